@@ -1,0 +1,219 @@
+#include "regression.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <newmat/newmatap.h>
+
+#include "ModelFitError.hpp"
+#include "distributions.hpp"
+#include "genfile/Error.hpp"
+
+namespace core {
+
+namespace impl {
+  // Row i (1-based) of a newmat Matrix, which stores its rows contiguously.
+  inline double const* row(NEWMAT::Matrix const& X, int i) { return X.Store() + std::size_t(i - 1) * X.Ncols(); }
+
+  // log mu and log(1 - mu) for mu = 1 / (1 + exp(-eta)), without overflow
+  // or cancellation at large |eta|.
+  inline double log_fitted(double eta) { return eta >= 0 ? -std::log1p(std::exp(-eta)) : eta - std::log1p(std::exp(eta)); }
+  inline double fitted(double eta) {
+    if (eta >= 0) {
+      return 1.0 / (1.0 + std::exp(-eta));
+    }
+    double const e = std::exp(eta);
+    return e / (1.0 + e);
+  }
+
+  // Sets eta, mu and w of samples 1..n for the estimates beta (1 x p) and
+  // returns the deviance.
+  double update_fit(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, double const* beta,
+                    LogisticRegressionWork* work) {
+    double log_likelihood = 0;
+    for (int i = 1; i <= n; ++i) {
+      double const* x = row(X, i);
+      double eta = 0;
+      for (int j = 0; j < p; ++j) {
+        eta += x[j] * beta[j];
+      }
+      double const mu = fitted(eta);
+      std::size_t const k = std::size_t(i - 1);
+      work->linear_predictor[k] = eta;
+      work->fitted[k] = mu;
+      work->weights[k] = mu * (1.0 - mu);
+      double const log_mu = log_fitted(eta);
+      log_likelihood += (Y(i, 1) == 1.0) ? log_mu : log_mu - eta;
+    }
+    return -2.0 * log_likelihood;
+  }
+
+  // X'WX of the first n rows and p columns at the current weights.
+  void information(NEWMAT::Matrix const& X, int n, int p, std::vector<double> const& weights, NEWMAT::Matrix* result) {
+    result->ReSize(p, p);
+    *result = 0.0;
+    double* out = result->Store();
+    for (int i = 1; i <= n; ++i) {
+      double const* x = row(X, i);
+      double const w = weights[std::size_t(i - 1)];
+      for (int j = 0; j < p; ++j) {
+        double const wx = w * x[j];
+        for (int k = 0; k <= j; ++k) {
+          out[j * p + k] += wx * x[k];
+        }
+      }
+    }
+    for (int j = 0; j < p; ++j) {
+      for (int k = 0; k < j; ++k) {
+        out[k * p + j] = out[j * p + k];
+      }
+    }
+  }
+
+  int const max_newton_steps = 100;
+  double const deviance_tolerance = 0.001;
+}  // namespace impl
+
+void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p,
+                             std::string const& caller, LogisticRegressionWork* work, LogisticRegressionFit* fit,
+                             std::vector<double>* trace) {
+  fit->estimates.ReSize(1, p);
+  fit->estimates = 0.0;
+  fit->iterations = 0;
+  double* beta = fit->estimates.Store();
+  double dev = (n < 1) ? 0.0 : impl::update_fit(X, Y, n, p, beta, work);
+
+  NEWMAT::Matrix information;
+  impl::information(X, n, p, work->weights, &information);
+  double const determinant = information.Determinant();
+  if (determinant < 0.001) {
+    throw ModelFitError(caller, "Determinant of design matrix is less than 0.001");
+  }
+
+  NEWMAT::ColumnVector score(p);
+  double previous = 1e30;
+  while (std::abs(dev - previous) > impl::deviance_tolerance) {
+    impl::information(X, n, p, work->weights, &information);
+    score = 0.0;
+    for (int i = 1; i <= n; ++i) {
+      double const* x = impl::row(X, i);
+      double const residual = ((Y(i, 1) == 1.0) ? 1.0 : 0.0) - work->fitted[std::size_t(i - 1)];
+      for (int j = 0; j < p; ++j) {
+        score.element(j) += x[j] * residual;
+      }
+    }
+    fit->inverse_information = information.i();
+    NEWMAT::ColumnVector const step = fit->inverse_information * score;
+    for (int j = 0; j < p; ++j) {
+      beta[j] += step.element(j);
+    }
+    double const new_dev = impl::update_fit(X, Y, n, p, beta, work);
+    if (trace) {
+      trace->push_back(new_dev);
+    }
+    ++fit->iterations;
+    if (!std::isfinite(new_dev)) {
+      throw ModelFitError(caller, "Algorithm failed to converge: the deviance is not a finite number");
+    }
+    if (fit->iterations == impl::max_newton_steps && std::abs(new_dev - dev) > impl::deviance_tolerance) {
+      throw ModelFitError(caller, "Algorithm failed to converge within 100 Newton steps");
+    }
+    previous = dev;
+    dev = new_dev;
+  }
+  fit->deviance = dev;
+}
+
+void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, int g,
+                            std::string const& caller, LinearRegressionTest* result) {
+  std::vector<double> const unit(std::size_t(n), 1.0);
+  NEWMAT::Matrix xtx;
+  impl::information(X, n, p, unit, &xtx);
+  NEWMAT::Matrix const A = xtx.i();
+
+  NEWMAT::ColumnVector xty(p);
+  xty = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    double const* x = impl::row(X, i);
+    double const y = Y(i, 1);
+    for (int j = 0; j < p; ++j) {
+      xty.element(j) += x[j] * y;
+    }
+  }
+  NEWMAT::ColumnVector const beta = A * xty;
+  double rss = 0;
+  for (int i = 1; i <= n; ++i) {
+    double const* x = impl::row(X, i);
+    double fitted = 0;
+    for (int j = 0; j < p; ++j) {
+      fitted += x[j] * beta.element(j);
+    }
+    double const residual = Y(i, 1) - fitted;
+    rss += residual * residual;
+  }
+
+  // The last g coefficients, their covariance block (up to sigma2) and the
+  // quadratic form b' V^-1 b.
+  NEWMAT::Matrix const V = A.SubMatrix(p - g + 1, p, p - g + 1, p);
+  NEWMAT::ColumnVector const b = beta.Rows(p - g + 1, p);
+  double const Q = (b.t() * V.i() * b).AsScalar();
+
+  result->df = n - p;
+  result->sigma2 = rss / double(result->df);
+  result->betas.resize(std::size_t(g));
+  result->ses.resize(std::size_t(g));
+  for (int k = 1; k <= g; ++k) {
+    result->betas[std::size_t(k - 1)] = b(k);
+    result->ses[std::size_t(k - 1)] = std::sqrt(result->sigma2 * V(k, k));
+  }
+  result->F = Q / (result->sigma2 * g);
+
+  if (g <= 0) {
+    throw genfile::BadArgumentError("checked_fdtrc()", "ia", "");
+  }
+  if (result->df <= 0) {
+    throw genfile::BadArgumentError("checked_fdtrc()", "ib", "");
+  }
+  if (result->F < 0) {
+    throw genfile::BadArgumentError("checked_fdtrc()", "x", "");
+  }
+  if (!std::isfinite(result->F)) {
+    throw ModelFitError(caller, "Test statistic is not a finite number");
+  }
+  result->pvalue = fdtrc(g, result->df, result->F);
+}
+
+double smallest_singular_value(NEWMAT::Matrix const& X, int n, int p) {
+  NEWMAT::Matrix const block = X.SubMatrix(1, n, 1, p);
+  NEWMAT::DiagonalMatrix D;
+  NEWMAT::SVD(block, D);
+  double smallest = 1e10;
+  for (int j = 1; j <= D.Nrows(); ++j) {
+    if (D(j) < smallest) {
+      smallest = D(j);
+    }
+  }
+  return smallest;
+}
+
+NEWMAT::Matrix cross_product(NEWMAT::Matrix const& X, int n, std::vector<int> const& columns) {
+  int const p = int(columns.size());
+  NEWMAT::Matrix result(p, p);
+  result = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    double const* x = impl::row(X, i);
+    for (int j = 0; j < p; ++j) {
+      for (int k = 0; k <= j; ++k) {
+        result.element(j, k) += x[columns[std::size_t(j)] - 1] * x[columns[std::size_t(k)] - 1];
+      }
+    }
+  }
+  for (int j = 0; j < p; ++j) {
+    for (int k = 0; k < j; ++k) {
+      result.element(k, j) = result.element(j, k);
+    }
+  }
+  return result;
+}
+
+}  // namespace core

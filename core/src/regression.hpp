@@ -1,0 +1,77 @@
+// The regressions behind the classical frequentist tests: logistic
+// regression fitted by Newton-Raphson, least squares with an F test of
+// trailing coefficients, and the singular-value and cross-product checks of
+// a design. All work on newmat matrices with 1-based indices and use the
+// first n rows and p columns of a larger preallocated design, so that one
+// storage serves every variant of a run.
+#ifndef CORE_REGRESSION_HPP
+#define CORE_REGRESSION_HPP
+
+#include <string>
+#include <vector>
+
+#include <newmat/newmat.h>
+
+namespace core {
+
+// Work vectors of a logistic fit, one entry per sample (at least n).
+struct LogisticRegressionWork {
+  std::vector<double> linear_predictor;  // eta = x'beta
+  std::vector<double> fitted;            // mu = 1 / (1 + exp(-eta))
+  std::vector<double> weights;           // mu (1 - mu)
+};
+
+// Result of a logistic fit.
+struct LogisticRegressionFit {
+  double deviance = 0;        // -2 log-likelihood at the estimates
+  NEWMAT::Matrix estimates;   // 1 x p
+  // p x p inverse of the information matrix of the last Newton step, taken
+  // at the weights before that step's update.
+  NEWMAT::Matrix inverse_information;
+  int iterations = 0;
+};
+
+// Fits the binary outcome Y(i, 1) (1 is a case, anything else a control) on
+// X(i, 1..p), i = 1..n, starting from beta = 0 and stopping when the
+// deviance changes by at most 0.001. work must hold at least n entries per
+// vector; fit receives the result (its matrices are resized). When trace is
+// given, the deviance of every Newton step is appended to it.
+// Throws core::ModelFitError with the given caller when the information at
+// beta = 0 has a determinant below 0.001 ("Determinant of design matrix is
+// less than 0.001"), when the deviance stops being a finite number or when
+// the fit has not settled after 100 Newton steps (both with a reason
+// beginning "Algorithm failed to converge"). A singular information matrix
+// raises newmat's exception.
+void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p,
+                             std::string const& caller, LogisticRegressionWork* work, LogisticRegressionFit* fit,
+                             std::vector<double>* trace = nullptr);
+
+// Result of a least-squares fit with an F test of its last g coefficients.
+struct LinearRegressionTest {
+  double pvalue = 0;
+  double F = 0;
+  double sigma2 = 0;          // residual variance, RSS / (n - p)
+  int df = 0;                 // n - p
+  std::vector<double> betas;  // the last g coefficients, in column order
+  std::vector<double> ses;    // their standard errors
+};
+
+// Regresses Y(i, 1) on X(i, 1..p), i = 1..n, and tests the last g
+// coefficients jointly with the partial F statistic on (g, n - p) degrees
+// of freedom. Throws genfile::BadArgumentError (function "checked_fdtrc()",
+// argument "ia", "ib" or "x") when g < 1, n - p < 1 or F < 0, and
+// core::ModelFitError with the given caller when F is not a finite number.
+// A singular X'X raises newmat's exception.
+void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, int g,
+                            std::string const& caller, LinearRegressionTest* result);
+
+// The smallest singular value of X(1..n, 1..p), or 1e10 when every singular
+// value exceeds 1e10. newmat raises its exception when n < p.
+double smallest_singular_value(NEWMAT::Matrix const& X, int n, int p);
+
+// X'X of X(1..n, columns) for the listed 1-based columns, as a square matrix.
+NEWMAT::Matrix cross_product(NEWMAT::Matrix const& X, int n, std::vector<int> const& columns);
+
+}  // namespace core
+
+#endif

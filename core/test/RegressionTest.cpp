@@ -1,0 +1,236 @@
+#include "regression.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include <Eigen/Dense>
+#include <gtest/gtest.h>
+
+#include "ModelFitError.hpp"
+#include "genfile/Error.hpp"
+
+namespace {
+
+// A design stored the way the tests store it: more rows and columns than
+// the fit uses, with garbage in the unused part.
+NEWMAT::Matrix oversized(int rows, int cols) {
+  NEWMAT::Matrix m(rows + 5, cols + 3);
+  m = 1234.5;
+  return m;
+}
+
+core::LogisticRegressionWork work_for(int n) {
+  core::LogisticRegressionWork work;
+  work.linear_predictor.assign(std::size_t(n), 0);
+  work.fitted.assign(std::size_t(n), 0);
+  work.weights.assign(std::size_t(n), 0);
+  return work;
+}
+
+// A binary covariate: the fit reproduces the 2 x 2 table, so the estimate
+// is the log odds ratio, its standard error sqrt(sum of 1/cell) and the
+// deviances the binomial log-likelihoods of the table.
+// Tolerances: the fit stops once the deviance changes by at most 0.001 and
+// takes its standard errors from the information of the step before, so
+// estimates agree to about 1e-5 and standard errors to about 1e-3 relative.
+TEST(LogisticRegression, TwoByTwoTableClosedForm) {
+  struct Table {
+    int cases0, controls0, cases1, controls1;
+  } const tables[] = {{30, 70, 45, 55}, {50, 50, 50, 50}, {10, 90, 3, 47}, {120, 80, 20, 80}};
+  for (Table const& t : tables) {
+    int const n = t.cases0 + t.controls0 + t.cases1 + t.controls1;
+    NEWMAT::Matrix X = oversized(n, 2), Y = oversized(n, 1);
+    int row = 1;
+    auto add = [&](int count, double x, double y) {
+      for (int k = 0; k < count; ++k, ++row) {
+        X(row, 1) = 1;
+        X(row, 2) = x;
+        Y(row, 1) = y;
+      }
+    };
+    add(t.cases0, 0, 1);
+    add(t.controls0, 0, 0);
+    add(t.cases1, 1, 1);
+    add(t.controls1, 1, 0);
+
+    auto ll = [](double k, double m) { return k * std::log(k / m); };
+    double const a = t.cases0, b = t.controls0, c = t.cases1, d = t.controls1;
+    double const dev1 = -2 * (ll(a, a + b) + ll(b, a + b) + ll(c, c + d) + ll(d, c + d));
+    double const dev0 = -2 * (ll(a + c, n) + ll(b + d, n));
+    double const log_or = std::log((c / d) / (a / b));
+    double const se = std::sqrt(1 / a + 1 / b + 1 / c + 1 / d);
+
+    core::LogisticRegressionWork work = work_for(n);
+    core::LogisticRegressionFit fit;
+    core::fit_logistic_regression(X, Y, n, 1, "test", &work, &fit);
+    EXPECT_NEAR(fit.deviance, dev0, 1e-6);
+    core::fit_logistic_regression(X, Y, n, 2, "test", &work, &fit);
+    EXPECT_NEAR(fit.deviance, dev1, 1e-6);
+    EXPECT_NEAR(fit.estimates(1, 2), log_or, 1e-5);
+    EXPECT_NEAR(std::sqrt(fit.inverse_information(2, 2)), se, 1e-3 * se);
+  }
+}
+
+// A balanced null model settles in one step at beta = 0 with deviance
+// 2 n ln 2.
+TEST(LogisticRegression, BalancedNullModel) {
+  int const n = 40;
+  NEWMAT::Matrix X = oversized(n, 1), Y = oversized(n, 1);
+  for (int i = 1; i <= n; ++i) {
+    X(i, 1) = 1;
+    Y(i, 1) = i % 2;
+  }
+  core::LogisticRegressionWork work = work_for(n);
+  core::LogisticRegressionFit fit;
+  core::fit_logistic_regression(X, Y, n, 1, "test", &work, &fit);
+  EXPECT_NEAR(fit.deviance, 2 * n * std::log(2.0), 1e-12);
+  EXPECT_NEAR(fit.estimates(1, 1), 0, 1e-12);
+  EXPECT_EQ(fit.iterations, 1);
+}
+
+// A continuous dosage and covariate. Reference values: maximum likelihood
+// fitted outside the code to full convergence (Newton steps below 1e-15),
+// standard errors from the inverse information at the maximum. Tolerances
+// as in the table case above.
+TEST(LogisticRegression, ContinuousCovariatesMatchReference) {
+  int const n = 300;
+  NEWMAT::Matrix X = oversized(n, 3), Y = oversized(n, 1);
+  int cases = 0;
+  for (int i = 0; i < n; ++i) {
+    double const d = ((i * 37) % 101) / 50.0;
+    double const z = ((i * 53) % 17) / 4.0 - 2;
+    int const score = ((i * 29) % 7) + (d > 1.2 ? 2 : 0) + (z > 0.5 ? 1 : 0);
+    X(i + 1, 1) = 1;
+    X(i + 1, 2) = z;
+    X(i + 1, 3) = d;
+    Y(i + 1, 1) = score >= 5 ? 1 : 0;
+    cases += score >= 5;
+  }
+  ASSERT_EQ(cases, 133);
+  core::LogisticRegressionWork work = work_for(n);
+  core::LogisticRegressionFit null_fit, fit;
+  core::fit_logistic_regression(X, Y, n, 2, "test", &work, &null_fit);
+  core::fit_logistic_regression(X, Y, n, 3, "test", &work, &fit);
+  EXPECT_NEAR(null_fit.deviance, 408.13146446838556, 1e-6);
+  EXPECT_NEAR(fit.deviance, 390.9604618240495, 1e-6);
+  double const betas[] = {-1.0947442476832372, 0.19961713810450812, 0.8540305185816164};
+  double const ses[] = {0.24910140539441117, 0.0986814996309742, 0.21177290217437003};
+  for (int j = 1; j <= 3; ++j) {
+    EXPECT_NEAR(fit.estimates(1, j), betas[j - 1], 1e-5) << j;
+    EXPECT_NEAR(std::sqrt(fit.inverse_information(j, j)), ses[j - 1], 1e-3 * ses[j - 1]) << j;
+  }
+}
+
+TEST(LogisticRegression, DegenerateDesignIsAModelFitError) {
+  int const n = 20;
+  NEWMAT::Matrix X = oversized(n, 2), Y = oversized(n, 1);
+  for (int i = 1; i <= n; ++i) {
+    X(i, 1) = 1;
+    X(i, 2) = 0;  // a column of zeros: the information is singular
+    Y(i, 1) = i % 3 == 0;
+  }
+  core::LogisticRegressionWork work = work_for(n);
+  core::LogisticRegressionFit fit;
+  try {
+    core::fit_logistic_regression(X, Y, n, 2, "caller()", &work, &fit);
+    FAIL() << "no error";
+  } catch (core::ModelFitError const& e) {
+    EXPECT_EQ(e.get_caller(), "caller()");
+    EXPECT_EQ(e.get_reason(), "Determinant of design matrix is less than 0.001");
+  }
+}
+
+// Linear regression against an independent least-squares solution (Eigen's
+// Householder QR) and the closed form of the F(2, b) tail,
+// (1 + 2F/b)^(-b/2); with one tested column, F is the squared t statistic.
+TEST(LinearRegression, MatchesIndependentLeastSquares) {
+  for (int g : {1, 2}) {
+    int const n = 57, p = 2 + g;
+    NEWMAT::Matrix X = oversized(n, p), Y = oversized(n, 1);
+    Eigen::MatrixXd EX(n, p);
+    Eigen::VectorXd EY(n);
+    for (int i = 0; i < n; ++i) {
+      double const row[] = {1.0, ((i * 13) % 11) / 3.0, ((i * 7) % 19) / 9.0, double((i * 5) % 3 == 1)};
+      double const y = 0.5 + 0.3 * row[1] + 0.8 * row[2] + ((i * 31) % 23) / 10.0;
+      for (int j = 0; j < p; ++j) {
+        X(i + 1, j + 1) = EX(i, j) = row[j];
+      }
+      Y(i + 1, 1) = EY(i) = y;
+    }
+    Eigen::VectorXd const beta = EX.colPivHouseholderQr().solve(EY);
+    double const rss = (EY - EX * beta).squaredNorm();
+    Eigen::MatrixXd const Xnull = EX.leftCols(p - g);
+    Eigen::VectorXd const beta0 = Xnull.colPivHouseholderQr().solve(EY);
+    double const rss0 = (EY - Xnull * beta0).squaredNorm();
+    int const df = n - p;
+    double const F = ((rss0 - rss) / g) / (rss / df);
+    Eigen::MatrixXd const cov = (EX.transpose() * EX).inverse() * (rss / df);
+
+    core::LinearRegressionTest result;
+    core::linear_regression_test(X, Y, n, p, g, "test", &result);
+    EXPECT_EQ(result.df, df);
+    EXPECT_NEAR(result.F, F, 1e-9 * F);
+    for (int k = 0; k < g; ++k) {
+      int const j = p - g + k;
+      EXPECT_NEAR(result.betas[std::size_t(k)], beta(j), 1e-10);
+      EXPECT_NEAR(result.ses[std::size_t(k)], std::sqrt(cov(j, j)), 1e-10);
+    }
+    if (g == 2) {
+      double const expected = std::pow(1 + 2 * F / df, -df / 2.0);
+      EXPECT_NEAR(result.pvalue, expected, 1e-10 * expected);
+    } else {
+      double const t = beta(p - 1) / std::sqrt(cov(p - 1, p - 1));
+      EXPECT_NEAR(result.F, t * t, 1e-9 * t * t);
+    }
+  }
+}
+
+TEST(LinearRegression, NoResidualDegreesOfFreedomIsAnArgumentError) {
+  int const n = 3, p = 3;
+  NEWMAT::Matrix X = oversized(n, p), Y = oversized(n, 1);
+  double const rows[3][3] = {{1, 0, 0}, {1, 1, 0}, {1, 0, 1}};
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < p; ++j) {
+      X(i + 1, j + 1) = rows[i][j];
+    }
+    Y(i + 1, 1) = i * 2.5;
+  }
+  core::LinearRegressionTest result;
+  try {
+    core::linear_regression_test(X, Y, n, p, 1, "test", &result);
+    FAIL() << "no error";
+  } catch (genfile::BadArgumentError const& e) {
+    EXPECT_EQ(e.function(), "checked_fdtrc()");
+    EXPECT_EQ(e.arguments(), "ib");
+  }
+}
+
+TEST(LinearRegression, UndefinedStatisticIsAModelFitErrorNotAPValue) {
+  int const n = 10, p = 2;
+  NEWMAT::Matrix X = oversized(n, p), Y = oversized(n, 1);
+  for (int i = 1; i <= n; ++i) {
+    X(i, 1) = 1;
+    X(i, 2) = i;
+    Y(i, 1) = 0;  // a constant phenotype: no residual and no effect, F = 0/0
+  }
+  core::LinearRegressionTest result;
+  EXPECT_THROW(core::linear_regression_test(X, Y, n, p, 1, "test", &result), core::ModelFitError);
+}
+
+TEST(SmallestSingularValue, OrthogonalAndCollinearColumns) {
+  NEWMAT::Matrix X = oversized(4, 2);
+  double const col2[] = {1, -1, 1, -1};
+  for (int i = 1; i <= 4; ++i) {
+    X(i, 1) = 1;
+    X(i, 2) = col2[i - 1];
+  }
+  // Orthogonal columns of norm 2.
+  EXPECT_NEAR(core::smallest_singular_value(X, 4, 2), 2.0, 1e-12);
+  // Collinear columns.
+  for (int i = 1; i <= 4; ++i) {
+    X(i, 2) = 2 * X(i, 1);
+  }
+  EXPECT_NEAR(core::smallest_singular_value(X, 4, 2), 0.0, 1e-12);
+}
+
+}  // namespace
