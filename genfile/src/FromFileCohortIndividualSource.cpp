@@ -83,22 +83,39 @@ void FromFileCohortIndividualSource::setup(std::istream& stream) {
   }
 }
 
-// Reads one line. Returns false at the end of the data; a stream that fails for
-// any other reason (a read error, or damaged or truncated compressed data) is an
-// error at the given line, so damage is never taken for the end of the file.
+// Reads one line. Returns false at the end of the data. A read error or damaged
+// compressed data (reported by the stream as an InputError, or as badbit on a
+// stream that does not throw) is an error at the given line, so damage is never
+// taken for the end of the file.
 bool FromFileCohortIndividualSource::read_line(std::istream& stream, std::string* line, std::size_t line_number) const {
-  bool const result = static_cast<bool>(std::getline(stream, *line));
+  std::string const message = "The data could not be read to its end";
+  bool result = false;
+  try {
+    result = static_cast<bool>(std::getline(stream, *line));
+  } catch (InputError const& e) {
+    throw MalformedInputError(m_filename, message + " (" + e.message() + ")", int(line_number), -1);
+  } catch (std::ios_base::failure const&) {
+    // A stream already failed by an earlier read reports itself this way.
+    throw MalformedInputError(m_filename, message + " (read error)", int(line_number), -1);
+  }
   if (stream.bad()) {
-    throw MalformedInputError(m_filename,
-                              "The data could not be read to its end (read error or damaged compressed data)",
-                              int(line_number), -1);
+    throw MalformedInputError(m_filename, message + " (read error)", int(line_number), -1);
   }
   return result;
 }
 
+bool FromFileCohortIndividualSource::next_line_is_comment(std::istream& stream) const {
+  try {
+    return stream.peek() == '#';
+  } catch (InputError const&) {
+    // Reported with its line by the read that follows.
+    return false;
+  }
+}
+
 void FromFileCohortIndividualSource::read_comments(std::istream& stream) {
   std::string line;
-  while (stream.peek() == '#') {
+  while (next_line_is_comment(stream)) {
     read_line(stream, &line, m_number_of_comment_lines);
     m_comments += line.substr(1) + "\n";
     ++m_number_of_comment_lines;

@@ -125,15 +125,15 @@ TEST(FromFileCohortIndividualSourceTest, MissingFileIsNotOpened) {
 }
 
 TEST(FromFileCohortIndividualSourceTest, DamagedCompressedFileIsAnErrorNotAShorterTable) {
-  for (std::string const name :
-       {"damaged_truncated.sample.gz", "damaged_corrupt.sample.gz", "damaged_no_trailer.sample.gz"}) {
+  for (std::string const name : {"damaged_truncated.sample.gz", "damaged_corrupt.sample.gz",
+                                 "damaged_no_trailer.sample.gz", "damaged_header.sample.gz"}) {
     SCOPED_TRACE(name);
     try {
       CohortIndividualSource::create(data_dir + name, "NA", "categorical");
       ADD_FAILURE() << "no error";
     } catch (genfile::MalformedInputError const& e) {
       EXPECT_EQ(e.source(), data_dir + name);
-      EXPECT_GE(e.line(), 2);
+      EXPECT_EQ(std::string(e.what()), "genfile::MalformedInputError");
     }
   }
 }

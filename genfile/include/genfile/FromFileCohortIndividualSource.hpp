@@ -74,6 +74,7 @@ class FromFileCohortIndividualSource : public CohortIndividualSource {
  private:
   void setup(std::istream& stream);
   bool read_line(std::istream& stream, std::string* line, std::size_t line_number) const;
+  bool next_line_is_comment(std::istream& stream) const;
   void read_comments(std::istream& stream);
   void read_column_names(std::istream& stream);
   void read_column_types(std::istream& stream);
