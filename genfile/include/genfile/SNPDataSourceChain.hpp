@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 #include "genfile/SNPDataSource.hpp"
-#include "genfile/wildcard.hpp"
+#include "genfile/wildcard/FilenameMatch.hpp"
 
 namespace genfile {
 	class SNPDataSourceChain: public SNPDataSource {
@@ -32,9 +32,12 @@ namespace genfile {
 		SNPDataSourceChain() ;
 		~SNPDataSourceChain() ;
 
-		// Appends the source and takes it over. Throws
+		// Appends the source and takes it over. The first source that has
+		// variants sets the chain's number of samples. Throws
 		// genfile::FileContainsSNPsOfDifferentSizes, and deletes the source,
-		// when its number of samples differs from the chain's.
+		// when a source with variants has another number of samples. A source
+		// without variants is accepted whatever its count (it is rewound
+		// after being probed).
 		void add_source( SNPDataSource::UniquePtr source ) ;
 		std::size_t number_of_sources() const { return m_sources.size() ; }
 
@@ -70,6 +73,8 @@ namespace genfile {
 		std::size_t m_current_source ;
 		std::uint32_t m_number_of_samples ;
 		Metadata m_metadata ;
+		// whether a source with variants has set the number of samples
+		bool m_have_sample_count ;
 	} ;
 }
 
