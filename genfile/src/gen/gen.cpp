@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <cstring>
+#include <ios>
 #include <string>
 #include <vector>
 #include "genfile/Error.hpp"
@@ -61,7 +61,22 @@ namespace genfile {
 
 			bool read_line( std::istream& stream, std::string& line, std::string const& source, std::size_t* line_number ) {
 				while( true ) {
-					std::getline( stream, line ) ;
+					try {
+						std::getline( stream, line ) ;
+					} catch( InputError const& error ) {
+						// The stream reports damage (such as a truncated gzip file) by throwing.
+						throw MalformedInputError(
+							source,
+							"The file could not be read past this line (" + error.format_message() + ")",
+							int( *line_number ), -1
+						) ;
+					} catch( std::ios_base::failure const& ) {
+						throw MalformedInputError(
+							source,
+							"The file could not be read past this line (it may be truncated or corrupt)",
+							int( *line_number ), -1
+						) ;
+					}
 					if( stream.bad() ) {
 						throw MalformedInputError(
 							source,
@@ -151,14 +166,15 @@ namespace genfile {
 					) ;
 				}
 				result->resize( number_of_fields ) ;
-				char const* const begin = line.data() ;
+				std::size_t const size = line.size() ;
 				std::size_t field = 0 ;
 				try {
 					for( ; field < number_of_fields; ++field ) {
-						char const* const found = static_cast< char const* >(
-							std::memchr( begin + start, ' ', line.size() - start )
-						) ;
-						std::size_t const end = found ? std::size_t( found - begin ) : line.size() ;
+						// Fields are short, so a plain scan beats a library search.
+						std::size_t end = start ;
+						while( end < size && line[ end ] != ' ' ) {
+							++end ;
+						}
 						( *result )[ field ] = string_utils::strtod( string_utils::slice( line, start, end ) ) ;
 						start = end + 1 ;
 					}
