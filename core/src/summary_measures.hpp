@@ -1,0 +1,40 @@
+// Per-variant summaries of genotype probabilities and counts that the
+// classical tests report before any model is fitted: the average certainty
+// of the calls, the imputation information measure, and odds ratios with
+// their 95% bounds.
+#ifndef CORE_SUMMARY_MEASURES_HPP
+#define CORE_SUMMARY_MEASURES_HPP
+
+#include <array>
+
+#include <newmat/newmat.h>
+
+namespace core {
+
+// The mean over rows 1..n of probabilities (columns P(AA), P(AB), P(BB)) of
+// the largest of the three; NaN when n is 0.
+double average_maximum_probability(NEWMAT::Matrix const& probabilities, int n);
+
+// The information measure of rows 1..n with its intermediate values.
+struct InformationMeasure {
+  double expected_b_alleles = 0;  // D: sum of P(AB) + 2 P(BB)
+  double probability_mass = 0;    // M: sum of all three probabilities
+  double theta = 0;               // D / (2M), the expected frequency of B
+  double expected_information = 0;  // E = 2M (1/theta + 1/(1 - theta))
+  double score_variance = 0;        // V = (1/theta + 1/(1 - theta))^2 sum of dosage variances
+  double info = 0;                  // (E - V) / E; 1 when theta is 0 or 1; NaN without mass
+};
+
+// Computes the information measure of rows 1..n of probabilities.
+InformationMeasure information_measure(NEWMAT::Matrix const& probabilities, int n);
+
+// The odds ratio of "with" over "without" between cases and controls,
+// (cases_with / cases_without) / (controls_with / controls_without), with
+// the bounds exp(ln OR -+ 1.96 se), se = sqrt(sum of the four reciprocals).
+// All three are NaN unless every count is non-zero.
+std::array<double, 3> odds_ratio(double cases_with, double cases_without, double controls_with,
+                                 double controls_without);
+
+}  // namespace core
+
+#endif
