@@ -252,4 +252,21 @@ std::string create_temporary_filename() {
   return std::string(name_template.data());
 }
 
+Chromosome get_chromosome_indicated_by_filename(std::string const& filename) {
+  std::vector<Chromosome> found;
+  for (int code = 1; code <= 22; ++code) {
+    std::string const text = (code < 10 ? "0" : "") + std::to_string(code);
+    if (filename.find(text) != std::string::npos) {
+      found.push_back(Chromosome(code));
+    }
+  }
+  if (filename.find("XY") != std::string::npos) {
+    found.push_back(Chromosome(Chromosome::eXY));
+  }
+  if (filename.find("MT") != std::string::npos) {
+    found.push_back(Chromosome(Chromosome::eMT));
+  }
+  return found.size() == 1 ? found.front() : Chromosome();
+}
+
 }  // namespace genfile

@@ -334,6 +334,27 @@ TEST(FileNameTest, GenFileExtensions) {
   }
 }
 
+TEST(FileNameTest, ChromosomeIndicatedByFilename) {
+  struct Case {
+    std::string filename;
+    int expected;
+  };
+  std::vector<Case> const cases = {
+      {"chr07.gen", 7},
+      {"data/chr22.bgen", 22},
+      {"chrXY.gen", genfile::Chromosome::eXY},
+      {"chrMT.vcf.gz", genfile::Chromosome::eMT},
+      {"chr7.gen", genfile::Chromosome::eUnknown},      // no two-digit form
+      {"chr10_2012.gen", genfile::Chromosome::eUnknown},  // 10, 20, 01 and 12 all occur
+      {"chr0X.gen", genfile::Chromosome::eUnknown},     // X is not looked for
+      {"chr07_MT.gen", genfile::Chromosome::eUnknown},  // two chromosomes
+      {"", genfile::Chromosome::eUnknown},
+  };
+  for (auto const& c : cases) {
+    EXPECT_EQ(int(genfile::get_chromosome_indicated_by_filename(c.filename)), c.expected) << c.filename;
+  }
+}
+
 TEST(FileNameTest, TemporaryFilenamesAreFreshFiles) {
   std::string const first = genfile::create_temporary_filename();
   std::string const second = genfile::create_temporary_filename();

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "genfile/Chromosome.hpp"
 #include "genfile/CompressionType.hpp"
 
 namespace genfile {
@@ -76,6 +77,12 @@ std::string strip_gen_file_extension_if_present(std::string const& filename);
 // that no other file had, and returns its name; the caller removes it. Throws
 // genfile::OperationFailedError when no file can be created.
 std::string create_temporary_filename();
+
+// The chromosome whose text form occurs in filename: the two-digit autosome
+// forms "01" to "22", "XY" and "MT" are looked for anywhere in the name (X and
+// Y are not). Exactly one found gives that chromosome; none or several give
+// the missing chromosome, Chromosome::eUnknown.
+Chromosome get_chromosome_indicated_by_filename(std::string const& filename);
 
 }  // namespace genfile
 
