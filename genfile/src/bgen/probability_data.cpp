@@ -182,34 +182,111 @@ inline std::uint64_t read_bits_from_buffer(byte_t const* data, std::size_t size,
   return (word >> (bit_offset & 7)) & ((std::uint64_t(1) << bits) - 1);
 }
 
-// Turns stored values into probabilities v / (2^bits - 1). For small depths a
-// table of the exact quotients replaces one division per value.
+// Stored values of any depth, and the two byte-aligned depths that are
+// common enough to deserve their own loop.
+struct AnyBits {
+  byte_t const* data;
+  std::size_t size;
+  unsigned bits;
+  std::uint64_t operator()(std::uint64_t index) const {
+    return read_bits_from_buffer(data, size, index * bits, bits);
+  }
+};
+struct EightBits {
+  byte_t const* data;
+  std::uint64_t operator()(std::uint64_t index) const { return data[index]; }
+};
+struct SixteenBits {
+  byte_t const* data;
+  std::uint64_t operator()(std::uint64_t index) const {
+    return std::uint64_t(data[2 * index]) | (std::uint64_t(data[2 * index + 1]) << 8);
+  }
+};
+
+// Turns stored values v into probabilities v / (2^bits - 1). The value that
+// is not stored is computed from the integer sum of the stored ones, so that
+// it too is the exact quotient (d - sum) / d rounded once. For small depths a
+// table of the quotients replaces the divisions.
 class ProbabilityScale {
  public:
   ProbabilityScale(unsigned bits, std::uint64_t number_of_values)
-      : m_denominator(double((std::uint64_t(1) << bits) - 1)),
-        m_use_table(bits <= max_table_bits && number_of_values > (std::uint64_t(1) << bits)) {
+      : m_d((std::uint64_t(1) << bits) - 1),
+        m_denominator(double(m_d)),
+        m_use_table(bits <= max_table_bits && number_of_values > m_d) {
     if (m_use_table) {
-      for (std::uint64_t v = 0; v < (std::uint64_t(1) << bits); ++v) {
+      for (std::uint64_t v = 0; v <= m_d; ++v) {
         m_table[v] = double(v) / m_denominator;
       }
     }
   }
   double operator()(std::uint64_t v) const { return m_use_table ? m_table[v] : double(v) / m_denominator; }
+  // 1 minus the probabilities of the stored values summing to `sum`; a sum
+  // above 1.00000001 is refused, a slightly smaller excess gives a slightly
+  // negative probability.
+  double remainder(std::uint64_t sum, std::size_t sample) const {
+    if (sum <= m_d) {
+      return (*this)(m_d - sum);
+    }
+    double const total = double(sum) / m_denominator;
+    if (total > 1.00000001) {
+      throw_sum_error(total, sample);
+    }
+    return -double(sum - m_d) / m_denominator;
+  }
 
  private:
+  [[noreturn]] static void throw_sum_error(double total, std::size_t sample) {
+    throw BGenError("the stored probabilities of sample " + std::to_string(sample) + " sum to " +
+                    std::to_string(total) + ", more than 1");
+  }
   static unsigned const max_table_bits = 10;
+  std::uint64_t const m_d;
   double const m_denominator;
   bool const m_use_table;
   double m_table[std::size_t(1) << max_table_bits];
 };
 
-double const maximum_probability_sum = 1.00000001;
-
-void check_sum(double sum, std::size_t sample) {
-  if (sum > maximum_probability_sum) {
-    throw BGenError("the stored probabilities of sample " + std::to_string(sample) + " sum to " +
-                    std::to_string(sum) + ", more than 1");
+template <typename ReadValue>
+void decode_samples(byte_t const* ploidy, std::size_t N, bool phased, ReadValue const& read_value,
+                    ProbabilityScale const& scale, genfile::vcf::PerSampleEntriesSetter& setter) {
+  genfile::OrderType const order = phased ? genfile::ePerHaplotypeAndAllele : genfile::ePerUnorderedGenotype;
+  std::uint64_t index = 0;  // of the next stored value
+  for (std::size_t i = 0; i < N; ++i) {
+    unsigned const Z = ploidy[i] & 0x3F;
+    bool const missing = (ploidy[i] & 0x80) != 0;
+    std::uint64_t const next = index + Z;  // two alleles: Z stored values, phased or not
+    if (!setter.set_sample(i)) {
+      index = next;
+      continue;
+    }
+    // An unphased haploid sample is passed as the triple (P(A), 0, P(B)).
+    bool const haploid_triple = !phased && Z == 1;
+    std::size_t const n = phased ? 2 * Z : (haploid_triple ? 3 : Z + 1);
+    setter.set_order_type(order, genfile::eProbability);
+    setter.set_number_of_entries(n);
+    if (missing) {
+      for (std::size_t k = 0; k < n; ++k) {
+        setter(genfile::MissingValue());
+      }
+    } else if (phased) {
+      for (; index < next; ++index) {
+        std::uint64_t const v = read_value(index);
+        setter(scale(v));
+        setter(scale.remainder(v, i));
+      }
+    } else if (Z > 0) {
+      std::uint64_t sum = 0;
+      for (; index < next; ++index) {
+        std::uint64_t const v = read_value(index);
+        sum += v;
+        setter(scale(v));
+        if (haploid_triple) {
+          setter(0.0);
+        }
+      }
+      setter(scale.remainder(sum, i));
+    }
+    index = next;
   }
 }
 }  // namespace impl
@@ -266,47 +343,13 @@ void parse_probability_data(byte_t const* begin, byte_t const* end, Context cons
   }
 
   impl::ProbabilityScale const scale(bits, stored_values);
-  genfile::OrderType const order = phased ? genfile::ePerHaplotypeAndAllele : genfile::ePerUnorderedGenotype;
-  std::uint64_t offset = 0;
   setter.set_number_of_samples(N);
-  for (std::size_t i = 0; i < N; ++i) {
-    unsigned const Z = ploidy[i] & 0x3F;
-    bool const missing = (ploidy[i] & 0x80) != 0;
-    std::uint64_t const next = offset + std::uint64_t(Z) * bits;
-    if (!setter.set_sample(i)) {
-      offset = next;
-      continue;
-    }
-    // An unphased haploid sample is passed as the triple (P(A), 0, P(B)).
-    bool const haploid_triple = !phased && Z == 1;
-    std::size_t const n = phased ? 2 * Z : (haploid_triple ? 3 : Z + 1);
-    setter.set_order_type(order, genfile::eProbability);
-    setter.set_number_of_entries(n);
-    if (missing) {
-      for (std::size_t k = 0; k < n; ++k) {
-        setter(genfile::MissingValue());
-      }
-    } else if (phased) {
-      for (unsigned h = 0; h < Z; ++h, offset += bits) {
-        double const value = scale(impl::read_bits_from_buffer(values, values_size, offset, bits));
-        setter(value);
-        impl::check_sum(value, i);
-        setter(1.0 - value);
-      }
-    } else if (Z > 0) {
-      double sum = 0.0;
-      for (unsigned g = 0; g < Z; ++g, offset += bits) {
-        double const value = scale(impl::read_bits_from_buffer(values, values_size, offset, bits));
-        sum += value;
-        setter(value);
-        if (haploid_triple) {
-          setter(0.0);
-        }
-      }
-      impl::check_sum(sum, i);
-      setter(1.0 - sum);
-    }
-    offset = next;
+  if (bits == 8) {
+    impl::decode_samples(ploidy, N, phased, impl::EightBits{values}, scale, setter);
+  } else if (bits == 16) {
+    impl::decode_samples(ploidy, N, phased, impl::SixteenBits{values}, scale, setter);
+  } else {
+    impl::decode_samples(ploidy, N, phased, impl::AnyBits{values, values_size, bits}, scale, setter);
   }
 }
 }  // namespace v12

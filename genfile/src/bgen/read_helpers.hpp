@@ -11,6 +11,7 @@
 #include <string>
 
 #include "genfile/bgen/bgen.hpp"
+#include "genfile/endianness_utils.hpp"
 
 namespace genfile {
 namespace bgen {
@@ -61,12 +62,12 @@ inline void skip_exactly(std::istream& stream, std::uint64_t n, char const* what
   }
 }
 
+// The caller has checked that sizeof(IntegerType) bytes are there.
 template <typename IntegerType>
 inline IntegerType decode_little_endian(byte_t const* bytes) {
   IntegerType result = 0;
-  for (std::size_t i = 0; i < sizeof(IntegerType); ++i) {
-    result |= IntegerType(IntegerType(bytes[i]) << (8 * i));
-  }
+  char const* const begin = reinterpret_cast<char const*>(bytes);
+  genfile::read_little_endian_integer(begin, begin + sizeof(IntegerType), &result);
   return result;
 }
 
