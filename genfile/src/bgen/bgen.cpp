@@ -92,7 +92,7 @@ void read_offset(std::istream& stream, std::uint32_t* offset) {
 std::size_t read_header_block(std::istream& stream, Context* context) {
   std::uint32_t const length = impl::read_integer<std::uint32_t>(stream, "header block");
   if (length < 20) {
-    throw BGenError("the header block's length is " + std::to_string(length) + ", less than its 20 fixed bytes");
+    throw BGenError("the header length is " + std::to_string(length) + ", less than its 20 fixed bytes");
   }
   Context result;
   result.number_of_variants = impl::read_integer<std::uint32_t>(stream, "header block");

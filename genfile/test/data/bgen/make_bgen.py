@@ -71,6 +71,9 @@ def chrom_text(code):
 
 
 def diploid(triple):
+    """A sample of ploidy 2; the all-zero triple of GEN stands for a missing one."""
+    if sum(triple) == 0:
+        return (2, True, [1.0, 0.0, 0.0])
     return (2, False, list(triple))
 
 
@@ -121,6 +124,7 @@ def quantise(probs, bits):
     by_fraction = sorted(range(len(probs)), key=lambda i: exact[i] - ints[i], reverse=True)
     for i in by_fraction[:rest]:
         ints[i] += 1
+    assert sum(ints) == scale and all(0 <= v <= scale for v in ints), (probs, bits)
     return ints
 
 
