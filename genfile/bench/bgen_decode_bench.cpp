@@ -1,7 +1,7 @@
 // Decoding speed of BGEN layout-2, 8-bit, zlib-compressed genotype data for
 // 10,000 samples, beside the speed of zlib inflation of the same blocks alone,
-// which bounds it. Reports variants per second and MB/s of uncompressed
-// probability data.
+// which bounds it, and of decoding already inflated blocks. Reports variants
+// per second (items) and MB/s of uncompressed probability data (bytes).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -15,6 +15,7 @@
 
 #include "genfile/BGenFileSNPDataSource.hpp"
 #include "genfile/VariantDataReader.hpp"
+#include "genfile/vcf/GenotypeSetter.hpp"
 #include "genfile/bgen/bgen.hpp"
 
 namespace {
@@ -151,6 +152,25 @@ void BM_DecodeBgenFile(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeBgenFile)->Unit(benchmark::kMillisecond);
 
+// The same through the genotype setter that fills the analysis's matrix.
+void BM_DecodeBgenFileIntoGenotypeMatrix(benchmark::State& state) {
+  Fixture const& f = fixture();
+  Eigen::MatrixXd genotypes;
+  genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>> setter(genotypes, "identity");
+  genfile::BGenFileSNPDataSource source(f.path);
+  genfile::SNPIdentifyingData id;
+  for (auto _ : state) {
+    source.reset_to_start();
+    while (source.get_snp_identifying_data(id)) {
+      source.read_variant_data()->get(":genotypes:", setter);
+      setter.finish_variant();
+    }
+    benchmark::DoNotOptimize(genotypes.data());
+  }
+  set_counters(state);
+}
+BENCHMARK(BM_DecodeBgenFileIntoGenotypeMatrix)->Unit(benchmark::kMillisecond);
+
 void BM_ZlibInflateOnly(benchmark::State& state) {
   Fixture const& f = fixture();
   std::vector<unsigned char> out(f.uncompressed_bytes_per_variant);
@@ -169,6 +189,7 @@ BENCHMARK(BM_ZlibInflateOnly)->Unit(benchmark::kMillisecond);
 
 
 namespace {
+// Decoding of already inflated blocks alone.
 void BM_ParseOnly(benchmark::State& state) {
   Fixture const& f = fixture();
   std::vector<std::vector<unsigned char>> data;
