@@ -1,3 +1,4 @@
+#include <ios>
 #include <string>
 #include <vector>
 #include "genfile/Error.hpp"
@@ -180,13 +181,23 @@ namespace genfile {
 	}
 
 	void GenFileSNPDataSource::reset_to_start_impl() {
-		m_stream->clear() ;
-		m_stream->seekg( 0 ) ;
-		if( m_stream->fail() && m_can_reopen ) {
-			m_stream = open_text_file_for_input( m_filename, m_compression_type ) ;
+		bool sought = false ;
+		try {
+			m_stream->clear() ;
+			m_stream->seekg( 0 ) ;
+			sought = !m_stream->fail() ;
+		} catch( std::ios_base::failure const& ) {
+			// A stream that cannot seek may say so by throwing.
 		}
-		if( !*m_stream ) {
-			throw OperationFailedError( "genfile::GenFileSNPDataSource::reset_to_start_impl()", get_source_spec(), "reset to start" ) ;
+		if( !sought ) {
+			if( !m_can_reopen ) {
+				throw OperationFailedError( "genfile::GenFileSNPDataSource::reset_to_start_impl()", get_source_spec(), "reset to start" ) ;
+			}
+			try {
+				m_stream = open_text_file_for_input( m_filename, m_compression_type ) ;
+			} catch( ResourceNotOpenedError const& ) {
+				throw OperationFailedError( "genfile::GenFileSNPDataSource::reset_to_start_impl()", get_source_spec(), "reset to start" ) ;
+			}
 		}
 		m_good = true ;
 		m_number_of_lines_read = 0 ;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <ios>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,7 +62,22 @@ namespace genfile {
 
 			bool read_line( std::istream& stream, std::string& line, std::string const& source, std::size_t* line_number ) {
 				while( true ) {
-					std::getline( stream, line ) ;
+					try {
+						std::getline( stream, line ) ;
+					} catch( InputError const& error ) {
+						// The stream reports damage (such as a truncated gzip file) by throwing.
+						throw MalformedInputError(
+							source,
+							"The file could not be read past this line (" + error.format_message() + ")",
+							int( *line_number ), -1
+						) ;
+					} catch( std::ios_base::failure const& ) {
+						throw MalformedInputError(
+							source,
+							"The file could not be read past this line (it may be truncated or corrupt)",
+							int( *line_number ), -1
+						) ;
+					}
 					if( stream.bad() ) {
 						throw MalformedInputError(
 							source,
