@@ -1,0 +1,89 @@
+// Opening of plain and gzip-compressed files, and small file-name operations.
+// Every file of the system is opened here: compression is decided by the name
+// alone (".gz"), and the caller gets an owned standard stream that it reads or
+// writes without regard to the compression.
+#ifndef GENFILE_FILE_UTILS_HPP
+#define GENFILE_FILE_UTILS_HPP
+
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "genfile/Chromosome.hpp"
+#include "genfile/CompressionType.hpp"
+
+namespace genfile {
+
+// "gzip_compression" when filename is longer than three characters and ends in
+// ".gz" (case-sensitive), otherwise "no_compression". The content is never read.
+CompressionType get_compression_type_indicated_by_filename(std::string const& filename);
+
+// Opens filename for reading (text or binary mode), with a gzip decompressor in
+// front for "gzip_compression"; without a compression argument it is taken from
+// the name. The caller owns the stream; destroying it closes the file.
+// Throws genfile::ResourceNotOpenedError (source: filename as given) when the
+// file cannot be opened.
+// Damaged data never reads as a shorter file: the stream has badbit in its
+// exceptions(), so a read that meets a truncated gzip member, a missing
+// trailer, a checksum mismatch or trailing bytes that are not gzip throws
+// genfile::InputError naming the file. A file of several gzip members (as
+// made by concatenating .gz files) is read to its end.
+std::unique_ptr<std::istream> open_text_file_for_input(std::string const& filename,
+                                                       CompressionType const& compression_type);
+std::unique_ptr<std::istream> open_text_file_for_input(std::string const& filename);
+std::unique_ptr<std::istream> open_binary_file_for_input(std::string const& filename,
+                                                         CompressionType const& compression_type);
+std::unique_ptr<std::istream> open_binary_file_for_input(std::string const& filename);
+
+// Opens filename for writing (created, or truncated when it exists), with a
+// gzip compressor in front for "gzip_compression"; without a compression
+// argument it is taken from the name. A text output named "-" is the standard
+// output, which is flushed but never closed. The caller owns the stream; a
+// gzip file is complete (trailer written) only once the stream is destroyed.
+// The stream has badbit in its exceptions(), so a failed write throws.
+// Throws genfile::ResourceNotOpenedError (source: filename as given) when the
+// file cannot be opened.
+std::unique_ptr<std::ostream> open_text_file_for_output(std::string const& filename,
+                                                        CompressionType const& compression_type);
+std::unique_ptr<std::ostream> open_text_file_for_output(std::string const& filename);
+std::unique_ptr<std::ostream> open_binary_file_for_output(std::string const& filename,
+                                                          CompressionType const& compression_type);
+std::unique_ptr<std::ostream> open_binary_file_for_output(std::string const& filename);
+
+// The number of lines from the current position to the end of stream: the
+// newline bytes, plus one when the last byte is not a newline. Reads in 1 MiB
+// chunks and leaves the stream at its end, failed. Unless
+// allow_two_trailing_newlines, a stream ending in two newlines throws
+// genfile::FileHasTwoTrailingNewlinesError (source "(stream)", line = the
+// count). A read that stops before the end throws genfile::MalformedInputError
+// (line = lines counted so far; source "(stream)", or the file name when the
+// stream reported one).
+int count_lines_left_in_stream(std::istream& stream, bool allow_two_trailing_newlines);
+
+// filename up to its extension, then "." unless extension is empty or starts
+// with ".", then extension. The extension of the name is the text from the last
+// "." after the last "/"; a name without one gets the extension added.
+std::string replace_or_add_extension(std::string const& filename, std::string const& extension);
+
+// The first of ".gen", ".gen.gz", ".bgen", ".vcf", ".vcf.gz" that ends filename,
+// provided filename is longer than it; otherwise "".
+std::string get_gen_file_extension_if_present(std::string const& filename);
+
+// filename without the extension found by get_gen_file_extension_if_present.
+std::string strip_gen_file_extension_if_present(std::string const& filename);
+
+// Creates a new empty file in the system's temporary directory, with a name
+// that no other file had, and returns its name; the caller removes it. Throws
+// genfile::OperationFailedError when no file can be created.
+std::string create_temporary_filename();
+
+// The chromosome whose text form occurs in filename: the two-digit autosome
+// forms "01" to "22", "XY" and "MT" are looked for anywhere in the name (X and
+// Y are not). Exactly one found gives that chromosome; none or several give
+// the missing chromosome, Chromosome::eUnknown.
+Chromosome get_chromosome_indicated_by_filename(std::string const& filename);
+
+}  // namespace genfile
+
+#endif

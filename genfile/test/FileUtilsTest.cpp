@@ -1,0 +1,369 @@
+#include "genfile/file_utils.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "genfile/Error.hpp"
+
+namespace {
+
+std::string read_bytes(std::string const& filename) {
+  std::ifstream file(filename, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+void write_bytes(std::string const& filename, std::string const& bytes) {
+  std::ofstream file(filename, std::ios::binary);
+  file << bytes;
+}
+
+bool exists(std::string const& filename) {
+  struct stat info;
+  return ::stat(filename.c_str(), &info) == 0;
+}
+
+// Runs a shell command of the test itself (fixed text and our own paths).
+int run(std::string const& command) { return std::system(command.c_str()); }
+
+// Reads a whole stream line by line, the way the text readers do.
+std::string read_lines(std::istream& stream) {
+  std::string result, line;
+  while (std::getline(stream, line)) {
+    result += line + "\n";
+  }
+  return result;
+}
+
+class FileUtilsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/genfile_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    m_dir = name;
+  }
+  void TearDown() override { run("rm -rf '" + m_dir + "'"); }
+  std::string path(std::string const& name) const { return m_dir + "/" + name; }
+
+  // Many lines, so that the compressed file spans several buffers.
+  static std::string numbered_lines(int first, int last) {
+    std::string result;
+    for (int i = first; i <= last; ++i) {
+      result += "line " + std::to_string(i) + "\n";
+    }
+    return result;
+  }
+
+  std::string m_dir;
+};
+
+TEST(CompressionTypeTest, FromNameAndFromFilename) {
+  EXPECT_TRUE(genfile::CompressionType("gzip_compression") == genfile::CompressionType(std::string("gzip_compression")));
+  EXPECT_FALSE(genfile::CompressionType("gzip_compression") == genfile::CompressionType("no_compression"));
+  for (std::string const bad : {"gzip", "", "GZIP_COMPRESSION", "no_compression "}) {
+    try {
+      genfile::CompressionType type(bad);
+      ADD_FAILURE() << "accepted " << bad;
+    } catch (genfile::BadArgumentError const& e) {
+      EXPECT_EQ(e.function(), "CompressionType::check_type()");
+      EXPECT_EQ(e.arguments(), "type==\"" + bad + "\".");
+    }
+  }
+  struct Case {
+    std::string filename;
+    std::string expected;
+  };
+  std::vector<Case> const cases = {
+      {"data.gen.gz", "gzip_compression"}, {"a.gz", "gzip_compression"}, {"dir.gz/data.gen", "no_compression"},
+      {"data.gen", "no_compression"},      {"data.GZ", "no_compression"}, {".gz", "no_compression"},
+      {"gz", "no_compression"},            {"", "no_compression"},
+  };
+  for (auto const& c : cases) {
+    EXPECT_TRUE(genfile::get_compression_type_indicated_by_filename(c.filename) == genfile::CompressionType(c.expected))
+        << c.filename;
+  }
+}
+
+TEST_F(FileUtilsTest, GzipOutputIsReadableBySystemGzip) {
+  std::string const content = numbered_lines(1, 50000);
+  std::string const filename = path("out.txt.gz");
+  {
+    auto out = genfile::open_text_file_for_output(filename);
+    *out << content;
+  }
+  std::string const bytes = read_bytes(filename);
+  ASSERT_GE(bytes.size(), 18u);
+  EXPECT_EQ(bytes.substr(0, 3), std::string("\x1f\x8b\x08", 3));  // gzip magic, deflate
+  EXPECT_EQ(bytes[3], '\0');                                      // no file name, no comment
+  EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\0'));            // modification time 0
+  EXPECT_LT(bytes.size(), content.size());
+
+  ASSERT_EQ(run("gzip -dc '" + filename + "' > '" + path("system.txt") + "'"), 0);
+  EXPECT_EQ(read_bytes(path("system.txt")), content);
+
+  auto in = genfile::open_text_file_for_input(filename);
+  EXPECT_EQ(read_lines(*in), content);
+}
+
+TEST_F(FileUtilsTest, ReadsSystemGzipAndMultipleMembersToTheEnd) {
+  write_bytes(path("a.txt"), numbered_lines(1, 40000));
+  write_bytes(path("b.txt"), numbered_lines(40001, 40010));
+  ASSERT_EQ(run("cd '" + m_dir + "' && gzip -k a.txt b.txt && cat a.txt.gz b.txt.gz > both.txt.gz"), 0);
+
+  auto single = genfile::open_text_file_for_input(path("a.txt.gz"));
+  EXPECT_EQ(read_lines(*single), numbered_lines(1, 40000));
+  auto both = genfile::open_text_file_for_input(path("both.txt.gz"));
+  EXPECT_EQ(read_lines(*both), numbered_lines(1, 40010));
+  EXPECT_TRUE(both->eof());
+  EXPECT_FALSE(both->bad());
+}
+
+TEST_F(FileUtilsTest, DamagedGzipIsAnErrorNotAShorterFile) {
+  std::string const content = numbered_lines(1, 40000);
+  write_bytes(path("good.txt"), content);
+  ASSERT_EQ(run("gzip -c '" + path("good.txt") + "' > '" + path("good.txt.gz") + "'"), 0);
+  std::string const good = read_bytes(path("good.txt.gz"));
+  std::string bad_crc = good;
+  bad_crc[good.size() - 8] ^= 0x01;
+  std::string corrupt = good;
+  corrupt[good.size() / 3] ^= 0x7f;
+
+  struct Case {
+    std::string name;
+    std::string bytes;
+  };
+  std::vector<Case> const cases = {
+      {"truncated", good.substr(0, good.size() / 2)},
+      {"no trailer", good.substr(0, good.size() - 8)},
+      {"half a trailer", good.substr(0, good.size() - 4)},
+      {"trailing garbage", good + "garbage\n"},
+      {"trailing zeros", good + std::string(4, '\0')},
+      {"checksum mismatch", bad_crc},
+      {"corrupt compressed data", corrupt},
+      {"header only", good.substr(0, 10)},
+      {"not gzip at all", content},
+      {"empty", ""},
+  };
+  for (auto const& c : cases) {
+    std::string const filename = path("damaged.gz");
+    write_bytes(filename, c.bytes);
+    auto in = genfile::open_text_file_for_input(filename);
+    try {
+      read_lines(*in);
+      ADD_FAILURE() << c.name << ": read as a file of its own";
+    } catch (genfile::InputError const& e) {
+      EXPECT_EQ(e.source(), filename) << c.name;
+      EXPECT_NE(e.format_message().find("gzip data"), std::string::npos) << c.name << ": " << e.format_message();
+    }
+    // Line counting reports the damage with the lines counted so far.
+    auto again = genfile::open_text_file_for_input(filename);
+    EXPECT_THROW(genfile::count_lines_left_in_stream(*again, false), genfile::MalformedInputError) << c.name;
+    // A binary reader is told the same.
+    auto binary = genfile::open_binary_file_for_input(filename);
+    std::vector<char> buffer(content.size() + 100);
+    EXPECT_THROW(binary->read(buffer.data(), static_cast<std::streamsize>(buffer.size())), genfile::InputError)
+        << c.name;
+  }
+}
+
+TEST_F(FileUtilsTest, BinaryRoundTrip) {
+  std::string bytes;
+  for (int i = 0; i < 256 * 10; ++i) {
+    bytes.push_back(static_cast<char>(i % 256));
+  }
+  for (std::string const name : {"data.bin", "data.bin.gz"}) {
+    {
+      auto out = genfile::open_binary_file_for_output(path(name));
+      out->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    auto in = genfile::open_binary_file_for_input(path(name));
+    std::string read_back(bytes.size() + 1, 'x');
+    in->read(&read_back[0], static_cast<std::streamsize>(read_back.size()));
+    EXPECT_EQ(in->gcount(), static_cast<std::streamsize>(bytes.size())) << name;
+    read_back.resize(bytes.size());
+    EXPECT_EQ(read_back, bytes) << name;
+  }
+  // The compression argument overrides the name.
+  {
+    auto out = genfile::open_text_file_for_output(path("plain.gz"), "no_compression");
+    *out << "text\n";
+  }
+  EXPECT_EQ(read_bytes(path("plain.gz")), "text\n");
+  auto in = genfile::open_text_file_for_input(path("plain.gz"), "no_compression");
+  EXPECT_EQ(read_lines(*in), "text\n");
+}
+
+TEST_F(FileUtilsTest, FilesThatCannotBeOpened) {
+  std::string const missing = path("missing.gen");
+  std::string const missing_gz = path("missing.gen.gz");
+  std::string const no_dir = path("no/such/dir.txt");
+  std::vector<std::pair<std::string, std::function<void()>>> const cases = {
+      {missing, [&] { genfile::open_text_file_for_input(missing); }},
+      {missing_gz, [&] { genfile::open_text_file_for_input(missing_gz); }},
+      {missing, [&] { genfile::open_binary_file_for_input(missing); }},
+      {missing_gz, [&] { genfile::open_binary_file_for_input(missing_gz, "gzip_compression"); }},
+      {no_dir, [&] { genfile::open_text_file_for_output(no_dir); }},
+      {no_dir, [&] { genfile::open_binary_file_for_output(no_dir, "gzip_compression"); }},
+  };
+  for (auto const& c : cases) {
+    try {
+      c.second();
+      ADD_FAILURE() << "opened " << c.first;
+    } catch (genfile::ResourceNotOpenedError const& e) {
+      EXPECT_EQ(e.source(), c.first);
+    }
+  }
+}
+
+TEST_F(FileUtilsTest, DashIsStandardOutputForTextOnly) {
+  char original[4096];
+  ASSERT_NE(::getcwd(original, sizeof(original)), nullptr);
+  ASSERT_EQ(::chdir(m_dir.c_str()), 0);
+  testing::internal::CaptureStdout();
+  {
+    auto out = genfile::open_text_file_for_output("-");
+    *out << "to the screen\n";
+  }
+  std::cout.flush();
+  std::string const captured = testing::internal::GetCapturedStdout();
+  bool const dash_after_text = exists("-");
+  {
+    auto out = genfile::open_binary_file_for_output("-");
+    *out << "bytes";
+  }
+  std::string const dash_file = read_bytes("-");
+  ASSERT_EQ(::chdir(original), 0);
+
+  EXPECT_EQ(captured, "to the screen\n");
+  EXPECT_FALSE(dash_after_text);
+  EXPECT_EQ(dash_file, "bytes");
+}
+
+TEST(CountLinesTest, Counts) {
+  struct Case {
+    std::string text;
+    int expected;
+  };
+  std::vector<Case> const cases = {
+      {"a\nb\n", 2}, {"a\nb", 2}, {"", 0}, {"\n", 1}, {"a", 1}, {"\n\na\n", 3}, {"a\n\nb\n", 3},
+  };
+  for (auto const& c : cases) {
+    std::istringstream stream(c.text);
+    EXPECT_EQ(genfile::count_lines_left_in_stream(stream, false), c.expected) << c.text;
+    EXPECT_TRUE(stream.eof());
+  }
+  std::istringstream after_header("header\na\nb\n");
+  std::string header;
+  std::getline(after_header, header);
+  EXPECT_EQ(genfile::count_lines_left_in_stream(after_header, false), 2);
+}
+
+TEST(CountLinesTest, TwoTrailingNewlines) {
+  std::istringstream strict("a\nb\n\n");
+  try {
+    genfile::count_lines_left_in_stream(strict, false);
+    FAIL() << "two trailing newlines accepted";
+  } catch (genfile::FileHasTwoTrailingNewlinesError const& e) {
+    EXPECT_EQ(e.source(), "(stream)");
+    EXPECT_EQ(e.line(), 3);
+    EXPECT_EQ(e.column(), -1);
+  }
+  std::istringstream allowed("a\nb\n\n");
+  EXPECT_EQ(genfile::count_lines_left_in_stream(allowed, true), 3);
+}
+
+TEST(CountLinesTest, AcrossChunks) {
+  std::size_t const mib = 1024 * 1024;
+  // An empty line early in a stream of more than 1 MiB is an ordinary line.
+  std::string text = "a\n\n" + std::string(mib, 'x') + "\nlast\n";
+  std::istringstream long_stream(text);
+  EXPECT_EQ(genfile::count_lines_left_in_stream(long_stream, false), 4);
+  // A length of exactly 2 MiB whose last line has no newline.
+  std::string exact(2 * mib, 'y');
+  exact[10] = '\n';
+  std::istringstream exact_stream(exact);
+  EXPECT_EQ(genfile::count_lines_left_in_stream(exact_stream, false), 2);
+  // Two trailing newlines split across the chunk boundary.
+  std::string split(mib - 1, 'z');
+  split += "\n\n";
+  std::istringstream split_stream(split);
+  EXPECT_THROW(genfile::count_lines_left_in_stream(split_stream, false), genfile::FileHasTwoTrailingNewlinesError);
+}
+
+TEST(FileNameTest, ReplaceOrAddExtension) {
+  struct Case {
+    std::string filename, extension, expected;
+  };
+  std::vector<Case> const cases = {
+      {"data.gen", "bgen", "data.bgen"},
+      {"data", ".bgen", "data.bgen"},
+      {"data", "bgen", "data.bgen"},
+      {"data.gen", "", "data"},
+      {"data.gen.gz", "txt", "data.gen.txt"},
+      {"run.1/data", "gen", "run.1/data.gen"},      // a "." in a directory is not an extension
+      {"run.1/data.x", "gen", "run.1/data.gen"},
+      {"./data", "gen", "./data.gen"},
+      {"", "gen", ".gen"},
+  };
+  for (auto const& c : cases) {
+    EXPECT_EQ(genfile::replace_or_add_extension(c.filename, c.extension), c.expected) << c.filename;
+  }
+}
+
+TEST(FileNameTest, GenFileExtensions) {
+  struct Case {
+    std::string filename, extension, stripped;
+  };
+  std::vector<Case> const cases = {
+      {"x.vcf.gz", ".vcf.gz", "x"}, {"x.bgen", ".bgen", "x"},   {"x.gen", ".gen", "x"},
+      {"x.gen.gz", ".gen.gz", "x"}, {"x.vcf", ".vcf", "x"},     {".gen", "", ".gen"},
+      {"x.GEN", "", "x.GEN"},       {"x.txt.gz", "", "x.txt.gz"}, {"", "", ""},
+  };
+  for (auto const& c : cases) {
+    EXPECT_EQ(genfile::get_gen_file_extension_if_present(c.filename), c.extension) << c.filename;
+    EXPECT_EQ(genfile::strip_gen_file_extension_if_present(c.filename), c.stripped) << c.filename;
+  }
+}
+
+TEST(FileNameTest, ChromosomeIndicatedByFilename) {
+  struct Case {
+    std::string filename;
+    int expected;
+  };
+  std::vector<Case> const cases = {
+      {"chr07.gen", 7},
+      {"data/chr22.bgen", 22},
+      {"chrXY.gen", genfile::Chromosome::eXY},
+      {"chrMT.vcf.gz", genfile::Chromosome::eMT},
+      {"chr7.gen", genfile::Chromosome::eUnknown},      // no two-digit form
+      {"chr10_2012.gen", genfile::Chromosome::eUnknown},  // 10, 20, 01 and 12 all occur
+      {"chr0X.gen", genfile::Chromosome::eUnknown},     // X is not looked for
+      {"chr07_MT.gen", genfile::Chromosome::eUnknown},  // two chromosomes
+      {"", genfile::Chromosome::eUnknown},
+  };
+  for (auto const& c : cases) {
+    EXPECT_EQ(int(genfile::get_chromosome_indicated_by_filename(c.filename)), c.expected) << c.filename;
+  }
+}
+
+TEST(FileNameTest, TemporaryFilenamesAreFreshFiles) {
+  std::string const first = genfile::create_temporary_filename();
+  std::string const second = genfile::create_temporary_filename();
+  EXPECT_NE(first, second);
+  for (auto const& name : {first, second}) {
+    ASSERT_TRUE(exists(name)) << name;
+    EXPECT_EQ(read_bytes(name), "");
+    std::remove(name.c_str());
+  }
+}
+
+}  // namespace
