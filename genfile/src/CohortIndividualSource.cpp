@@ -1,5 +1,6 @@
 #include "genfile/CohortIndividualSource.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <ostream>
 #include <sstream>

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <ios>
-#include <cstring>
 #include <string>
 #include <vector>
 #include "genfile/Error.hpp"
@@ -167,14 +166,15 @@ namespace genfile {
 					) ;
 				}
 				result->resize( number_of_fields ) ;
-				char const* const begin = line.data() ;
+				std::size_t const size = line.size() ;
 				std::size_t field = 0 ;
 				try {
 					for( ; field < number_of_fields; ++field ) {
-						char const* const found = static_cast< char const* >(
-							std::memchr( begin + start, ' ', line.size() - start )
-						) ;
-						std::size_t const end = found ? std::size_t( found - begin ) : line.size() ;
+						// Fields are short, so a plain scan beats a library search.
+						std::size_t end = start ;
+						while( end < size && line[ end ] != ' ' ) {
+							++end ;
+						}
 						( *result )[ field ] = string_utils::strtod( string_utils::slice( line, start, end ) ) ;
 						start = end + 1 ;
 					}
