@@ -95,6 +95,18 @@ namespace statfile {
 		return !m_failed && has_stream() && !stream().fail() ;
 	}
 
+	void DelimitedStatSink::flush() {
+		write_buffer() ;
+		try {
+			stream().flush() ;
+		} catch( std::exception const& ) {
+			report_failure() ;
+		}
+		if( stream().fail() ) {
+			report_failure() ;
+		}
+	}
+
 	void DelimitedStatSink::close() {
 		if( !has_stream() ) {
 			return ;

@@ -40,6 +40,7 @@ namespace statfile {
 		// starts a new "# " line). Only between rows; does not write the header.
 		void write_comment( std::string const& comment ) override ;
 		explicit operator bool() const override ;
+		void flush() override ;
 		// Flushes and closes the output, which finishes a gzip file. Throws
 		// genfile::InputError naming the file when that fails.
 		void close() override ;

@@ -91,6 +91,9 @@ namespace statfile {
 		virtual explicit operator bool() const = 0 ;
 		virtual std::size_t number_of_columns() const = 0 ;
 		virtual std::vector< std::string > const& column_names() const = 0 ;
+		// Hands everything written so far to the output. Throws, as writing does,
+		// when that fails.
+		virtual void flush() {}
 		// Finishes the output and reports a failure to do so by throwing; after
 		// it nothing more may be written. The destructor closes without throwing.
 		virtual void close() {}
