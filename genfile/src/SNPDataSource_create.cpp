@@ -1,6 +1,8 @@
 // The factory of genotype sources: from a file-type keyword (or the file
 // name's suffix) to an open reader.
+#include <iostream>
 #include <string>
+#include "genfile/BGenFileSNPDataSource.hpp"
 #include "genfile/Error.hpp"
 #include "genfile/GenFileSNPDataSource.hpp"
 #include "genfile/SNPDataSource.hpp"
@@ -21,13 +23,23 @@ namespace genfile {
 				return SNPDataSource::UniquePtr( new GenFileSNPDataSource( arguments.filename, arguments.chromosome ) ) ;
 			}
 
+			// "-" is the standard input; the reader owns the stream object over
+			// it, not the standard input itself.
+			SNPDataSource::UniquePtr open_bgen( SourceArguments const& arguments ) {
+				if( arguments.filename == "-" ) {
+					return SNPDataSource::UniquePtr(
+						new BGenFileSNPDataSource( std::unique_ptr< std::istream >( new std::istream( std::cin.rdbuf() )))
+					) ;
+				}
+				return SNPDataSource::UniquePtr( new BGenFileSNPDataSource( arguments.filename )) ;
+			}
+
 			// A format whose reader is not part of this build.
 			template< char const* format >
 			SNPDataSource::UniquePtr refuse( SourceArguments const& arguments ) {
 				throw FormatUnsupportedError( arguments.filename, format ) ;
 			}
 
-			char const bgen_format[] = "bgen" ;
 			char const vcf_format[] = "vcf" ;
 			char const dosage_format[] = "dosage" ;
 			char const hapmap_haplotypes_format[] = "hapmap_haplotypes" ;
@@ -43,7 +55,7 @@ namespace genfile {
 			// Every keyword accepted by "-filetype" besides "guess", in the order
 			// in which they are listed to the user.
 			FileType const file_types[] = {
-				{ "bgen", &refuse< bgen_format > },
+				{ "bgen", &open_bgen },
 				{ "vcf", &refuse< vcf_format > },
 				{ "gen", &open_gen },
 				{ "dosage", &refuse< dosage_format > },

@@ -75,12 +75,10 @@ TEST_F(SNPDataSourceFactoryTest, FormatsWithoutAReaderAreRefusedByName) {
     std::string format;
   };
   std::vector<Case> const cases = {
-      {"a.bgen", "guess", "bgen"},
       {"a.vcf", "guess", "vcf"},
       {"a.vcf.gz", "guess", "vcf"},
       {"a.dosage", "guess", "dosage"},
       {"a.bed", "guess", "binary_ped"},
-      {"a.gen", "bgen", "bgen"},
       {"a.gen", "vcf", "vcf"},
       {"a.txt", "dosage", "dosage"},
       {"a.txt", "hapmap_haplotypes", "hapmap_haplotypes"},
