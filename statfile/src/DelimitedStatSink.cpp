@@ -1,0 +1,306 @@
+#include "statfile/DelimitedStatSink.hpp"
+
+#include <cassert>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include <boost/iostreams/filtering_stream.hpp>
+
+#include "genfile/Error.hpp"
+#include "genfile/file_utils.hpp"
+
+namespace statfile {
+	namespace impl {
+		// Output is handed to the stream in pieces of about this size.
+		std::size_t const buffer_target_size = 1 << 16 ;
+
+		char const hex_digits[] = "0123456789ABCDEF" ;
+	}
+
+	DelimitedStatSink::DelimitedStatSink( std::string const& filename, std::string const& delimiter ):
+		m_filename( filename ),
+		m_delimiter( delimiter ),
+		m_precision( 6 ),
+		m_quote_as_csv( delimiter == "," ),
+		m_failed( false )
+	{
+		std::memset( m_special_characters, 0, sizeof( m_special_characters ) ) ;
+		// Line breaks would end the row early whatever the delimiter.
+		m_special_characters[ int( '\n' ) ] = true ;
+		m_special_characters[ int( '\r' ) ] = true ;
+		if( m_quote_as_csv ) {
+			m_special_characters[ int( ',' ) ] = true ;
+			m_special_characters[ int( '"' ) ] = true ;
+		} else {
+			for( char c: m_delimiter ) {
+				m_special_characters[ static_cast< unsigned char >( c ) ] = true ;
+			}
+			if( m_delimiter == " " ) {
+				// Readers of blank-separated tables split at any white space.
+				for( char c: std::string( "\t\v\f" ) ) {
+					m_special_characters[ static_cast< unsigned char >( c ) ] = true ;
+				}
+			}
+		}
+		m_buffer.reserve( impl::buffer_target_size * 2 ) ;
+		setup( filename ) ;
+	}
+
+	DelimitedStatSink::~DelimitedStatSink() {
+		try {
+			close() ;
+		} catch( ... ) {
+			// The failure has been or will be seen through the sink's state.
+		}
+	}
+
+	void DelimitedStatSink::setup( std::string const& filename ) {
+		set_stream(
+			genfile::open_text_file_for_output(
+				filename,
+				genfile::get_compression_type_indicated_by_filename( filename )
+			)
+		) ;
+	}
+
+	void DelimitedStatSink::set_descriptive_text( std::string const& text ) {
+		m_descriptive_text = "# " ;
+		for( char c: text ) {
+			m_descriptive_text.push_back( c ) ;
+			if( c == '\n' ) {
+				m_descriptive_text += "# " ;
+			}
+		}
+	}
+
+	void DelimitedStatSink::write_comment( std::string const& comment ) {
+		assert( current_column() == 0 ) ;
+		if( m_failed || !has_stream() ) {
+			report_failure() ;
+		}
+		m_buffer += "# " ;
+		for( char c: comment ) {
+			m_buffer.push_back( c ) ;
+			if( c == '\n' ) {
+				m_buffer += "# " ;
+			}
+		}
+		m_buffer += '\n' ;
+		write_buffer_if_large() ;
+	}
+
+	DelimitedStatSink::operator bool() const {
+		return !m_failed && has_stream() && !stream().fail() ;
+	}
+
+	void DelimitedStatSink::flush() {
+		write_buffer() ;
+		try {
+			stream().flush() ;
+		} catch( std::exception const& ) {
+			report_failure() ;
+		}
+		if( stream().fail() ) {
+			report_failure() ;
+		}
+	}
+
+	void DelimitedStatSink::close() {
+		if( !has_stream() ) {
+			return ;
+		}
+		bool ok = !m_failed ;
+		if( ok ) {
+			try {
+				write_buffer() ;
+			} catch( genfile::InputError const& ) {
+				ok = false ;
+			}
+		}
+		std::unique_ptr< std::ostream > stream = release_stream() ;
+		try {
+			if( ok ) {
+				stream->flush() ;
+				ok = !stream->fail() ;
+			}
+			// Closing the chain explicitly lets a failure to write its last bytes
+			// (a gzip trailer, a final buffer) surface here; the stream's own
+			// destructor would swallow it.
+			if( boost::iostreams::filtering_ostream* chain = dynamic_cast< boost::iostreams::filtering_ostream* >( stream.get() ) ) {
+				while( !chain->empty() ) {
+					chain->pop() ;
+				}
+			}
+			stream.reset() ;
+		} catch( std::exception const& ) {
+			ok = false ;
+		}
+		if( !ok ) {
+			report_failure() ;
+		}
+	}
+
+	void DelimitedStatSink::write_header() {
+		if( !m_descriptive_text.empty() ) {
+			m_buffer += m_descriptive_text ;
+			if( m_descriptive_text.back() != '\n' ) {
+				m_buffer += '\n' ;
+			}
+		}
+		std::vector< std::string > const& names = column_names() ;
+		for( std::size_t i = 0; i < names.size(); ++i ) {
+			if( i > 0 ) {
+				m_buffer += m_delimiter ;
+			}
+			append_text( names[i].data(), names[i].data() + names[i].size() ) ;
+		}
+		m_buffer += '\n' ;
+	}
+
+	void DelimitedStatSink::begin_cell() {
+		if( m_failed || !has_stream() ) {
+			report_failure() ;
+		}
+		if( !values_written() ) {
+			write_header() ;
+		}
+		if( current_column() != 0 ) {
+			m_buffer += m_delimiter ;
+		}
+	}
+
+	void DelimitedStatSink::append_text( char const* begin, char const* const end ) {
+		char const* special = begin ;
+		while( special != end && !m_special_characters[ static_cast< unsigned char >( *special ) ] ) {
+			++special ;
+		}
+		if( special == end ) {
+			m_buffer.append( begin, end ) ;
+		} else if( m_quote_as_csv ) {
+			m_buffer += '"' ;
+			for( ; begin != end; ++begin ) {
+				if( *begin == '"' ) {
+					m_buffer += '"' ;
+				}
+				m_buffer += *begin ;
+			}
+			m_buffer += '"' ;
+		} else {
+			m_buffer.append( begin, special ) ;
+			for( begin = special; begin != end; ++begin ) {
+				unsigned char const c = static_cast< unsigned char >( *begin ) ;
+				if( m_special_characters[ c ] ) {
+					m_buffer += '%' ;
+					m_buffer += impl::hex_digits[ c >> 4 ] ;
+					m_buffer += impl::hex_digits[ c & 0xF ] ;
+				} else {
+					m_buffer += *begin ;
+				}
+			}
+		}
+	}
+
+	template< typename Integer >
+	void DelimitedStatSink::append_integer( Integer value ) {
+		char digits[ 32 ] ;
+		std::to_chars_result const result = std::to_chars( digits, digits + sizeof( digits ), value ) ;
+		m_buffer.append( digits, result.ptr ) ;
+	}
+
+	void DelimitedStatSink::write_value( genfile::MissingValue const& ) {
+		begin_cell() ;
+		m_buffer += "NA" ;
+	}
+
+	void DelimitedStatSink::write_value( int const& value ) {
+		begin_cell() ;
+		append_integer( value ) ;
+	}
+
+	void DelimitedStatSink::write_value( unsigned int const& value ) {
+		begin_cell() ;
+		append_integer( value ) ;
+	}
+
+	void DelimitedStatSink::write_value( long const& value ) {
+		begin_cell() ;
+		append_integer( value ) ;
+	}
+
+	void DelimitedStatSink::write_value( unsigned long const& value ) {
+		begin_cell() ;
+		append_integer( value ) ;
+	}
+
+	void DelimitedStatSink::write_value( std::string const& value ) {
+		begin_cell() ;
+		append_text( value.data(), value.data() + value.size() ) ;
+	}
+
+	void DelimitedStatSink::write_value( genfile::string_utils::slice const& value ) {
+		begin_cell() ;
+		append_text( value.begin(), value.end() ) ;
+	}
+
+	void DelimitedStatSink::write_value( double const& value ) {
+		begin_cell() ;
+		if( value > std::numeric_limits< double >::max() ) {
+			m_buffer += "inf" ;
+		} else if( value != value ) {
+			m_buffer += "NA" ;
+		} else {
+			// %g is the general notation of a stream at this precision.
+			char digits[ 64 ] ;
+			int const size = std::snprintf( digits, sizeof( digits ), "%.*g", m_precision, value ) ;
+			m_buffer.append( digits, std::size_t( size ) ) ;
+		}
+	}
+
+	void DelimitedStatSink::write_value( genfile::Chromosome const& value ) {
+		begin_cell() ;
+		m_buffer += std::string( value ) ;
+	}
+
+	void DelimitedStatSink::write_value( genfile::GenomePosition const& value ) {
+		begin_cell() ;
+		if( !value.chromosome.is_missing() ) {
+			m_buffer += std::string( value.chromosome ) ;
+			m_buffer += ':' ;
+		}
+		append_integer( value.position ) ;
+	}
+
+	void DelimitedStatSink::move_to_next_row_impl() {
+		m_buffer += '\n' ;
+		write_buffer_if_large() ;
+	}
+
+	void DelimitedStatSink::write_buffer_if_large() {
+		if( m_buffer.size() >= impl::buffer_target_size ) {
+			write_buffer() ;
+		}
+	}
+
+	void DelimitedStatSink::write_buffer() {
+		if( m_failed || !has_stream() ) {
+			report_failure() ;
+		}
+		try {
+			stream().write( m_buffer.data(), std::streamsize( m_buffer.size() ) ) ;
+		} catch( std::exception const& ) {
+			report_failure() ;
+		}
+		if( stream().fail() ) {
+			report_failure() ;
+		}
+		m_buffer.clear() ;
+	}
+
+	void DelimitedStatSink::report_failure() {
+		m_failed = true ;
+		m_buffer.clear() ;
+		throw genfile::InputError( m_filename, "the results could not be written (is the disk full, or was the output closed?)" ) ;
+	}
+}
