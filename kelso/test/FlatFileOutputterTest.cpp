@@ -388,6 +388,8 @@ TEST_F( FlatFileOutputterTest, a_failed_write_is_an_error_naming_the_file ) {
 			thrown = true ;
 			EXPECT_EQ( e.source(), "/dev/full" ) ;
 		}
+		// Nothing after the failure can pass for success.
+		EXPECT_THROW( outputter.finalise( 1 ), genfile::InputError ) ;
 		// The destructor must neither throw nor abort.
 	}
 	EXPECT_TRUE( thrown ) ;

@@ -76,10 +76,10 @@ namespace statfile {
 	}
 
 	void DelimitedStatSink::write_comment( std::string const& comment ) {
-		assert( current_column() == 0 ) ;
 		if( m_failed || !has_stream() ) {
 			report_failure() ;
 		}
+		assert( current_column() == 0 ) ;
 		m_buffer += "# " ;
 		for( char c: comment ) {
 			m_buffer.push_back( c ) ;
