@@ -1,0 +1,47 @@
+// Genotype setters that store each sample's (AA, AB, BB) triple into a
+// target: a dense matrix with one row per sample, or a callback.
+#ifndef GENFILE_VCF_GENOTYPESETTER_HPP
+#define GENFILE_VCF_GENOTYPESETTER_HPP
+
+#include <cstddef>
+#include <string>
+#include <boost/function.hpp>
+#include <Eigen/Core>
+#include "genfile/vcf/GenotypeSetterBase.hpp"
+
+namespace genfile {
+	namespace vcf {
+		template< typename T > class GenotypeSetter ;
+
+		// Stores the triple of sample i in row i of an N x 3 matrix. The
+		// matrix is held by reference and must outlive the setter.
+		template<>
+		class GenotypeSetter< Eigen::MatrixBase< Eigen::MatrixXd > >: public GenotypeSetterBase {
+		public:
+			// Throws genfile::BadArgumentError for an unknown scale.
+			GenotypeSetter( Eigen::MatrixBase< Eigen::MatrixXd >& result, std::string const& scale ) ;
+			// Makes the matrix N x 3 and fills it with zeros, so that a sample
+			// whose values never arrive reads as missing.
+			void set_number_of_samples( std::size_t N ) override ;
+			void set( std::size_t i, double AA, double AB, double BB ) override ;
+		private:
+			Eigen::MatrixBase< Eigen::MatrixXd >& m_result ;
+		} ;
+
+		// Calls a callback with (i, AA, AB, BB) for every sample. The callback
+		// is held by reference and must outlive the setter; calling an empty
+		// callback throws boost::bad_function_call.
+		template<>
+		class GenotypeSetter< boost::function< void ( std::size_t, double, double, double ) > >: public GenotypeSetterBase {
+		public:
+			typedef boost::function< void ( std::size_t, double, double, double ) > Callback ;
+			// Throws genfile::BadArgumentError for an unknown scale.
+			GenotypeSetter( Callback const& callback, std::string const& scale ) ;
+			void set( std::size_t i, double AA, double AB, double BB ) override ;
+		private:
+			Callback const& m_callback ;
+		} ;
+	}
+}
+
+#endif

@@ -1,0 +1,63 @@
+#include "genfile/CategoricalCohortIndividualSource.hpp"
+
+#include <cassert>
+#include <set>
+
+#include "genfile/Error.hpp"
+#include "genfile/string_utils.hpp"
+
+namespace genfile {
+CategoricalCohortIndividualSource::CategoricalCohortIndividualSource(std::string const& filename,
+                                                                     std::string const& missing_values)
+    : FromFileCohortIndividualSource(filename, parse_missing_values(missing_values),
+                                     &CategoricalCohortIndividualSource::get_entry_from_string) {
+  check_sample_ids();
+}
+
+CategoricalCohortIndividualSource::CategoricalCohortIndividualSource(std::istream& stream,
+                                                                     std::string const& missing_values)
+    : FromFileCohortIndividualSource(stream, parse_missing_values(missing_values),
+                                     &CategoricalCohortIndividualSource::get_entry_from_string) {
+  check_sample_ids();
+}
+
+CohortIndividualSource::Entry CategoricalCohortIndividualSource::get_entry_from_string(std::string const& text,
+                                                                                       ColumnType type) {
+  switch (type) {
+    case eIdColumn:
+    case eDiscreteCovariate:
+      return Entry(text);
+    case eBinaryPhenotype: {
+      std::string const lower_text = string_utils::to_lower(text);
+      if (lower_text == "control") {
+        return Entry(0);
+      } else if (lower_text == "case") {
+        return Entry(1);
+      }
+      int const value = string_utils::to_repr<int>(text);
+      if (value != 0 && value != 1) {
+        throw string_utils::StringConversionError();
+      }
+      return Entry(value);
+    }
+    case eMissingnessColumn:
+    case eContinuousCovariate:
+    case eContinuousPhenotype:
+      return Entry(finite_double_from_string(text));
+    default:
+      assert(0);
+      throw string_utils::StringConversionError();
+  }
+}
+
+void CategoricalCohortIndividualSource::check_sample_ids() const {
+  std::set<std::string> seen;
+  for (std::size_t k = 0; k < get_number_of_individuals(); ++k) {
+    std::string const id = get_entry(k, "id_1").as<std::string>();
+    if (!seen.insert(id).second) {
+      throw DuplicateIndividualError(get_filename(), id, "Samples must have unique IDs.",
+                                     int(get_number_of_comment_lines() + 2 + k), -1);
+    }
+  }
+}
+}  // namespace genfile

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+#include <string>
+#include <vector>
+
+#include "genfile/Error.hpp"
+#include "genfile/GenFileSNPDataSource.hpp"
+#include "genfile/SNPDataSource.hpp"
+#include "genfile/file_utils.hpp"
+#include "genfile/uniformise.hpp"
+
+namespace {
+
+using genfile::SNPDataSource;
+
+TEST(Uniformise, GuessesTheTypeFromTheSuffix) {
+  std::vector<std::pair<std::string, std::string>> const cases = {
+      {"x.bed", "binary_ped"}, {"x.bgen", "bgen"},    {"x.dosage", "dosage"}, {"x.dosage.gz", "dosage"},
+      {"x.gen", "gen"},        {"x.gen.gz", "gen"},   {"x.vcf", "vcf"},       {"x.vcf.gz", "vcf"},
+      {".gen", "gen"},         {"x.bgen.gz", ""},     {"x.BED", ""},          {"x.gen.bak", ""},
+      {"gen", ""},             {"", ""},
+  };
+  for (auto const& c : cases) {
+    EXPECT_EQ(genfile::uniformise(c.first), std::make_pair(c.second, c.first)) << c.first;
+  }
+}
+
+class SNPDataSourceFactoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_directory =
+        boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("factory-test-%%%%-%%%%-%%%%");
+    boost::filesystem::create_directories(m_directory);
+  }
+  void TearDown() override { boost::filesystem::remove_all(m_directory); }
+
+  // A GEN file of one sample under the given name (compressed for ".gz").
+  std::string gen_file(std::string const& name) {
+    std::string const path = (m_directory / name).string();
+    auto stream = genfile::open_text_file_for_output(path);
+    *stream << "SNP1 rs1 100 A G 1 0 0\n";
+    return path;
+  }
+
+  boost::filesystem::path m_directory;
+};
+
+TEST_F(SNPDataSourceFactoryTest, OpensGenFilesByKeywordOrSuffix) {
+  struct Case {
+    std::string name;
+    std::string filetype;
+  };
+  // A name with no known suffix is read as GEN; a keyword wins over the suffix.
+  std::vector<Case> const cases = {
+      {"a.gen", "guess"}, {"b.gen.gz", "guess"}, {"c.txt", "guess"}, {"d.BED", "guess"},
+      {"e.bgen.gz", "guess"}, {"f.vcf.gz", "gen"}, {"g.bgen", "gen"},
+  };
+  for (Case const& c : cases) {
+    std::string const path = gen_file(c.name);
+    SNPDataSource::UniquePtr source = SNPDataSource::create(path, genfile::Chromosome(4), {}, c.filetype);
+    ASSERT_TRUE(dynamic_cast<genfile::GenFileSNPDataSource*>(source.get())) << c.name;
+    EXPECT_EQ(source->get_source_spec(), path);
+    EXPECT_EQ(source->number_of_samples(), 1u);
+    genfile::SNPIdentifyingData snp;
+    ASSERT_TRUE(source->get_snp_identifying_data(snp));
+    EXPECT_EQ(int(snp.get_position().chromosome), 4) << c.name;
+  }
+}
+
+TEST_F(SNPDataSourceFactoryTest, FormatsWithoutAReaderAreRefusedByName) {
+  struct Case {
+    std::string name;
+    std::string filetype;
+    std::string format;
+  };
+  std::vector<Case> const cases = {
+      {"a.vcf", "guess", "vcf"},
+      {"a.vcf.gz", "guess", "vcf"},
+      {"a.dosage", "guess", "dosage"},
+      {"a.bed", "guess", "binary_ped"},
+      {"a.gen", "vcf", "vcf"},
+      {"a.txt", "dosage", "dosage"},
+      {"a.txt", "hapmap_haplotypes", "hapmap_haplotypes"},
+      {"a.txt", "brindle_haplotypes", "brindle_haplotypes"},
+      {"a.txt", "corrib_haplotypes", "corrib_haplotypes"},
+      {".bed", "binary_ped", "binary_ped"},
+  };
+  for (Case const& c : cases) {
+    try {
+      SNPDataSource::create(c.name, genfile::Chromosome(), {}, c.filetype);
+      ADD_FAILURE() << c.name << " " << c.filetype;
+    } catch (genfile::FormatUnsupportedError const& e) {
+      EXPECT_EQ(e.source(), c.name);
+      EXPECT_EQ(e.format(), c.format);
+    }
+  }
+}
+
+TEST_F(SNPDataSourceFactoryTest, BadKeywordsAndBinaryPedNamesAreErrors) {
+  try {
+    SNPDataSource::create(gen_file("a.gen"), genfile::Chromosome(), {}, "Gen");
+    ADD_FAILURE();
+  } catch (genfile::BadArgumentError const& e) {
+    EXPECT_EQ(e.function(), "SNPDataSource::create()");
+    EXPECT_EQ(e.arguments(), "filetype=\"Gen\"");
+    EXPECT_EQ(e.message(),
+              "unknown file type; expected one of \"guess\", \"bgen\", \"vcf\", \"gen\", \"dosage\", "
+              "\"hapmap_haplotypes\", \"brindle_haplotypes\", \"corrib_haplotypes\", \"binary_ped\"");
+  }
+  for (std::string name : {"x.BED", "bed", "x.bim"}) {
+    try {
+      SNPDataSource::create(name, genfile::Chromosome(), {}, "binary_ped");
+      ADD_FAILURE() << name;
+    } catch (genfile::BadArgumentError const& e) {
+      EXPECT_EQ(e.function(), "SNPDataSource::create()");
+      EXPECT_EQ(e.arguments(), "filename=\"" + name + "\"");
+      EXPECT_EQ(e.message(), "For binary PED format, expected the .bed extension.");
+    }
+  }
+}
+
+}  // namespace
