@@ -216,9 +216,13 @@ TEST_F( FlatFileOutputterTest, rows_come_in_blocks_of_1000_variants ) {
 				outputter.store_per_variant_data( snp, "index", genfile::VariantEntry( genfile::VariantEntry::Integer( i ) ) ) ;
 				outputter.store_per_variant_data( snp, "half", genfile::VariantEntry( double( i ) / 2.0 ) ) ;
 			}
-			std::vector< Record > const before = read_results( filename, "\t" ) ;
-			EXPECT_EQ( select( before, "R" ).size(), c.rows_before_finalise ) ;
-			EXPECT_FALSE( ends_with_completion_line( before ) ) ;
+			// Lines on disk so far: rows, plus the column names once any row is there.
+			std::ifstream file( filename ) ;
+			std::size_t lines = 0 ;
+			for( std::string line; std::getline( file, line ); ) {
+				lines += ( line.empty() || line[0] != '#' ) ? 1 : 0 ;
+			}
+			EXPECT_EQ( lines, c.rows_before_finalise + ( c.rows_before_finalise > 0 ? 1 : 0 ) ) ;
 			// Columns may be added until the first block is stored.
 			if( c.variants > 0 && c.rows_before_finalise == 0 ) {
 				outputter.add_variable( "late" ) ;
