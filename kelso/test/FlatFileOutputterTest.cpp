@@ -398,3 +398,17 @@ TEST_F( FlatFileOutputterTest, a_failed_write_is_an_error_naming_the_file ) {
 	}
 	EXPECT_TRUE( thrown ) ;
 }
+
+TEST_F( FlatFileOutputterTest, a_dash_writes_the_table_to_standard_output ) {
+	testing::internal::CaptureStdout() ;
+	{
+		kelso::FlatFileOutputter outputter( "-", "stdout", kelso::Metadata() ) ;
+		outputter.store_per_variant_data( make_variant( 5 ), "x", genfile::VariantEntry( 2 ) ) ;
+		outputter.finalise( 1 ) ;
+	}
+	std::string const output = testing::internal::GetCapturedStdout() ;
+	EXPECT_EQ( ::access( "-", F_OK ), -1 ) ;
+	// Blank-separated and uncompressed; the first cell holds the SNPID.
+	std::string const table = "alternate_ids rsid chromosome position alleleA alleleB x\nSNP5 rs5 06 1005 A G 2\n# Completed successfully at " ;
+	EXPECT_NE( output.find( table ), std::string::npos ) << output ;
+}
