@@ -1,15 +1,81 @@
-// Entry point of tamsel. The option table and run driver are not built yet:
-// until they are, the program only explains itself.
+// Entry point of tamsel: processes the command line, reports the settings, runs
+// the analysis into the results sink and turns every failure into a message on
+// screen and log with exit status 255.
+#include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
-int main(int argc, char** argv) {
-	std::string const name = "tamsel";
-	if (argc == 2 && std::string(argv[1]) == "-help") {
-		std::cout << name << ": genome-wide association testing of genotype files against sample phenotypes.\n"
-		          << "Usage: " << name << " <options>\n";
+#include "appcontext/HaltProgramWithReturnCode.hpp"
+#include "appcontext/OptionProcessingException.hpp"
+#include "context.hpp"
+#include "parameters.hpp"
+
+namespace impl {
+	void write_hint( core::parameters& params, bool with_prompt ) {
+		params.tee << "Run \"" << ( with_prompt ? "$ " : "" ) << params.application_name << " "
+			<< params.options().get_help_option_name() << "\" for usage information." << std::endl;
+	}
+
+	// Runs the analysis; returns the exit status of a completed run.
+	int run( core::parameters& params, int argc, char** argv ) {
+		params.process_options( argc, argv );
+		params.print_header();
+		params.print();
+		{
+			core::context context( params );
+			context.send_results_to( params.get_results_sink() );
+			context.process();
+			context.m_result_sink->finalise( 1 );
+		}
+		// A stream that stopped accepting writes (a full disk under the log file)
+		// means the record of the run is incomplete: that is not a success.
+		std::vector< std::string > const failed = params.tee.flush_and_find_failed_streams();
+		if( !failed.empty() ) {
+			for( auto const& name: failed ) {
+				std::string const message = ( name == "log" )
+					? "!! Error: could not write to the log file \"" + params.options().get_value( "-log" ) + "\"; the log is incomplete."
+					: "!! Error: could not write to the standard output; the output is incomplete.";
+				params.tee << message << std::endl;
+				std::cerr << message << std::endl;
+			}
+			return 255;
+		}
 		return 0;
 	}
-	std::cerr << "!! Error: the command line of " << name << " is not available in this build yet; run with -help.\n";
+}
+
+int main( int argc, char** argv ) {
+	core::parameters params;
+	try {
+		return impl::run( params, argc, argv );
+	} catch( appcontext::OptionProcessorMutuallyExclusiveOptionsSuppliedException const& e ) {
+		params.tee << "!! Error (" << e.what() << "):" << std::endl
+			<< "Options \"" << e.excluding_option() << "\" and \"" << e.excluded_option() << "\" cannot be supplied at the same time." << std::endl;
+		impl::write_hint( params, true );
+	} catch( appcontext::OptionProcessorImpliedOptionNotSuppliedException const& e ) {
+		params.tee << "!! Error (" << e.what() << "):" << std::endl
+			<< "When using option \"" << e.option() << "\", option \"" << e.implied_option() << "\" must also be supplied." << std::endl;
+		impl::write_hint( params, true );
+	} catch( appcontext::OptionProcessingException const& e ) {
+		params.tee << "!! Error (" << e.what() << "): " << e.message() << "." << std::endl;
+		impl::write_hint( params, false );
+	} catch( appcontext::OptionProcessorHelpRequestedException const& ) {
+		params.print_header();
+		params.tee << "\nUsage: " << params.application_name << " <options>\n"
+			<< "\nOPTIONS:\n"
+			<< params.options()
+			<< "\n";
+		return 0;
+	} catch( appcontext::OptionProcessorSpecRequestedException const& ) {
+		params.tee << params.options().format_spec();
+		return 0;
+	} catch( appcontext::HaltProgramWithReturnCode const& e ) {
+		return e.return_code();
+	} catch( std::exception const& e ) {
+		params.tee << "!! Error (" << e.what() << "): " << std::endl;
+		impl::write_hint( params, true );
+	}
 	return 255;
 }

@@ -20,6 +20,13 @@ function(tamsel_library name)
   endif()
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_include_directories(${name} ${scope} ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
+      # Headers beside the sources are also reachable as "<name>/Header.hpp",
+      # so code says which library a header belongs to.
+      file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/include)
+      file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/include/${name} SYMBOLIC)
+      target_include_directories(${name} ${scope} ${CMAKE_BINARY_DIR}/include)
+    endif()
   endif()
   target_link_libraries(${name} ${scope} ${ARG_DEPENDS})
 

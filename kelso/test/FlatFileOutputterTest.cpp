@@ -216,9 +216,13 @@ TEST_F( FlatFileOutputterTest, rows_come_in_blocks_of_1000_variants ) {
 				outputter.store_per_variant_data( snp, "index", genfile::VariantEntry( genfile::VariantEntry::Integer( i ) ) ) ;
 				outputter.store_per_variant_data( snp, "half", genfile::VariantEntry( double( i ) / 2.0 ) ) ;
 			}
-			std::vector< Record > const before = read_results( filename, "\t" ) ;
-			EXPECT_EQ( select( before, "R" ).size(), c.rows_before_finalise ) ;
-			EXPECT_FALSE( ends_with_completion_line( before ) ) ;
+			// Lines on disk so far: rows, plus the column names once any row is there.
+			std::ifstream file( filename ) ;
+			std::size_t lines = 0 ;
+			for( std::string line; std::getline( file, line ); ) {
+				lines += ( line.empty() || line[0] != '#' ) ? 1 : 0 ;
+			}
+			EXPECT_EQ( lines, c.rows_before_finalise + ( c.rows_before_finalise > 0 ? 1 : 0 ) ) ;
 			// Columns may be added until the first block is stored.
 			if( c.variants > 0 && c.rows_before_finalise == 0 ) {
 				outputter.add_variable( "late" ) ;
@@ -388,7 +392,23 @@ TEST_F( FlatFileOutputterTest, a_failed_write_is_an_error_naming_the_file ) {
 			thrown = true ;
 			EXPECT_EQ( e.source(), "/dev/full" ) ;
 		}
+		// Nothing after the failure can pass for success.
+		EXPECT_THROW( outputter.finalise( 1 ), genfile::InputError ) ;
 		// The destructor must neither throw nor abort.
 	}
 	EXPECT_TRUE( thrown ) ;
+}
+
+TEST_F( FlatFileOutputterTest, a_dash_writes_the_table_to_standard_output ) {
+	testing::internal::CaptureStdout() ;
+	{
+		kelso::FlatFileOutputter outputter( "-", "stdout", kelso::Metadata() ) ;
+		outputter.store_per_variant_data( make_variant( 5 ), "x", genfile::VariantEntry( 2 ) ) ;
+		outputter.finalise( 1 ) ;
+	}
+	std::string const output = testing::internal::GetCapturedStdout() ;
+	EXPECT_EQ( ::access( "-", F_OK ), -1 ) ;
+	// Blank-separated and uncompressed; the first cell holds the SNPID.
+	std::string const table = "alternate_ids rsid chromosome position alleleA alleleB x\nSNP5 rs5 06 1005 A G 2\n# Completed successfully at " ;
+	EXPECT_NE( output.find( table ), std::string::npos ) << output ;
 }

@@ -2,7 +2,6 @@
 
 #include <cassert>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -76,10 +75,10 @@ namespace statfile {
 	}
 
 	void DelimitedStatSink::write_comment( std::string const& comment ) {
-		assert( current_column() == 0 ) ;
 		if( m_failed || !has_stream() ) {
 			report_failure() ;
 		}
+		assert( current_column() == 0 ) ;
 		m_buffer += "# " ;
 		for( char c: comment ) {
 			m_buffer.push_back( c ) ;
@@ -251,10 +250,11 @@ namespace statfile {
 		} else if( value != value ) {
 			m_buffer += "NA" ;
 		} else {
-			// %g is the general notation of a stream at this precision.
+			// The general format at this precision is printf's %g, which is also
+			// what a stream writes.
 			char digits[ 64 ] ;
-			int const size = std::snprintf( digits, sizeof( digits ), "%.*g", m_precision, value ) ;
-			m_buffer.append( digits, std::size_t( size ) ) ;
+			std::to_chars_result const result = std::to_chars( digits, digits + sizeof( digits ), value, std::chars_format::general, m_precision ) ;
+			m_buffer.append( digits, result.ptr ) ;
 		}
 	}
 

@@ -155,6 +155,37 @@ TEST_F( DelimitedStatSinkTest, numbers_missing_values_chromosomes_and_positions 
 	) ;
 }
 
+TEST_F( DelimitedStatSinkTest, doubles_match_printf_general_format ) {
+	// printf's %.6g defines the format; compare across many magnitudes.
+	std::vector< double > values ;
+	uint64_t state = 12345 ;
+	for( int i = 0; i < 2000; ++i ) {
+		state = state * 6364136223846793005ULL + 1442695040888963407ULL ;
+		double const mantissa = double( state >> 11 ) / double( 1ULL << 53 ) ;
+		int const exponent = int( ( state >> 3 ) % 80 ) - 40 ;
+		values.push_back( ( i % 2 ? -1.0 : 1.0 ) * mantissa * std::pow( 10.0, exponent ) ) ;
+	}
+	values.push_back( 9.999995e-5 ) ;
+	values.push_back( 0.00009999994 ) ;
+	values.push_back( 999999.5 ) ;
+	values.push_back( std::numeric_limits< double >::denorm_min() ) ;
+	std::string const filename = path( "printf.txt" ) ;
+	{
+		statfile::DelimitedStatSink sink( filename, " " ) ;
+		sink.add_column( "value" ) ;
+		for( double value: values ) {
+			sink << value << statfile::end_row() ;
+		}
+	}
+	std::string expected = "value\n" ;
+	for( double value: values ) {
+		char text[ 64 ] ;
+		std::snprintf( text, sizeof( text ), "%.6g", value ) ;
+		expected += std::string( text ) + "\n" ;
+	}
+	EXPECT_EQ( read_file( filename ), expected ) ;
+}
+
 TEST_F( DelimitedStatSinkTest, text_cells_never_break_the_table ) {
 	struct Case { std::string delimiter ; std::string text ; std::string written ; } ;
 	std::vector< Case > const cases = {

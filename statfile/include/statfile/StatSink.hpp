@@ -62,7 +62,8 @@ namespace statfile {
 		// naming the output when writing fails); the cell is then not advanced.
 		template< typename T >
 		StatSink& operator<<( T const& value ) {
-			assert( m_current_column < number_of_columns() ) ;
+			// A failed sink reports its failure from write_value instead.
+			assert( !*this || m_current_column < number_of_columns() ) ;
 			write_value( value ) ;
 			m_values_written = true ;
 			if( *this ) {
@@ -73,7 +74,7 @@ namespace statfile {
 
 		// Closes the current row, which must hold one value per column.
 		StatSink& operator<<( EndRow const& ) {
-			assert( m_current_column == number_of_columns() ) ;
+			assert( !*this || m_current_column == number_of_columns() ) ;
 			if( *this ) {
 				end_row() ;
 				move_to_next_row_impl() ;

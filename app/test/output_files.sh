@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Output files: a completed run closes its results file and ends with status 0;
+# a log that stops accepting writes makes it an error; -no_clobber refuses to
+# touch an existing output (status 0); a database table name is checked before
+# any database is opened.
+source "$2/golden.bash" "$1" "$2"
+one="-data a.gen a.sample -summary_stats_only"
+
+run_case completed_run 0 $one -o results.csv
+[ "$(tail -n 1 results.csv | cut -c1-27)" = "# Completed successfully at" ] || { echo "FAIL: results.csv was not finalised"; FAILURES=$((FAILURES + 1)); }
+run_case completed_run 0 $one -o results.csv -log run.log
+compare_output completed_run run.log
+if [ -w /dev/full ]; then
+  run_case log_write_failure 255 $one -o results.csv -log /dev/full
+fi
+run_case output_unopenable 255 $one -o missing_folder/results.csv
+run_case database_output_unavailable 255 $one -odb results.db
+
+PREPARE='echo keep > existing.txt'
+run_case no_clobber_flat_file 0 $one -o existing.txt -no_clobber
+[ "$(cat existing.txt)" = keep ] || { echo "FAIL: existing.txt was changed"; FAILURES=$((FAILURES + 1)); }
+PREPARE='mkdir existing.db'
+run_case no_clobber_database 0 $one -odb existing.db -no_clobber -log run.log
+[ ! -e run.log ] || { echo "FAIL: the log was opened before the no-clobber refusal"; FAILURES=$((FAILURES + 1)); }
+
+PREPARE='echo keep > results.db'
+run_case bad_table_name 255 $one -odb results.db -table_name bad-name
+[ "$(cat results.db)" = keep ] || { echo "FAIL: results.db was changed"; FAILURES=$((FAILURES + 1)); }
+PREPARE=
+finish
