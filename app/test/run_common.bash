@@ -35,15 +35,22 @@ expect_status() {  # NAME EXPECTED
   fi
 }
 
+# screen_holds NAME TEXT: whether the screen of run NAME holds TEXT as it stands.
+screen_holds() {
+  local screen
+  screen=$(cat "$work/$1.screen"; echo x)  # the x keeps trailing line ends
+  [[ "$screen" == *"$2"* ]]
+}
+
 expect_screen() {  # NAME TEXT: the screen holds TEXT (fixed string, may span lines)
-  if ! python3 -c 'import sys; sys.exit(0 if sys.argv[2] in open(sys.argv[1]).read() else 1)' "$work/$1.screen" "$2"; then
+  if ! screen_holds "$1" "$2"; then
     fail "$1: screen lacks: $2"
     sed 's/^/    | /' "$work/$1.screen" | tail -n 15
   fi
 }
 
 expect_no_screen() {  # NAME TEXT: the screen does not hold TEXT
-  if python3 -c 'import sys; sys.exit(0 if sys.argv[2] in open(sys.argv[1]).read() else 1)' "$work/$1.screen" "$2"; then
+  if screen_holds "$1" "$2"; then
     fail "$1: screen should not hold: $2"
   fi
 }
