@@ -34,6 +34,9 @@ check variant-count "!! Error: the number of SNPs (6) in the 2nd cohort file \"b
 !! does not match the number (7) in the 1st cohort file \"a.bgen\".
 !! Please check your input files or use the -overlap option.
 " -data a.bgen a.sample b_short.bgen b.sample "${summary[@]}"
+check chain-samples "!! Error: the genotype files \"mixed_chr#.gen\" of the 1st cohort do not all hold the same number of samples.
+!! Quitting.
+" -data 'mixed_chr#.gen' a.sample "${summary[@]}"
 check chunk-count "!! Expected 7 SNPs in chunk for source \"chain:b_short.gen\" but found 6.
 !! Are the two files the same size?
 

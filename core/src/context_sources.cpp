@@ -26,8 +26,17 @@ void context::construct_plain_data_sources(std::vector<genfile::CohortIndividual
         genfile::CohortIndividualSource::create(params.sample_data[i], params.missing_code, "categorical");
     std::vector<genfile::wildcard::FilenameMatch> const files = genfile::wildcard::find_files_by_chromosome(
         params.data[i], genfile::wildcard::eALL_CHROMOSOMES, '#', default_chromosome);
-    genfile::SNPDataSourceChain::UniquePtr chain =
-        genfile::SNPDataSourceChain::create(files, boost::none, filetype, genfile::SNPDataSource::NotifyProgress());
+    genfile::SNPDataSourceChain::UniquePtr chain;
+    try {
+      chain = genfile::SNPDataSourceChain::create(files, boost::none, filetype, genfile::SNPDataSource::NotifyProgress());
+    } catch (genfile::FileContainsSNPsOfDifferentSizes const&) {
+      // The error itself names no file: say which cohort's files disagree.
+      params.tee << "!! Error: the genotype files \"" << params.data[i] << "\" of the " << pretty_print(i + 1)
+                 << " cohort do not all hold the same number of samples.\n"
+                 << std::flush;
+      throw genfile::MismatchError("context::construct_plain_data_sources()", "genotype files of one cohort",
+                                   params.data[i], params.sample_data[i]);
+    }
     (*sample_sources)[i] = sample_source.release();
     (*genotype_sources)[i] = chain.release();
   }

@@ -139,6 +139,9 @@ def main():
     broken = gen_lines(0, 6, True)
     broken[2] = broken[2].rsplit(" ", 1)[0] + "\n"  # one probability short
     write("a_broken.gen", "".join(broken))
+    # Two per-chromosome files of one cohort with different numbers of samples.
+    write("mixed_chr01.gen", "".join(by_chromosome["01"]))
+    write("mixed_chr02.gen", "".join(l for l, v in zip(gen_lines(1, 5, False), VARIANTS) if v[0] == "02"))
     # Probabilities that do not sum to one, for -renorm (one sample as 0.2 0.2 0.1).
     unnormalised = []
     for line in gen_lines(0, 6, True):
