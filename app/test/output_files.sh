@@ -6,6 +6,8 @@
 source "$2/golden.bash" "$1" "$2"
 one="-data a.gen a.sample -summary_stats_only"
 
+# The runs that reach the analysis read the run fixtures.
+PREPARE="cp '$DATA/run/a.gen' '$DATA/run/a.sample' ."
 run_case completed_run 0 $one -o results.csv
 [ "$(tail -n 1 results.csv | cut -c1-27)" = "# Completed successfully at" ] || { echo "FAIL: results.csv was not finalised"; FAILURES=$((FAILURES + 1)); }
 run_case completed_run 0 $one -o results.csv -log run.log
@@ -13,6 +15,7 @@ compare_output completed_run run.log
 if [ -w /dev/full ]; then
   run_case log_write_failure 255 $one -o results.csv -log /dev/full
 fi
+PREPARE=
 run_case output_unopenable 255 $one -o missing_folder/results.csv
 run_case database_output_unavailable 255 $one -odb results.db
 

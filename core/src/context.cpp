@@ -1,25 +1,235 @@
+// Life cycle of the run context and the run sequence with its handlers.
 #include "context.hpp"
 
 #include <cassert>
-#include <utility>
+#include <iostream>
+#include <sstream>
 
+#include "appcontext/HaltProgramWithReturnCode.hpp"
+#include "genfile/Error.hpp"
+#include "LimitExceededError.hpp"
 #include "parameters.hpp"
 
 namespace core {
-	context::context( core::parameters& params_ ):
-		params( params_ )
-	{}
 
-	context::~context() {}
+context::context(core::parameters& params_)
+    : params(params_), number_of_snps(std::uint64_t(0)), pheno_num(-1) {}
 
-	void context::send_results_to( kelso::Storage::UniquePtr sink ) {
-		assert( sink.get() != nullptr );
-		if( sink.get() == m_result_sink.get() ) {
-			sink.release(); // already ours: keep the single owner
-		} else {
-			m_result_sink = std::move( sink );
-		}
-	}
-
-	void context::process() {}
+context::~context() {
+  for (genfile::CohortIndividualSource const* source : m_sample_sources) {
+    delete source;
+  }
+  for (genfile::CrossCohortCovariateValueMapping* mapping : m_value_mappings) {
+    delete mapping;
+  }
+  for (genfile::SNPDataSource* source : m_genotype_sources) {
+    delete source;
+  }
+  m_result_sink.reset();
 }
+
+void context::send_results_to(kelso::Storage::UniquePtr sink) {
+  if (sink.get() != m_result_sink.get()) {
+    m_result_sink = std::move(sink);
+  } else {
+    // The sink is already ours: keep it, and do not let the argument delete it.
+    sink.release();
+  }
+}
+
+std::string context::pretty_print(std::uint64_t n) {
+  std::ostringstream out;
+  out << n;
+  std::uint64_t const last_two = n % 100;
+  if (last_two >= 11 && last_two <= 13) {
+    out << "th";
+  } else {
+    switch (n % 10) {
+      case 1: out << "st"; break;
+      case 2: out << "nd"; break;
+      case 3: out << "rd"; break;
+      default: out << "th"; break;
+    }
+  }
+  return out.str();
+}
+
+bool context::option_supplied(std::string const& name) const {
+  return params.options().check_if_option_was_supplied(name);
+}
+
+bool context::flag(std::string const& name) const {
+  auto const where = params.flags.find(name);
+  return where != params.flags.end() && where->second;
+}
+
+void context::halt() const {
+  params.tee << std::flush;
+  throw appcontext::HaltProgramWithReturnCode(-1);
+}
+
+void context::process() {
+  // A derived class is caught before its base. Every handler writes its
+  // message and ends the run by unwinding, so the log is flushed and the
+  // results sink's destructor writes the rows already computed.
+  try {
+    unsafe_process();
+  } catch (genfile::DuplicateIndividualError const& e) {
+    params.tee << "\n!! Error: (" << e.what() << ")"
+               << " A duplicate sample occurs on line " << (e.line() + 1) << " of the file \"" << e.source()
+               << "\".\n"
+               << "!! Quitting.\n";
+    halt();
+  } catch (genfile::DuplicateKeyError const& e) {
+    params.tee << "\n!! Error: (" << e.what() << "): " << e.format_message() << "\n"
+               << "!! Quitting.\n";
+    halt();
+  } catch (genfile::MalformedInputError const& e) {
+    params.tee << "\n!! Error: (" << e.what() << "): " << e.format_message() << "\n"
+               << "!! Quitting.\n";
+    halt();
+  } catch (genfile::MismatchError const&) {
+    // The thrower has written the message.
+    params.tee << "!! Quitting.\n";
+    halt();
+  } catch (genfile::BadArgumentError const& e) {
+    params.tee << "!! Error in function: " << e.function() << ", argument(s): " << e.arguments() << ": "
+               << e.format_message() << ".\n"
+               << "!! Quitting.\n";
+    halt();
+  } catch (genfile::InputError const& e) {
+    params.tee << "!! Error detected in source \"" << e.source() << "\".\n"
+               << "!! Quitting.\n";
+    halt();
+  } catch (genfile::FileNotFoundError const& e) {
+    // Name the file pattern that matched nothing, not only the error class.
+    params.tee << "\n!! Error: (" << e.what() << "): no file matches \"" << e.filename() << "\".\n"
+               << "!! Quitting.\n";
+    halt();
+  } catch (core::LimitExceededError const& e) {
+    params.tee << "!! Error: " << e.message << "\n"
+               << "   (" << e.explanation << ")\n";
+    halt();
+  }
+}
+
+void context::unsafe_process() {
+  if (params.data.empty()) {
+    params.tee << std::endl << "ERROR : You must specify some data files" << std::endl;
+    halt();
+  }
+  // Sample and variant restrictions (exclusion lists, filters, conditioning)
+  // are not part of this build: refuse them rather than ignore them.
+  refuse_options_not_available_in_this_build();
+
+  params.tee << "\nInspecting data (this may take some time)...\n";
+  construct_plain_data_sources(&m_sample_sources, &m_genotype_sources);
+  check_plain_data_sources(m_sample_sources, m_genotype_sources);
+
+  print_cohort_summary();
+  sanity_check_data();
+
+  // nums must be empty here: the test components hold a reference to it.
+  assert(nums.empty());
+  for (genfile::CohortIndividualSource const* source : m_sample_sources) {
+    nums.push_back(int(source->get_base_source().get_number_of_individuals()));
+  }
+
+  if (read_sample_files() == 0 || check_options() == 0) {
+    // The reason has been written; the run ends as a failed run.
+    halt();
+  }
+
+  std::size_t const C = params.data.size();
+  number_of_snps = m_genotype_sources[0]->total_number_of_snps();
+  if (number_of_snps) {
+    for (std::size_t b = 0; b < C; ++b) {
+      boost::optional<std::uint64_t> const count = m_genotype_sources[b]->total_number_of_snps();
+      if (count && *count != *number_of_snps) {
+        params.tee << "!! Error: the number of SNPs (" << *count << ") in the " << pretty_print(b + 1)
+                   << " cohort file \"" << params.data[b] << "\"\n"
+                   << "!! does not match the number (" << *number_of_snps << ") in the 1st cohort file \""
+                   << params.data[0] << "\".\n"
+                   << "!! Please check your input files or use the -overlap option.\n";
+        halt();
+      }
+    }
+  }
+
+  params.tee << std::endl << "Data Summaries : " << std::endl;
+  if (number_of_snps) {
+    params.tee << " -number of SNPs = " << *number_of_snps << std::endl;
+  } else {
+    params.tee << " -number of SNPs = (unknown)" << std::endl;
+  }
+  params.tee << std::endl << "Data with missing genotype data threshold and exclusion list applied :" << std::endl;
+  for (std::size_t b = 0; b < C; ++b) {
+    params.tee << " " << params.data[b] << " : " << nums_after_exclusions[b] << std::endl;
+  }
+  params.tee << std::endl;
+
+  for (std::size_t b = 0; b < C; ++b) {
+    if (m_sample_sources[b]->get_number_of_individuals() == 0) {
+      params.tee << "!! Error: after filtering, there are no samples left in the cohort " << (b + 1) << ".\n"
+                 << "!! Please check your sample exclusions.\n";
+      halt();
+    }
+    boost::optional<std::uint64_t> const count = m_genotype_sources[b]->total_number_of_snps();
+    if (count && *count == 0) {
+      boost::optional<std::uint64_t> const base_count = m_genotype_sources[b]->get_base_source().total_number_of_snps();
+      if (base_count && *base_count == 0) {
+        params.tee << "!! Error: there are no SNPs in cohort " << (b + 1) << ".\n";
+      } else {
+        params.tee << "!! Error: after filtering, there are no SNPs left in cohort " << (b + 1) << ".\n"
+                   << "!! Please check your use of -snpid, -range, and -exclude_snps arguments.\n";
+      }
+      halt();
+    }
+  }
+
+  std::string chunk_count = "(unknown)";
+  if (params.onechunk) {
+    chunk_count = "1";
+  } else if (number_of_snps) {
+    std::uint64_t const chunk = std::uint64_t(params.chunk);
+    chunk_count = std::to_string(*number_of_snps / chunk + ((*number_of_snps % chunk) ? 1 : 0));
+  }
+
+  set_storage();
+  PerVariantTestComponent::UniquePtr component = construct_test();
+
+  std::string const rule = "--------------------------------------------------------------------------\n\n";
+  params.tee << rule << component->get_summary("") << rule << "Analyzing Data :\n"
+             << " scanning..." << std::flush;
+
+  int k = 0;
+  while (read_chunk() > 0) {
+    ++k;
+    params.tee << " read chunk [" << k << " of " << chunk_count << "]..." << std::flush;
+    run_tests_singlethreaded(*component);
+    params.tee << " done.\n scanning..." << std::flush;
+  }
+  component.reset();
+  params.tee << " no more data.\n" << std::endl;
+  if (k == 0) {
+    // Not a single variant reached the tests (sources that cannot count
+    // their variants pass the checks above): no results is not a completed run.
+    params.tee << "!! Error: there are no SNPs in cohort 1.\n";
+    halt();
+  }
+  params.tee << "finito" << std::endl;
+}
+
+void context::refuse_options_not_available_in_this_build() const {
+  char const* const options[] = {"-exclude_samples",       "-include_samples", "-exclude_samples_where",
+                                 "-include_samples_where", "-exclude_snps",    "-snpid",
+                                 "-range",                 "-overlap",         "-condition_on"};
+  for (char const* option : options) {
+    if (option_supplied(option)) {
+      params.tee << "ERROR : " << option << " is not available in this build." << std::endl;
+      halt();
+    }
+  }
+}
+
+}  // namespace core

@@ -1,36 +1,176 @@
-// The run context: holds the settings of the run and the results sink, and
-// carries out the analysis. This build holds only what program entry needs:
-// the sink it hands over, and a run that ends normally.
+// The run context: the hub of one run of the program. main builds it once,
+// hands it the results sink and calls process(), which builds every
+// cohort's sample and genotype sources from the settings, checks and
+// summarises them, reads phenotypes and covariates with their value
+// mappings, then reads the variants chunk by chunk and drives the test
+// component over each, forwarding every result to the sink.
+//
+// The test components keep references to the public members below and read
+// them directly for the whole run; each set-up step fills one group of them.
 #ifndef CORE_CONTEXT_HPP
 #define CORE_CONTEXT_HPP
 
-#include "Storage.hpp"
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <boost/optional.hpp>
+
+#include "PerSnpData.hpp"
+#include "PerVariantTestComponent.hpp"
+#include "genfile/CohortIndividualSource.hpp"
+#include "genfile/CrossCohortCovariateValueMapping.hpp"
+#include "genfile/SNPDataSource.hpp"
+#include "kelso/Storage.hpp"
 
 namespace core {
-	class parameters;
 
-	class context {
-	public:
-		// Keeps a reference to the settings, which must outlive the context; does
-		// no other work and cannot fail on input.
-		explicit context( core::parameters& params );
-		// Deletes the results sink it holds (which writes any buffered rows).
-		~context();
+class parameters;
 
-		context( context const& ) = delete;
-		context& operator=( context const& ) = delete;
+class context {
+ public:
+  // Stores the reference; does no other work.
+  explicit context(core::parameters& params);
+  context(context const&) = delete;
+  context& operator=(context const&) = delete;
+  // Deletes the sample sources, the value mappings, the genotype sources and
+  // the results sink that the context owns. Never throws.
+  ~context();
 
-		// Takes ownership of `sink`, which must not be empty; a different sink held
-		// before is deleted.
-		void send_results_to( kelso::Storage::UniquePtr sink );
+  // Takes ownership of sink (not null). A different sink held before is
+  // deleted; passing the sink already held changes nothing.
+  void send_results_to(kelso::Storage::UniquePtr sink);
 
-		// Runs the analysis and returns when the run is over.
-		void process();
+  // The whole run. Returns normally when the run completed. Errors of the
+  // input that the run reports itself (messages ending in "!! Quitting.")
+  // and every refusal of the run are turned into
+  // appcontext::HaltProgramWithReturnCode(-1) after their message; every
+  // other exception passes to the caller. Nothing ends the process directly,
+  // so the sink's destructor still writes the rows already computed.
+  void process();
 
-	public:
-		core::parameters& params;
-		kelso::Storage::UniquePtr m_result_sink;
-	};
-}
+  // The run itself, without the handlers of process(); lets every error pass.
+  void unsafe_process();
+
+  // n followed by its English ordinal suffix: 1st, 2nd, 3rd, 4th, 11th, 21st.
+  static std::string pretty_print(std::uint64_t n);
+
+  // Builds one sample source and one chain of genotype sources per cohort
+  // into the two lists (both empty on entry). Errors of reading propagate;
+  // the sources of earlier cohorts then stay in the lists.
+  void construct_plain_data_sources(
+      std::vector<genfile::CohortIndividualSource const*>* sample_sources,
+      std::vector<genfile::SNPDataSource*>* genotype_sources) const;
+
+  // Checks that every cohort's sample file and genotype data hold the same
+  // number of samples and that all sample files have the same columns.
+  // Writes the message and throws genfile::MismatchError otherwise.
+  void check_plain_data_sources(
+      std::vector<genfile::CohortIndividualSource const*> const& sample_sources,
+      std::vector<genfile::SNPDataSource*> const& genotype_sources) const;
+
+  // Writes the table of sample counts per cohort before and after exclusions.
+  void print_cohort_summary() const;
+  // Warns when the samples of all cohorts together are fewer than
+  // -lower_sample_limit (unless -summary_stats_only).
+  void sanity_check_data() const;
+  // Checks the method, models and phenotype against each other. Returns 1
+  // when the run may go on, 0 after writing why it may not.
+  int check_options();
+  // n followed by its ordinal suffix, as the sample-table messages use it:
+  // 1st, 2nd, 3rd, 0th, and "th " (with a blank) for 4 to 20.
+  std::string format_count(std::uint64_t n) const;
+
+  // Fills the phenotype and covariate members, the value mappings and the
+  // chosen covariates from the sample sources, prints their summaries and
+  // chooses the tested phenotype(s). Returns 1 to go on, 0 after writing why
+  // the run cannot. Errors of the sample sources and mappings propagate;
+  // a sample without an identifier is a genfile::MalformedInputError.
+  int read_sample_files();
+  // Fills the phenotype and covariate names, types and column indices from
+  // one column specification.
+  void get_available_covariate_and_phenotype_names_and_types(
+      genfile::CohortIndividualSource::ColumnSpec const& column_spec);
+  // A new, empty value mapping for the column, chosen by its type and the
+  // -use_raw_* and -quantile_normalise_phenotypes flags.
+  genfile::CrossCohortCovariateValueMapping::UniquePtr create_value_mapping(
+      genfile::CohortIndividualSource::SingleColumnSpec const& column) const;
+  // Writes the covariate and phenotype summaries and the model in words.
+  // value_mappings holds one mapping per column of column_spec.
+  void print_covariate_and_phenotype_summaries(
+      genfile::CohortIndividualSource::ColumnSpec const& column_spec,
+      std::vector<genfile::CrossCohortCovariateValueMapping*> const& value_mappings) const;
+
+  // Sizes the chunk buffer: -chunk records with one genotype matrix per
+  // cohort and one entry per requested model. Runs once, after the sample
+  // tables are read.
+  void set_storage();
+  // Reads the next chunk of variants from every cohort into the chunk buffer
+  // and returns how many were read (0 when the data are exhausted, and on
+  // the second call under -onechunk). Every cohort must deliver the same
+  // variants (position and alleles) as cohort 0, in the same number; a
+  // difference is written and thrown (genfile::MismatchError,
+  // genfile::MalformedInputError). A genotype read that fails writes its
+  // message and throws appcontext::HaltProgramWithReturnCode(-1).
+  int read_chunk();
+
+  // Builds the run's test component.
+  PerVariantTestComponent::UniquePtr construct_test();
+  // Opens a result row for every variant of the current chunk, in order, and
+  // runs the component on it with a callback that stores into that row.
+  void run_tests_singlethreaded(PerVariantTestComponent& component);
+
+  // The stem of a test's result columns: the stub itself, or with
+  // -use_long_column_naming_scheme the phenotype(s), the chosen covariates,
+  // the stub and the method word joined by "_".
+  std::string get_association_test_column_name_prefix(std::string const& stub) const;
+  // "add", "dom", "rec", "gen", "het" for the codes 1 to 5.
+  std::string get_risk_model_name(int code) const;
+  // The name of the i-th tested phenotype (-mpheno value i, or -pheno for 0).
+  std::string get_phenotype_name(std::uint64_t i) const;
+  // The name of the i-th chosen covariate.
+  std::string get_covariate_name(std::uint64_t i) const;
+  // The value mapping of the named sample-file column (owned by the context).
+  genfile::CrossCohortCovariateValueMapping const& value_mapping(std::string const& name) const;
+
+  // The members, in this order (the test components bind references to them).
+  core::parameters& params;
+  std::vector<PerSnpData> snp_data_chunk;
+  std::vector<genfile::CohortIndividualSource const*> m_sample_sources;  // owned
+  std::vector<genfile::SNPDataSource*> m_genotype_sources;                // owned
+  std::vector<genfile::CrossCohortCovariateValueMapping*> m_value_mappings;  // owned
+  boost::optional<std::uint64_t> number_of_snps;
+  std::vector<int> nums;
+  std::vector<int> nums_after_exclusions;
+  int snps_in_chunk;
+  int pheno_num;
+  std::vector<int> mpheno_nums;
+  std::vector<std::string> phenotype_names;
+  std::vector<std::string> phenotype_types;
+  // Per cohort, per sample, per phenotype column; NaN when missing.
+  std::vector<std::vector<std::vector<double> > > phenotype_values;
+  int number_of_covariates_and_phenotypes;
+  // Per cohort, per sample: 1.0, then each covariate column; NaN when missing.
+  std::vector<std::vector<std::vector<double> > > covariate_values;
+  std::vector<std::uint64_t> covariate_columns;
+  std::vector<std::string> covariate_names;
+  std::vector<std::string> covariate_types;
+  std::set<std::string> excluded_snp_ids;
+  kelso::Storage::UniquePtr m_result_sink;
+
+ private:
+  bool option_supplied(std::string const& name) const;
+  bool flag(std::string const& name) const;
+  // Writes message and a line end, then ends the run with status 255 by
+  // unwinding (appcontext::HaltProgramWithReturnCode(-1)).
+  [[noreturn]] void halt() const;
+  void refuse_options_not_available_in_this_build() const;
+  int check_tests_available() const;
+  int choose_single_phenotype();
+  int choose_multiple_phenotypes();
+};
+
+}  // namespace core
 
 #endif

@@ -93,7 +93,17 @@ def sample_rows(prefix, n):
     return rows
 
 
+def expected_rows():
+    """The result table a summary-only run must write for these variants:
+    the identifier columns of every results file and the running index."""
+    rows = ["alternate_ids rsid chromosome position alleleA alleleB index"]
+    for i, (chrom, snpid, rsid, pos, a, b) in enumerate(VARIANTS):
+        rows.append("%s %s %s %d %s %s %d" % (snpid, rsid, chrom, pos, a, b, i + 1))
+    return "\n".join(rows) + "\n"
+
+
 def main():
+    write("expected_rows.txt", expected_rows())
     a_rows = sample_rows("a", 6)
     b_rows = sample_rows("b", 5)
     write("a.sample", sample_file(a_rows))
@@ -129,6 +139,20 @@ def main():
     broken = gen_lines(0, 6, True)
     broken[2] = broken[2].rsplit(" ", 1)[0] + "\n"  # one probability short
     write("a_broken.gen", "".join(broken))
+    # Two per-chromosome files of one cohort with different numbers of samples.
+    write("mixed_chr01.gen", "".join(by_chromosome["01"]))
+    write("mixed_chr02.gen", "".join(l for l, v in zip(gen_lines(1, 5, False), VARIANTS) if v[0] == "02"))
+    # Probabilities that do not sum to one, for -renorm (one sample as 0.2 0.2 0.1).
+    unnormalised = []
+    for line in gen_lines(0, 6, True):
+        fields = line.split()
+        values = [float(x) for x in fields[6:]]
+        for s_ in range(6):
+            scale = [0.5, 1.0, 0.25, 0.8, 1.0, 0.5][s_]
+            values[3 * s_:3 * s_ + 3] = [round(v * scale, 6) for v in values[3 * s_:3 * s_ + 3]]
+        values[0:3] = [0.2, 0.2, 0.1]
+        unnormalised.append(" ".join(fields[:6] + ["%g" % v for v in values]) + "\n")
+    write("a_unnormalised.gen", "".join(unnormalised))
     write("a_extra.sample", sample_file(a_rows + ["a7 a7 0 50 male 1 22.0 1.70"]))
     write("b_othertypes.sample", sample_file(b_rows, ("ID_1 ID_2 missing age sex status bmi height", "0 0 0 C D B P C")))
     write("a_dup.sample", sample_file(a_rows[:5] + [a_rows[0]]))

@@ -1,0 +1,71 @@
+# Shared by the run_*.sh end-to-end tests (sourced, not run by itself).
+# Arguments of every test: $1 the tamsel binary, $2 the app/test/data folder.
+set -euo pipefail
+tamsel=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+data=$(cd "$2/run" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# run NAME ARGS...: runs tamsel in the fixture folder (so messages show the
+# short file names); the screen goes to $work/NAME.screen, the status to $status.
+run() {
+  local name=$1
+  shift
+  set +e
+  (cd "$data" && "$tamsel" "$@") >"$work/$name.screen" 2>&1
+  status=$?
+  set -e
+}
+
+# The column-name line and result rows of a results file, without comments.
+rows() {
+  grep -v '^#' "$1" || true
+}
+
+expect_status() {  # NAME EXPECTED
+  if [ "$status" != "$2" ]; then
+    fail "$1: exit status $status, expected $2"
+    sed 's/^/    | /' "$work/$1.screen" | tail -n 15
+  fi
+}
+
+# screen_holds NAME TEXT: whether the screen of run NAME holds TEXT as it stands.
+screen_holds() {
+  local screen
+  screen=$(cat "$work/$1.screen"; echo x)  # the x keeps trailing line ends
+  [[ "$screen" == *"$2"* ]]
+}
+
+expect_screen() {  # NAME TEXT: the screen holds TEXT (fixed string, may span lines)
+  if ! screen_holds "$1" "$2"; then
+    fail "$1: screen lacks: $2"
+    sed 's/^/    | /' "$work/$1.screen" | tail -n 15
+  fi
+}
+
+expect_no_screen() {  # NAME TEXT: the screen does not hold TEXT
+  if screen_holds "$1" "$2"; then
+    fail "$1: screen should not hold: $2"
+  fi
+}
+
+expect_rows() {  # NAME RESULTS-FILE EXPECTED-ROWS-FILE
+  if ! diff <(rows "$2") "$3" >"$work/$1.diff"; then
+    fail "$1: result rows differ from $(basename "$3")"
+    sed 's/^/    | /' "$work/$1.diff" | head -n 20
+  fi
+}
+
+finish() {
+  if [ "$failures" -gt 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+  fi
+  echo "all passed"
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The example analysis of the README (scripts/run-example.sh) runs on the
+# example data and writes one row per variant of example/example_chr#.gen.
+source "$(dirname "$0")/run_common.bash"
+repo=$(cd "$data/../../../.." && pwd)
+
+set +e
+TAMSEL=$tamsel EXAMPLE_OUTPUT=$work/example bash "$repo/scripts/run-example.sh" >"$work/example.screen" 2>&1
+status=$?
+set -e
+expect_status example 0
+for text in "Analyzing Data :" " read chunk [1 of (unknown)]... done." " read chunk [3 of (unknown)]... done." \
+  " no more data." "finito"; do
+  expect_screen example "$text"
+done
+
+# The rows expected from the genotype files themselves: the chromosome comes
+# from the file name, the identifiers from the line, the index counts from 1.
+{
+  echo "alternate_ids rsid chromosome position alleleA alleleB index"
+  for chromosome in 01 02; do
+    awk -v chr="$chromosome" '{ print $1, $2, chr, $3, $4, $5 }' "$repo/example/example_chr$chromosome.gen"
+  done | awk '{ print $0, NR }'
+} >"$work/expected.txt"
+expect_rows example-rows "$work/example/example-results.txt" "$work/expected.txt"
+if [ "$(rows "$work/example/example-results.txt" | wc -l)" != 271 ]; then
+  fail "example: expected 270 result rows"
+fi
+if ! tail -n 1 "$work/example/example-results.txt" | grep -q '^# Completed successfully at '; then
+  fail "example: no completion line"
+fi
+# The log mirrors the screen.
+if ! grep -q '^finito$' "$work/example/example.log"; then fail "example: log lacks finito"; fi
+
+finish

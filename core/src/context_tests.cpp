@@ -1,0 +1,189 @@
+// The test component of a run: option checks, construction, the test loop
+// and the names of result columns.
+#include <algorithm>
+#include <cassert>
+#include <sstream>
+#include <memory>
+
+#include "context.hpp"
+#include "Method.hpp"
+#include "genfile/Error.hpp"
+#include "parameters.hpp"
+
+namespace core {
+
+namespace impl {
+namespace {
+  // The component of a run that computes no association test: one row per
+  // variant with its identifiers (written by the results sink) and the
+  // variant's running number.
+  class VariantIndexComponent : public PerVariantTestComponent {
+   public:
+    void operator()(PerSnpData* snp, ResultCallback callback) override {
+      callback("index", genfile::VariantEntry(std::int64_t(snp->index)));
+    }
+    std::string get_summary(std::string const& prefix) const override {
+      return prefix + "Per-variant summary: identifiers and running index of each variant.\n";
+    }
+  };
+
+  bool contains(std::vector<int> const& list, int value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+  }
+
+  // Method codes to the words of long column names; index = method code.
+  char const* const method_words[] = {"", "thresh", "score", "expected", "ml", "newml", "em"};
+}  // namespace
+}  // namespace impl
+
+int context::check_options() {
+  if (params.debugkw) {
+    params.tee << "check_options()" << std::flush;
+  }
+  // Risk model 6 has no name among the classical tests' result columns.
+  if (params.method != METHOD_NEWML && (impl::contains(params.frequentist, 6) || impl::contains(params.bayesian, 6))) {
+    params.tee << "ERROR : risk model 6 (het+hom) can only be used with -method newml." << std::endl;
+    return 0;
+  }
+  int result = 1;
+  if (flag("summary_stats_only")) {
+    result = 1;
+  } else if (params.pheno == "NULL") {
+    if (params.method != METHOD_THRESHOLD && params.method != METHOD_EXPECTED) {
+      params.tee << "ERROR : The only Bayesian tests for Quantitative Traits implemented so far are for -method "
+                    "threshold and -method expected"
+                 << std::endl;
+      result = 0;
+    }
+  } else {
+    genfile::CohortIndividualSource::ColumnSpec const spec = m_sample_sources[0]->get_column_spec();
+    std::string const type = [&] {
+      std::ostringstream out;
+      out << spec[params.pheno].type();
+      return out.str();
+    }();
+    if (!params.frequentist.empty() && type == "P" && params.method == METHOD_ML) {
+      params.tee << "ERROR : -method ml is not implemented for Quantitative Phenotype. Use -method em." << std::endl
+                 << std::flush;
+      result = 0;
+    }
+    if (!params.bayesian.empty()) {
+      if (type == "P" && params.method != METHOD_THRESHOLD && params.method != METHOD_EXPECTED) {
+        params.tee << "ERROR : The only Bayesian tests for Quantitative Traits implemented so far are for -method "
+                      "threshold and -method expected"
+                   << std::endl;
+        result = 0;
+      } else if (type != "P" && params.method == METHOD_EM) {
+        params.tee << "ERROR : -method em for Bayesian tests for Binary Traits isn't an option. Use -method ml."
+                   << std::endl;
+        result = 0;
+      }
+    }
+  }
+  if (result == 1) {
+    result = check_tests_available();
+  }
+  if (params.debugkw) {
+    params.tee << "...done" << std::endl;
+  }
+  return result;
+}
+
+int context::check_tests_available() const {
+  // The association tests are not part of this build: a run may only ask
+  // for the per-variant summary.
+  char const* refused = nullptr;
+  if (params.method == METHOD_NEWML) {
+    refused = "-method newml";
+  } else if (!params.mpheno.empty()) {
+    refused = "-mpheno";
+  } else if (!params.frequentist.empty()) {
+    refused = "-frequentist";
+  } else if (!params.bayesian.empty()) {
+    refused = "-bayesian";
+  }
+  if (refused) {
+    params.tee << "ERROR : " << refused
+               << " is not available in this build; only -summary_stats_only runs are." << std::endl;
+    return 0;
+  }
+  return 1;
+}
+
+PerVariantTestComponent::UniquePtr context::construct_test() {
+  // The association tests (several phenotypes, method newml, the classical
+  // single-phenotype tests) are refused by check_options in this build.
+  return PerVariantTestComponent::UniquePtr(new impl::VariantIndexComponent());
+}
+
+void context::run_tests_singlethreaded(PerVariantTestComponent& component) {
+  if (params.debugkw) {
+    params.tee << "\n  run tests..." << std::flush;
+  }
+  kelso::Storage* const sink = m_result_sink.get();
+  for (int i = 0; i < snps_in_chunk; ++i) {
+    PerSnpData& record = snp_data_chunk[std::size_t(i)];
+    if (params.printids || params.debugkw) {
+      params.tee << "SNP: " << record.snp << std::endl;
+    }
+    sink->create_new_variant(record.snp);
+    genfile::SNPIdentifyingData2 const snp = record.snp;
+    component(&record, [sink, snp](std::string const& name, genfile::VariantEntry const& value) {
+      sink->store_per_variant_data(snp, name, value);
+    });
+  }
+  if (params.debugkw) {
+    params.tee << "done." << std::endl;
+  }
+}
+
+std::string context::get_association_test_column_name_prefix(std::string const& stub) const {
+  if (!option_supplied("-use_long_column_naming_scheme")) {
+    return stub;
+  }
+  std::string result;
+  if (mpheno_nums.size() >= 2) {
+    for (int p : mpheno_nums) {
+      result += phenotype_names[std::size_t(p)];
+    }
+  } else if (pheno_num >= 0) {
+    result += phenotype_names[std::size_t(pheno_num)];
+  } else if (params.pheno != "NULL") {
+    // Method newml may test a column that is not a phenotype column.
+    result += params.pheno;
+  }
+  if (!result.empty()) {
+    result += "_";
+  }
+  for (int c : params.covariate_columns) {
+    result += covariate_names[std::size_t(c - 1)] + "_";
+  }
+  result += stub + "_";
+  assert(params.method >= METHOD_THRESHOLD && params.method <= METHOD_EM);
+  result += impl::method_words[params.method];
+  return result;
+}
+
+std::string context::get_risk_model_name(int code) const {
+  static char const* const names[] = {"add", "dom", "rec", "gen", "het"};
+  assert(code >= 1 && code <= 5);
+  return names[code - 1];
+}
+
+std::string context::get_phenotype_name(std::uint64_t i) const {
+  if (option_supplied("-mpheno")) {
+    return params.mpheno.at(std::size_t(i));
+  }
+  assert(i == 0);
+  return params.pheno;
+}
+
+std::string context::get_covariate_name(std::uint64_t i) const {
+  return covariate_names.at(std::size_t(params.covariate_columns.at(std::size_t(i)) - 1));
+}
+
+genfile::CrossCohortCovariateValueMapping const& context::value_mapping(std::string const& name) const {
+  return *m_value_mappings.at(m_sample_sources[0]->get_column_spec().find_column(name));
+}
+
+}  // namespace core

@@ -1,0 +1,301 @@
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Method.hpp"
+#include "appcontext/HaltProgramWithReturnCode.hpp"
+#include "PerSnpData.hpp"
+#include "context.hpp"
+#include "parameters.hpp"
+
+namespace {
+
+// The end-to-end run fixtures (app/test/data/run) serve these tests too.
+std::string fixture(std::string const& name) {
+  std::string const own = TAMSEL_TEST_DATA_DIR;  // <repository>/core/test/data
+  std::string const repository = own.substr(0, own.size() - std::string("core/test/data").size());
+  return repository + "app/test/data/run/" + name;
+}
+
+// Settings processed from a command line, with a run context over them.
+struct RunContext {
+  explicit RunContext(std::vector<std::string> args) {
+    args.insert(args.begin(), "tamsel");
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+      argv.push_back(&arg[0]);
+    }
+    params.tee.add_stream("screen", screen);
+    params.process_options(int(argv.size()), argv.data());
+    context.reset(new core::context(params));
+  }
+  std::ostringstream screen;
+  core::parameters params;
+  std::unique_ptr<core::context> context;
+};
+
+TEST(contextTest, OrdinalTexts) {
+  struct Case {
+    std::uint64_t n;
+    char const* pretty;  // pretty_print: 11th to 13th are the exceptions
+    char const* count;   // format_count: 4 to 20 take "th " with a blank
+  };
+  Case const cases[] = {{0, "0th", "0th"},      {1, "1st", "1st"},      {2, "2nd", "2nd"},     {3, "3rd", "3rd"},
+                        {4, "4th", "4th "},     {11, "11th", "11th "}, {12, "12th", "12th "}, {13, "13th", "13th "},
+                        {20, "20th", "20th "},  {21, "21st", "21st"},  {22, "22nd", "22nd"},  {23, "23rd", "23rd"},
+                        {101, "101st", "101st"}, {111, "111th", "111st"}, {112, "112th", "112nd"}};
+  RunContext run({"-data", fixture("a.gen"), fixture("a.sample"), "-summary_stats_only"});
+  for (Case const& c : cases) {
+    EXPECT_EQ(core::context::pretty_print(c.n), c.pretty) << c.n;
+    EXPECT_EQ(run.context->format_count(c.n), c.count) << c.n;
+  }
+}
+
+// The probabilities of every variant as the GEN file holds them, parsed here
+// without the library's reader: per variant, one row of AA, AB, BB per sample.
+std::vector<Eigen::MatrixXd> read_gen_by_hand(std::string const& filename) {
+  std::vector<Eigen::MatrixXd> result;
+  std::ifstream in(filename);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string skip;
+    for (int i = 0; i < 6; ++i) {
+      words >> skip;  // chromosome, SNPID, rsid, position, alleles
+    }
+    std::vector<double> values;
+    double value;
+    while (words >> value) {
+      values.push_back(value);
+    }
+    Eigen::MatrixXd m(values.size() / 3, 3);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      m(Eigen::Index(k / 3), Eigen::Index(k % 3)) = values[k];
+    }
+    result.push_back(m);
+  }
+  return result;
+}
+
+// Reads every chunk and returns the records in order.
+std::vector<core::PerSnpData> read_all(core::context& context) {
+  context.construct_plain_data_sources(&context.m_sample_sources, &context.m_genotype_sources);
+  for (genfile::CohortIndividualSource const* source : context.m_sample_sources) {
+    context.nums_after_exclusions.push_back(int(source->get_number_of_individuals()));
+  }
+  context.set_storage();
+  std::vector<core::PerSnpData> records;
+  while (int n = context.read_chunk()) {
+    records.insert(records.end(), context.snp_data_chunk.begin(), context.snp_data_chunk.begin() + n);
+  }
+  return records;
+}
+
+TEST(contextTest, ChunksDeliverEveryCohortsProbabilitiesWhateverTheChunkSize) {
+  std::vector<Eigen::MatrixXd> const a = read_gen_by_hand(fixture("a.gen"));
+  std::vector<Eigen::MatrixXd> const b = read_gen_by_hand(fixture("b.gen"));
+  ASSERT_EQ(a.size(), 7u);
+  for (std::string genotypes : {"a.gen", "a.bgen", "a_chr#.gen"}) {
+    for (std::string chunk : {"1", "2", "3", "7", "100"}) {
+      RunContext run({"-data", fixture(genotypes), fixture("a.sample"), fixture("b.gen"), fixture("b.sample"),
+               "-summary_stats_only", "-chunk", chunk});
+      std::vector<core::PerSnpData> const records = read_all(*run.context);
+      ASSERT_EQ(records.size(), 7u) << genotypes << " chunk " << chunk;
+      for (std::size_t v = 0; v < records.size(); ++v) {
+        core::PerSnpData const& r = records[v];
+        EXPECT_EQ(r.index, int(v + 1));
+        EXPECT_EQ(std::string(r.snp.get_rsid()), "rs" + std::to_string(v + 1));
+        EXPECT_EQ(r.snp.get_position().chromosome, genfile::Chromosome(v < 4 ? 1 : 2));
+        ASSERT_EQ(r.genotype_probabilities.size(), 2u);
+        // 8-bit BGEN holds the same multiples of 1/255 as the GEN text.
+        EXPECT_TRUE(r.genotype_probabilities[0].isApprox(a[v], 1e-12)) << genotypes << " variant " << v;
+        EXPECT_TRUE(r.genotype_probabilities[1].isApprox(b[v], 1e-12)) << genotypes << " variant " << v;
+      }
+    }
+  }
+}
+
+TEST(contextTest, RenormalisingScalesEachSampleToSumOneAndLeavesMissingSamples) {
+  std::vector<Eigen::MatrixXd> const raw = read_gen_by_hand(fixture("a_unnormalised.gen"));
+  for (bool renorm : {false, true}) {
+    std::vector<std::string> args = {"-data", fixture("a_unnormalised.gen"), fixture("a.sample"), "-summary_stats_only"};
+    if (renorm) {
+      args.push_back("-renorm");
+    }
+    RunContext run(args);
+    std::vector<core::PerSnpData> const records = read_all(*run.context);
+    ASSERT_EQ(records.size(), raw.size());
+    // The first sample of every variant holds 0.2, 0.2, 0.1.
+    Eigen::RowVector3d const first = records[0].genotype_probabilities[0].row(0);
+    EXPECT_TRUE(first.isApprox(renorm ? Eigen::RowVector3d(0.4, 0.4, 0.2) : Eigen::RowVector3d(0.2, 0.2, 0.1), 1e-12));
+    std::size_t missing_samples = 0;
+    for (std::size_t v = 0; v < raw.size(); ++v) {
+      for (Eigen::Index s = 0; s < raw[v].rows(); ++s) {
+        Eigen::RowVector3d const got = records[v].genotype_probabilities[0].row(s);
+        double const sum = raw[v].row(s).sum();
+        if (sum == 0) {
+          ++missing_samples;
+          EXPECT_TRUE(got.isZero()) << "variant " << v << " sample " << s;
+        } else {
+          EXPECT_TRUE(got.isApprox(renorm ? Eigen::RowVector3d(raw[v].row(s) / sum) : Eigen::RowVector3d(raw[v].row(s)), 1e-12))
+              << "variant " << v << " sample " << s;
+        }
+      }
+    }
+    EXPECT_GT(missing_samples, 0u);
+  }
+}
+
+TEST(contextTest, OneChunkStopsAfterTheFirstChunk) {
+  RunContext run({"-data", fixture("a.gen"), fixture("a.sample"), "-summary_stats_only", "-chunk", "3", "-onechunk"});
+  EXPECT_EQ(read_all(*run.context).size(), 3u);
+}
+
+TEST(contextTest, LongColumnNamesNameThePhenotypesCovariatesAndMethod) {
+  struct Case {
+    std::vector<int> mpheno;
+    int pheno_num;
+    std::string pheno;
+    std::vector<int> covariates;
+    int method;
+    std::string expected;
+  };
+  Case const cases[] = {
+      {{}, 0, "bmi", {1, 2}, core::METHOD_EXPECTED, "bmi_age_sex_frequentist_add_expected"},
+      {{}, 0, "bmi", {}, core::METHOD_EXPECTED, "bmi_frequentist_add_expected"},
+      {{}, 1, "height", {2}, core::METHOD_THRESHOLD, "height_sex_frequentist_add_thresh"},
+      {{0, 1}, -1, "NULL", {}, core::METHOD_SCORE, "bmiheight_frequentist_add_score"},
+      // Method newml may test a discrete covariate, which has no phenotype index.
+      {{}, -1, "sex", {1}, core::METHOD_NEWML, "sex_age_frequentist_add_newml"},
+      // No phenotype at all: nothing is named for it.
+      {{}, -1, "NULL", {}, core::METHOD_EM, "frequentist_add_em"},
+      {{}, -1, "NULL", {1}, core::METHOD_ML, "age_frequentist_add_ml"},
+  };
+  for (Case const& c : cases) {
+    RunContext run({"-data", fixture("a.gen"), fixture("a.sample"), "-summary_stats_only", "-use_long_column_naming_scheme"});
+    core::context& context = *run.context;
+    context.phenotype_names = {"bmi", "height"};
+    context.covariate_names = {"age", "sex"};
+    context.mpheno_nums = c.mpheno;
+    context.pheno_num = c.pheno_num;
+    run.params.pheno = c.pheno;
+    run.params.covariate_columns = c.covariates;
+    run.params.method = c.method;
+    EXPECT_EQ(context.get_association_test_column_name_prefix("frequentist_add"), c.expected);
+  }
+  RunContext plain({"-data", fixture("a.gen"), fixture("a.sample"), "-summary_stats_only"});
+  plain.params.method = core::METHOD_EXPECTED;
+  EXPECT_EQ(plain.context->get_association_test_column_name_prefix("bayesian_gen"), "bayesian_gen");
+}
+
+TEST(contextTest, RiskModelNames) {
+  RunContext run({"-data", fixture("a.gen"), fixture("a.sample"), "-summary_stats_only"});
+  std::string const names[] = {"add", "dom", "rec", "gen", "het"};
+  for (int code = 1; code <= 5; ++code) {
+    EXPECT_EQ(run.context->get_risk_model_name(code), names[code - 1]);
+  }
+}
+
+// Counts the sinks alive, to check that the context keeps exactly one.
+struct CountingSink : public kelso::Storage {
+  static int alive;
+  CountingSink() { ++alive; }
+  ~CountingSink() override { --alive; }
+  void add_variable(std::string const&) override {}
+  void create_new_variant(genfile::SNPIdentifyingData2 const&) override {}
+  void store_per_variant_data(genfile::SNPIdentifyingData2 const&, std::string const&,
+                              genfile::VariantEntry const&) override {}
+};
+int CountingSink::alive = 0;
+
+TEST(contextTest, TheContextOwnsExactlyOneSink) {
+  {
+    RunContext run({"-data", fixture("a.gen"), fixture("a.sample"), "-summary_stats_only"});
+    CountingSink* first = new CountingSink;
+    run.context->send_results_to(kelso::Storage::UniquePtr(first));
+    // Handing over the sink already held keeps it.
+    run.context->send_results_to(kelso::Storage::UniquePtr(first));
+    EXPECT_EQ(CountingSink::alive, 1);
+    EXPECT_EQ(run.context->m_result_sink.get(), first);
+    run.context->send_results_to(kelso::Storage::UniquePtr(new CountingSink));
+    EXPECT_EQ(CountingSink::alive, 1);
+    EXPECT_NE(run.context->m_result_sink.get(), first);
+  }
+  EXPECT_EQ(CountingSink::alive, 0);
+}
+
+TEST(contextTest, AContextThatNeverRanDestroysCleanly) {
+  RunContext run({"-data", fixture("a.gen"), fixture("a.sample"), "-summary_stats_only"});
+  run.context.reset();
+  SUCCEED();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(contextTest, ARunWithoutGenotypeFilesIsRefused) {
+  RunContext run({"-data", fixture("a.gen"), fixture("a.sample"), "-summary_stats_only"});
+  run.params.data.clear();
+  run.params.sample_data.clear();
+  EXPECT_THROW(run.context->process(), appcontext::HaltProgramWithReturnCode);
+  EXPECT_NE(run.screen.str().find("\nERROR : You must specify some data files\n"), std::string::npos) << run.screen.str();
+}
+
+TEST(contextTest, SampleTablesWithDifferentColumnsAreRefused) {
+  // The cohort check comes first in a run; the sample-table reader guards
+  // the same rule by itself.
+  RunContext run({"-data", fixture("a.gen"), fixture("a.sample"), fixture("b.gen"), fixture("b_othertypes.sample"),
+                  "-summary_stats_only"});
+  run.context->construct_plain_data_sources(&run.context->m_sample_sources, &run.context->m_genotype_sources);
+  EXPECT_EQ(run.context->read_sample_files(), 0);
+  EXPECT_NE(run.screen.str().find("COMPUTER SAYS NO!!!!! The sample file for the 2nd cohort has a different set of "
+                                  "columns than the 1st.\n"),
+            std::string::npos)
+      << run.screen.str();
+}
+
+TEST(contextTest, SampleTablesBecomeCovariateAndPhenotypeValues) {
+  // a.sample: age (C) and sex (D) covariates, status (B), bmi and height (P)
+  // phenotypes; sample k (from 0) has age 30 + 7k, sex female for even k,
+  // status k % 2, bmi 20.5 + 1.5k, height 1.6 + 0.03k.
+  RunContext run({"-data", fixture("a.gen"), fixture("a.sample"), "-frequentist", "1", "-method", "expected", "-pheno",
+                  "bmi", "-cov_names", "sex", "age", "-use_raw_covariates", "-use_raw_phenotypes"});
+  core::context& c = *run.context;
+  c.construct_plain_data_sources(&c.m_sample_sources, &c.m_genotype_sources);
+  ASSERT_EQ(c.read_sample_files(), 1);
+  EXPECT_EQ(c.covariate_names, (std::vector<std::string>{"age", "sex"}));
+  EXPECT_EQ(c.covariate_types, (std::vector<std::string>{"C", "D"}));
+  EXPECT_EQ(c.covariate_columns, (std::vector<std::uint64_t>{3, 4}));
+  EXPECT_EQ(c.phenotype_names, (std::vector<std::string>{"status", "bmi", "height"}));
+  EXPECT_EQ(c.phenotype_types, (std::vector<std::string>{"B", "P", "P"}));
+  EXPECT_EQ(run.params.covariate_columns, (std::vector<int>{2, 1}));  // in the order named
+  EXPECT_EQ(c.pheno_num, 1);
+  EXPECT_EQ(c.nums_after_exclusions, (std::vector<int>{6}));
+  EXPECT_EQ(c.m_value_mappings.size(), 8u);
+  ASSERT_EQ(c.covariate_values.size(), 1u);
+  ASSERT_EQ(c.covariate_values[0].size(), 6u);
+  for (int k = 0; k < 6; ++k) {
+    std::vector<double> const& cov = c.covariate_values[0][std::size_t(k)];
+    std::vector<double> const& phe = c.phenotype_values[0][std::size_t(k)];
+    ASSERT_EQ(cov.size(), 3u);
+    ASSERT_EQ(phe.size(), 3u);
+    EXPECT_EQ(cov[0], 1.0);
+    EXPECT_DOUBLE_EQ(cov[1], 30 + 7 * k);
+    EXPECT_EQ(cov[2], k % 2 == 0 ? 1 : 2);  // levels in order: female 1, male 2
+    EXPECT_EQ(phe[0], k % 2);
+    EXPECT_DOUBLE_EQ(phe[1], 20.5 + 1.5 * k);
+    EXPECT_DOUBLE_EQ(phe[2], 1.6 + 0.03 * k);
+  }
+  EXPECT_EQ(c.number_of_covariates_and_phenotypes, 5);
+  EXPECT_EQ(c.get_covariate_name(0), "sex");
+  EXPECT_EQ(c.get_phenotype_name(0), "bmi");
+  EXPECT_NE(run.screen.str().find("\n  bmi ~ (baseline) + (genotype) + sex + age\n"), std::string::npos) << run.screen.str();
+}
+
+}  // namespace
