@@ -1,5 +1,6 @@
 #include "regression.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -15,35 +16,29 @@ namespace impl {
   // Row i (1-based) of a newmat Matrix, which stores its rows contiguously.
   inline double const* row(NEWMAT::Matrix const& X, int i) { return X.Store() + std::size_t(i - 1) * X.Ncols(); }
 
-  // log mu and log(1 - mu) for mu = 1 / (1 + exp(-eta)), without overflow
-  // or cancellation at large |eta|.
-  inline double log_fitted(double eta) { return eta >= 0 ? -std::log1p(std::exp(-eta)) : eta - std::log1p(std::exp(eta)); }
-  inline double fitted(double eta) {
-    if (eta >= 0) {
-      return 1.0 / (1.0 + std::exp(-eta));
-    }
-    double const e = std::exp(eta);
-    return e / (1.0 + e);
-  }
-
   // Sets eta, mu and w of samples 1..n for the estimates beta (1 x p) and
-  // returns the deviance.
+  // returns the deviance. mu = 1 / (1 + exp(-eta)) and log mu are computed
+  // from exp(-|eta|), which neither overflows nor cancels at large |eta|.
   double update_fit(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, double const* beta,
                     LogisticRegressionWork* work) {
     double log_likelihood = 0;
+    double const* y = Y.Store();
+    int const y_stride = Y.Ncols();
     for (int i = 1; i <= n; ++i) {
       double const* x = row(X, i);
       double eta = 0;
       for (int j = 0; j < p; ++j) {
         eta += x[j] * beta[j];
       }
-      double const mu = fitted(eta);
+      double const e = std::exp(-std::abs(eta));
+      double const mu = (eta >= 0) ? 1.0 / (1.0 + e) : e / (1.0 + e);
+      double const log_mu = (eta >= 0) ? -std::log1p(e) : eta - std::log1p(e);
       std::size_t const k = std::size_t(i - 1);
       work->linear_predictor[k] = eta;
       work->fitted[k] = mu;
       work->weights[k] = mu * (1.0 - mu);
-      double const log_mu = log_fitted(eta);
-      log_likelihood += (Y(i, 1) == 1.0) ? log_mu : log_mu - eta;
+      // log(1 - mu) = log mu - eta.
+      log_likelihood += (y[std::size_t(i - 1) * y_stride] == 1.0) ? log_mu : log_mu - eta;
     }
     return -2.0 * log_likelihood;
   }
@@ -90,22 +85,29 @@ void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, i
     throw ModelFitError(caller, "Determinant of design matrix is less than 0.001");
   }
 
-  NEWMAT::ColumnVector score(p);
+  std::vector<double> score(static_cast<std::size_t>(p), 0.0);
+  double const* y = Y.Store();
+  int const y_stride = Y.Ncols();
   double previous = 1e30;
   while (std::abs(dev - previous) > impl::deviance_tolerance) {
     impl::information(X, n, p, work->weights, &information);
-    score = 0.0;
+    std::fill(score.begin(), score.end(), 0.0);
     for (int i = 1; i <= n; ++i) {
       double const* x = impl::row(X, i);
-      double const residual = ((Y(i, 1) == 1.0) ? 1.0 : 0.0) - work->fitted[std::size_t(i - 1)];
+      double const observed = (y[std::size_t(i - 1) * y_stride] == 1.0) ? 1.0 : 0.0;
+      double const residual = observed - work->fitted[std::size_t(i - 1)];
       for (int j = 0; j < p; ++j) {
-        score.element(j) += x[j] * residual;
+        score[std::size_t(j)] += x[j] * residual;
       }
     }
     fit->inverse_information = information.i();
-    NEWMAT::ColumnVector const step = fit->inverse_information * score;
+    double const* V = fit->inverse_information.Store();
     for (int j = 0; j < p; ++j) {
-      beta[j] += step.element(j);
+      double step = 0;
+      for (int k = 0; k < p; ++k) {
+        step += V[j * p + k] * score[std::size_t(k)];
+      }
+      beta[j] += step;
     }
     double const new_dev = impl::update_fit(X, Y, n, p, beta, work);
     if (trace) {

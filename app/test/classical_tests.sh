@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# End-to-end runs of the classical frequentist tests on one cohort of 300
+# samples (fixtures: data/classical, written by make_fixtures.py).
+# Reference p-values, estimates and standard errors were computed once
+# outside the program (logistic regression fitted to full convergence, least
+# squares with the F distribution's tail) and are kept here as constants.
+# Tolerances: results are written with 6 significant digits, and the logistic
+# fits stop at a deviance change of 0.001, taking standard errors from the
+# step before.
+# Arguments: $1 the tamsel binary, $2 the app/test/data folder.
+set -euo pipefail
+tamsel=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+data=$(cd "$2/classical" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# run NAME ARGS...: runs tamsel on the fixture with the given test options;
+# results in $work/NAME.txt, screen in $work/NAME.screen, status in $status.
+run() {
+  local name=$1
+  shift
+  set +e
+  (cd "$data" && "$tamsel" -data cohort.gen cohort.sample -o "$work/$name.txt" "$@") >"$work/$name.screen" 2>&1
+  status=$?
+  set -e
+  if [ "$status" != 0 ]; then
+    fail "$name: exit status $status"
+    tail -n 15 "$work/$name.screen" | sed 's/^/    | /'
+  fi
+}
+
+# check NAME PYTHON-EXPRESSIONS...: each expression must hold. In them,
+# v(rsid, column) is a result value (a float, or the text for "comment"
+# and "NA"), columns is the list of column names, rows the number of rows.
+check() {
+  local name=$1
+  shift
+  python3 - "$work/$name.txt" "$name" "$@" <<'EOF' || failures=$((failures + 1))
+import math, sys
+path, name, checks = sys.argv[1], sys.argv[2], sys.argv[3:]
+lines = [line.split() for line in open(path) if not line.startswith("#")]
+columns, body = lines[0], lines[1:]
+rows = len(body)
+by_rsid = {row[columns.index("rsid")]: row for row in body}
+def v(rsid, column):
+    text = by_rsid[rsid][columns.index(column)]
+    try:
+        return float(text) if column != "comment" else text
+    except ValueError:
+        return text
+def near(x, expected, relative):
+    return isinstance(x, float) and abs(x - expected) <= relative * abs(expected)
+ok = True
+for expression in checks:
+    try:
+        result = eval(expression)
+    except Exception as error:
+        result = "%s: %s" % (type(error).__name__, error)
+    if result is not True:
+        print("FAIL: %s: %s (%s)" % (name, expression, result))
+        ok = False
+sys.exit(0 if ok else 1)
+EOF
+}
+
+# Until the run driver builds the classical test component, it refuses
+# every frequentist model with exactly this line; nothing can be checked.
+set +e
+(cd "$data" && "$tamsel" -data cohort.gen cohort.sample -o "$work/probe.txt" -frequentist 1 -method expected \
+  -pheno status) >"$work/probe.screen" 2>&1
+set -e
+if grep -qx "ERROR : -frequentist is not available in this build; only -summary_stats_only runs are." \
+    "$work/probe.screen"; then
+  echo "SKIPPED: the run driver of this build does not construct the classical tests"
+  exit 0
+fi
+
+models="-frequentist 1 2 3 4 5"
+binary_columns='(["index", "average_maximum_posterior_call", "info",
+  "cohort_1_AA", "cohort_1_AB", "cohort_1_BB", "cohort_1_NULL",
+  "all_AA", "all_AB", "all_BB", "all_NULL", "all_total",
+  "cases_AA", "cases_AB", "cases_BB", "cases_NULL", "cases_total",
+  "controls_AA", "controls_AB", "controls_BB", "controls_NULL", "controls_total",
+  "all_maf", "cases_maf", "controls_maf", "missing_data_proportion",
+  "cohort_1_hwe", "cases_hwe", "controls_hwe",
+  "het_OR", "het_OR_lower", "het_OR_upper", "hom_OR", "hom_OR_lower", "hom_OR_upper",
+  "all_OR", "all_OR_lower", "all_OR_upper"]
+  + [ "frequentist_%s_%s" % (m, c) for m in ["add", "dom", "rec"] for c in ["pvalue", "info", "beta_1", "se_1"]]
+  + [ "frequentist_gen_%s" % c for c in ["pvalue", "info", "beta_1", "se_1", "beta_2", "se_2"]]
+  + [ "frequentist_het_%s" % c for c in ["pvalue", "info", "beta_1", "se_1"]] + ["comment"])'
+
+# Binary phenotype, expected dosages, every model, without covariates.
+run binary_expected $models -method expected -pheno status -hwe
+check binary_expected \
+  "rows == 10" \
+  "columns[columns.index('index'):] == $binary_columns" \
+  "near(v('rs1', 'frequentist_add_pvalue'), 1.3687741500e-04, 1e-3)" \
+  "near(v('rs1', 'frequentist_add_beta_1'), 0.8259881104, 1e-4)" \
+  "near(v('rs1', 'frequentist_add_se_1'), 0.2207616030, 1e-3)" \
+  "v('rs1', 'frequentist_add_info') == 'NA'" \
+  "v('rs1', 'comment') == 'NA'" \
+  "v('rs1', 'all_total') == 297 and v('rs1', 'cases_total') + v('rs1', 'controls_total') == 297" \
+  "v('rs4', 'all_NULL') == 30 and near(v('rs4', 'missing_data_proportion'), 30 / 297, 1e-6)" \
+  "v('rs3', 'comment') == ';'.join('frequentist_%s:model_not_fit:design_matrix_singular_value_below_limit' % m for m in ['add', 'dom', 'rec', 'gen', 'het'])" \
+  "all(v('rs3', c) == 'nan' or v('rs3', c) == 'NA' for c in ['frequentist_add_pvalue', 'frequentist_gen_beta_2', 'frequentist_het_se_1'])" \
+  "v('rs5', 'comment') == 'frequentist_rec:model_not_fit:design_matrix_singular_value_below_limit;frequentist_gen:model_not_fit:design_matrix_singular_value_below_limit'" \
+  "isinstance(v('rs5', 'frequentist_add_pvalue'), float) and not math.isnan(v('rs5', 'frequentist_add_pvalue'))" \
+  "isinstance(v('rs10', 'frequentist_het_pvalue'), float)"
+
+# The same with the covariates age and sex.
+run binary_expected_covariates -frequentist 1 -method expected -pheno status -cov_all
+check binary_expected_covariates \
+  "rows == 10" \
+  "near(v('rs1', 'frequentist_add_pvalue'), 1.0506350183e-04, 1e-3)" \
+  "near(v('rs1', 'frequentist_add_beta_1'), 0.8512758323, 1e-4)" \
+  "near(v('rs1', 'frequentist_add_se_1'), 0.2247459807, 1e-3)" \
+  "v('rs1', 'all_total') == 295"
+
+# Hard calls of samples whose largest probability reaches 0.9.
+run binary_threshold -frequentist 1 -method threshold -pheno status
+check binary_threshold \
+  "near(v('rs1', 'frequentist_add_pvalue'), 5.9790619149e-04, 1e-3)" \
+  "near(v('rs1', 'frequentist_add_beta_1'), 0.8076189945, 1e-4)" \
+  "near(v('rs1', 'frequentist_add_se_1'), 0.2407531590, 1e-3)" \
+  "v('rs1', 'all_AA') + v('rs1', 'all_AB') + v('rs1', 'all_BB') == 220" \
+  "v('rs1', 'all_NULL') == 77"
+run binary_threshold_covariates -frequentist 1 -method threshold -pheno status -cov_all
+check binary_threshold_covariates \
+  "near(v('rs1', 'frequentist_add_pvalue'), 5.4756830404e-04, 1e-3)" \
+  "near(v('rs1', 'frequentist_add_beta_1'), 0.8239543838, 1e-4)" \
+  "near(v('rs1', 'frequentist_add_se_1'), 0.2445696482, 1e-3)"
+
+# Continuous phenotype: the partial F test (the phenotype is normalised,
+# which leaves the p-value unchanged).
+for method in expected threshold; do
+  run continuous_$method -frequentist 1 4 -method $method -pheno bmi
+  check continuous_$method \
+    "near(v('rs2', 'frequentist_add_pvalue'), 1.6491321850e-12, 1e-5)" \
+    "'cases_AA' not in columns and 'het_OR' not in columns" \
+    "v('rs3', 'comment').startswith('frequentist_add:model_not_fit:')"
+  run continuous_${method}_covariates -frequentist 1 -method $method -pheno bmi -cov_all
+  check continuous_${method}_covariates \
+    "near(v('rs2', 'frequentist_add_pvalue'), 4.8956131007e-12, 1e-5)"
+done
+
+# Tests that this build does not have are refused before any variant.
+for refused in "-bayesian 1 -method expected" "-frequentist 1 -method score" "-frequentist 1 -method ml" \
+    "-frequentist 1 -method em"; do
+  set +e
+  (cd "$data" && "$tamsel" -data cohort.gen cohort.sample -o "$work/refused.txt" -pheno status $refused) \
+    >"$work/refused.screen" 2>&1
+  status=$?
+  set -e
+  if [ "$status" = 0 ] || ! grep -q "not available in this build" "$work/refused.screen"; then
+    fail "$refused: status $status, not refused as unavailable"
+  fi
+  if [ -s "$work/refused.txt" ] && grep -v '^#' "$work/refused.txt" | grep -q rs1; then
+    fail "$refused: result rows written"
+  fi
+done
+
+[ "$failures" = 0 ] || { echo "$failures failure(s)"; exit 1; }
+echo "all classical runs passed"

@@ -1,0 +1,456 @@
+#include "SinglePhenotypeTest.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <stdexcept>
+
+#include <newmat/newmat.h>
+
+#include "ModelFitError.hpp"
+#include "PerSnpData.hpp"
+#include "context.hpp"
+#include "distributions.hpp"
+#include "genfile/Error.hpp"
+#include "genfile/string_utils/conversion.hpp"
+#include "parameters.hpp"
+
+namespace core {
+
+namespace impl {
+  // Conditions that only the program's own code can break; they hold in
+  // every build type.
+  void check(bool condition, char const* text) {
+    if (!condition) {
+      std::cerr << "core/src/SinglePhenotypeTest.cpp: internal check failed: " << text << std::endl;
+      std::abort();
+    }
+  }
+
+  double checked_chdtrc(double df, double x) {
+    if (x < 0) {
+      throw genfile::BadArgumentError("checked_chdtrc()", "x", "");
+    }
+    if (df < 1) {
+      throw genfile::BadArgumentError("checked_chdtrc()", "df", "");
+    }
+    return chdtrc(df, x);
+  }
+
+  // The comment suffix of a failed model, chosen by the opening words of
+  // the failure's reason.
+  std::string failure_suffix(std::string const& reason, bool bayesian) {
+    auto begins = [&reason](char const* words) { return reason.compare(0, std::string(words).size(), words) == 0; };
+    if (begins("Smallest singular value")) {
+      return ":model_not_fit:design_matrix_singular_value_below_limit";
+    }
+    if (!bayesian && begins("Determinant of design matrix")) {
+      return ":model_not_fit:design_matrix_determinant_below_limit";
+    }
+    if (begins("Model at SNP has fewer than the limit")) {
+      return ":model_not_fit:number_of_samples_below_limit";
+    }
+    if (bayesian ? reason == "Algorithm failed to converge" : begins("Algorithm failed to converge")) {
+      return ":model_not_fit:failed_to_converge";
+    }
+    return ":model_not_fit:unknown_reason";
+  }
+
+  char const* const model_words[] = {"", "additive", "dominant", "recessive", "general", "heterozygote"};
+
+  double const determinant_limit = 1e-5;
+}  // namespace impl
+
+SinglePhenotypeTest::SinglePhenotypeTest(core::context& context_) : Tamsel2Base(context_) {}
+
+std::string SinglePhenotypeTest::get_summary(std::string const& prefix) const {
+  return prefix + "SinglePhenotypeTest\n";
+}
+
+void SinglePhenotypeTest::test_impl(PerSnpData& snp) {
+  int const pheno_num = phenotype_index;
+  impl::check(mpheno_nums.size() <= 1, "mpheno_nums.size() <= 1");
+  impl::check(pheno_num < int(phenotype_types.size()), "pheno_num < int( phenotype_types.size())");
+
+  create_matrices(snp, pheno_num);
+  snp.average_maximum_posterior_call = calc_certainty(number_of_samples, genotype_matrix);
+  snp.info = calc_info(number_of_samples, genotype_matrix);
+  if (params.hwe) {
+    hwe_test(snp);
+  }
+  if (params.pheno == "NULL" || pheno_num < 0) {
+    return;
+  }
+  if (phenotype_types[std::size_t(pheno_num)] == "B") {
+    odds_ratios(snp, 0);
+  }
+  for (std::size_t j = 0; j < params.frequentist.size(); ++j) {
+    run_frequentist_model(snp, j, params.frequentist[j]);
+  }
+  for (std::size_t i = 0; i < params.bayesian.size(); ++i) {
+    run_bayesian_model(snp, i, params.bayesian[i]);
+  }
+}
+
+void SinglePhenotypeTest::run_frequentist_model(PerSnpData& snp, std::size_t j, int model) {
+  std::string const stem = "frequentist_" + get_risk_model_name(model);
+  bool const quantitative = phenotype_types[std::size_t(phenotype_index)] == "P";
+  // A failed model keeps the number of parameters of its own model, not
+  // whatever length the last fit left.
+  std::vector<double> const cleared(std::size_t(number_of_genetic_parameters(model)), missing_value);
+  try {
+    double pvalue = missing_value;
+    switch (params.method) {
+      case 1:
+      case 3:
+        pvalue = quantitative ? normal_1(model) : binary_1(model);
+        break;
+      default:
+        // The option check refuses the other methods before the first variant.
+        throw std::logic_error("method not available in this build");
+    }
+    snp.frequentist_pvalues[j] = pvalue;
+    snp.frequentist_betas[j] = beta_vector;
+    snp.frequentist_ses[j] = se_vector;
+    snp.frequentist_infos[j] = info_measure;
+  } catch (NEWMAT::BaseException const&) {
+    snp.comments.push_back(stem + ":model_not_fit:matrix_error");
+    params.tee << "!! Could not calculate frequentist " << model << " pvalue at SNP " << snp.snp.get_rsid()
+               << " because a matrix error occurred.  This might indicate an especially rare SNP.\n";
+    if (params.debugkw) {
+      params.tee << "The newmat exception raised was:\n" << NEWMAT::BaseException::what() << ".\n";
+    }
+    clear_frequentist_result_fields(snp, j, cleared, cleared);
+  } catch (ModelFitError const& e) {
+    snp.comments.push_back(stem + impl::failure_suffix(e.get_reason(), false));
+    if (params.debugkw) {
+      params.tee << "!! (" << e.get_caller() << "): could not calculate frequentist " << model << " pvalue at SNP "
+                 << snp.snp.get_rsid() << " because the model could not be fit.  The reason was: " << e.get_reason()
+                 << ".\n";
+    }
+    clear_frequentist_result_fields(snp, j, cleared, cleared);
+  } catch (std::exception const&) {
+    snp.comments.push_back(stem + ":model_not_fit:unknown_reason");
+    params.tee << "!! Could not calculate frequentist " << model << " pvalue at SNP " << snp.snp.get_rsid()
+               << " for an unknown reason.\n";
+    clear_frequentist_result_fields(snp, j, cleared, cleared);
+  }
+}
+
+void SinglePhenotypeTest::run_bayesian_model(PerSnpData& snp, std::size_t i, int model) {
+  std::string const stem = "bayesian_" + get_risk_model_name(model);
+  std::vector<double> const cleared(std::size_t(number_of_genetic_parameters(model)), missing_value);
+  try {
+    // The option check refuses every Bayesian model before the first variant.
+    throw std::logic_error("Bayesian tests are not available in this build");
+  } catch (NEWMAT::BaseException const&) {
+    snp.comments.push_back(stem + ":model_not_fit:matrix_error");
+    params.tee << "!! Could not calculate bayesian " << model << " Bayes factor at SNP " << snp.snp.get_rsid()
+               << " because a matrix error occurred.\n"
+               << "--> This might indicate an especially rare SNP.\n";
+    if (params.debugkw) {
+      params.tee << "The newmat exception raised was:\n" << NEWMAT::BaseException::what() << ".\n";
+    }
+    clear_bayesian_result_fields(snp, i, cleared, cleared);
+  } catch (ModelFitError const& e) {
+    snp.comments.push_back(stem + impl::failure_suffix(e.get_reason(), true));
+    if (params.debugkw) {
+      params.tee << "!! (" << e.get_caller() << "): could not calculate bayesian " << model << " Bayes factor at SNP "
+                 << snp.snp.get_rsid() << " because the model could not be fit.  The reason was: " << e.get_reason()
+                 << ".\n";
+    }
+    clear_bayesian_result_fields(snp, i, cleared, cleared);
+  } catch (std::exception const&) {
+    snp.comments.push_back(stem + ":model_not_fit:unknown_reason");
+    params.tee << "!! Could not calculate bayesian " << model << " Bayes factor at SNP " << snp.snp.get_rsid()
+               << " for an unknown reason.\n";
+    clear_bayesian_result_fields(snp, i, cleared, cleared);
+  }
+}
+
+void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
+  bool const binary = pheno_num != -1 && phenotype_types[std::size_t(pheno_num)] == "B";
+  bool const threshold = params.method == 1;
+  std::vector<int> const& chosen = params.covariate_columns;
+  if (params.debugkw) {
+    params.tee << " create_matrices \n";
+    for (int k : chosen) {
+      params.tee << k << " " << covariate_types[std::size_t(k - 1)] << "\n";
+    }
+  }
+
+  int r = 1;
+  int cols = 0;
+  std::size_t run_sample = 0;
+  for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
+    Eigen::MatrixXd const& probabilities = snp.genotype_probabilities[c];
+    std::vector<double> cases(3, 0.0), others(3, 0.0);
+    double included = 0, cases_counted = 0, controls_counted = 0, counted = 0;
+    for (Eigen::Index i = 0; i < probabilities.rows(); ++i, ++run_sample) {
+      std::size_t const sample = std::size_t(i);
+      design_samples[run_sample] = 0;
+      double y = 0;
+      if (pheno_num != -1) {
+        y = phenotype_values[c][sample][std::size_t(pheno_num)];
+        if (!std::isfinite(y)) {
+          continue;
+        }
+      }
+      double const p[3] = {probabilities(i, 0), probabilities(i, 1), probabilities(i, 2)};
+      int status = 0;
+      if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+        // Unusable probabilities make the sample missing for this variant.
+        status = -1;
+      } else if (threshold) {
+        int called = 0;
+        for (int g = 1; g < 3; ++g) {
+          if (p[g] > p[called]) {
+            called = g;
+          }
+        }
+        status = (p[called] >= params.call_thresh) ? called : -1;
+      } else {
+        double const total = ((0 + p[0]) + p[1]) + p[2];
+        status = (total < params.total_prob_limit) ? -1 : 0;
+      }
+
+      std::vector<double> const& covariates = covariate_values[c][sample];
+      bool covariate_missing = false;
+      for (int k : chosen) {
+        if (!std::isfinite(covariates[std::size_t(k)])) {
+          covariate_missing = true;
+          break;
+        }
+      }
+      if (covariate_missing) {
+        continue;
+      }
+
+      if (status != -1) {
+        cols = 2;
+        for (int k : chosen) {
+          std::size_t const index = std::size_t(k - 1);
+          cols += int(populate_xmat_covariate_columns(std::size_t(r), cols, covariates[std::size_t(k)],
+                                                      covariate_types[index],
+                                                      *value_mappings[std::size_t(covariate_mapping_indices[index])]));
+        }
+        for (int g = 0; g < 3; ++g) {
+          genotype_matrix(r, g + 1) = p[g];
+        }
+        std::vector<double>& counts = (binary && y == 1) ? cases : others;
+        if (threshold) {
+          counts[std::size_t(status)] += 1;
+        } else {
+          for (std::size_t g = 0; g < 3; ++g) {
+            counts[g] += p[g];
+          }
+        }
+        xmat(r, 1) = 1.0;
+        phenotype_matrix(r, 1) = y;
+        design_samples[run_sample] = 1;
+        ++r;
+        ++included;
+      }
+      ++counted;
+      if (binary) {
+        (y == 0 ? controls_counted : cases_counted) += 1;
+      }
+    }
+    snp.cases_genotype_counts[c] = cases;
+    snp.controls_genotype_counts[c] = others;
+    snp.included_sample_counts[c] = included;
+    snp.cases_sample_counts[c] = cases_counted;
+    snp.controls_sample_counts[c] = controls_counted;
+    snp.sample_counts[c] = counted;
+  }
+
+  number_of_samples = r - 1;
+  genetic_effect_columns = 1;
+  xmat_null_columns = (number_of_samples > 0) ? cols - 1 : 0;
+  if (params.debugkw) {
+    params.tee << " covariates matrix : " << number_of_samples << " rows, " << xmat_null_columns << " columns\n";
+  }
+  if (number_of_samples > 10) {
+    trim_collinear_covariates();
+  }
+}
+
+void SinglePhenotypeTest::trim_collinear_covariates() {
+  int const n = number_of_samples;
+  std::vector<int> columns;
+  for (int j = 1; j <= xmat_null_columns; ++j) {
+    columns.push_back(j);
+  }
+  double const determinant = cross_product(xmat, n, columns).Determinant();
+  if (params.debugkw) {
+    params.tee << " determinant of XTX = " << determinant << "\n";
+  }
+  if (!(determinant < impl::determinant_limit)) {
+    return;
+  }
+  std::vector<int> kept(1, 1);
+  for (int j = 2; j <= xmat_null_columns; ++j) {
+    kept.push_back(j);
+    bool const ok = cross_product(xmat, n, kept).Determinant() > impl::determinant_limit;
+    if (!ok) {
+      kept.pop_back();
+    }
+    if (params.debugkw) {
+      params.tee << " column " << j << (ok ? " is ok" : " is not good") << "\n";
+    }
+  }
+  // The kept columns move left in order; each moves to a place at or
+  // before its own, so copying in order overwrites nothing still needed.
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    int const to = int(k) + 1;
+    if (kept[k] != to) {
+      for (int i = 1; i <= n; ++i) {
+        xmat(i, to) = xmat(i, kept[k]);
+      }
+    }
+  }
+  if (params.debugkw) {
+    params.tee << " new dim : " << kept.size() << "\n old dim : " << xmat_null_columns << "\n";
+  }
+  xmat_null_columns = int(kept.size());
+  if (params.debugkw) {
+    std::vector<int> all;
+    for (int j = 1; j <= xmat_null_columns; ++j) {
+      all.push_back(j);
+    }
+    params.tee << " new determinant of XTX = " << cross_product(xmat, n, all).Determinant() << "\n"
+               << " new design matrix has " << xmat_null_columns << " columns\n";
+  }
+}
+
+double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, int p, int) {
+  std::vector<double> trace;
+  fit_logistic_regression(xmat, phenotype_matrix, n, p, "SinglePhenotypeTest::logistic_regression_freq()",
+                          &logistic_work, &logistic_fit, params.debugkw2 ? &trace : nullptr);
+  if (params.debugkw2) {
+    for (std::size_t t = 0; t < trace.size(); ++t) {
+      params.tee << " " << t << " : dev = " << trace[t] << "\n";
+    }
+    params.tee << " parameter estimates :";
+    for (int j = 1; j <= p; ++j) {
+      params.tee << " " << logistic_fit.estimates(1, j);
+    }
+    params.tee << "\n";
+  }
+  if (int(beta_vector.size()) < num_reported) {
+    beta_vector.resize(std::size_t(num_reported), missing_value);
+    se_vector.resize(std::size_t(num_reported), missing_value);
+  }
+  for (int k = 1; k <= num_reported; ++k) {
+    int const column = p - num_reported + k;
+    se_vector[std::size_t(k - 1)] = std::sqrt(logistic_fit.inverse_information(column, column));
+    beta_vector[std::size_t(k - 1)] = logistic_fit.estimates(1, column);
+  }
+  return logistic_fit.deviance;
+}
+
+double SinglePhenotypeTest::prepare_design(int model, std::string const& caller) {
+  int const g = number_of_genetic_parameters(model);
+  genetic_effect_columns = g;
+  beta_vector.assign(std::size_t(g), missing_value);
+  se_vector.assign(std::size_t(g), missing_value);
+  int const n = number_of_samples;
+  int const p = xmat_null_columns;
+  if (n < params.lower_sample_limit) {
+    throw ModelFitError(caller, "Model at SNP has fewer than the limit of " +
+                                    genfile::string_utils::to_string(params.lower_sample_limit) + " individuals");
+  }
+  double mean1 = 0, mean2 = 0;
+  set_genetic_effect_matrix(&genotype_matrix, &genetic_effect_matrix, model, &mean1, &mean2, true);
+  // A genetic column beyond the last column of xmat raises newmat's
+  // exception, which the dispatch records as a matrix error.
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= g; ++j) {
+      xmat(i, p + j) = genetic_effect_matrix(i, j);
+    }
+  }
+  double const smallest = smallest_singular_value(xmat, n, p + g);
+  if (smallest < params.singular_value_limit) {
+    using genfile::string_utils::to_string;
+    throw ModelFitError(caller, "Smallest singular value of design matrix is " + to_string(smallest) +
+                                    " which is below the internal limit of " + to_string(params.singular_value_limit) +
+                                    ".  Estimated allele frequency at SNP is " + to_string(mean1 / 2) + ".");
+  }
+  return mean1;
+}
+
+double SinglePhenotypeTest::binary_1(int model) {
+  std::string const caller = "SinglePhenotypeTest::binary_1()";
+  prepare_design(model, caller);
+  int const n = number_of_samples;
+  int const p = xmat_null_columns;
+  int const g = genetic_effect_columns;
+  if (params.debugkw) {
+    params.tee << " binary_1 : frequentist logistic regression with fixed genotypes \n"
+               << " model : " << impl::model_words[model] << "\n"
+               << " design matrix : " << p + g << " cols, " << n << " rows.\n";
+  }
+  // The null model depends only on which samples are in the design.
+  if (null_fit.columns != p || null_fit.design_samples != design_samples) {
+    null_fit.columns = -1;
+    null_fit.deviance = logistic_regression_freq(1, n, p, model);
+    null_fit.design_samples = design_samples;
+    null_fit.columns = p;
+  }
+  double const null_deviance = null_fit.deviance;
+  double const alternative_deviance = logistic_regression_freq(g, n, p + g, model);
+  double statistic = null_deviance - alternative_deviance;
+  if (params.debugkw) {
+    params.tee << " null model deviance = " << null_deviance << "\n"
+               << " alt model deviance = " << alternative_deviance << "\n"
+               << " -2log(LR) = " << statistic << "\n";
+  }
+  if (statistic < -params.tolerance) {
+    throw ModelFitError(caller, "Null is more likely than alternative.");
+  }
+  if (statistic < 0) {
+    statistic = 0;
+  }
+  double const pvalue = impl::checked_chdtrc(g, statistic);
+  if (params.debugkw) {
+    params.tee << " p-value = " << pvalue << "\n";
+  }
+  return pvalue;
+}
+
+double SinglePhenotypeTest::normal_1(int model) {
+  info_measure = missing_value;
+  prepare_design(model, "SinglePhenotypeTest::normal_1()");
+  int const n = number_of_samples;
+  int const p = xmat_null_columns;
+  int const g = genetic_effect_columns;
+  if (params.debugkw) {
+    params.tee << "normal_1 \n"
+               << "size of design matrix = " << n << " x " << p + g << "\n";
+  }
+  linear_regression_test(xmat, phenotype_matrix, n, p + g, g, "SinglePhenotypeTest::linear_regression()",
+                         &linear_result);
+  beta_vector = linear_result.betas;
+  se_vector = linear_result.ses;
+  if (params.debugkw) {
+    params.tee << "p-value = " << linear_result.pvalue << "\n";
+  }
+  return linear_result.pvalue;
+}
+
+void SinglePhenotypeTest::setgen3(Matrix* row, double g, int model, double mean1, double mean2) {
+  int const n = row->Ncols();
+  switch (model) {
+    case 1: (*row)(1, n) = g - mean1; break;
+    case 2: (*row)(1, n) = (g > 0 ? 1.0 : 0.0) - mean1; break;
+    case 3: (*row)(1, n) = (g > 1 ? 1.0 : 0.0) - mean1; break;
+    case 4:
+      (*row)(1, n - 1) = g - mean1;
+      (*row)(1, n) = (g == 1 ? 1.0 : 0.0) - mean2;
+      break;
+    case 5: (*row)(1, n) = (g == 1 ? 1.0 : 0.0) - mean1; break;
+    default: break;
+  }
+}
+
+}  // namespace core

@@ -1,0 +1,83 @@
+// The classical tests of one phenotype: for each variant it decides which
+// samples enter the design, builds the phenotype vector and the covariate
+// columns, fills the variant's genotype and sample counts and summary
+// measures, and runs every requested risk model with the chosen method. A
+// model that cannot be fitted becomes a comment and NaN results; the run
+// goes on.
+#ifndef CORE_SINGLEPHENOTYPETEST_HPP
+#define CORE_SINGLEPHENOTYPETEST_HPP
+
+#include <string>
+
+#include "Tamsel2Base.hpp"
+
+namespace core {
+
+class SinglePhenotypeTest : public Tamsel2Base {
+ public:
+  // Builds the base on the run context, which must outlive the test.
+  explicit SinglePhenotypeTest(core::context& context);
+
+  // prefix followed by "SinglePhenotypeTest" and a line end.
+  std::string get_summary(std::string const& prefix) const override;
+
+  // Builds the design of the variant, sets its summary measures and runs
+  // every requested frequentist and Bayesian model. Failures of a model are
+  // recorded as comments; core::LimitExceededError from the design leaves.
+  void test_impl(PerSnpData& snp) override;
+
+  // Fills the design for the variant: rows 1..number_of_samples of xmat
+  // (intercept and covariate columns), phenotype_matrix and genotype_matrix,
+  // and the record's per-cohort genotype and sample counts. A sample with a
+  // missing phenotype or covariate is left out and not counted; a sample
+  // without usable genotype probabilities (below the call threshold under
+  // method threshold, below the total-probability limit otherwise, or not
+  // finite) is counted but takes no row. Collinear covariate columns are
+  // dropped when more than 10 samples take part. Throws
+  // core::LimitExceededError when the covariate columns do not fit.
+  void create_matrices(PerSnpData& snp, int pheno_num);
+
+  // Frequentist test of a binary phenotype under methods threshold and
+  // expected: likelihood-ratio test of logistic regression with and without
+  // the genetic columns of risk model `model`. Returns the p-value and leaves
+  // the genetic estimates and standard errors in beta_vector and se_vector.
+  // Throws core::ModelFitError (too few samples, a design too close to
+  // singular, a null model more likely than the alternative, a fit that does
+  // not converge), genfile::BadArgumentError from the p-value, and newmat's
+  // exceptions.
+  double binary_1(int model);
+  // Frequentist test of a quantitative phenotype under methods threshold and
+  // expected: partial F test of least squares with and without the genetic
+  // columns. Returns the p-value, leaves beta_vector and se_vector and sets
+  // info_measure to NaN. Throws as binary_1.
+  double normal_1(int model);
+
+  // Fits the binary phenotype on columns 1..p of xmat, rows 1..n, and
+  // writes the estimates and standard errors of the last num_reported
+  // columns into beta_vector and se_vector. Returns the deviance. model is
+  // not used. Throws core::ModelFitError and newmat's exceptions.
+  double logistic_regression_freq(int num_reported, int n, int p, int model);
+
+  // Writes the centred coding of genotype g (0, 1 or 2 copies of B) for
+  // risk model `model` into the last column (the last two for "gen") of
+  // the one-row matrix *row, centred by the means that
+  // set_genetic_effect_matrix returned.
+  static void setgen3(Matrix* row, double g, int model, double mean1, double mean2);
+
+ private:
+  // Runs one frequentist or Bayesian model inside the failure guard.
+  void run_frequentist_model(PerSnpData& snp, std::size_t j, int model);
+  void run_bayesian_model(PerSnpData& snp, std::size_t i, int model);
+  // Sizes beta_vector and se_vector for the model, checks the number of
+  // samples, writes the model's genetic columns after the covariate columns
+  // of xmat and checks the smallest singular value of the whole design.
+  // Returns the mean of the first genetic column. Throws
+  // core::ModelFitError (with caller) and newmat's exceptions.
+  double prepare_design(int model, std::string const& caller);
+  // Drops collinear covariate columns of the design (more than 10 samples).
+  void trim_collinear_covariates();
+};
+
+}  // namespace core
+
+#endif

@@ -1,0 +1,343 @@
+#include "Tamsel2Base.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+
+#include "LimitExceededError.hpp"
+#include "ModelFitError.hpp"
+#include "PerSnpData.hpp"
+#include "SNPHWE.hpp"
+#include "context.hpp"
+#include "genfile/CrossCohortCovariateValueMapping.hpp"
+#include "genfile/string_utils/conversion.hpp"
+#include "parameters.hpp"
+#include "summary_measures.hpp"
+
+namespace core {
+
+namespace impl {
+  // Every classical design fits into this many columns.
+  int const design_column_limit = 75;
+
+  // A count of genotypes as the exact test takes it: truncated toward zero.
+  // Counts that cannot be tested come out as -1.
+  int truncated_count(double count) {
+    if (!std::isfinite(count) || count < 0 || count > double(std::numeric_limits<int>::max())) {
+      return -1;
+    }
+    return int(count);
+  }
+
+  double hwe_pvalue(std::vector<double> const& counts, bool* invalid) {
+    int const aa = truncated_count(counts[0]);
+    int const ab = truncated_count(counts[1]);
+    int const bb = truncated_count(counts[2]);
+    if (aa < 0 || ab < 0 || bb < 0) {
+      *invalid = true;
+      return std::numeric_limits<double>::quiet_NaN();
+    }
+    double const p = SNPHWE(ab, aa, bb);
+    *invalid = *invalid || std::isnan(p);
+    return p;
+  }
+
+  void add_to(std::vector<double>* sum, std::vector<double> const& counts) {
+    for (std::size_t g = 0; g < 3; ++g) {
+      (*sum)[g] += counts[g];
+    }
+  }
+
+  std::ostream& operator<<(std::ostream& out, std::vector<double> const& counts) {
+    return out << counts[0] << " " << counts[1] << " " << counts[2];
+  }
+}  // namespace impl
+
+Tamsel2Base::Tamsel2Base(core::context& context_)
+    : missing_value(std::numeric_limits<double>::quiet_NaN()),
+      context(context_),
+      params(context_.params),
+      value_mappings(context_.m_value_mappings),
+      sample_counts(context_.nums_after_exclusions),
+      phenotype_index(context_.pheno_num),
+      mpheno_nums(context_.mpheno_nums),
+      phenotype_types(context_.phenotype_types),
+      phenotype_values(context_.phenotype_values),
+      covariate_values(context_.covariate_values),
+      covariate_mapping_indices(context_.covariate_columns),
+      covariate_types(context_.covariate_types),
+      number_of_samples(0),
+      genetic_effect_columns(1),
+      xmat_null_columns(0),
+      info_measure(std::numeric_limits<double>::quiet_NaN()) {
+  set_storage();
+}
+
+Tamsel2Base::~Tamsel2Base() {}
+
+void Tamsel2Base::set_storage() {
+  int total = 0;
+  for (int count : sample_counts) {
+    total += count;
+  }
+  xmat.ReSize(total, impl::design_column_limit);
+  xmat = 0.0;
+  phenotype_matrix.ReSize(total, std::max<int>(1, int(params.mpheno.size())));
+  phenotype_matrix = 0.0;
+  genetic_effect_matrix.ReSize(total, 3);
+  genetic_effect_matrix = 0.0;
+  genotype_matrix.ReSize(total, 3);
+  genotype_matrix = 0.0;
+  posterior_genotype_matrix.ReSize(total, 3);
+  posterior_genotype_matrix = 0.0;
+  scratch_matrix.ReSize(total, 2);
+  scratch_matrix = 0.0;
+  logistic_work.linear_predictor.assign(std::size_t(total), 0.0);
+  logistic_work.fitted.assign(std::size_t(total), 0.0);
+  logistic_work.weights.assign(std::size_t(total), 0.0);
+  se_vector.assign(2, 0.0);
+  beta_vector.assign(2, 0.0);
+  design_samples.assign(std::size_t(total), 0);
+}
+
+void Tamsel2Base::operator()(PerSnpData* a_snp, ResultCallback callback) {
+  assert(a_snp != nullptr);
+  test_impl(*a_snp);
+  output_snp(*a_snp, callback);
+}
+
+std::string Tamsel2Base::get_risk_model_name(int code) const { return context.get_risk_model_name(code); }
+
+std::string Tamsel2Base::get_association_test_column_name_stub(std::string const& stub) const {
+  return context.get_association_test_column_name_prefix(stub);
+}
+
+double Tamsel2Base::calc_certainty(int n, Matrix const& probabilities) const {
+  double const result = average_maximum_probability(probabilities, n);
+  if (params.debugkw) {
+    params.tee << " calc_certainty : " << result * n << " / " << n << " = " << result << "\n";
+  }
+  return result;
+}
+
+double Tamsel2Base::calc_info(int n, Matrix const& probabilities) const {
+  InformationMeasure const m = information_measure(probabilities, n);
+  if (params.debugkw) {
+    params.tee << " calc_info\n"
+               << "  expected allele freq = " << m.expected_b_alleles << " / " << 2 * m.probability_mass << " = "
+               << m.theta << "\n";
+    if (params.debugkw2) {
+      params.tee << "  exp_info = " << m.expected_information << "\n"
+                 << "  var_score = " << m.score_variance << "\n";
+    }
+    params.tee << "  expected allele freq = " << m.theta << "\n"
+               << "  info = " << m.info << "\n\n";
+  }
+  return m.info;
+}
+
+void Tamsel2Base::hwe_test(PerSnpData& record) {
+  if (params.debugkw) {
+    params.tee << " hwe exact tests\n";
+  }
+  std::vector<double> cases(3, 0.0), controls(3, 0.0), cohort(3, 0.0);
+  bool invalid = false;
+  for (std::size_t c = 0; c < record.cohort_hwe_pvalues.size(); ++c) {
+    for (std::size_t g = 0; g < 3; ++g) {
+      cohort[g] = record.cases_genotype_counts[c][g] + record.controls_genotype_counts[c][g];
+    }
+    impl::add_to(&cases, record.cases_genotype_counts[c]);
+    impl::add_to(&controls, record.controls_genotype_counts[c]);
+    record.cohort_hwe_pvalues[c] = impl::hwe_pvalue(cohort, &invalid);
+    if (params.debugkw) {
+      using impl::operator<<;
+      std::ostringstream line;
+      line << "  cohort " << c << " genotype counts : " << cohort << "\n"
+           << "  cohort " << c << " hwe exact p-value = " << record.cohort_hwe_pvalues[c] << "\n";
+      params.tee << line.str();
+    }
+  }
+  record.cases_hwe_pvalue = impl::hwe_pvalue(cases, &invalid);
+  record.controls_hwe_pvalue = impl::hwe_pvalue(controls, &invalid);
+  if (invalid) {
+    record.comments.push_back("hwe:invalid_genotype_count");
+  }
+  if (params.debugkw) {
+    using impl::operator<<;
+    std::ostringstream line;
+    line << "  case genotype counts : " << cases << "\n"
+         << "  cases hwe exact p-value = " << record.cases_hwe_pvalue << "\n"
+         << "  control genotype counts : " << controls << "\n"
+         << "  controls hwe exact p-value = " << record.controls_hwe_pvalue << "\n\n";
+    params.tee << line.str();
+  }
+}
+
+void Tamsel2Base::odds_ratios(PerSnpData& record, int) {
+  std::vector<double> cases(3, 0.0), controls(3, 0.0);
+  for (std::size_t c = 0; c < record.cases_genotype_counts.size(); ++c) {
+    impl::add_to(&cases, record.cases_genotype_counts[c]);
+    impl::add_to(&controls, record.controls_genotype_counts[c]);
+  }
+  std::array<double, 3> const het = odds_ratio(cases[1], cases[0], controls[1], controls[0]);
+  std::array<double, 3> const hom = odds_ratio(cases[2], cases[0], controls[2], controls[0]);
+  std::array<double, 3> const all = odds_ratio(2 * cases[2] + cases[1], 2 * cases[0] + cases[1],
+                                               2 * controls[2] + controls[1], 2 * controls[0] + controls[1]);
+  record.het_odds_ratio.assign(het.begin(), het.end());
+  record.hom_odds_ratio.assign(hom.begin(), hom.end());
+  record.all_odds_ratio.assign(all.begin(), all.end());
+  if (params.debugkw) {
+    using impl::operator<<;
+    std::ostringstream line;
+    auto triple = [&line](char const* label, std::array<double, 3> const& r) {
+      line << label << r[0] << " [" << r[1] << "," << r[2] << "]\n";
+    };
+    line << " odds_ratios\n"
+         << " case genotype counts    : " << cases << "\n"
+         << " control genotype counts :" << controls << "\n";
+    triple(" het odds ratio = ", het);
+    triple(" hom odds ratio = ", hom);
+    triple(" all odds ratio = ", all);
+    params.tee << line.str();
+  }
+}
+
+std::size_t Tamsel2Base::populate_xmat_covariate_columns(
+    std::size_t row, int column, double covariate_value, std::string const& covariate_type,
+    genfile::CrossCohortCovariateValueMapping const& value_mapping) {
+  std::string const caller = "Tamsel2Base::populate_xmat_covariate_columns()";
+  std::string const explanation =
+      "This could be due to a discrete covariate with too many levels, or too many covariates.";
+  int const r = int(row);
+  if (covariate_type == "C") {
+    if (column >= xmat.Ncols()) {
+      throw LimitExceededError(caller, "an internal limit on the number of matrix columns was exceeded.", explanation);
+    }
+    xmat(r, column) = covariate_value;
+    return 1;
+  }
+  assert(covariate_type == "D");
+  int const levels = int(value_mapping.get_number_of_distinct_mapped_values());
+  if (column + levels + 1 >= xmat.Ncols()) {
+    throw LimitExceededError(caller, "an internal limit on number of matrix columns was exceeded.", explanation);
+  }
+  if (!std::isnan(covariate_value)) {
+    // The mapping gives each level a whole number 1..levels.
+    assert(covariate_value >= 1 && covariate_value <= levels && covariate_value == std::floor(covariate_value));
+    for (int j = column; j <= column + levels - 2; ++j) {
+      xmat(r, j) = 0.0;
+    }
+    int const level = int(covariate_value);
+    if (level < levels) {
+      xmat(r, column + level - 1) = 1.0;
+    }
+  }
+  return std::size_t(levels - 1);
+}
+
+double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matrix* design, int model, double* mean1,
+                                              double* mean2, bool) {
+  int const n = number_of_samples;
+  bool const threshold = (params.method == 1);
+  int const intercept = (model == 4) ? 3 : 2;
+  *mean1 = 0;
+  *mean2 = 0;
+  if (params.debugkw) {
+    params.tee << (threshold ? " set_genetic_effect_matrix threshold\n" : " set_genetic_effect_matrix not threshold\n");
+  }
+  int call = 0;
+  for (int i = 1; i <= n; ++i) {
+    double const p1 = (*probabilities)(i, 1), p2 = (*probabilities)(i, 2), p3 = (*probabilities)(i, 3);
+    double column1 = 0, column2 = 0;
+    if (threshold) {
+      // A row without a strictly largest probability keeps the previous call.
+      if (p1 > p2 && p1 > p3) {
+        call = 0;
+      } else if (p2 > p1 && p2 > p3) {
+        call = 1;
+      } else if (p3 > p1 && p3 > p2) {
+        call = 2;
+      }
+      switch (model) {
+        case 1: column1 = call; break;
+        case 2: column1 = (call != 0); break;
+        case 3: column1 = (call == 2); break;
+        case 4: column1 = call; column2 = (call == 1); break;
+        case 5: column1 = (call == 1); break;
+        default: break;
+      }
+    } else {
+      switch (model) {
+        case 1: column1 = p2 + 2 * p3; break;
+        case 2: column1 = p2 + p3; break;
+        case 3: column1 = p3; break;
+        case 4: column1 = p2 + 2 * p3; column2 = p2; break;
+        case 5: column1 = p2; break;
+        default: break;
+      }
+    }
+    (*design)(i, 1) = column1;
+    if (model == 4) {
+      (*design)(i, 2) = column2;
+    }
+    (*design)(i, intercept) = 1.0;
+    *mean1 += column1;
+    *mean2 += column2;
+  }
+  *mean1 /= n;
+  if (model == 4) {
+    *mean2 /= n;
+  } else {
+    *mean2 = 0;
+  }
+  for (int i = 1; i <= n; ++i) {
+    (*design)(i, 1) -= *mean1;
+    if (model == 4) {
+      (*design)(i, 2) -= *mean2;
+    }
+  }
+  if (params.debugkw) {
+    params.tee << *mean1 << " " << *mean2 << "\n checking design matrix singular values\n" << n << "\n";
+  }
+  double const smallest = smallest_singular_value(*design, n, intercept);
+  if (params.debugkw) {
+    params.tee << " check = " << smallest << "\n";
+  }
+  if (smallest < params.singular_value_limit) {
+    using genfile::string_utils::to_string;
+    throw ModelFitError("Tamsel2Base::Tamsel2Base::set_genetic_effect_matrix()",
+                        "Smallest singular value of design matrix is " + to_string(smallest) +
+                            " which is below the internal limit of " + to_string(params.singular_value_limit) +
+                            ".  Estimated allele frequency at SNP is " + to_string(*mean1 / 2) + ".");
+  }
+  return 1.0;
+}
+
+double Tamsel2Base::log_normal_density(double x, double mean, double v) {
+  return -(x - mean) * (x - mean) / (2 * v) - 0.5 * std::log(6.283185308 * v);
+}
+
+double Tamsel2Base::log_t_density(double x, double location, double v, double df) {
+  return std::lgamma((df + 1) / 2) - std::lgamma(df / 2) - 0.5 * std::log(3.141592654 * df * v) -
+         ((df + 1) / 2) * std::log(1 + (x - location) * (x - location) / (df * v));
+}
+
+void Tamsel2Base::clear_frequentist_result_fields(PerSnpData& record, std::size_t model,
+                                                  std::vector<double> const& betas, std::vector<double> const& ses) {
+  record.frequentist_pvalues[model] = missing_value;
+  record.frequentist_betas[model].assign(betas.size(), missing_value);
+  record.frequentist_ses[model].assign(ses.size(), missing_value);
+  record.frequentist_infos[model] = missing_value;
+}
+
+void Tamsel2Base::clear_bayesian_result_fields(PerSnpData& record, std::size_t model, std::vector<double> const& betas,
+                                               std::vector<double> const& ses) {
+  record.bayesian_log10_bfs[model] = missing_value;
+  record.bayesian_betas[model].assign(betas.size(), missing_value);
+  record.bayesian_ses[model].assign(ses.size(), missing_value);
+}
+
+}  // namespace core

@@ -1,0 +1,168 @@
+// The common base of the classical association tests: references into the
+// run context and its settings, the work storage in which one variant's
+// design is built and fitted (sized once per run), the summary measures and
+// design-column operations that every classical test shares, and the fixed
+// order of one variant's work: run the tests, then emit the result row.
+#ifndef CORE_TAMSEL2BASE_HPP
+#define CORE_TAMSEL2BASE_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <newmat/newmat.h>
+
+#include "PerVariantTestComponent.hpp"
+#include "regression.hpp"
+
+namespace genfile {
+class CrossCohortCovariateValueMapping;
+}
+
+namespace core {
+
+class context;
+class parameters;
+struct PerSnpData;
+
+class Tamsel2Base : public PerVariantTestComponent {
+ public:
+  typedef NEWMAT::Matrix Matrix;
+
+  ~Tamsel2Base() override;
+
+  // Runs test_impl on *a_snp (not null; owned by the caller), then emits the
+  // variant's whole result row through callback (output_snp). A model that
+  // cannot be fitted becomes a comment in the row; errors that leave here
+  // (core::LimitExceededError from a design, errors of the callback) end
+  // the run.
+  void operator()(PerSnpData* a_snp, ResultCallback callback) override;
+
+  // Computes every requested test of the variant and writes the results
+  // into the record.
+  virtual void test_impl(PerSnpData& snp) = 0;
+
+  // The run context's name of a risk-model code 1 to 5: "add", "dom",
+  // "rec", "gen", "het".
+  std::string get_risk_model_name(int code) const;
+  // The stem of a test's result columns for stub (the stub itself unless
+  // long column names were asked for).
+  std::string get_association_test_column_name_stub(std::string const& stub) const;
+
+  // Summary measures of rows 1..n of probabilities (columns P(AA), P(AB),
+  // P(BB)): the mean of the largest probability of each row, and the
+  // information measure. Both are NaN when n is 0. They never throw.
+  double calc_certainty(int n, Matrix const& probabilities) const;
+  double calc_info(int n, Matrix const& probabilities) const;
+  // Exact Hardy-Weinberg p-values of each cohort (cases and controls
+  // together), of all cases and of all controls, from the record's
+  // genotype counts truncated to whole numbers. Counts that are negative or
+  // not finite give that p-value NaN and a comment "hwe:invalid_genotype_counts"
+  // (once per variant); nothing here ends the run.
+  void hwe_test(PerSnpData& record);
+  // Heterozygote, homozygote and allelic odds ratios of the cases against
+  // the controls, summed over cohorts, with 95% bounds; NaN triples where a
+  // count is 0. which is always 0.
+  void odds_ratios(PerSnpData& record, int which);
+
+  // Writes one covariate of the sample in design row `row` of xmat from
+  // `column` on and returns the number of columns it occupies: 1 for a
+  // continuous covariate ("C"); n - 1 indicator columns for a discrete one
+  // ("D") mapped to a level 1..n, level n having none. A missing discrete
+  // value writes nothing. Throws core::LimitExceededError when the columns
+  // do not fit into xmat.
+  std::size_t populate_xmat_covariate_columns(std::size_t row, int column, double covariate_value,
+                                              std::string const& covariate_type,
+                                              genfile::CrossCohortCovariateValueMapping const& value_mapping);
+  // Writes the centred genetic coding of risk model `model` for rows
+  // 1..number_of_samples of *design from *probabilities (called genotypes
+  // under method threshold, expected codings otherwise), followed by an
+  // intercept column; returns the column means through mean1 and mean2
+  // (mean2 only for "gen"). flag has no effect. Returns 1.0. Throws
+  // core::ModelFitError when the smallest singular value of the written
+  // block is below the settings' singular-value limit.
+  double set_genetic_effect_matrix(Matrix const* probabilities, Matrix* design, int model, double* mean1,
+                                   double* mean2, bool flag);
+  // Log densities with which Bayesian fitters score their priors: normal
+  // with variance v; Student t with squared scale v and df degrees of
+  // freedom. No argument is checked.
+  static double log_normal_density(double x, double mean, double v);
+  static double log_t_density(double x, double location, double v, double df);
+  // Resets the results of frequentist model `model` (its position in
+  // -frequentist) or Bayesian model `model` in the record after a failed
+  // fit: statistics NaN, estimates and standard errors lists of NaN as long
+  // as betas and ses.
+  void clear_frequentist_result_fields(PerSnpData& record, std::size_t model, std::vector<double> const& betas,
+                                       std::vector<double> const& ses);
+  void clear_bayesian_result_fields(PerSnpData& record, std::size_t model, std::vector<double> const& betas,
+                                    std::vector<double> const& ses);
+
+  // Emits the variant's result row through callback, one call per column,
+  // in the fixed column order of the classical tests.
+  void output_snp(PerSnpData const& record, ResultCallback callback);
+
+ protected:
+  // Binds the references into context (which outlives the test) and sizes
+  // the work storage for all analysed samples of the run.
+  explicit Tamsel2Base(core::context& context);
+
+  // Sizes the work storage for the run; called once by the constructor.
+  void set_storage();
+
+  double const missing_value;
+  core::context& context;
+  core::parameters& params;
+  std::vector<genfile::CrossCohortCovariateValueMapping*>& value_mappings;
+  std::vector<int>& sample_counts;
+  int& phenotype_index;
+  std::vector<int>& mpheno_nums;
+  std::vector<std::string>& phenotype_types;
+  std::vector<std::vector<std::vector<double> > >& phenotype_values;
+  std::vector<std::vector<std::vector<double> > >& covariate_values;
+  std::vector<std::uint64_t>& covariate_mapping_indices;
+  std::vector<std::string>& covariate_types;
+
+  // Design: column 1 the intercept, then the covariate columns, then the
+  // genetic columns of the model being fitted; rows 1..number_of_samples.
+  Matrix xmat;
+  // One column per tested phenotype; a binary phenotype as 1 case, 0 control.
+  Matrix phenotype_matrix;
+  // Centred genetic columns of the model and an intercept column.
+  Matrix genetic_effect_matrix;
+  // P(AA), P(AB), P(BB) of each sample in the design.
+  Matrix genotype_matrix;
+  // Posterior genotype probabilities, the weights of missing-data fits.
+  Matrix posterior_genotype_matrix;
+  // Two columns of scratch per sample for the fitters.
+  Matrix scratch_matrix;
+
+  int number_of_samples;
+  int genetic_effect_columns;
+  int xmat_null_columns;
+  std::vector<double> se_vector;
+  std::vector<double> beta_vector;
+  // Per-sample work of the logistic fits, and their results.
+  LogisticRegressionWork logistic_work;
+  LogisticRegressionFit logistic_fit;
+  LinearRegressionTest linear_result;
+  double info_measure;
+
+  // Which samples of the run (all cohorts in order) took a row in the
+  // current design. Designs of equal masks are equal, so the null model's
+  // deviance can be reused across models and variants.
+  std::vector<char> design_samples;
+  struct NullFit {
+    std::vector<char> design_samples;
+    int columns = -1;
+    double deviance = 0;
+  } null_fit;
+
+  // The number of genetic parameters of a risk model: 2 for "gen" (4),
+  // 1 for every other model.
+  static int number_of_genetic_parameters(int model) { return model == 4 ? 2 : 1; }
+};
+
+}  // namespace core
+
+#endif

@@ -1,0 +1,175 @@
+// The result row of the classical tests: one (name, value) pair per column,
+// in a fixed order, for every variant.
+#include <cmath>
+#include <string>
+
+#include "PerSnpData.hpp"
+#include "Tamsel2Base.hpp"
+#include "context.hpp"
+#include "parameters.hpp"
+
+namespace core {
+
+namespace impl {
+  // Counts and frequencies below 0.0001 (negative ones included) are
+  // written as 0; NaN stays NaN.
+  double floored(double value) { return value < 0.0001 ? 0.0 : value; }
+
+  // Frequency of the B allele in counts AA, AB, BB; 0 without any count.
+  double b_allele_frequency(double aa, double ab, double bb) {
+    double const total = aa + ab + bb;
+    return total == 0 ? 0.0 : (ab + 2 * bb) / (2 * total);
+  }
+
+  struct Counts {
+    double aa = 0, ab = 0, bb = 0, null = 0, total = 0;
+    void add(std::vector<double> const& genotypes, double samples) {
+      aa += genotypes[0];
+      ab += genotypes[1];
+      bb += genotypes[2];
+      null += samples - (genotypes[0] + genotypes[1] + genotypes[2]);
+      total += samples;
+    }
+  };
+}  // namespace impl
+
+void Tamsel2Base::output_snp(PerSnpData const& record, ResultCallback callback) {
+  typedef genfile::VariantEntry Entry;
+  bool const binary = phenotype_index >= 0 && phenotype_types[std::size_t(phenotype_index)] == "B";
+
+  callback("index", Entry(Entry::Integer(record.index)));
+  callback("average_maximum_posterior_call", Entry(record.average_maximum_posterior_call));
+  callback("info", Entry(record.info));
+  if (params.debugkw) {
+    params.tee << "finished writing snp info\n";
+  }
+
+  impl::Counts all, cases, controls;
+  std::size_t const cohorts = params.data.size();
+  for (std::size_t c = 0; c < cohorts; ++c) {
+    std::vector<double> cohort(3);
+    for (std::size_t g = 0; g < 3; ++g) {
+      cohort[g] = record.cases_genotype_counts[c][g] + record.controls_genotype_counts[c][g];
+    }
+    double const null = record.sample_counts[c] - (cohort[0] + cohort[1] + cohort[2]);
+    std::string const stem = "cohort_" + std::to_string(c + 1) + "_";
+    callback(stem + "AA", Entry(impl::floored(cohort[0])));
+    callback(stem + "AB", Entry(impl::floored(cohort[1])));
+    callback(stem + "BB", Entry(impl::floored(cohort[2])));
+    callback(stem + "NULL", Entry(impl::floored(null)));
+    all.add(cohort, record.sample_counts[c]);
+    cases.add(record.cases_genotype_counts[c], record.cases_sample_counts[c]);
+    controls.add(record.controls_genotype_counts[c], record.controls_sample_counts[c]);
+  }
+
+  auto emit_counts = [&callback](std::string const& stem, impl::Counts const& counts) {
+    callback(stem + "AA", Entry(impl::floored(counts.aa)));
+    callback(stem + "AB", Entry(impl::floored(counts.ab)));
+    callback(stem + "BB", Entry(impl::floored(counts.bb)));
+    callback(stem + "NULL", Entry(impl::floored(counts.null)));
+    callback(stem + "total", Entry(impl::floored(counts.total)));
+  };
+  emit_counts("all_", all);
+  if (binary) {
+    emit_counts("cases_", cases);
+    emit_counts("controls_", controls);
+  }
+
+  double maf = impl::b_allele_frequency(all.aa, all.ab, all.bb);
+  double const nan = missing_value;
+  double cases_maf = binary ? impl::b_allele_frequency(cases.aa, cases.ab, cases.bb) : nan;
+  double controls_maf = binary ? impl::b_allele_frequency(controls.aa, controls.ab, controls.bb) : nan;
+  // Cases and controls are reported for the allele that is minor over all
+  // samples.
+  if (1 - maf < maf) {
+    maf = 1 - maf;
+    cases_maf = 1 - cases_maf;
+    controls_maf = 1 - controls_maf;
+  }
+  callback("all_maf", Entry(impl::floored(maf)));
+  if (binary) {
+    callback("cases_maf", Entry(impl::floored(cases_maf)));
+    callback("controls_maf", Entry(impl::floored(controls_maf)));
+  }
+  // The missing mass is a difference of sums of probabilities; its rounding
+  // residue must not show as a negative proportion.
+  double const missing_proportion = all.null / all.total;
+  callback("missing_data_proportion", Entry(missing_proportion < 0 ? 0.0 : missing_proportion));
+
+  if (params.hwe) {
+    for (std::size_t c = 0; c < cohorts; ++c) {
+      callback("cohort_" + std::to_string(c + 1) + "_hwe", Entry(record.cohort_hwe_pvalues[c]));
+    }
+    if (binary) {
+      callback("cases_hwe", Entry(record.cases_hwe_pvalue));
+      callback("controls_hwe", Entry(record.controls_hwe_pvalue));
+    }
+  }
+
+  if (binary) {
+    char const* const names[3] = {"het_OR", "hom_OR", "all_OR"};
+    std::vector<double> const* const ratios[3] = {&record.het_odds_ratio, &record.hom_odds_ratio,
+                                                  &record.all_odds_ratio};
+    for (std::size_t k = 0; k < 3; ++k) {
+      std::string const name = names[k];
+      callback(name, Entry((*ratios[k])[0]));
+      callback(name + "_lower", Entry((*ratios[k])[1]));
+      callback(name + "_upper", Entry((*ratios[k])[2]));
+    }
+  }
+
+  auto emit_estimates = [&callback](std::string const& stem, std::vector<double> const& betas,
+                                    std::vector<double> const& ses) {
+    for (std::size_t j = 0; j < betas.size(); ++j) {
+      std::string const number = std::to_string(j + 1);
+      callback(stem + "beta_" + number, Entry(betas[j]));
+      callback(stem + "se_" + number, Entry(j < ses.size() ? ses[j] : double(NAN)));
+    }
+  };
+
+  if (params.debugkw) {
+    params.tee << "writing frequentist summaries\n";
+  }
+  bool const reports_info = params.method == 2 || params.method == 4 || params.method == 6;
+  for (std::size_t m = 0; m < record.frequentist_pvalues.size(); ++m) {
+    std::string const stem =
+        get_association_test_column_name_stub("frequentist_" + get_risk_model_name(params.frequentist[m])) + "_";
+    callback(stem + "pvalue", Entry(record.frequentist_pvalues[m]));
+    callback(stem + "info", reports_info ? Entry(record.frequentist_infos[m]) : Entry());
+    emit_estimates(stem, record.frequentist_betas[m], record.frequentist_ses[m]);
+  }
+
+  if (params.debugkw) {
+    params.tee << "writing bayesian summaries\n";
+  }
+  double weighted_sum = 0;
+  for (std::size_t m = 0; m < record.bayesian_log10_bfs.size(); ++m) {
+    std::string const stem =
+        get_association_test_column_name_stub("bayesian_" + get_risk_model_name(params.bayesian[m])) + "_";
+    callback(stem + "log10_bf", Entry(record.bayesian_log10_bfs[m]));
+    emit_estimates(stem, record.bayesian_betas[m], record.bayesian_ses[m]);
+    if (m < params.mean_bf.size()) {
+      weighted_sum += params.mean_bf[m] * std::pow(10.0, record.bayesian_log10_bfs[m]);
+    }
+  }
+  if (params.use_mean_bf) {
+    double weights = 0;
+    for (int w : params.mean_bf) {
+      weights += w;
+    }
+    callback(get_association_test_column_name_stub("bayesian_mean_bf"),
+             Entry(std::log10(weighted_sum) - std::log10(weights)));
+  }
+
+  if (record.comments.empty()) {
+    callback("comment", Entry());
+  } else {
+    std::string joined = record.comments[0];
+    for (std::size_t k = 1; k < record.comments.size(); ++k) {
+      joined += ";" + record.comments[k];
+    }
+    callback("comment", Entry(joined));
+  }
+}
+
+}  // namespace core

@@ -1,0 +1,316 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <Eigen/Dense>
+#include <gtest/gtest.h>
+
+#include "ClassicalTestFixture.hpp"
+#include "distributions.hpp"
+
+using namespace classical_test;
+
+namespace {
+
+typedef std::vector<std::pair<std::string, genfile::VariantEntry> > Row;
+
+// Which samples enter the design and which are counted, by method.
+TEST(SinglePhenotypeTest, SamplesInDesignAndCounts) {
+  Cohort const cohort = {
+      {{{0.05, 0.9, 0.05}}, 1, {1.0}},   // called AB at 0.9
+      {{{0.1, 0.85, 0.05}}, 0, {2.0}},   // below the call threshold
+      {{{1, 0, 0}}, NaN, {3.0}},         // missing phenotype: not counted
+      {{{0, 0, 1}}, 0, {NaN}},           // missing covariate: not counted
+      {{{NaN, 0, 1}}, 1, {4.0}},         // unusable probabilities: counted, no row
+      {{{0.95, 0.05, 0}}, 0, {5.0}},     // called AA
+      {{{0, 0, 0}}, 0, {6.0}},           // no probability mass
+  };
+  struct Case {
+    int method;
+    int rows;
+    std::vector<double> cases, controls;
+  } const cases[] = {
+      {1, 2, {0, 1, 0}, {1, 0, 0}},
+      {3, 3, {0.05, 0.9, 0.05}, {0.1 + 0.95, 0.85 + 0.05, 0.05}},
+  };
+  for (Case const& c : cases) {
+    ClassicalRun run({cohort}, "B", c.method, {1}, {{"C", 0}});
+    ExposedTest& test = run.test();
+    test.create_matrices(run.record, 0);
+    EXPECT_EQ(test.number_of_samples, c.rows) << c.method;
+    EXPECT_EQ(test.xmat_null_columns, 2);
+    EXPECT_EQ(run.record.included_sample_counts[0], c.rows);
+    EXPECT_EQ(run.record.sample_counts[0], 5);
+    EXPECT_EQ(run.record.cases_sample_counts[0], 2);
+    EXPECT_EQ(run.record.controls_sample_counts[0], 3);
+    for (std::size_t g = 0; g < 3; ++g) {
+      EXPECT_NEAR(run.record.cases_genotype_counts[0][g], c.cases[g], 1e-15) << c.method << " " << g;
+      EXPECT_NEAR(run.record.controls_genotype_counts[0][g], c.controls[g], 1e-15) << c.method << " " << g;
+    }
+    // Rows in sample order: intercept, covariate, phenotype, probabilities.
+    EXPECT_EQ(test.xmat(1, 1), 1.0);
+    EXPECT_EQ(test.xmat(1, 2), 1.0);
+    EXPECT_EQ(test.phenotype_matrix(1, 1), 1.0);
+    EXPECT_EQ(test.genotype_matrix(1, 2), 0.9);
+    EXPECT_EQ(test.xmat(c.rows, 2), 5.0);
+  }
+}
+
+// A copy of a covariate is dropped from designs of more than 10 samples.
+TEST(SinglePhenotypeTest, CollinearCovariateDropped) {
+  for (int n : {10, 12}) {
+    Cohort cohort;
+    for (int i = 0; i < n; ++i) {
+      double const z = (i * 7) % 5;
+      cohort.push_back({{{1, 0, 0}}, 0.5 * i, {z, 2.0 * i, z}});
+    }
+    ClassicalRun run({cohort}, "P", 3, {1}, {{"C", 0}, {"C", 0}, {"C", 0}});
+    ExposedTest& test = run.test();
+    test.create_matrices(run.record, 0);
+    EXPECT_EQ(test.xmat_null_columns, n > 10 ? 3 : 4) << n;
+    if (n > 10) {
+      // The kept columns moved left: intercept, z, 2i.
+      EXPECT_EQ(test.xmat(3, 3), 4.0);
+    }
+  }
+}
+
+// Dominant model on hard calls: the fit reproduces the 2 x 2 table of
+// carriers against cases, so the likelihood-ratio statistic, the estimate
+// (log odds ratio) and its standard error have closed forms.
+TEST(SinglePhenotypeTest, BinaryThresholdTestMatchesTwoByTwoTable) {
+  double const a = 60, b = 90, c = 45, d = 30;  // non-carrier cases, controls; carrier cases, controls
+  Cohort cohort;
+  auto add = [&cohort](double count, Probabilities p, double y) {
+    for (int k = 0; k < int(count); ++k) {
+      cohort.push_back({p, y, {}});
+    }
+  };
+  add(a, {{0.95, 0.05, 0}}, 1);
+  add(b, {{0.98, 0.02, 0}}, 0);
+  add(c / 3 * 2, {{0.02, 0.97, 0.01}}, 1);
+  add(c / 3, {{0, 0.05, 0.95}}, 1);
+  add(d, {{0.01, 0.91, 0.08}}, 0);
+  ClassicalRun run({cohort}, "B", 1, {2});
+  Row const row = run.run();
+
+  auto ll = [](double k, double m) { return k * std::log(k / m); };
+  double const n = a + b + c + d;
+  double const dev1 = -2 * (ll(a, a + b) + ll(b, a + b) + ll(c, c + d) + ll(d, c + d));
+  double const dev0 = -2 * (ll(a + c, n) + ll(b + d, n));
+  double const G = dev0 - dev1;
+  double const p = std::erfc(std::sqrt(G / 2));
+  double const log_or = std::log((c / d) / (a / b));
+  double const se = std::sqrt(1 / a + 1 / b + 1 / c + 1 / d);
+
+  EXPECT_TRUE(run.record.comments.empty());
+  // The deviances are settled to 0.001, which bounds the error of G.
+  EXPECT_NEAR(find(row, "frequentist_dom_pvalue").as<double>(), p, 1e-3 * p);
+  EXPECT_NEAR(find(row, "frequentist_dom_beta_1").as<double>(), log_or, 1e-5);
+  EXPECT_NEAR(find(row, "frequentist_dom_se_1").as<double>(), se, 1e-3 * se);
+  EXPECT_TRUE(find(row, "frequentist_dom_info").is_missing());
+  // Counts of calls.
+  EXPECT_EQ(find(row, "cases_AB").as<double>(), 30.0);
+  EXPECT_EQ(find(row, "controls_AB").as<double>(), 30.0);
+  EXPECT_EQ(find(row, "all_BB").as<double>(), 15.0);
+}
+
+// Expected dosage with a continuous covariate. Reference values: maximum
+// likelihood fitted outside the code to full convergence; tolerances follow
+// from the fit's stopping rule (a deviance change of at most 0.001).
+TEST(SinglePhenotypeTest, BinaryExpectedTestMatchesReferenceFit) {
+  Cohort cohort;
+  for (int i = 0; i < 300; ++i) {
+    double const d = ((i * 37) % 101) / 50.0;
+    double const z = ((i * 53) % 17) / 4.0 - 2;
+    int const score = ((i * 29) % 7) + (d > 1.2 ? 2 : 0) + (z > 0.5 ? 1 : 0);
+    cohort.push_back({dosage_probabilities(d), score >= 5 ? 1.0 : 0.0, {z}});
+  }
+  ClassicalRun run({cohort}, "B", 3, {1}, {{"C", 0}});
+  Row const row = run.run();
+  EXPECT_TRUE(run.record.comments.empty());
+  double const p = 3.4161131897330325e-05;  // chi-squared(1) tail of 17.171002644336056
+  EXPECT_NEAR(find(row, "frequentist_add_pvalue").as<double>(), p, 1e-4 * p);
+  EXPECT_NEAR(find(row, "frequentist_add_beta_1").as<double>(), 0.8540305185816164, 1e-5);
+  EXPECT_NEAR(find(row, "frequentist_add_se_1").as<double>(), 0.21177290217437003, 1e-3 * 0.2118);
+}
+
+// Least squares against an independent solution (Eigen's QR) on the
+// uncentred codings: centring the genetic columns changes only the
+// intercept. The general model's F(2, df) tail has the closed form
+// (1 + 2F/df)^(-df/2).
+TEST(SinglePhenotypeTest, QuantitativeExpectedTestMatchesLeastSquares) {
+  int const n = 150;
+  Cohort cohort;
+  Eigen::MatrixXd X(n, 4);
+  Eigen::VectorXd Y(n);
+  for (int i = 0; i < n; ++i) {
+    double const d = ((i * 37) % 101) / 50.0;
+    double const z = ((i * 11) % 13) / 3.0;
+    Probabilities const p = dosage_probabilities(d);
+    double const y = 1.0 + 0.2 * z + 0.3 * d + ((i * 17) % 23) / 7.0;
+    cohort.push_back({p, y, {z}});
+    X.row(i) << 1, z, p[1] + 2 * p[2], p[1];
+    Y(i) = y;
+  }
+  ClassicalRun run({cohort}, "P", 3, {4, 1}, {{"C", 0}});
+  Row const row = run.run();
+  EXPECT_TRUE(run.record.comments.empty());
+
+  for (int model : {4, 1}) {
+    int const p = model == 4 ? 4 : 3, g = model == 4 ? 2 : 1;
+    Eigen::MatrixXd const Xm = X.leftCols(p);
+    Eigen::VectorXd const beta = Xm.colPivHouseholderQr().solve(Y);
+    double const rss = (Y - Xm * beta).squaredNorm();
+    Eigen::MatrixXd const X0 = X.leftCols(2);
+    double const rss0 = (Y - X0 * X0.colPivHouseholderQr().solve(Y)).squaredNorm();
+    int const df = n - p;
+    double const F = ((rss0 - rss) / g) / (rss / df);
+    Eigen::MatrixXd const cov = (Xm.transpose() * Xm).inverse() * (rss / df);
+    std::string const stem = model == 4 ? "frequentist_gen_" : "frequentist_add_";
+    for (int k = 1; k <= g; ++k) {
+      int const j = p - g + k - 1;
+      EXPECT_NEAR(find(row, stem + "beta_" + std::to_string(k)).as<double>(), beta(j), 1e-10);
+      EXPECT_NEAR(find(row, stem + "se_" + std::to_string(k)).as<double>(), std::sqrt(cov(j, j)), 1e-10);
+    }
+    if (model == 4) {
+      double const expected = std::pow(1 + 2 * F / df, -df / 2.0);
+      EXPECT_NEAR(find(row, stem + "pvalue").as<double>(), expected, 1e-9 * expected);
+    } else {
+      EXPECT_NEAR(find(row, stem + "pvalue").as<double>(), core::fdtrc(1, df, F), 1e-12);
+    }
+  }
+}
+
+// Failed models: comment, NaN fields of the model's own length, and the
+// next model runs.
+TEST(SinglePhenotypeTest, FailedModelsBecomeComments) {
+  // Nobody is heterozygous: the het coding is constant, add is fine.
+  Cohort cohort;
+  for (int i = 0; i < 120; ++i) {
+    cohort.push_back({i % 3 == 0 ? Probabilities{{0, 0, 1}} : Probabilities{{1, 0, 0}}, double((i * 7) % 5), {}});
+  }
+  ClassicalRun run({cohort}, "P", 1, {5, 4, 1});
+  Row const row = run.run();
+  EXPECT_EQ(run.record.comments,
+            (std::vector<std::string>{"frequentist_het:model_not_fit:design_matrix_singular_value_below_limit",
+                                      "frequentist_gen:model_not_fit:design_matrix_singular_value_below_limit"}));
+  EXPECT_TRUE(std::isnan(find(row, "frequentist_het_pvalue").as<double>()));
+  EXPECT_TRUE(std::isnan(find(row, "frequentist_het_beta_1").as<double>()));
+  EXPECT_TRUE(std::isnan(find(row, "frequentist_gen_se_2").as<double>()));
+  EXPECT_FALSE(std::isnan(find(row, "frequentist_add_pvalue").as<double>()));
+  EXPECT_EQ(find(row, "comment").as<std::string>(),
+            "frequentist_het:model_not_fit:design_matrix_singular_value_below_limit;"
+            "frequentist_gen:model_not_fit:design_matrix_singular_value_below_limit");
+  // Model-fit failures print nothing unless asked to.
+  EXPECT_EQ(run.messages.str().find("!!"), std::string::npos);
+}
+
+// A failure never gives a model more parameters than it has: after a
+// general model with two estimates, a failing additive model reports one.
+TEST(SinglePhenotypeTest, FailedModelKeepsItsOwnLength) {
+  Cohort cohort;
+  for (int i = 0; i < 120; ++i) {
+    cohort.push_back({dosage_probabilities(((i * 37) % 101) / 50.0), double((i * 7) % 5), {}});
+  }
+  ClassicalRun run({cohort}, "P", 3, {4, 1});
+  run.run();
+  ASSERT_EQ(run.record.frequentist_betas[0].size(), 2u);
+  // The next variant: only 99 samples carry genotype data.
+  run.record.clear();
+  for (Eigen::Index i = 0; i < 120; ++i) {
+    double const d = i < 99 ? ((i * 37) % 101) / 50.0 : 0;
+    Probabilities const p = i < 99 ? dosage_probabilities(d) : Probabilities{{0, 0, 0}};
+    for (int g = 0; g < 3; ++g) {
+      run.record.genotype_probabilities[0](i, g) = p[std::size_t(g)];
+    }
+  }
+  Row const row = run.run();
+  EXPECT_EQ(run.record.comments,
+            (std::vector<std::string>{"frequentist_gen:model_not_fit:number_of_samples_below_limit",
+                                      "frequentist_add:model_not_fit:number_of_samples_below_limit"}));
+  EXPECT_EQ(run.record.frequentist_betas[0].size(), 2u);
+  EXPECT_EQ(run.record.frequentist_betas[1].size(), 1u);
+  for (auto const& entry : row) {
+    EXPECT_NE(entry.first, "frequentist_add_beta_2");
+  }
+  EXPECT_NEAR(find(row, "missing_data_proportion").as<double>(), 21.0 / 120.0, 1e-15);
+}
+
+TEST(SinglePhenotypeTest, DeterminantAndMatrixErrors) {
+  // A covariate on a tiny scale passes a lowered singular-value limit but
+  // leaves the logistic information nearly singular.
+  {
+    Cohort cohort;
+    for (int i = 0; i < 120; ++i) {
+      cohort.push_back({dosage_probabilities(((i * 37) % 101) / 50.0), double(i % 2), {i % 2 ? 1e-4 : -1e-4}});
+    }
+    ClassicalRun run({cohort}, "B", 3, {1}, {{"C", 0}});
+    run.params.singular_value_limit = 1e-12;
+    run.params.debugkw = true;
+    run.run();
+    EXPECT_EQ(run.record.comments,
+              std::vector<std::string>{"frequentist_add:model_not_fit:design_matrix_determinant_below_limit"});
+    EXPECT_NE(run.messages.str().find("!! (SinglePhenotypeTest::logistic_regression_freq()): could not calculate "
+                                      "frequentist 1 pvalue at SNP rs42 because the model could not be fit.  The "
+                                      "reason was: Determinant of design matrix is less than 0.001.\n"),
+              std::string::npos);
+  }
+  // 73 covariates fill the design up to column 74: the general model's
+  // second genetic column falls outside it.
+  {
+    std::vector<Covariate> covariates(73, Covariate{"C", 0});
+    Cohort cohort;
+    unsigned state = 12345;
+    for (int i = 0; i < 200; ++i) {
+      std::vector<double> z;
+      for (int k = 0; k < 73; ++k) {
+        state = state * 1103515245u + 12345u;
+        z.push_back(double((state >> 8) % 1000) / 100.0);
+      }
+      cohort.push_back({dosage_probabilities(((i * 37) % 101) / 50.0), double((i * 7) % 5), z});
+    }
+    ClassicalRun wide({cohort}, "P", 3, {4}, covariates);
+    wide.run();
+    EXPECT_EQ(wide.record.comments, std::vector<std::string>{"frequentist_gen:model_not_fit:matrix_error"});
+    EXPECT_NE(wide.messages.str().find("!! Could not calculate frequentist 4 pvalue at SNP rs42 because a matrix "
+                                       "error occurred.  This might indicate an especially rare SNP.\n"),
+              std::string::npos);
+    EXPECT_EQ(wide.record.frequentist_betas[0].size(), 2u);
+  }
+}
+
+// Without a phenotype only the summary measures are computed.
+TEST(SinglePhenotypeTest, SummaryOnlyWithoutPhenotype) {
+  Cohort const cohort = {{{{1, 0, 0}}, 0, {}}, {{{0, 1, 0}}, 0, {}}, {{{0.25, 0.5, 0.25}}, 0, {}}};
+  ClassicalRun run({cohort}, "", 3, {});
+  run.params.hwe = true;
+  Row const row = run.run();
+  EXPECT_NEAR(run.record.average_maximum_posterior_call, 2.5 / 3, 1e-15);
+  // D = 2, M = 3, theta = 1/3; only the last row has variance, 0.5.
+  EXPECT_NEAR(run.record.info, 1 - 0.5 / (6 * (1.0 / 3) * (2.0 / 3)), 1e-14);
+  EXPECT_EQ(run.record.cases_hwe_pvalue, 1.0);
+  EXPECT_FALSE(std::isnan(run.record.controls_hwe_pvalue));
+  EXPECT_TRUE(std::isnan(run.record.het_odds_ratio[0]));
+  EXPECT_TRUE(run.record.comments.empty());
+  EXPECT_EQ(find(row, "all_total").as<double>(), 3.0);
+}
+
+TEST(SinglePhenotypeTest, HypotheticalGenotypeRow) {
+  NEWMAT::Matrix row(1, 4);
+  row = 9;
+  core::SinglePhenotypeTest::setgen3(&row, 1, 4, 0.8, 0.4);
+  EXPECT_NEAR(row(1, 3), 0.2, 1e-15);
+  EXPECT_NEAR(row(1, 4), 0.6, 1e-15);
+  EXPECT_EQ(row(1, 2), 9);
+  struct Case {
+    int model;
+    double g, expected;
+  } const cases[] = {{1, 2, 1.5}, {2, 1, 0.5}, {2, 0, -0.5}, {3, 1, -0.5}, {3, 2, 0.5}, {5, 1, 0.5}, {5, 2, -0.5}};
+  for (Case const& c : cases) {
+    core::SinglePhenotypeTest::setgen3(&row, c.g, c.model, 0.5, 0);
+    EXPECT_NEAR(row(1, 4), c.expected, 1e-15) << c.model << " " << c.g;
+  }
+}
+
+}  // namespace
