@@ -121,6 +121,36 @@ TEST(LogisticRegression, ContinuousCovariatesMatchReference) {
   }
 }
 
+// A sample far out on the covariate takes a linear predictor in the
+// hundreds, beyond what exp() of it can represent. The fit keeps a finite
+// deviance and reaches the maximum, where the Newton step V X'(y - mu)
+// vanishes (mu recomputed here from the estimates).
+TEST(LogisticRegression, ExtremeLinearPredictors) {
+  int const n = 200;
+  NEWMAT::Matrix X = oversized(n, 2), Y = oversized(n, 1);
+  for (int i = 1; i <= n; ++i) {
+    X(i, 1) = 1;
+    X(i, 2) = (i == 1) ? 2000.0 : ((i * 37) % 101) / 50.0 - 1;
+    Y(i, 1) = (i == 1) ? 0 : double(((i * 29) % 7) + (X(i, 2) > 0 ? 3 : 0) >= 5);
+  }
+  core::LogisticRegressionWork work = work_for(n);
+  core::LogisticRegressionFit fit;
+  core::fit_logistic_regression(X, Y, n, 2, "test", &work, &fit);
+  ASSERT_TRUE(std::isfinite(fit.deviance));
+  double score[2] = {0, 0};
+  for (int i = 1; i <= n; ++i) {
+    double const eta = fit.estimates(1, 1) + fit.estimates(1, 2) * X(i, 2);
+    double const mu = eta >= 0 ? 1 / (1 + std::exp(-eta)) : std::exp(eta) / (1 + std::exp(eta));
+    score[0] += Y(i, 1) - mu;
+    score[1] += X(i, 2) * (Y(i, 1) - mu);
+  }
+  NEWMAT::Matrix const& V = fit.inverse_information;
+  EXPECT_NEAR(V(1, 1) * score[0] + V(1, 2) * score[1], 0, 1e-4);
+  EXPECT_NEAR(V(2, 1) * score[0] + V(2, 2) * score[1], 0, 1e-4);
+  // The outlier pulls the slope negative despite the trend of the rest.
+  EXPECT_LT(fit.estimates(1, 2), 0.0);
+}
+
 TEST(LogisticRegression, DegenerateDesignIsAModelFitError) {
   int const n = 20;
   NEWMAT::Matrix X = oversized(n, 2), Y = oversized(n, 1);
