@@ -28,7 +28,8 @@ namespace statfile {
 		// "-" is the standard output). Throws genfile::ResourceNotOpenedError
 		// naming the file when it cannot be opened.
 		DelimitedStatSink( std::string const& filename, std::string const& delimiter ) ;
-		// Closes the output, swallowing a failure to do so; close() reports it.
+		// Closes the output without throwing; a failure first met here is
+		// written to the standard error stream.
 		~DelimitedStatSink() ;
 
 		// The text goes before the column names, each of its lines prefixed by
