@@ -222,6 +222,33 @@ TEST_F(FileUtilsTest, FailedWritesAreErrorsNamingTheFile) {
   }
 }
 
+TEST_F(FileUtilsTest, AClosedPipeIsAnErrorNamingIt) {
+  std::string const result = run_in_child([]() -> std::string {
+    // As a program does that wants the error rather than the signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    if (::pipe(ends) != 0) {
+      return "no pipe";
+    }
+    ::close(ends[0]);
+    std::string const name = "/dev/fd/" + std::to_string(ends[1]);
+    for (std::string const compression : {"no_compression", "gzip_compression"}) {
+      auto out = genfile::open_text_file_for_output(name, compression);
+      try {
+        *out << "x\n";
+        genfile::close_output_file(*out);
+        return compression + ": no error";
+      } catch (genfile::InputError const& e) {
+        if (e.source() != name || e.message().find(std::strerror(EPIPE)) == std::string::npos) {
+          return compression + ": " + e.source() + ": " + e.message();
+        }
+      }
+    }
+    return "both reported";
+  });
+  EXPECT_EQ(result, "both reported");
+}
+
 TEST_F(FileUtilsTest, AFailureFoundWhenAStreamIsDestroyedGoesToStandardError) {
   if (::access("/dev/full", W_OK) != 0) {
     GTEST_SKIP() << "/dev/full is not available";

@@ -118,6 +118,10 @@ namespace statfile {
 
 	void DelimitedStatSink::close() {
 		if( !has_stream() ) {
+			// A failed output stays failed, however often it is closed.
+			if( m_failed ) {
+				report_failure() ;
+			}
 			return ;
 		}
 		bool const failed_before = m_failed ;

@@ -43,7 +43,8 @@ namespace statfile {
 		explicit operator bool() const override ;
 		void flush() override ;
 		// Flushes and closes the output, which finishes a gzip file. Throws
-		// genfile::InputError naming the file when that fails.
+		// genfile::InputError naming the file when that fails or an earlier
+		// write failed, also when called again.
 		void close() override ;
 
 		std::string const& get_filename() const { return m_filename ; }
