@@ -166,11 +166,17 @@ class context {
  private:
   bool option_supplied(std::string const& name) const;
   bool flag(std::string const& name) const;
-  // Writes message and a line end, then ends the run with status 255 by
-  // unwinding (appcontext::HaltProgramWithReturnCode(-1)).
+  // Flushes the message stream, then ends the run with status 255 by
+  // unwinding (appcontext::HaltProgramWithReturnCode(-1)); the caller has
+  // written the reason.
   [[noreturn]] void halt() const;
+  // The sample and variant restrictions (exclusion lists, sample filters,
+  // -snpid, -range, -overlap, -condition_on) are not part of this build:
+  // writes why and halts when one is asked for, rather than ignore it.
   void refuse_options_not_available_in_this_build() const;
+  // 1, or 0 after writing which requested association test this build lacks.
   int check_tests_available() const;
+  // The phenotype choice of read_sample_files for -pheno and for -mpheno.
   int choose_single_phenotype();
   int choose_multiple_phenotypes();
 };
