@@ -1,6 +1,7 @@
 // Entry point of tamsel: processes the command line, reports the settings, runs
 // the analysis into the results sink and turns every failure into a message on
 // screen and log with exit status 255.
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "appcontext/HaltProgramWithReturnCode.hpp"
 #include "appcontext/OptionProcessingException.hpp"
 #include "context.hpp"
+#include "genfile/Error.hpp"
 #include "parameters.hpp"
 
 namespace impl {
@@ -47,6 +49,9 @@ namespace impl {
 }
 
 int main( int argc, char** argv ) {
+	// A results stream into a closed pipe ("-o -" into head) must end as a
+	// reported write error with status 255, not as a death by signal.
+	std::signal( SIGPIPE, SIG_IGN );
 	core::parameters params;
 	try {
 		return impl::run( params, argc, argv );
@@ -73,6 +78,11 @@ int main( int argc, char** argv ) {
 		return 0;
 	} catch( appcontext::HaltProgramWithReturnCode const& e ) {
 		return e.return_code();
+	} catch( genfile::InputError const& e ) {
+		// Failures met after the run driver's own handlers (a results file that
+		// could not be finished) still name the file and the reason.
+		params.tee << "!! Error (" << e.what() << "): " << e.format_message() << std::endl;
+		impl::write_hint( params, true );
 	} catch( std::exception const& e ) {
 		params.tee << "!! Error (" << e.what() << "): " << std::endl;
 		impl::write_hint( params, true );

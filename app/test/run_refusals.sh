@@ -55,6 +55,14 @@ check swapped "!! but of the 2nd cohort file \"b_swapped.gen\" it is SNP3 rs3 01
 # The rows computed before the mismatch are written (variants 1 to 4 with
 # -chunk 1), without a completion line.
 expect_rows moved-rows "$work/moved-chunk-1.txt" <(head -n 5 "$data/expected_rows.txt")
+# A compressed results file stopped by an error is still a whole gzip stream.
+run moved-gzip -data a.gen a.sample b_moved.gen b.sample "${summary[@]}" -chunk 1 -o "$work/moved.txt.gz"
+expect_status moved-gzip 255
+if ! gzip -t "$work/moved.txt.gz"; then
+  fail "moved-gzip: the results file is not a complete gzip stream"
+else
+  expect_rows moved-gzip-rows <(gzip -dc "$work/moved.txt.gz") <(head -n 5 "$data/expected_rows.txt")
+fi
 
 # Nothing to analyse.
 check no-samples "!! Error: after filtering, there are no samples left in the cohort 1.

@@ -13,7 +13,11 @@
 namespace core {
 
 context::context(core::parameters& params_)
-    : params(params_), number_of_snps(std::uint64_t(0)), pheno_num(-1) {}
+    : params(params_),
+      number_of_snps(std::uint64_t(0)),
+      snps_in_chunk(0),
+      pheno_num(-1),
+      number_of_covariates_and_phenotypes(0) {}
 
 context::~context() {
   for (genfile::CohortIndividualSource const* source : m_sample_sources) {

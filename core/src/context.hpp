@@ -75,8 +75,11 @@ class context {
   // Warns when the samples of all cohorts together are fewer than
   // -lower_sample_limit (unless -summary_stats_only).
   void sanity_check_data() const;
-  // Checks the method, models and phenotype against each other. Returns 1
-  // when the run may go on, 0 after writing why it may not.
+  // Checks the method, models and phenotype against each other, and refuses
+  // risk model 6 (het+hom) for every method but newml. Returns 1 when the run
+  // may go on, 0 after writing why it may not. The association tests are not
+  // part of this build: every request for one (-frequentist, -bayesian,
+  // -mpheno, -method newml) is refused here too.
   int check_options();
   // n followed by its ordinal suffix, as the sample-table messages use it:
   // 1st, 2nd, 3rd, 0th, and "th " (with a blank) for 4 to 20.
@@ -115,7 +118,8 @@ class context {
   // message and throws appcontext::HaltProgramWithReturnCode(-1).
   int read_chunk();
 
-  // Builds the run's test component.
+  // Builds the run's test component. In this build that is the per-variant
+  // summary: the variant's identifiers (written by the sink) and its "index".
   PerVariantTestComponent::UniquePtr construct_test();
   // Opens a result row for every variant of the current chunk, in order, and
   // runs the component on it with a callback that stores into that row.
@@ -162,11 +166,17 @@ class context {
  private:
   bool option_supplied(std::string const& name) const;
   bool flag(std::string const& name) const;
-  // Writes message and a line end, then ends the run with status 255 by
-  // unwinding (appcontext::HaltProgramWithReturnCode(-1)).
+  // Flushes the message stream, then ends the run with status 255 by
+  // unwinding (appcontext::HaltProgramWithReturnCode(-1)); the caller has
+  // written the reason.
   [[noreturn]] void halt() const;
+  // The sample and variant restrictions (exclusion lists, sample filters,
+  // -snpid, -range, -overlap, -condition_on) are not part of this build:
+  // writes why and halts when one is asked for, rather than ignore it.
   void refuse_options_not_available_in_this_build() const;
+  // 1, or 0 after writing which requested association test this build lacks.
   int check_tests_available() const;
+  // The phenotype choice of read_sample_files for -pheno and for -mpheno.
   int choose_single_phenotype();
   int choose_multiple_phenotypes();
 };

@@ -116,13 +116,15 @@ int context::read_chunk() {
       PerSnpData& record = snp_data_chunk[j];
       Eigen::MatrixXd& probabilities = record.genotype_probabilities[i];
       probabilities.setZero(source.number_of_samples(), 3);
+      // Counted before the read, so the number names this variant wherever the read fails.
+      std::uint64_t const variant_number = source.number_of_snps_read() + 1;
       try {
         genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd> > setter(probabilities,
                                                                                 params.genotype_probability_scale);
         genfile::VariantDataReader::UniquePtr reader = source.read_variant_data();
         reader->get(params.genotype_field, setter);
       } catch (genfile::OperationUnsupportedError const&) {
-        params.tee << "\n!! Error reading genotype calls for SNP " << (source.number_of_snps_read() + 1) << " ("
+        params.tee << "\n!! Error reading genotype calls for SNP " << variant_number << " ("
                    << ids.rsid << ") "
                    << " in cohort " << (i + 1) << ".\n"
                    << "!! Note: if you are using VCF files, use the -genotype_field option to specify the field to "
@@ -130,7 +132,7 @@ int context::read_chunk() {
         halt();
       }
       if (!source) {
-        params.tee << "Error reading SNP " << source.number_of_snps_read() << " from cohort " << (i + 1) << ".\n"
+        params.tee << "Error reading SNP " << variant_number << " from cohort " << (i + 1) << ".\n"
                    << std::endl;
         halt();
       }

@@ -175,7 +175,8 @@ int context::read_sample_files() {
                                            int(s + 2), 0);
       }
       if (trace) {
-        params.tee << s << " " << id.as<std::string>() << " " << source.get_entry(s, "id_2") << " ";
+        params.tee << s << " " << id.as<std::string>() << " "
+                   << (source.check_for_column("ID_2") ? source.get_entry(s, "id_2") : genfile::VariantEntry()) << " ";
       }
       std::vector<double> covariate_row(covariate_names.size() + 1, 0.0);
       std::vector<double> phenotype_row(phenotype_names.size(), 0.0);

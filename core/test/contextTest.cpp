@@ -9,6 +9,8 @@
 
 #include "Method.hpp"
 #include "appcontext/HaltProgramWithReturnCode.hpp"
+#include "genfile/Error.hpp"
+#include "genfile/VariantDataReader.hpp"
 #include "PerSnpData.hpp"
 #include "context.hpp"
 #include "parameters.hpp"
@@ -296,6 +298,89 @@ TEST(contextTest, SampleTablesBecomeCovariateAndPhenotypeValues) {
   EXPECT_EQ(c.get_covariate_name(0), "sex");
   EXPECT_EQ(c.get_phenotype_name(0), "bmi");
   EXPECT_NE(run.screen.str().find("\n  bmi ~ (baseline) + (genotype) + sex + age\n"), std::string::npos) << run.screen.str();
+}
+
+}  // namespace
+
+namespace {
+
+// A source of two variants for six samples whose second variant fails to
+// read in the chosen way.
+class FailingSource : public genfile::SNPDataSource {
+ public:
+  enum Failure { eUnsupportedField, eStreamFails };
+  explicit FailingSource(Failure failure) : m_failure(failure) {}
+  Metadata get_metadata() const override { return Metadata(); }
+  operator bool() const override { return m_good; }
+  std::uint32_t number_of_samples() const override { return 6; }
+  OptionalSnpCount total_number_of_snps() const override { return OptionalSnpCount(); }
+  std::string get_source_spec() const override { return "failing"; }
+
+ protected:
+  void get_snp_identifying_data_impl(IntegerSetter const& n, StringSetter const& snpid, StringSetter const& rsid,
+                                     ChromosomeSetter const& chromosome, SNPPositionSetter const& position,
+                                     AlleleSetter const& a, AlleleSetter const& b) override {
+    m_good = m_next < 2;
+    if (m_good) {
+      n(6);
+      snpid("SNP" + std::to_string(m_next + 1));
+      rsid("rs" + std::to_string(m_next + 1));
+      chromosome(genfile::Chromosome(1));
+      position(std::uint32_t(1000 * (m_next + 1)));
+      a("A");
+      b("G");
+    }
+  }
+  genfile::VariantDataReader::UniquePtr read_variant_data_impl() override {
+    bool const fail = (m_next++ == 1);
+    if (fail && m_failure == eStreamFails) {
+      m_good = false;
+    }
+    return genfile::VariantDataReader::UniquePtr(new Reader(fail && m_failure == eUnsupportedField));
+  }
+  void ignore_snp_probability_data_impl() override { ++m_next; }
+  void reset_to_start_impl() override { m_next = 0; }
+
+ private:
+  struct Reader : public genfile::VariantDataReader {
+    explicit Reader(bool refuse) : m_refuse(refuse) {}
+    Reader& get(std::string const& spec, PerSampleSetter&) override {
+      if (m_refuse) {
+        throw genfile::OperationUnsupportedError("Reader::get()", "get field", spec);
+      }
+      return *this;
+    }
+    bool supports(std::string const&) const override { return !m_refuse; }
+    void get_supported_specs(SpecSetter) const override {}
+    std::size_t get_number_of_samples() const override { return 6; }
+    bool m_refuse;
+  };
+  Failure m_failure;
+  int m_next = 0;
+  bool m_good = true;
+};
+
+TEST(contextTest, AGenotypeReadThatFailsEndsTheRunNamingTheVariant) {
+  struct Case {
+    FailingSource::Failure failure;
+    char const* message;
+  };
+  Case const cases[] = {
+      {FailingSource::eUnsupportedField,
+       "\n!! Error reading genotype calls for SNP 2 (rs2)  in cohort 1.\n"
+       "!! Note: if you are using VCF files, use the -genotype_field option to specify the field to read genotypes "
+       "on (e.g -genotype_field GT).\n"},
+      {FailingSource::eStreamFails, "Error reading SNP 2 from cohort 1.\n\n"},
+  };
+  for (Case const& c : cases) {
+    RunContext run({"-data", fixture("a.gen"), fixture("a.sample"), "-summary_stats_only"});
+    core::context& context = *run.context;
+    context.m_genotype_sources.push_back(new FailingSource(c.failure));
+    context.nums_after_exclusions.push_back(6);
+    context.set_storage();
+    EXPECT_THROW(context.read_chunk(), appcontext::HaltProgramWithReturnCode);
+    EXPECT_NE(run.screen.str().find(c.message), std::string::npos) << run.screen.str();
+  }
 }
 
 }  // namespace

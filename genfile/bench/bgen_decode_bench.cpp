@@ -1,7 +1,8 @@
 // Decoding speed of BGEN layout-2, 8-bit, zlib-compressed genotype data for
 // 10,000 samples, beside the speed of zlib inflation of the same blocks alone,
-// which bounds it, and of decoding already inflated blocks. Reports variants
-// per second (items) and MB/s of uncompressed probability data (bytes).
+// which bounds it, and of decoding already inflated blocks; each decoding
+// into a plain per-sample setter and into the genotype matrix setter. Reports
+// variants per second (items) and MB/s of uncompressed probability data (bytes).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -189,8 +190,7 @@ BENCHMARK(BM_ZlibInflateOnly)->Unit(benchmark::kMillisecond);
 
 
 namespace {
-// Decoding of already inflated blocks alone.
-void BM_ParseOnly(benchmark::State& state) {
+std::vector<std::vector<unsigned char>> inflated_blocks() {
   Fixture const& f = fixture();
   std::vector<std::vector<unsigned char>> data;
   for (auto const& block : f.blocks) {
@@ -199,9 +199,20 @@ void BM_ParseOnly(benchmark::State& state) {
     uncompress(out.data(), &size, block.data(), uLong(block.size()));
     data.push_back(out);
   }
+  return data;
+}
+
+genfile::bgen::Context layout2_context() {
   genfile::bgen::Context context;
   context.number_of_samples = number_of_samples;
   context.flags = 1u | (2u << 2);
+  return context;
+}
+
+// Decoding of already inflated blocks alone.
+void BM_ParseOnly(benchmark::State& state) {
+  std::vector<std::vector<unsigned char>> const data = inflated_blocks();
+  genfile::bgen::Context const context = layout2_context();
   TripleSetter setter;
   for (auto _ : state) {
     for (auto const& d : data) {
@@ -212,5 +223,22 @@ void BM_ParseOnly(benchmark::State& state) {
   set_counters(state);
 }
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+
+// The same into the genotype matrix setter.
+void BM_ParseOnlyIntoGenotypeMatrix(benchmark::State& state) {
+  std::vector<std::vector<unsigned char>> const data = inflated_blocks();
+  genfile::bgen::Context const context = layout2_context();
+  Eigen::MatrixXd genotypes;
+  genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>> setter(genotypes, "identity");
+  for (auto _ : state) {
+    for (auto const& d : data) {
+      genfile::bgen::v12::parse_probability_data(d.data(), d.data() + d.size(), context, setter);
+      setter.finish_variant();
+    }
+    benchmark::DoNotOptimize(genotypes.data());
+  }
+  set_counters(state);
 }
+BENCHMARK(BM_ParseOnlyIntoGenotypeMatrix)->Unit(benchmark::kMillisecond);
+}  // namespace
 BENCHMARK_MAIN();

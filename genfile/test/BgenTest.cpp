@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <fstream>
 #include <limits>
@@ -22,6 +23,7 @@
 #include "genfile/SNPIdentifyingData.hpp"
 #include "genfile/VariantDataReader.hpp"
 #include "genfile/bgen/bgen.hpp"
+#include "genfile/vcf/GenotypeSetter.hpp"
 
 namespace {
 
@@ -441,6 +443,156 @@ TEST(BgenSource, reads_standard_input_when_named_dash) {
   for (std::size_t k = 0; k < from_file.size(); ++k) {
     EXPECT_EQ(from_stdin[k].id, from_file[k].id);
     EXPECT_EQ(from_stdin[k].probabilities, from_file[k].probabilities);
+  }
+}
+
+
+// ------------------------------------- the genotype matrix setter's rows
+
+typedef genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>> MatrixSetter;
+
+// A matrix setter of another type, which the decoder feeds through the
+// ordinary per-sample calls only.
+class MatrixSetterFedByCalls : public MatrixSetter {
+ public:
+  using MatrixSetter::MatrixSetter;
+};
+
+// What a decoding left behind: the matrix, the error if any, and what the
+// setter then makes of one more value (which shows its per-sample state).
+struct MatrixOutcome {
+  Eigen::MatrixXd matrix;
+  std::string error;
+  std::string after;
+};
+
+template <typename Setter, typename Decode>
+MatrixOutcome decode_into_matrix(std::string const& scale, Decode const& decode) {
+  MatrixOutcome outcome;
+  Setter setter(outcome.matrix, scale);
+  try {
+    decode(setter);
+  } catch (genfile::bgen::BGenError const& error) {
+    outcome.error = "BGenError: " + error.reason();
+  } catch (genfile::BadArgumentError const& error) {
+    outcome.error = "BadArgumentError: " + error.message();
+  }
+  Eigen::MatrixXd const decoded = outcome.matrix;
+  try {
+    setter(0.5);
+    setter.finish_variant();
+    outcome.after = "accepted";
+  } catch (genfile::BadArgumentError const& error) {
+    outcome.after = error.message();
+  }
+  outcome.matrix = decoded;
+  return outcome;
+}
+
+// Decodes with the matrix setter, which takes rows directly, and with the
+// setter fed by calls; both must leave the same matrix, error and state.
+template <typename Decode>
+MatrixOutcome decode_both_ways(std::string const& scale, Decode const& decode) {
+  MatrixOutcome const direct = decode_into_matrix<MatrixSetter>(scale, decode);
+  MatrixOutcome const by_calls = decode_into_matrix<MatrixSetterFedByCalls>(scale, decode);
+  EXPECT_EQ(direct.matrix, by_calls.matrix);
+  EXPECT_EQ(direct.error, by_calls.error);
+  EXPECT_EQ(direct.after, by_calls.after);
+  return direct;
+}
+
+TEST(BgenMatrixSetter, rows_taken_directly_match_the_generator_and_the_per_sample_calls) {
+  for (char const* name : {"layout2_none", "layout2_zlib", "layout2_zstd"}) {
+    SCOPED_TRACE(name);
+    std::vector<VariantRecord> const expected = read_expected(name);
+    genfile::BGenFileSNPDataSource source(data_dir + name + ".bgen");
+    genfile::SNPIdentifyingData id;
+    for (std::size_t k = 0; source.get_snp_identifying_data(id); ++k) {
+      SCOPED_TRACE(id.get_SNPID());
+      auto reader = source.read_variant_data();
+      MatrixOutcome const outcome =
+          decode_both_ways("identity", [&](MatrixSetter& setter) { reader->get(":genotypes:", setter); });
+      EXPECT_EQ(outcome.error, "");
+      ASSERT_LT(k, expected.size());
+      ASSERT_EQ(std::size_t(outcome.matrix.rows()), expected[k].samples.size());
+      for (std::size_t i = 0; i < expected[k].samples.size(); ++i) {
+        SampleCalls const& e = expected[k].samples[i];
+        // Missing samples and samples without values (ploidy 0) give zeros.
+        bool const zero = e.missing > 0 || e.values.size() != 3;
+        for (int g = 0; g < 3; ++g) {
+          EXPECT_NEAR(outcome.matrix(i, g), zero ? 0.0 : e.values[g], 1e-15) << "sample " << i;
+        }
+      }
+    }
+  }
+}
+
+// Layout-2 probability data of two alleles for the byte-level decoder.
+std::vector<genfile::bgen::byte_t> probability_data(std::vector<unsigned> const& ploidy, unsigned min_ploidy,
+                                                    unsigned max_ploidy, bool phased,
+                                                    std::vector<unsigned> const& values) {
+  std::vector<genfile::bgen::byte_t> data;
+  std::uint32_t const N = std::uint32_t(ploidy.size());
+  for (int b = 0; b < 4; ++b) data.push_back((N >> (8 * b)) & 0xFF);
+  data.insert(data.end(), {2, 0, genfile::bgen::byte_t(min_ploidy), genfile::bgen::byte_t(max_ploidy)});
+  data.insert(data.end(), ploidy.begin(), ploidy.end());
+  data.push_back(phased ? 1 : 0);
+  data.push_back(8);
+  data.insert(data.end(), values.begin(), values.end());
+  return data;
+}
+
+TEST(BgenMatrixSetter, rows_taken_directly_keep_missing_ploidy_and_errors_of_the_per_sample_calls) {
+  unsigned const missing = 0x80;
+  struct Case {
+    char const* what;
+    std::vector<unsigned> ploidy;
+    unsigned min_ploidy, max_ploidy;
+    bool phased;
+    std::vector<unsigned> values;  // 8 bits each
+    std::vector<double> rows;      // AA, AB, BB of each sample, worked by hand
+    char const* error;             // part of the error, or "" for none
+  };
+  Case const cases[] = {
+      {"ploidy 0, missing and haploid samples before a diploid one",
+       {2, 0, missing | 0, missing | 2, 1, 2}, 0, 2, false,
+       {255, 0, /* missing, read past */ 9, 9, 153, 51, 102},
+       {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.6, 0, 0.4, 0.2, 0.4, 0.4}, ""},
+      {"ploidy 0 last", {2, 0}, 0, 2, false, {0, 255}, {0, 1, 0, 0, 0, 0}, ""},
+      {"missing last", {1, missing | 1}, 1, 1, false, {102, 7}, {0.4, 0, 0.6, 0, 0, 0}, ""},
+      {"sum above 1 in the middle", {2, 2, 2}, 2, 2, false, {0, 0, 200, 100, 0, 0},
+       {0, 0, 1, 0, 0, 0, 0, 0, 0}, "BGenError: the stored probabilities of sample 1 sum to"},
+      {"ploidy 3 in the middle", {2, 3, 2}, 2, 3, false, {255, 0, 1, 1, 1, 0, 255},
+       {1, 0, 0, 0, 0, 0, 0, 0, 0}, "BadArgumentError: expected 1, 2 or 3 values for sample 1"},
+      {"phased", {2, 2}, 2, 2, true, {255, 0, 0, 255}, {0, 0, 0, 0, 0, 0},
+       "BadArgumentError: this kind of per-sample data cannot be read as genotypes"},
+  };
+  genfile::bgen::Context context;
+  context.flags = 2u << 2;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<genfile::bgen::byte_t> const data =
+        probability_data(c.ploidy, c.min_ploidy, c.max_ploidy, c.phased, c.values);
+    context.number_of_samples = std::uint32_t(c.ploidy.size());
+    auto const decode = [&](MatrixSetter& setter) {
+      genfile::bgen::v12::parse_probability_data(data.data(), data.data() + data.size(), context, setter);
+    };
+    // "phred" stores 10^(-p/10) and is always fed by calls; it must agree.
+    for (std::string const scale : {"identity", "phred"}) {
+      SCOPED_TRACE(scale);
+      MatrixOutcome const outcome = decode_both_ways(scale, decode);
+      EXPECT_EQ(outcome.error.substr(0, std::strlen(c.error)), c.error) << outcome.error;
+      ASSERT_EQ(std::size_t(outcome.matrix.size()), c.rows.size());
+      for (std::size_t i = 0; i < c.ploidy.size(); ++i) {
+        for (int g = 0; g < 3; ++g) {
+          double const p = c.rows[3 * i + g];
+          // Rows of zeros (missing, no values, never stored) stay zero under either scale.
+          bool const zero_row = c.rows[3 * i] + c.rows[3 * i + 1] + c.rows[3 * i + 2] == 0;
+          double const expected = (scale == "phred" && !zero_row) ? std::pow(10.0, -p / 10) : p;
+          EXPECT_NEAR(outcome.matrix(i, g), expected, 1e-15) << "sample " << i << " value " << g;
+        }
+      }
+    }
   }
 }
 

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +46,43 @@ std::string read_lines(std::istream& stream) {
   std::string result, line;
   while (std::getline(stream, line)) {
     result += line + "\n";
+  }
+  return result;
+}
+
+// Runs attempt in a child process and returns what it returned. A call that
+// never returns (a retry loop on a full disk) is ended by an alarm and shows
+// as "hung" instead of stopping the whole test program.
+std::string run_in_child(std::function<std::string()> const& attempt) {
+  int channel[2];
+  if (::pipe(channel) != 0) {
+    return "no pipe";
+  }
+  pid_t const child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    ::alarm(60);
+    std::string result;
+    try {
+      result = attempt();
+    } catch (...) {
+      result = "unexpected exception";
+    }
+    ssize_t const written = ::write(channel[1], result.data(), result.size());
+    ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+  }
+  ::close(channel[1]);
+  std::string result;
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(channel[0], buffer, sizeof(buffer))) > 0) {
+    result.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) {
+    return WTERMSIG(status) == SIGALRM ? "hung" : "killed by signal " + std::to_string(WTERMSIG(status));
   }
   return result;
 }
@@ -99,6 +142,9 @@ TEST_F(FileUtilsTest, GzipOutputIsReadableBySystemGzip) {
   {
     auto out = genfile::open_text_file_for_output(filename);
     *out << content;
+    genfile::close_output_file(*out);
+    // Nothing more is taken once the file is complete.
+    EXPECT_THROW(*out << "more" << std::flush, genfile::InputError);
   }
   std::string const bytes = read_bytes(filename);
   ASSERT_GE(bytes.size(), 18u);
@@ -112,6 +158,116 @@ TEST_F(FileUtilsTest, GzipOutputIsReadableBySystemGzip) {
 
   auto in = genfile::open_text_file_for_input(filename);
   EXPECT_EQ(read_lines(*in), content);
+
+  // An empty output is still a whole gzip file.
+  auto empty = genfile::open_text_file_for_output(path("empty.gz"));
+  genfile::close_output_file(*empty);
+  ASSERT_EQ(run("gzip -dc '" + path("empty.gz") + "' > '" + path("empty.txt") + "'"), 0);
+  EXPECT_EQ(read_bytes(path("empty.txt")), "");
+}
+
+TEST_F(FileUtilsTest, FailedWritesAreErrorsNamingTheFile) {
+  // /dev/full opens like a file and fails every write with "no space".
+  if (::access("/dev/full", W_OK) != 0) {
+    GTEST_SKIP() << "/dev/full is not available";
+  }
+  std::string const reason = std::strerror(ENOSPC);
+  // Text that compresses poorly, so that much of it reaches the file.
+  std::string large;
+  for (unsigned x = 1; large.size() < (1u << 20);) {
+    x = x * 1103515245u + 12345u;
+    large += std::to_string(x >> 8) + "\n";
+  }
+  struct Case {
+    std::string name;
+    bool binary;
+    std::string compression;
+    std::string data;
+    std::string expected;  // where the error shows, and what it says
+  };
+  std::vector<Case> const cases = {
+      // Small outputs fail only when the data are flushed, or the trailer
+      // written, at close.
+      {"small plain", false, "no_compression", "x\n", "close: /dev/full: " + reason + "; again"},
+      {"small gzip", false, "gzip_compression", "x\n", "close: /dev/full: " + reason + "; again"},
+      {"empty gzip", true, "gzip_compression", "", "close: /dev/full: " + reason + "; again"},
+      {"large plain", false, "no_compression", large, "write: /dev/full: " + reason + "; again"},
+      {"large gzip", false, "gzip_compression", large, "write: /dev/full: " + reason + "; again"},
+      {"large binary gzip", true, "gzip_compression", large, "write: /dev/full: " + reason + "; again"},
+  };
+  for (auto const& c : cases) {
+    std::string const result = run_in_child([&c]() -> std::string {
+      auto out = c.binary ? genfile::open_binary_file_for_output("/dev/full", c.compression)
+                          : genfile::open_text_file_for_output("/dev/full", c.compression);
+      std::string stage = "write";
+      std::string result;
+      try {
+        out->write(c.data.data(), static_cast<std::streamsize>(c.data.size()));
+        stage = "close";
+        genfile::close_output_file(*out);
+        return "no error";
+      } catch (genfile::InputError const& e) {
+        bool const has_reason = e.message().find(std::strerror(ENOSPC)) != std::string::npos;
+        result = stage + ": " + e.source() + ": " + (has_reason ? std::strerror(ENOSPC) : e.message());
+      }
+      // The failure is never forgotten: closing again is an error too.
+      try {
+        genfile::close_output_file(*out);
+      } catch (genfile::InputError const&) {
+        result += "; again";
+      }
+      return result;
+    });
+    EXPECT_EQ(result, c.expected) << c.name;
+  }
+}
+
+TEST_F(FileUtilsTest, AClosedPipeIsAnErrorNamingIt) {
+  std::string const result = run_in_child([]() -> std::string {
+    // As a program does that wants the error rather than the signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    if (::pipe(ends) != 0) {
+      return "no pipe";
+    }
+    ::close(ends[0]);
+    std::string const name = "/dev/fd/" + std::to_string(ends[1]);
+    for (std::string const compression : {"no_compression", "gzip_compression"}) {
+      auto out = genfile::open_text_file_for_output(name, compression);
+      try {
+        *out << "x\n";
+        genfile::close_output_file(*out);
+        return compression + ": no error";
+      } catch (genfile::InputError const& e) {
+        if (e.source() != name || e.message().find(std::strerror(EPIPE)) == std::string::npos) {
+          return compression + ": " + e.source() + ": " + e.message();
+        }
+      }
+    }
+    return "both reported";
+  });
+  EXPECT_EQ(result, "both reported");
+}
+
+TEST_F(FileUtilsTest, AFailureFoundWhenAStreamIsDestroyedGoesToStandardError) {
+  if (::access("/dev/full", W_OK) != 0) {
+    GTEST_SKIP() << "/dev/full is not available";
+  }
+  for (std::string const compression : {"no_compression", "gzip_compression"}) {
+    std::string const result = run_in_child([&compression]() -> std::string {
+      testing::internal::CaptureStderr();
+      try {
+        auto out = genfile::open_text_file_for_output("/dev/full", compression);
+        *out << "x\n";
+      } catch (...) {
+        testing::internal::GetCapturedStderr();
+        return "thrown";
+      }
+      return testing::internal::GetCapturedStderr();
+    });
+    EXPECT_NE(result.find("!! Error"), std::string::npos) << compression << ": " << result;
+    EXPECT_NE(result.find("\"/dev/full\""), std::string::npos) << compression << ": " << result;
+  }
 }
 
 TEST_F(FileUtilsTest, ReadsSystemGzipAndMultipleMembersToTheEnd) {

@@ -374,29 +374,59 @@ TEST_F( FlatFileOutputterTest, the_output_file_is_created_at_construction ) {
 }
 
 TEST_F( FlatFileOutputterTest, a_failed_write_is_an_error_naming_the_file ) {
-	// /dev/full accepts the open and fails every write with "no space".
+	// /dev/full accepts the open and fails every write with "no space"; a
+	// link to it gives a name that asks for compression.
 	if( ::access( "/dev/full", W_OK ) != 0 ) {
 		GTEST_SKIP() << "/dev/full is not available" ;
 	}
+	std::string const gzip_name = path( "full.csv.gz" ) ;
+	ASSERT_EQ( ::symlink( "/dev/full", gzip_name.c_str() ), 0 ) ;
+	struct Case { std::string filename ; std::size_t variants ; } ;
+	std::vector< Case > const cases = {
+		{ "/dev/full", 5000 },
+		{ "/dev/full", 1 },
+		{ gzip_name, 1 },
+	} ;
 	std::string const long_id( 200, 'x' ) ;
-	bool thrown = false ;
+	for( Case const& c: cases ) {
+		SCOPED_TRACE( c.filename + ", " + std::to_string( c.variants ) + " variants" ) ;
+		bool thrown = false ;
+		testing::internal::CaptureStderr() ;
+		{
+			kelso::FlatFileOutputter outputter( c.filename, "full", kelso::Metadata() ) ;
+			try {
+				for( std::size_t i = 0; i < c.variants; ++i ) {
+					genfile::SNPIdentifyingData2 const snp( long_id, "rs" + std::to_string( i ), genfile::GenomePosition( 1, 1 ), "A", "G" ) ;
+					outputter.store_per_variant_data( snp, "x", genfile::VariantEntry( 1 ) ) ;
+				}
+				outputter.finalise( 1 ) ;
+			} catch( genfile::InputError const& e ) {
+				thrown = true ;
+				EXPECT_EQ( e.source(), c.filename ) ;
+			}
+			// Nothing after the failure can pass for success.
+			EXPECT_THROW( outputter.finalise( 1 ), genfile::InputError ) ;
+			// The destructor must neither throw nor abort.
+		}
+		// The failure was thrown, so it is not repeated on standard error.
+		EXPECT_EQ( testing::internal::GetCapturedStderr(), "" ) ;
+		EXPECT_TRUE( thrown ) ;
+	}
+}
+
+TEST_F( FlatFileOutputterTest, an_interrupted_run_that_cannot_be_written_is_reported_on_standard_error ) {
+	if( ::access( "/dev/full", W_OK ) != 0 ) {
+		GTEST_SKIP() << "/dev/full is not available" ;
+	}
+	testing::internal::CaptureStderr() ;
 	{
 		kelso::FlatFileOutputter outputter( "/dev/full", "full", kelso::Metadata() ) ;
-		try {
-			for( std::size_t i = 0; i < 5000; ++i ) {
-				genfile::SNPIdentifyingData2 const snp( long_id, "rs" + std::to_string( i ), genfile::GenomePosition( 1, 1 ), "A", "G" ) ;
-				outputter.store_per_variant_data( snp, "x", genfile::VariantEntry( 1 ) ) ;
-			}
-			outputter.finalise( 1 ) ;
-		} catch( genfile::InputError const& e ) {
-			thrown = true ;
-			EXPECT_EQ( e.source(), "/dev/full" ) ;
-		}
-		// Nothing after the failure can pass for success.
-		EXPECT_THROW( outputter.finalise( 1 ), genfile::InputError ) ;
-		// The destructor must neither throw nor abort.
+		outputter.store_per_variant_data( make_variant( 1 ), "x", genfile::VariantEntry( 1 ) ) ;
+		// Destroyed without finalise: the rows are written, and fail, here.
 	}
-	EXPECT_TRUE( thrown ) ;
+	std::string const error = testing::internal::GetCapturedStderr() ;
+	EXPECT_NE( error.find( "!! Error" ), std::string::npos ) << error ;
+	EXPECT_NE( error.find( "\"/dev/full\"" ), std::string::npos ) << error ;
 }
 
 TEST_F( FlatFileOutputterTest, a_dash_writes_the_table_to_standard_output ) {

@@ -3,9 +3,8 @@
 #include <cassert>
 #include <charconv>
 #include <cstring>
+#include <iostream>
 #include <limits>
-
-#include <boost/iostreams/filtering_stream.hpp>
 
 #include "genfile/Error.hpp"
 #include "genfile/file_utils.hpp"
@@ -48,10 +47,18 @@ namespace statfile {
 	}
 
 	DelimitedStatSink::~DelimitedStatSink() {
+		// A failure already thrown to the writer is not repeated.
+		bool const failed_before = m_failed ;
 		try {
 			close() ;
+		} catch( genfile::InputError const& e ) {
+			if( !failed_before ) {
+				try {
+					std::cerr << "!! Error: " << e.format_message() << "\n" ;
+				} catch( ... ) {
+				}
+			}
 		} catch( ... ) {
-			// The failure has been or will be seen through the sink's state.
 		}
 	}
 
@@ -98,6 +105,9 @@ namespace statfile {
 		write_buffer() ;
 		try {
 			stream().flush() ;
+		} catch( genfile::InputError const& ) {
+			m_failed = true ;
+			throw ;
 		} catch( std::exception const& ) {
 			report_failure() ;
 		}
@@ -108,35 +118,33 @@ namespace statfile {
 
 	void DelimitedStatSink::close() {
 		if( !has_stream() ) {
+			// A failed output stays failed, however often it is closed.
+			if( m_failed ) {
+				report_failure() ;
+			}
 			return ;
 		}
-		bool ok = !m_failed ;
-		if( ok ) {
+		bool const failed_before = m_failed ;
+		if( !m_failed ) {
 			try {
 				write_buffer() ;
 			} catch( genfile::InputError const& ) {
-				ok = false ;
 			}
 		}
 		std::unique_ptr< std::ostream > stream = release_stream() ;
 		try {
-			if( ok ) {
-				stream->flush() ;
-				ok = !stream->fail() ;
+			// Reports a failure to write the last bytes (a gzip trailer, the final
+			// buffer), which destroying the stream could not.
+			genfile::close_output_file( *stream ) ;
+		} catch( genfile::InputError const& ) {
+			m_failed = true ;
+			m_buffer.clear() ;
+			// The stream's own error names the file and the system's reason.
+			if( !failed_before ) {
+				throw ;
 			}
-			// Closing the chain explicitly lets a failure to write its last bytes
-			// (a gzip trailer, a final buffer) surface here; the stream's own
-			// destructor would swallow it.
-			if( boost::iostreams::filtering_ostream* chain = dynamic_cast< boost::iostreams::filtering_ostream* >( stream.get() ) ) {
-				while( !chain->empty() ) {
-					chain->pop() ;
-				}
-			}
-			stream.reset() ;
-		} catch( std::exception const& ) {
-			ok = false ;
 		}
-		if( !ok ) {
+		if( m_failed ) {
 			report_failure() ;
 		}
 	}
@@ -289,6 +297,10 @@ namespace statfile {
 		}
 		try {
 			stream().write( m_buffer.data(), std::streamsize( m_buffer.size() ) ) ;
+		} catch( genfile::InputError const& ) {
+			m_failed = true ;
+			m_buffer.clear() ;
+			throw ;
 		} catch( std::exception const& ) {
 			report_failure() ;
 		}

@@ -282,26 +282,54 @@ TEST_F( DelimitedStatSinkTest, an_unopenable_file_is_an_error_naming_it ) {
 }
 
 TEST_F( DelimitedStatSinkTest, a_failed_write_is_an_error_naming_the_file ) {
-	// /dev/full accepts the open and fails every write with "no space".
+	// /dev/full accepts the open and fails every write with "no space"; a
+	// link to it gives a name that asks for compression.
 	if( ::access( "/dev/full", W_OK ) != 0 ) {
 		GTEST_SKIP() << "/dev/full is not available" ;
 	}
-	statfile::DelimitedStatSink sink( "/dev/full", " " ) ;
-	sink.add_column( "text" ) ;
+	std::string const gzip_name = path( "full.csv.gz" ) ;
+	ASSERT_EQ( ::symlink( "/dev/full", gzip_name.c_str() ), 0 ) ;
+	struct Case { std::string filename ; int rows ; } ;
+	std::vector< Case > const cases = {
+		{ "/dev/full", 10000 },
+		// One row fails only when it is written out at close.
+		{ "/dev/full", 1 },
+		{ gzip_name, 1 },
+	} ;
 	std::string const text( 1000, 'x' ) ;
-	bool thrown = false ;
-	try {
-		for( int i = 0; i < 10000; ++i ) {
-			sink << text << statfile::end_row() ;
+	for( Case const& c: cases ) {
+		SCOPED_TRACE( c.filename + ", " + std::to_string( c.rows ) + " rows" ) ;
+		statfile::DelimitedStatSink sink( c.filename, " " ) ;
+		sink.add_column( "text" ) ;
+		bool thrown = false ;
+		try {
+			for( int i = 0; i < c.rows; ++i ) {
+				sink << text << statfile::end_row() ;
+			}
+			sink.close() ;
+		} catch( genfile::InputError const& e ) {
+			thrown = true ;
+			EXPECT_EQ( e.source(), c.filename ) ;
 		}
-		sink.close() ;
-	} catch( genfile::InputError const& e ) {
-		thrown = true ;
-		EXPECT_EQ( e.source(), "/dev/full" ) ;
+		EXPECT_TRUE( thrown ) ;
+		EXPECT_FALSE( bool( sink ) ) ;
+		// Every later write fails the same way, not silently.
+		EXPECT_THROW( sink.write_comment( "more" ), genfile::InputError ) ;
+		EXPECT_THROW( sink.close(), genfile::InputError ) ;
 	}
-	EXPECT_TRUE( thrown ) ;
-	EXPECT_FALSE( bool( sink ) ) ;
-	// Every later write fails the same way, not silently.
-	EXPECT_THROW( sink.write_comment( "more" ), genfile::InputError ) ;
-	EXPECT_THROW( sink.close(), genfile::InputError ) ;
+}
+
+TEST_F( DelimitedStatSinkTest, a_failure_first_met_by_the_destructor_goes_to_standard_error ) {
+	if( ::access( "/dev/full", W_OK ) != 0 ) {
+		GTEST_SKIP() << "/dev/full is not available" ;
+	}
+	testing::internal::CaptureStderr() ;
+	{
+		statfile::DelimitedStatSink sink( "/dev/full", " " ) ;
+		sink.add_column( "a" ) ;
+		sink << 1 << statfile::end_row() ;
+	}
+	std::string const error = testing::internal::GetCapturedStderr() ;
+	EXPECT_NE( error.find( "!! Error" ), std::string::npos ) << error ;
+	EXPECT_NE( error.find( "\"/dev/full\"" ), std::string::npos ) << error ;
 }

@@ -39,17 +39,30 @@ std::unique_ptr<std::istream> open_binary_file_for_input(std::string const& file
 // Opens filename for writing (created, or truncated when it exists), with a
 // gzip compressor in front for "gzip_compression"; without a compression
 // argument it is taken from the name. A text output named "-" is the standard
-// output, which is flushed but never closed. The caller owns the stream; a
-// gzip file is complete (trailer written) only once the stream is destroyed.
-// The stream has badbit in its exceptions(), so a failed write throws.
+// output, which is flushed but never closed. The caller owns the stream.
 // Throws genfile::ResourceNotOpenedError (source: filename as given) when the
 // file cannot be opened.
+// Every failed write (a full disk, a closed pipe) throws genfile::InputError
+// naming the file, whether it happens while writing, flushing or closing;
+// after one failure every later write and the close throw too. A writer calls
+// close_output_file before it counts the output as complete: a gzip file only
+// gets its trailer there. Destroying a stream that was not closed closes it
+// without throwing, and a failure that shows only then is written to the
+// standard error stream.
 std::unique_ptr<std::ostream> open_text_file_for_output(std::string const& filename,
                                                         CompressionType const& compression_type);
 std::unique_ptr<std::ostream> open_text_file_for_output(std::string const& filename);
 std::unique_ptr<std::ostream> open_binary_file_for_output(std::string const& filename,
                                                           CompressionType const& compression_type);
 std::unique_ptr<std::ostream> open_binary_file_for_output(std::string const& filename);
+
+// Completes a stream returned by open_text_file_for_output or
+// open_binary_file_for_output: writes what it holds and the gzip trailer,
+// then closes the file (the standard output is flushed, not closed). Throws
+// genfile::InputError naming the file when this or any earlier write failed,
+// also when called again. The stream takes no output afterwards. Any other
+// stream is only flushed.
+void close_output_file(std::ostream& stream);
 
 // The number of lines from the current position to the end of stream: the
 // newline bytes, plus one when the last byte is not a newline. Reads in 1 MiB

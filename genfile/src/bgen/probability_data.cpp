@@ -7,8 +7,12 @@
 #include <cstring>
 #include <istream>
 #include <limits>
+#include <typeinfo>
+
+#include <Eigen/Core>
 
 #include "genfile/VariantDataReader.hpp"
+#include "genfile/vcf/GenotypeSetter.hpp"
 #include "genfile/bgen/bgen.hpp"
 
 #include "bgen/read_helpers.hpp"
@@ -220,6 +224,8 @@ class ProbabilityScale {
     }
   }
   double operator()(std::uint64_t v) const { return m_use_table ? m_table[v] : double(v) / m_denominator; }
+  // 2^bits - 1, the stored value that stands for probability 1.
+  std::uint64_t denominator() const { return m_d; }
   // 1 minus the probabilities of the stored values summing to `sum`; a sum
   // above 1.00000001 is refused, a slightly smaller excess gives a slightly
   // negative probability.
@@ -246,16 +252,30 @@ class ProbabilityScale {
   double m_table[std::size_t(1) << max_table_bits];
 };
 
+// Passes samples first..N-1 to the setter in the calling order of a per-sample
+// setter; `index` is the number of stored values before sample `first`.
 template <typename ReadValue>
-void decode_samples(byte_t const* ploidy, std::size_t N, bool phased, ReadValue const& read_value,
-                    ProbabilityScale const& scale, genfile::vcf::PerSampleEntriesSetter& setter) {
+void decode_samples(byte_t const* ploidy, std::size_t first, std::size_t N, std::uint64_t index, bool phased,
+                    ReadValue const& read_value, ProbabilityScale const& scale,
+                    genfile::vcf::PerSampleEntriesSetter& setter) {
   genfile::OrderType const order = phased ? genfile::ePerHaplotypeAndAllele : genfile::ePerUnorderedGenotype;
-  std::uint64_t index = 0;  // of the next stored value
-  for (std::size_t i = 0; i < N; ++i) {
+  for (std::size_t i = first; i < N; ++i) {
     unsigned const Z = ploidy[i] & 0x3F;
     bool const missing = (ploidy[i] & 0x80) != 0;
     std::uint64_t const next = index + Z;  // two alleles: Z stored values, phased or not
     if (!setter.set_sample(i)) {
+      index = next;
+      continue;
+    }
+    if (!phased && !missing && Z == 2) {
+      // The common sample, unphased and diploid, without the general loop.
+      std::uint64_t const v0 = read_value(index), v1 = read_value(index + 1);
+      double const AA = scale(v0), AB = scale(v1);
+      setter.set_order_type(order, genfile::eProbability);
+      setter.set_number_of_entries(3);
+      setter(AA);
+      setter(AB);
+      setter(scale.remainder(v0 + v1, i));
       index = next;
       continue;
     }
@@ -288,6 +308,61 @@ void decode_samples(byte_t const* ploidy, std::size_t N, bool phased, ReadValue 
     }
     index = next;
   }
+}
+
+// The genotype matrix setter, when it stores probabilities as given, takes
+// unphased samples straight into its matrix; null for every other setter.
+// The exact type is asked for, so that no derived setter is bypassed.
+Eigen::MatrixXd* direct_probability_matrix(genfile::vcf::PerSampleEntriesSetter& setter) {
+  typedef genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>> MatrixSetter;
+  if (typeid(setter) != typeid(MatrixSetter)) {
+    return nullptr;
+  }
+  return static_cast<MatrixSetter&>(setter).probability_matrix();
+}
+
+// Writes the rows that the genotype matrix setter would store for unphased
+// samples 0, 1, ... into `matrix`, and stops at the first sample that the
+// setter would refuse or that needs the checks of the ordinary calls (ploidy
+// above 2, stored values summing above 1) and before the last sample, whose
+// ordinary calls leave the setter as the calls for every sample would. Returns
+// the first sample not written and sets *index to the number of stored values
+// before it.
+template <typename ReadValue>
+std::size_t store_unphased_rows(byte_t const* ploidy, std::size_t N, ReadValue const& read_value,
+                                ProbabilityScale const& scale, Eigen::MatrixXd& matrix, std::uint64_t* index) {
+  double* const AA = matrix.col(0).data();
+  double* const AB = matrix.col(1).data();
+  double* const BB = matrix.col(2).data();
+  std::uint64_t const d = scale.denominator();
+  std::uint64_t k = 0;
+  std::size_t i = 0;
+  for (; i + 1 < N; ++i) {
+    unsigned const Z = ploidy[i] & 0x3F;
+    if (Z > 2) {
+      break;
+    }
+    if ((ploidy[i] & 0x80) != 0 || Z == 0) {
+      // Missing, or no stored values: the setter stores zeros.
+      AA[i] = AB[i] = BB[i] = 0.0;
+    } else if (Z == 2) {
+      std::uint64_t const v0 = read_value(k), v1 = read_value(k + 1);
+      if (v0 + v1 > d) {
+        break;
+      }
+      AA[i] = scale(v0);
+      AB[i] = scale(v1);
+      BB[i] = scale(d - v0 - v1);
+    } else {
+      std::uint64_t const v = read_value(k);
+      AA[i] = scale(v);
+      AB[i] = 0.0;
+      BB[i] = scale(d - v);
+    }
+    k += Z;
+  }
+  *index = k;
+  return i;
 }
 }  // namespace impl
 
@@ -344,12 +419,19 @@ void parse_probability_data(byte_t const* begin, byte_t const* end, Context cons
 
   impl::ProbabilityScale const scale(bits, stored_values);
   setter.set_number_of_samples(N);
+  Eigen::MatrixXd* const matrix = phased ? nullptr : impl::direct_probability_matrix(setter);
+  auto decode = [&](auto const& read_value) {
+    std::uint64_t index = 0;  // stored values before sample `first`
+    std::size_t const first =
+        matrix ? impl::store_unphased_rows(ploidy, N, read_value, scale, *matrix, &index) : 0;
+    impl::decode_samples(ploidy, first, N, index, phased, read_value, scale, setter);
+  };
   if (bits == 8) {
-    impl::decode_samples(ploidy, N, phased, impl::EightBits{values}, scale, setter);
+    decode(impl::EightBits{values});
   } else if (bits == 16) {
-    impl::decode_samples(ploidy, N, phased, impl::SixteenBits{values}, scale, setter);
+    decode(impl::SixteenBits{values});
   } else {
-    impl::decode_samples(ploidy, N, phased, impl::AnyBits{values, values_size, bits}, scale, setter);
+    decode(impl::AnyBits{values, values_size, bits});
   }
 }
 }  // namespace v12

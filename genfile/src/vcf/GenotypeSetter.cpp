@@ -25,6 +25,10 @@ namespace genfile {
 			m_result( i, 2 ) = BB ;
 		}
 
+		Eigen::MatrixXd* GenotypeSetter< Eigen::MatrixBase< Eigen::MatrixXd > >::probability_matrix() {
+			return stores_probabilities_as_given() ? &m_result.derived() : nullptr ;
+		}
+
 		GenotypeSetter< boost::function< void ( std::size_t, double, double, double ) > >::GenotypeSetter(
 			Callback const& callback,
 			std::string const& scale

@@ -28,7 +28,8 @@ namespace statfile {
 		// "-" is the standard output). Throws genfile::ResourceNotOpenedError
 		// naming the file when it cannot be opened.
 		DelimitedStatSink( std::string const& filename, std::string const& delimiter ) ;
-		// Closes the output, swallowing a failure to do so; close() reports it.
+		// Closes the output without throwing; a failure first met here is
+		// written to the standard error stream.
 		~DelimitedStatSink() ;
 
 		// The text goes before the column names, each of its lines prefixed by
@@ -42,7 +43,8 @@ namespace statfile {
 		explicit operator bool() const override ;
 		void flush() override ;
 		// Flushes and closes the output, which finishes a gzip file. Throws
-		// genfile::InputError naming the file when that fails.
+		// genfile::InputError naming the file when that fails or an earlier
+		// write failed, also when called again.
 		void close() override ;
 
 		std::string const& get_filename() const { return m_filename ; }

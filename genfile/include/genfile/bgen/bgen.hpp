@@ -116,6 +116,9 @@ namespace v12 {
 // than N, an allele count other than 2, a bit depth outside 1 to 32, a
 // sample's ploidy outside the block's declared range, or too few bytes for the
 // stored values; and, while decoding, for a probability sum above 1.00000001.
+// The genotype matrix setter (genfile::vcf::GenotypeSetter of an Eigen matrix,
+// scale "identity") gets the rows of unphased samples written into its matrix
+// directly, with the same result as the calls.
 void parse_probability_data(byte_t const* begin, byte_t const* end, Context const& context,
                             genfile::vcf::PerSampleEntriesSetter& setter);
 }  // namespace v12

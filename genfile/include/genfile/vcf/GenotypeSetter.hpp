@@ -24,6 +24,16 @@ namespace genfile {
 			// whose values never arrive reads as missing.
 			void set_number_of_samples( std::size_t N ) override ;
 			void set( std::size_t i, double AA, double AB, double BB ) override ;
+
+			// Direct storage for a reader that decodes many samples at a time:
+			// the matrix as the last set_number_of_samples(N) left it (N x 3)
+			// when probabilities are stored as given (scale "identity"), else
+			// null. Writing (AA, AB, BB) into row i stores what a complete sample
+			// of those three probabilities would, but skips the per-sample
+			// bookkeeping. That bookkeeping, after a variant, depends only on the
+			// calls for the variant's last sample, so a reader that writes rows
+			// here must still pass the last sample through the ordinary calls.
+			Eigen::MatrixXd* probability_matrix() ;
 		private:
 			Eigen::MatrixBase< Eigen::MatrixXd >& m_result ;
 		} ;

@@ -52,6 +52,9 @@ namespace genfile {
 			// Receives the triple of sample i.
 			virtual void set( std::size_t i, double AA, double AB, double BB ) = 0 ;
 
+			// Whether probabilities are stored as given (scale "identity").
+			bool stores_probabilities_as_given() const { return m_scale == eIdentity ; }
+
 		private:
 			enum Scale { eIdentity = 0, ePhred = 1 } ;
 			std::int32_t const m_scale ;
