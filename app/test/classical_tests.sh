@@ -69,17 +69,6 @@ sys.exit(0 if ok else 1)
 EOF
 }
 
-# Until the run driver builds the classical test component, it refuses
-# every frequentist model with exactly this line; nothing can be checked.
-set +e
-(cd "$data" && "$tamsel" -data cohort.gen cohort.sample -o "$work/probe.txt" -frequentist 1 -method expected \
-  -pheno status) >"$work/probe.screen" 2>&1
-set -e
-if grep -qx "ERROR : -frequentist is not available in this build; only -summary_stats_only runs are." \
-    "$work/probe.screen"; then
-  echo "SKIPPED: the run driver of this build does not construct the classical tests"
-  exit 0
-fi
 
 models="-frequentist 1 2 3 4 5"
 binary_columns='(["index", "average_maximum_posterior_call", "info",

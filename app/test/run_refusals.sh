@@ -121,7 +121,7 @@ check het-hom "ERROR : risk model 6 (het+hom) can only be used with -method newm
 " "${one[@]}" -frequentist 6 -method expected -pheno status
 
 # What this build does not offer yet is refused, never ignored.
-check no-frequentist "ERROR : -frequentist is not available in this build" "${one[@]}" -frequentist 1 -method expected -pheno status
+check no-score "ERROR : -frequentist with -method score is not available in this build." "${one[@]}" -frequentist 1 -method score -pheno status
 check no-bayesian "ERROR : -bayesian is not available in this build" "${one[@]}" -bayesian 1 -method ml -pheno status
 check no-mpheno "ERROR : -mpheno is not available in this build" "${one[@]}" -bayesian 1 -method expected \
   -mpheno bmi height -prior_qt_mean_b 0 -prior_qt_V_b 1 -prior_mqt_c 1 -prior_mqt_Q 1
@@ -133,7 +133,7 @@ done
 
 # The summaries are written before the refusal: the covariate summary
 # right-aligns the names to the longest column name ("missing").
-check covariate-summary "ERROR : -frequentist is not available in this build" "${one[@]}" -frequentist 1 -method expected \
+check covariate-summary "ERROR : -frequentist with -method score is not available in this build." "${one[@]}" -frequentist 1 -method score \
   -pheno bmi -cov_names age
 expect_screen covariate-summary "Covariate summary :
       age : "

@@ -7,6 +7,7 @@
 
 #include "context.hpp"
 #include "Method.hpp"
+#include "SinglePhenotypeTest.hpp"
 #include "genfile/Error.hpp"
 #include "parameters.hpp"
 
@@ -14,19 +15,6 @@ namespace core {
 
 namespace impl {
 namespace {
-  // The component of a run that computes no association test: one row per
-  // variant with its identifiers (written by the results sink) and the
-  // variant's running number.
-  class VariantIndexComponent : public PerVariantTestComponent {
-   public:
-    void operator()(PerSnpData* snp, ResultCallback callback) override {
-      callback("index", genfile::VariantEntry(std::int64_t(snp->index)));
-    }
-    std::string get_summary(std::string const& prefix) const override {
-      return prefix + "Per-variant summary: identifiers and running index of each variant.\n";
-    }
-  };
-
   bool contains(std::vector<int> const& list, int value) {
     return std::find(list.begin(), list.end(), value) != list.end();
   }
@@ -90,30 +78,30 @@ int context::check_options() {
 }
 
 int context::check_tests_available() const {
-  // The association tests are not part of this build: a run may only ask
-  // for the per-variant summary.
-  char const* refused = nullptr;
+  // Tests whose components are not part of this build are refused before any
+  // data are read, rather than computing rows without them.
+  std::string refused;
   if (params.method == METHOD_NEWML) {
     refused = "-method newml";
   } else if (!params.mpheno.empty()) {
     refused = "-mpheno";
-  } else if (!params.frequentist.empty()) {
-    refused = "-frequentist";
   } else if (!params.bayesian.empty()) {
     refused = "-bayesian";
+  } else if (!params.frequentist.empty() && params.method != METHOD_THRESHOLD && params.method != METHOD_EXPECTED) {
+    refused = "-frequentist with -method " + params.options().get_value<std::string>("-method");
   }
-  if (refused) {
-    params.tee << "ERROR : " << refused
-               << " is not available in this build; only -summary_stats_only runs are." << std::endl;
+  if (!refused.empty()) {
+    params.tee << "ERROR : " << refused << " is not available in this build." << std::endl;
     return 0;
   }
   return 1;
 }
 
 PerVariantTestComponent::UniquePtr context::construct_test() {
-  // The association tests (several phenotypes, method newml, the classical
-  // single-phenotype tests) are refused by check_options in this build.
-  return PerVariantTestComponent::UniquePtr(new impl::VariantIndexComponent());
+  // Several phenotypes and method newml are refused by check_options in this
+  // build; everything else, summary-only runs included, is the classical
+  // single-phenotype test.
+  return PerVariantTestComponent::UniquePtr(new SinglePhenotypeTest(*this));
 }
 
 void context::run_tests_singlethreaded(PerVariantTestComponent& component) {
