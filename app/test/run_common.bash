@@ -55,9 +55,40 @@ expect_no_screen() {  # NAME TEXT: the screen does not hold TEXT
   fi
 }
 
-expect_rows() {  # NAME RESULTS-FILE EXPECTED-ROWS-FILE
-  if ! diff <(rows "$2") "$3" >"$work/$1.diff"; then
+# expect_rows NAME RESULTS-FILE EXPECTED-ROWS-FILE: the column names and the
+# rows of the results file match the expected ones: numbers within the
+# rounding of the 6 significant digits that a results file holds (relative
+# 1e-5, absolute 1e-9 for values that are 0 up to rounding residue), every
+# other field exactly.
+expect_rows() {
+  if ! awk -v expected_file="$3" '
+    function number(x) { return x ~ /^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?$/ }
+    function near(a, e) { d = a - e; if (d < 0) d = -d; m = e < 0 ? -e : e; return d <= 1e-5 * m + 1e-9 }
+    {
+      line = $0
+      if ((getline wanted < expected_file) <= 0) { print "extra row: " line; bad = 1; next }
+      n = split(line, got); m = split(wanted, want)
+      same = (n == m)
+      for (i = 1; same && i <= n; ++i) {
+        if (number(got[i]) && number(want[i])) { same = near(got[i] + 0, want[i] + 0) }
+        else { same = (got[i] == want[i]) }
+      }
+      if (!same) { print "got:      " line; print "expected: " wanted; bad = 1 }
+    }
+    END {
+      while ((getline wanted < expected_file) > 0) { print "missing row: " wanted; bad = 1 }
+      exit bad
+    }' <(rows "$2") >"$work/$1.diff"; then
     fail "$1: result rows differ from $(basename "$3")"
+    sed 's/^/    | /' "$work/$1.diff" | head -n 20
+  fi
+}
+
+# expect_same_rows NAME RESULTS-FILE REFERENCE-RESULTS-FILE: the two results
+# files hold identical column names and rows, character for character.
+expect_same_rows() {
+  if ! diff <(rows "$2") <(rows "$3") >"$work/$1.diff"; then
+    fail "$1: result rows differ from those of $(basename "$3")"
     sed 's/^/    | /' "$work/$1.diff" | head -n 20
   fi
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The example analysis of the README (scripts/run-example.sh) runs on the
-# example data and writes one row per variant of example/example_chr#.gen.
+# example data and writes one row per variant of example/example_chr#.gen,
+# with the summary values of the variant's genotype probabilities.
 source "$(dirname "$0")/run_common.bash"
 repo=$(cd "$data/../../../.." && pwd)
 
@@ -14,14 +15,12 @@ for text in "Analyzing Data :" " read chunk [1 of (unknown)]... done." " read ch
   expect_screen example "$text"
 done
 
-# The rows expected from the genotype files themselves: the chromosome comes
-# from the file name, the identifiers from the line, the index counts from 1.
-{
-  echo "alternate_ids rsid chromosome position alleleA alleleB index"
-  for chromosome in 01 02; do
-    awk -v chr="$chromosome" '{ print $1, $2, chr, $3, $4, $5 }' "$repo/example/example_chr$chromosome.gen"
-  done | awk '{ print $0, NR }'
-} >"$work/expected.txt"
+# The rows expected from the genotype files themselves, computed by the test's
+# own script: the chromosome comes from the file name, the identifiers from
+# the line, the index counts from 1, and the summary values follow from the
+# probabilities of the 300 samples.
+python3 "$data/../summary_rows.py" "01:$repo/example/example_chr01.gen" "02:$repo/example/example_chr02.gen" \
+  >"$work/expected.txt"
 expect_rows example-rows "$work/example/example-results.txt" "$work/expected.txt"
 if [ "$(rows "$work/example/example-results.txt" | wc -l)" != 271 ]; then
   fail "example: expected 270 result rows"

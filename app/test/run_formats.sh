@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # One cohort's data read from every form (GEN plain, gzip, one file per
-# chromosome under "#", BGEN) and cut into chunks of every size give the
-# same result rows, which the fixture script derived from its own variant list.
+# chromosome under "#", BGEN) and cut into chunks of every size give
+# identical result rows, and these hold the summary values that the fixture
+# script computed from its own probabilities.
 source "$(dirname "$0")/run_common.bash"
 
-expected=$data/expected_rows.txt
+expected=$data/expected_rows_a.txt
+reference=$work/one-a_gen-chunk-default.txt
 for genotypes in a.gen a.gen.gz 'a_chr#.gen' a.bgen; do
   for chunk in default 1 2 3 7 100; do
     name="one-${genotypes//[#.]/_}-chunk-$chunk"
@@ -13,6 +15,7 @@ for genotypes in a.gen a.gen.gz 'a_chr#.gen' a.bgen; do
     run "$name" -data "$genotypes" a.sample -summary_stats_only "${chunk_args[@]}" -o "$work/$name.txt"
     expect_status "$name" 0
     expect_rows "$name" "$work/$name.txt" "$expected"
+    expect_same_rows "$name" "$work/$name.txt" "$reference"
     if ! tail -n 1 "$work/$name.txt" | grep -q '^# Completed successfully at '; then
       fail "$name: no completion line"
     fi

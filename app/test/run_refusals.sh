@@ -54,14 +54,14 @@ check swapped "!! but of the 2nd cohort file \"b_swapped.gen\" it is SNP3 rs3 01
 " -data a.gen a.sample b_swapped.gen b.sample "${summary[@]}"
 # The rows computed before the mismatch are written (variants 1 to 4 with
 # -chunk 1), without a completion line.
-expect_rows moved-rows "$work/moved-chunk-1.txt" <(head -n 5 "$data/expected_rows.txt")
+expect_rows moved-rows "$work/moved-chunk-1.txt" <(head -n 5 "$data/expected_rows_ab.txt")
 # A compressed results file stopped by an error is still a whole gzip stream.
 run moved-gzip -data a.gen a.sample b_moved.gen b.sample "${summary[@]}" -chunk 1 -o "$work/moved.txt.gz"
 expect_status moved-gzip 255
 if ! gzip -t "$work/moved.txt.gz"; then
   fail "moved-gzip: the results file is not a complete gzip stream"
 else
-  expect_rows moved-gzip-rows <(gzip -dc "$work/moved.txt.gz") <(head -n 5 "$data/expected_rows.txt")
+  expect_rows moved-gzip-rows <(gzip -dc "$work/moved.txt.gz") <(head -n 5 "$data/expected_rows_ab.txt")
 fi
 
 # Nothing to analyse.
@@ -151,7 +151,7 @@ Phenotype being used : bmi
 check genotype-field "!! Error in function: genfile::GenFileSNPDataReader::get()" "${one[@]}" "${summary[@]}" -genotype_field GT
 
 # Too few samples for a test: a warning, shown before the run is refused.
-expect_screen no-frequentist "
+expect_screen no-score "
 !! WARNING: The number of samples (after exclusions) is less than the built-in limit of 100.
 "
 run no-warning "${one[@]}" "${summary[@]}" -o "$work/no-warning.txt"

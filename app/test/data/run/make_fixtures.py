@@ -12,9 +12,12 @@ Deterministic: running it again rewrites identical files.
 import gzip
 import os
 import struct
+import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import summary_rows  # noqa: E402  (app/test/data/summary_rows.py)
 
 VARIANTS = [  # chromosome, SNPID, rsid, position, first allele, second allele
     ("01", "SNP1", "rs1", 1000, "A", "G"),
@@ -93,17 +96,19 @@ def sample_rows(prefix, n):
     return rows
 
 
-def expected_rows():
-    """The result table a summary-only run must write for these variants:
-    the identifier columns of every results file and the running index."""
-    rows = ["alternate_ids rsid chromosome position alleleA alleleB index"]
-    for i, (chrom, snpid, rsid, pos, a, b) in enumerate(VARIANTS):
-        rows.append("%s %s %s %d %s %s %d" % (snpid, rsid, chrom, pos, a, b, i + 1))
+def expected_rows(cohorts):
+    """The result table of a summary-only run over the given cohorts (pairs of
+    cohort number and number of samples), computed from the probabilities."""
+    rows = [summary_rows.header(len(cohorts))]
+    for v, (chrom, snpid, rsid, pos, a, b) in enumerate(VARIANTS):
+        triples = [[tuple(x / 255.0 for x in probs(cohort, v, s)) for s in range(n)] for cohort, n in cohorts]
+        rows.append(summary_rows.row((snpid, rsid, chrom, pos, a, b), v + 1, triples))
     return "\n".join(rows) + "\n"
 
 
 def main():
-    write("expected_rows.txt", expected_rows())
+    write("expected_rows_a.txt", expected_rows([(0, 6)]))
+    write("expected_rows_ab.txt", expected_rows([(0, 6), (1, 5)]))
     a_rows = sample_rows("a", 6)
     b_rows = sample_rows("b", 5)
     write("a.sample", sample_file(a_rows))
