@@ -125,6 +125,15 @@ check binary_threshold_covariates \
   "near(v('rs1', 'frequentist_add_beta_1'), 0.8239543838, 1e-4)" \
   "near(v('rs1', 'frequentist_add_se_1'), 0.2445696482, 1e-3)"
 
+# Long column names: phenotype, covariates, model and method word in each
+# model's stem; the summary columns keep their names.
+run long_names -frequentist 1 4 -method threshold -pheno status -cov_names age -use_long_column_naming_scheme
+check long_names \
+  "columns[columns.index('index'):columns.index('index') + 3] == ['index', 'average_maximum_posterior_call', 'info']" \
+  "columns[columns.index('all_OR_upper') + 1:] == ['status_age_frequentist_%s_thresh_%s' % (m, c)
+    for m, cs in [('add', ['pvalue', 'info', 'beta_1', 'se_1']),
+                  ('gen', ['pvalue', 'info', 'beta_1', 'se_1', 'beta_2', 'se_2'])] for c in cs] + ['comment']"
+
 # Continuous phenotype: the partial F test (the phenotype is normalised,
 # which leaves the p-value unchanged).
 for method in expected threshold; do
