@@ -15,6 +15,17 @@ namespace statfile {
 		std::size_t const buffer_target_size = 1 << 16 ;
 
 		char const hex_digits[] = "0123456789ABCDEF" ;
+
+		// Appends text with "# " before each of its lines.
+		void append_as_comment( std::string& out, std::string const& text ) {
+			out += "# " ;
+			for( char c: text ) {
+				out.push_back( c ) ;
+				if( c == '\n' ) {
+					out += "# " ;
+				}
+			}
+		}
 	}
 
 	DelimitedStatSink::DelimitedStatSink( std::string const& filename, std::string const& delimiter ):
@@ -72,13 +83,8 @@ namespace statfile {
 	}
 
 	void DelimitedStatSink::set_descriptive_text( std::string const& text ) {
-		m_descriptive_text = "# " ;
-		for( char c: text ) {
-			m_descriptive_text.push_back( c ) ;
-			if( c == '\n' ) {
-				m_descriptive_text += "# " ;
-			}
-		}
+		m_descriptive_text.clear() ;
+		impl::append_as_comment( m_descriptive_text, text ) ;
 	}
 
 	void DelimitedStatSink::write_comment( std::string const& comment ) {
@@ -86,13 +92,7 @@ namespace statfile {
 			report_failure() ;
 		}
 		assert( current_column() == 0 ) ;
-		m_buffer += "# " ;
-		for( char c: comment ) {
-			m_buffer.push_back( c ) ;
-			if( c == '\n' ) {
-				m_buffer += "# " ;
-			}
-		}
+		impl::append_as_comment( m_buffer, comment ) ;
 		m_buffer += '\n' ;
 		write_buffer_if_large() ;
 	}
