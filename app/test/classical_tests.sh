@@ -8,31 +8,16 @@
 # fits stop at a deviance change of 0.001, taking standard errors from the
 # step before.
 # Arguments: $1 the tamsel binary, $2 the app/test/data folder.
-set -euo pipefail
-tamsel=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-data=$(cd "$2/classical" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+fixtures=classical
+source "$(dirname "$0")/run_common.bash"
 
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-# run NAME ARGS...: runs tamsel on the fixture with the given test options;
-# results in $work/NAME.txt, screen in $work/NAME.screen, status in $status.
-run() {
+# analyse NAME ARGS...: runs tamsel on the fixture with the given test options
+# and expects status 0; results in $work/NAME.txt, screen in $work/NAME.screen.
+analyse() {
   local name=$1
   shift
-  set +e
-  (cd "$data" && "$tamsel" -data cohort.gen cohort.sample -o "$work/$name.txt" "$@") >"$work/$name.screen" 2>&1
-  status=$?
-  set -e
-  if [ "$status" != 0 ]; then
-    fail "$name: exit status $status"
-    tail -n 15 "$work/$name.screen" | sed 's/^/    | /'
-  fi
+  run "$name" -data cohort.gen cohort.sample -o "$work/$name.txt" "$@"
+  expect_status "$name" 0
 }
 
 # check NAME PYTHON-EXPRESSIONS...: each expression must hold. In them,
@@ -85,7 +70,7 @@ binary_columns='(["index", "average_maximum_posterior_call", "info",
   + [ "frequentist_het_%s" % c for c in ["pvalue", "info", "beta_1", "se_1"]] + ["comment"])'
 
 # Binary phenotype, expected dosages, every model, without covariates.
-run binary_expected $models -method expected -pheno status -hwe
+analyse binary_expected $models -method expected -pheno status -hwe
 check binary_expected \
   "rows == 10" \
   "columns[columns.index('index'):] == $binary_columns" \
@@ -103,7 +88,7 @@ check binary_expected \
   "isinstance(v('rs10', 'frequentist_het_pvalue'), float)"
 
 # The same with the covariates age and sex.
-run binary_expected_covariates -frequentist 1 -method expected -pheno status -cov_all
+analyse binary_expected_covariates -frequentist 1 -method expected -pheno status -cov_all
 check binary_expected_covariates \
   "rows == 10" \
   "near(v('rs1', 'frequentist_add_pvalue'), 1.0506350183e-04, 1e-3)" \
@@ -112,14 +97,14 @@ check binary_expected_covariates \
   "v('rs1', 'all_total') == 295"
 
 # Hard calls of samples whose largest probability reaches 0.9.
-run binary_threshold -frequentist 1 -method threshold -pheno status
+analyse binary_threshold -frequentist 1 -method threshold -pheno status
 check binary_threshold \
   "near(v('rs1', 'frequentist_add_pvalue'), 5.9790619149e-04, 1e-3)" \
   "near(v('rs1', 'frequentist_add_beta_1'), 0.8076189945, 1e-4)" \
   "near(v('rs1', 'frequentist_add_se_1'), 0.2407531590, 1e-3)" \
   "v('rs1', 'all_AA') + v('rs1', 'all_AB') + v('rs1', 'all_BB') == 220" \
   "v('rs1', 'all_NULL') == 77"
-run binary_threshold_covariates -frequentist 1 -method threshold -pheno status -cov_all
+analyse binary_threshold_covariates -frequentist 1 -method threshold -pheno status -cov_all
 check binary_threshold_covariates \
   "near(v('rs1', 'frequentist_add_pvalue'), 5.4756830404e-04, 1e-3)" \
   "near(v('rs1', 'frequentist_add_beta_1'), 0.8239543838, 1e-4)" \
@@ -127,7 +112,7 @@ check binary_threshold_covariates \
 
 # Long column names: phenotype, covariates, model and method word in each
 # model's stem; the summary columns keep their names.
-run long_names -frequentist 1 4 -method threshold -pheno status -cov_names age -use_long_column_naming_scheme
+analyse long_names -frequentist 1 4 -method threshold -pheno status -cov_names age -use_long_column_naming_scheme
 check long_names \
   "columns[columns.index('index'):columns.index('index') + 3] == ['index', 'average_maximum_posterior_call', 'info']" \
   "columns[columns.index('all_OR_upper') + 1:] == ['status_age_frequentist_%s_thresh_%s' % (m, c)
@@ -137,12 +122,12 @@ check long_names \
 # Continuous phenotype: the partial F test (the phenotype is normalised,
 # which leaves the p-value unchanged).
 for method in expected threshold; do
-  run continuous_$method -frequentist 1 4 -method $method -pheno bmi
+  analyse continuous_$method -frequentist 1 4 -method $method -pheno bmi
   check continuous_$method \
     "near(v('rs2', 'frequentist_add_pvalue'), 1.6491321850e-12, 1e-5)" \
     "'cases_AA' not in columns and 'het_OR' not in columns" \
     "v('rs3', 'comment').startswith('frequentist_add:model_not_fit:')"
-  run continuous_${method}_covariates -frequentist 1 -method $method -pheno bmi -cov_all
+  analyse continuous_${method}_covariates -frequentist 1 -method $method -pheno bmi -cov_all
   check continuous_${method}_covariates \
     "near(v('rs2', 'frequentist_add_pvalue'), 4.8956131007e-12, 1e-5)"
 done
@@ -150,12 +135,8 @@ done
 # Tests that this build does not have are refused before any variant.
 for refused in "-bayesian 1 -method expected" "-frequentist 1 -method score" "-frequentist 1 -method ml" \
     "-frequentist 1 -method em"; do
-  set +e
-  (cd "$data" && "$tamsel" -data cohort.gen cohort.sample -o "$work/refused.txt" -pheno status $refused) \
-    >"$work/refused.screen" 2>&1
-  status=$?
-  set -e
-  if [ "$status" = 0 ] || ! grep -q "not available in this build" "$work/refused.screen"; then
+  run refused -data cohort.gen cohort.sample -o "$work/refused.txt" -pheno status $refused
+  if [ "$status" = 0 ] || ! screen_holds refused "not available in this build"; then
     fail "$refused: status $status, not refused as unavailable"
   fi
   if [ -s "$work/refused.txt" ] && grep -v '^#' "$work/refused.txt" | grep -q rs1; then
@@ -163,5 +144,4 @@ for refused in "-bayesian 1 -method expected" "-frequentist 1 -method score" "-f
   fi
 done
 
-[ "$failures" = 0 ] || { echo "$failures failure(s)"; exit 1; }
-echo "all classical runs passed"
+finish

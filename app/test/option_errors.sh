@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Command lines that the option framework rejects: each ends with its message,
 # the usage hint and status 255.
-source "$2/golden.bash" "$1" "$2"
+source "$(dirname "$0")/run_common.bash"
 ok="-data a.gen a.sample -summary_stats_only"
 run_case missing_data 255 -o out.txt
 run_case data_without_values 255 -summary_stats_only -data

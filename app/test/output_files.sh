@@ -3,13 +3,13 @@
 # a log that stops accepting writes makes it an error; -no_clobber refuses to
 # touch an existing output (status 0); a database table name is checked before
 # any database is opened.
-source "$2/golden.bash" "$1" "$2"
+source "$(dirname "$0")/run_common.bash"
 one="-data a.gen a.sample -summary_stats_only"
 
 # The runs that reach the analysis read the run fixtures.
-PREPARE="cp '$DATA/run/a.gen' '$DATA/run/a.sample' ."
+PREPARE="cp '$data/a.gen' '$data/a.sample' ."
 run_case completed_run 0 $one -o results.csv
-[ "$(tail -n 1 results.csv | cut -c1-27)" = "# Completed successfully at" ] || { echo "FAIL: results.csv was not finalised"; FAILURES=$((FAILURES + 1)); }
+[ "$(tail -n 1 results.csv | cut -c1-27)" = "# Completed successfully at" ] || fail "results.csv was not finalised"
 run_case completed_run 0 $one -o results.csv -log run.log
 compare_output completed_run run.log
 if [ -w /dev/full ]; then
@@ -21,13 +21,13 @@ run_case database_output_unavailable 255 $one -odb results.db
 
 PREPARE='echo keep > existing.txt'
 run_case no_clobber_flat_file 0 $one -o existing.txt -no_clobber
-[ "$(cat existing.txt)" = keep ] || { echo "FAIL: existing.txt was changed"; FAILURES=$((FAILURES + 1)); }
+[ "$(cat existing.txt)" = keep ] || fail "existing.txt was changed"
 PREPARE='mkdir existing.db'
 run_case no_clobber_database 0 $one -odb existing.db -no_clobber -log run.log
-[ ! -e run.log ] || { echo "FAIL: the log was opened before the no-clobber refusal"; FAILURES=$((FAILURES + 1)); }
+[ ! -e run.log ] || fail "the log was opened before the no-clobber refusal"
 
 PREPARE='echo keep > results.db'
 run_case bad_table_name 255 $one -odb results.db -table_name bad-name
-[ "$(cat results.db)" = keep ] || { echo "FAIL: results.db was changed"; FAILURES=$((FAILURES + 1)); }
+[ "$(cat results.db)" = keep ] || fail "results.db was changed"
 PREPARE=
 finish

@@ -1,8 +1,12 @@
-# Shared by the run_*.sh end-to-end tests (sourced, not run by itself).
+# Shared by the end-to-end tests (sourced, not run by itself):
+#   source "$(dirname "$0")/run_common.bash"
 # Arguments of every test: $1 the tamsel binary, $2 the app/test/data folder.
+# $data is the fixture folder data/$fixtures (set fixtures before sourcing;
+# "run" by default), $data_root the data folder itself.
 set -euo pipefail
 tamsel=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-data=$(cd "$2/run" && pwd)
+data_root=$(cd "$2" && pwd)
+data=$(cd "$data_root/${fixtures:-run}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -91,6 +95,47 @@ expect_same_rows() {
     fail "$1: result rows differ from those of $(basename "$3")"
     sed 's/^/    | /' "$work/$1.diff" | head -n 20
   fi
+}
+
+# Golden cases: the whole standard output of a run and its exit status are
+# compared with expected ones; time stamps in analysis names are masked as
+# YYYY-MM-DD HH:MM:SS first.
+mask_times() {
+  sed -E 's/[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}/YYYY-MM-DD HH:MM:SS/g'
+}
+
+# new_workdir: makes and enters an empty folder for the next case.
+new_workdir() {
+  cd "$(mktemp -d "$work/case.XXXXXX")"
+}
+
+# compare_output NAME ACTUAL-FILE: ACTUAL-FILE (masked) must equal
+# $data_root/NAME.out byte for byte.
+compare_output() {
+  local name=$1 actual=$2
+  if ! mask_times <"$actual" | cmp -s - "$data_root/$name.out"; then
+    fail "$name: output differs from $data_root/$name.out"
+    mask_times <"$actual" | diff "$data_root/$name.out" - | head -n 20 || true
+  fi
+}
+
+# run_case NAME STATUS ARGS...: runs tamsel in a fresh empty folder (left as
+# the current folder) and expects status STATUS and the output in
+# $data_root/NAME.out. When PREPARE is set, it is evaluated in the folder
+# first (to create files).
+run_case() {
+  local name=$1 expected_status=$2
+  shift 2
+  new_workdir
+  eval "${PREPARE:-}"
+  set +e
+  "$tamsel" "$@" >stdout.txt 2>stderr.txt
+  local status=$?
+  set -e
+  if [ "$status" != "$expected_status" ]; then
+    fail "$name: exit status $status, expected $expected_status"
+  fi
+  compare_output "$name" stdout.txt
 }
 
 finish() {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Settings that cannot make a run: each ends with its own message and status 255.
-source "$2/golden.bash" "$1" "$2"
+source "$(dirname "$0")/run_common.bash"
 test="-frequentist 1 -method ml"
 mpheno26=$(for i in $(seq 1 26); do printf 'p%d ' "$i"; done)
 run_case odd_data_count 255 -data a.gen a.sample b.gen -summary_stats_only

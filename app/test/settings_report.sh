@@ -2,7 +2,7 @@
 # The banner and settings report of runs with valid options; without an output
 # option each then ends with the missing-output error. The log file repeats
 # the screen.
-source "$2/golden.bash" "$1" "$2"
+source "$(dirname "$0")/run_common.bash"
 one="-data a.gen a.sample"
 run_case report_frequentist 255 -data a.gen a.sample b.gen b.sample -frequentist 1 2 -method ml -pheno p
 run_case report_summary_only 255 $one -summary_stats_only
