@@ -3,7 +3,7 @@
 # example data and writes one row per variant of example/example_chr#.gen,
 # with the summary values of the variant's genotype probabilities.
 source "$(dirname "$0")/run_common.bash"
-repo=$(cd "$data/../../../.." && pwd)
+repo=$(cd "$data_root/../../.." && pwd)
 
 set +e
 TAMSEL=$tamsel EXAMPLE_OUTPUT=$work/example bash "$repo/scripts/run-example.sh" >"$work/example.screen" 2>&1
@@ -19,7 +19,7 @@ done
 # own script: the chromosome comes from the file name, the identifiers from
 # the line, the index counts from 1, and the summary values follow from the
 # probabilities of the 300 samples.
-python3 "$data/../summary_rows.py" "01:$repo/example/example_chr01.gen" "02:$repo/example/example_chr02.gen" \
+python3 "$data_root/summary_rows.py" "01:$repo/example/example_chr01.gen" "02:$repo/example/example_chr02.gen" \
   >"$work/expected.txt"
 expect_rows example-rows "$work/example/example-results.txt" "$work/expected.txt"
 if [ "$(rows "$work/example/example-results.txt" | wc -l)" != 271 ]; then

@@ -29,10 +29,13 @@ namespace appcontext {
 		OptionDefinition& set_takes_single_value();
 		// `n` values per use; the multiplicity is unchanged.
 		OptionDefinition& set_takes_values( uint32_t n );
+		// Takes every argument up to the next declared option name (at least one).
 		OptionDefinition& set_takes_values_until_next_option();
 		// Raises both bounds of the multiplicity to at least 1.
 		OptionDefinition& set_is_required();
+		// At most `n` uses.
 		OptionDefinition& set_maximum_multiplicity( uint32_t n );
+		// Left out of the help text (still accepted and listed in the specification).
 		OptionDefinition& set_hidden();
 		// Appends the text form of `value` to the defaults: a text as it stands, a
 		// number as a default-formatted output stream writes it (3.0 gives "3").
@@ -42,7 +45,10 @@ namespace appcontext {
 			return *this;
 		}
 		OptionDefinition& set_group( std::string const& group );
+		// An unrecognised argument at index `position` of argv (1 for the first)
+		// is taken as a value of this option; -1, the default, for none.
 		OptionDefinition& set_position( int32_t position );
+		// Appends a checker, run in order after the value counts are checked.
 		OptionDefinition& add_value_checker( ValueChecker checker );
 
 		std::string const& name() const { return m_name; }

@@ -53,6 +53,7 @@ namespace statfile {
 			assert( m_number_of_rows_written == 0 && m_current_column == 0 ) ;
 			add_column_impl( name ) ;
 		}
+		// Adds the columns in order, as add_column() does for each.
 		void add_columns( std::vector< std::string > const& names ) {
 			add_columns_impl( names ) ;
 		}
