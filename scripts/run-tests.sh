@@ -2,6 +2,10 @@
 # Installs the dependencies, builds everything and runs every test.
 # Usage: scripts/run-tests.sh [--sanitize]   (--sanitize: Debug build with ASan and UBSan)
 set -euo pipefail
+case "${1:-}" in
+  "" | --sanitize) ;;
+  *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 if [ "$(id -u)" = 0 ]; then bash scripts/install-deps.sh; else sudo bash scripts/install-deps.sh; fi
 
