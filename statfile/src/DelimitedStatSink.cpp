@@ -103,17 +103,7 @@ namespace statfile {
 
 	void DelimitedStatSink::flush() {
 		write_buffer() ;
-		try {
-			stream().flush() ;
-		} catch( genfile::InputError const& ) {
-			m_failed = true ;
-			throw ;
-		} catch( std::exception const& ) {
-			report_failure() ;
-		}
-		if( stream().fail() ) {
-			report_failure() ;
-		}
+		on_stream( []( std::ostream& out ) { out.flush() ; } ) ;
 	}
 
 	void DelimitedStatSink::close() {
@@ -295,9 +285,16 @@ namespace statfile {
 		if( m_failed || !has_stream() ) {
 			report_failure() ;
 		}
+		on_stream( [this]( std::ostream& out ) { out.write( m_buffer.data(), std::streamsize( m_buffer.size() ) ) ; } ) ;
+		m_buffer.clear() ;
+	}
+
+	template< typename Operation >
+	void DelimitedStatSink::on_stream( Operation operation ) {
 		try {
-			stream().write( m_buffer.data(), std::streamsize( m_buffer.size() ) ) ;
+			operation( stream() ) ;
 		} catch( genfile::InputError const& ) {
+			// The stream's own error names the file and the system's reason.
 			m_failed = true ;
 			m_buffer.clear() ;
 			throw ;
@@ -307,7 +304,6 @@ namespace statfile {
 		if( stream().fail() ) {
 			report_failure() ;
 		}
-		m_buffer.clear() ;
 	}
 
 	void DelimitedStatSink::report_failure() {

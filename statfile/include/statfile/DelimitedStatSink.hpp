@@ -84,6 +84,10 @@ namespace statfile {
 		template< typename Integer > void append_integer( Integer value ) ;
 		void write_buffer_if_large() ;
 		void write_buffer() ;
+		// Applies operation to the stream; a failure of the stream (its own
+		// error, another exception or the fail state) marks the sink failed and
+		// throws genfile::InputError.
+		template< typename Operation > void on_stream( Operation operation ) ;
 		[[noreturn]] void report_failure() ;
 	} ;
 }
