@@ -229,7 +229,7 @@ void FromFileCohortIndividualSource::read_samples(std::istream& stream) {
         }
       }
     }
-    m_entries.push_back(row);
+    m_entries.push_back(std::move(row));
   }
 }
 
