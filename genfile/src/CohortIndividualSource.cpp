@@ -64,22 +64,16 @@ CohortIndividualSource::SingleColumnSpec CohortIndividualSource::ColumnSpec::ope
 }
 
 std::size_t CohortIndividualSource::ColumnSpec::find_column(std::string const& name) const {
-  for (std::size_t i = 0; i < m_column_names.size(); ++i) {
-    if (m_column_names[i] == name) {
-      return i;
-    }
+  std::vector<std::string>::const_iterator const where = std::find(m_column_names.begin(), m_column_names.end(), name);
+  if (where != m_column_names.end()) {
+    return std::size_t(where - m_column_names.begin());
   }
   throw BadArgumentError("CohortIndividualSource::ColumnSpec::find_column()", "column_name=\"" + name + "\".\n",
                          "Column not found");
 }
 
 bool CohortIndividualSource::ColumnSpec::check_for_column(std::string const& name) const {
-  for (std::size_t i = 0; i < m_column_names.size(); ++i) {
-    if (m_column_names[i] == name) {
-      return true;
-    }
-  }
-  return false;
+  return std::find(m_column_names.begin(), m_column_names.end(), name) != m_column_names.end();
 }
 
 std::size_t CohortIndividualSource::ColumnSpec::get_number_of_covariates() const {
