@@ -1,7 +1,6 @@
 #include "genfile/CategoricalCohortIndividualSource.hpp"
 
 #include <cassert>
-#include <set>
 
 #include "genfile/Error.hpp"
 #include "genfile/string_utils.hpp"
@@ -51,13 +50,6 @@ CohortIndividualSource::Entry CategoricalCohortIndividualSource::get_entry_from_
 }
 
 void CategoricalCohortIndividualSource::check_sample_ids() const {
-  std::set<std::string> seen;
-  for (std::size_t k = 0; k < get_number_of_individuals(); ++k) {
-    std::string const id = get_entry(k, "id_1").as<std::string>();
-    if (!seen.insert(id).second) {
-      throw DuplicateIndividualError(get_filename(), id, "Samples must have unique IDs.",
-                                     int(get_number_of_comment_lines() + 2 + k), -1);
-    }
-  }
+  check_values_are_unique("id_1", "Samples must have unique IDs.");
 }
 }  // namespace genfile

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 #include "genfile/Chromosome.hpp"
+#include "genfile/string_utils/string_utils.hpp"
 
 namespace genfile {
 	namespace impl {
@@ -45,10 +46,7 @@ namespace genfile {
 		}
 
 		bool names_a_chromosome( std::string const& text ) {
-			std::size_t begin = 0, end = text.size() ;
-			while( begin < end && is_c_space( text[begin] )) { ++begin ; }
-			while( end > begin && is_c_space( text[end-1] )) { --end ; }
-			std::string const word = text.substr( begin, end - begin ) ;
+			std::string const word = string_utils::strip( text, " \t\n\v\f\r" ) ;
 			return word == "NA" || word == "??" || !Chromosome( word ).is_missing() ;
 		}
 	}

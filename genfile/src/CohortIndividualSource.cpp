@@ -8,6 +8,7 @@
 #include "genfile/CategoricalCohortIndividualSource.hpp"
 #include "genfile/Error.hpp"
 #include "genfile/TraditionalStrictCohortIndividualSource.hpp"
+#include "genfile/string_utils.hpp"
 
 namespace genfile {
 // SingleColumnSpec
@@ -63,22 +64,16 @@ CohortIndividualSource::SingleColumnSpec CohortIndividualSource::ColumnSpec::ope
 }
 
 std::size_t CohortIndividualSource::ColumnSpec::find_column(std::string const& name) const {
-  for (std::size_t i = 0; i < m_column_names.size(); ++i) {
-    if (m_column_names[i] == name) {
-      return i;
-    }
+  std::vector<std::string>::const_iterator const where = std::find(m_column_names.begin(), m_column_names.end(), name);
+  if (where != m_column_names.end()) {
+    return std::size_t(where - m_column_names.begin());
   }
   throw BadArgumentError("CohortIndividualSource::ColumnSpec::find_column()", "column_name=\"" + name + "\".\n",
                          "Column not found");
 }
 
 bool CohortIndividualSource::ColumnSpec::check_for_column(std::string const& name) const {
-  for (std::size_t i = 0; i < m_column_names.size(); ++i) {
-    if (m_column_names[i] == name) {
-      return true;
-    }
-  }
-  return false;
+  return std::find(m_column_names.begin(), m_column_names.end(), name) != m_column_names.end();
 }
 
 std::size_t CohortIndividualSource::ColumnSpec::get_number_of_covariates() const {
@@ -182,6 +177,15 @@ std::vector<std::size_t> CohortIndividualSource::find_samples_by_value(std::stri
     }
   }
   return result;
+}
+
+void CohortIndividualSource::check_sample_index(std::size_t sample_i, char const* function) const {
+  std::size_t const number_of_samples = get_number_of_individuals();
+  if (sample_i >= number_of_samples) {
+    throw BadArgumentError(function, "sample_i=" + string_utils::to_string(sample_i),
+                           "Sample index is not below the number of samples (" +
+                               string_utils::to_string(number_of_samples) + ")");
+  }
 }
 
 std::size_t CohortIndividualSource::get_number_of_covariates() const {

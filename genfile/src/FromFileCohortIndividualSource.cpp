@@ -5,6 +5,7 @@
 #include <cmath>
 #include <istream>
 #include <memory>
+#include <set>
 
 #include "genfile/Error.hpp"
 #include "genfile/file_utils.hpp"
@@ -47,6 +48,18 @@ double FromFileCohortIndividualSource::finite_double_from_string(std::string con
     throw string_utils::StringConversionError();
   }
   return result;
+}
+
+void FromFileCohortIndividualSource::check_values_are_unique(std::string const& column_name,
+                                                             std::string const& message) const {
+  std::set<std::string> seen;
+  for (std::size_t k = 0; k < get_number_of_individuals(); ++k) {
+    std::string const id = get_entry(k, column_name).as<std::string>();
+    if (!seen.insert(id).second) {
+      throw DuplicateIndividualError(m_filename, id, message.empty() ? id : message,
+                                     int(m_number_of_comment_lines + 2 + k), -1);
+    }
+  }
 }
 
 FromFileCohortIndividualSource::FromFileCohortIndividualSource(std::string const& filename,
@@ -216,7 +229,7 @@ void FromFileCohortIndividualSource::read_samples(std::istream& stream) {
         }
       }
     }
-    m_entries.push_back(row);
+    m_entries.push_back(std::move(row));
   }
 }
 
@@ -245,11 +258,7 @@ std::size_t FromFileCohortIndividualSource::find_column_name(std::string const& 
 
 CohortIndividualSource::Entry FromFileCohortIndividualSource::get_entry(std::size_t sample_i,
                                                                         std::string const& column_name) const {
-  if (sample_i >= m_entries.size()) {
-    throw BadArgumentError(
-        "FromFileCohortIndividualSource::get_entry()", "sample_i=" + string_utils::to_string(sample_i),
-        "Sample index is not below the number of samples (" + string_utils::to_string(m_entries.size()) + ")");
-  }
+  check_sample_index(sample_i, "FromFileCohortIndividualSource::get_entry()");
   std::size_t const column_i = (string_utils::to_upper(column_name) == "ID_1") ? 0 : find_column_name(column_name);
   return m_entries[sample_i][column_i];
 }

@@ -6,24 +6,24 @@ namespace genfile {
 
 std::set<std::string>& SNPDosageSpec::operator[](Matcher const& matcher) {
   assert(matcher);
-  std::string const display = matcher->display();
-  for (value_type& entry : m_entries) {
-    if (entry.first->display() == display) {
-      return entry.second;
-    }
+  std::size_t const i = index_of(*matcher);
+  if (i == m_entries.size()) {
+    m_entries.push_back(value_type(matcher, std::set<std::string>()));
   }
-  m_entries.push_back(value_type(matcher, std::set<std::string>()));
-  return m_entries.back().second;
+  return m_entries[i].second;
 }
 
 SNPDosageSpec::const_iterator SNPDosageSpec::find(Matcher const& matcher) const {
-  std::string const display = matcher->display();
-  for (const_iterator i = m_entries.begin(); i != m_entries.end(); ++i) {
-    if (i->first->display() == display) {
-      return i;
-    }
+  return m_entries.begin() + index_of(*matcher);
+}
+
+std::size_t SNPDosageSpec::index_of(SNPIdentifyingDataTest const& matcher) const {
+  std::string const display = matcher.display();
+  std::size_t i = 0;
+  while (i < m_entries.size() && m_entries[i].first->display() != display) {
+    ++i;
   }
-  return m_entries.end();
+  return i;
 }
 
 }  // namespace genfile

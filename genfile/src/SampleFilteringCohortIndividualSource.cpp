@@ -1,7 +1,6 @@
 #include "genfile/SampleFilteringCohortIndividualSource.hpp"
 
 #include "genfile/Error.hpp"
-#include "genfile/string_utils.hpp"
 
 namespace genfile {
 
@@ -45,12 +44,7 @@ bool SampleFilteringCohortIndividualSource::check_for_column(std::string const& 
 
 CohortIndividualSource::Entry SampleFilteringCohortIndividualSource::get_entry(std::size_t sample_i,
                                                                                std::string const& column_name) const {
-  if (sample_i >= m_indices_of_samples_to_include.size()) {
-    throw BadArgumentError("genfile::SampleFilteringCohortIndividualSource::get_entry()",
-                           "sample_i=" + string_utils::to_string(sample_i),
-                           "Sample index is not below the number of samples (" +
-                               string_utils::to_string(m_indices_of_samples_to_include.size()) + ")");
-  }
+  check_sample_index(sample_i, "genfile::SampleFilteringCohortIndividualSource::get_entry()");
   return m_source->get_entry(m_indices_of_samples_to_include[sample_i], column_name);
 }
 

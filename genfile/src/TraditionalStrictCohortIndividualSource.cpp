@@ -1,7 +1,6 @@
 #include "genfile/TraditionalStrictCohortIndividualSource.hpp"
 
 #include <cassert>
-#include <set>
 
 #include "genfile/Error.hpp"
 #include "genfile/string_utils.hpp"
@@ -51,15 +50,7 @@ CohortIndividualSource::Entry TraditionalStrictCohortIndividualSource::get_entry
 }
 
 void TraditionalStrictCohortIndividualSource::check_sample_ids() const {
-  char const* const columns[2] = {"id_1", "id_2"};
-  for (std::size_t c = 0; c < 2; ++c) {
-    std::set<std::string> seen;
-    for (std::size_t k = 0; k < get_number_of_individuals(); ++k) {
-      std::string const id = get_entry(k, columns[c]).as<std::string>();
-      if (!seen.insert(id).second) {
-        throw DuplicateIndividualError(get_filename(), id, id, int(get_number_of_comment_lines() + 2 + k), -1);
-      }
-    }
-  }
+  check_values_are_unique("id_1", "");
+  check_values_are_unique("id_2", "");
 }
 }  // namespace genfile

@@ -31,10 +31,10 @@ void cast_types_for_comparison(VariantEntry& left, VariantEntry& right) {
   cast_binary_level(left, right);
   cast_binary_level(right, left);
   if (left.is_int()) {
-    left = VariantEntry(double(left.as<int>()));
+    left = VariantEntry(left.as<double>());
   }
   if (right.is_int()) {
-    right = VariantEntry(double(right.as<int>()));
+    right = VariantEntry(right.as<double>());
   }
   if (left.is_double() && right.is_string()) {
     cast_text_to_double(right);
@@ -48,7 +48,7 @@ VariableInSetSampleFilter::VariableInSetSampleFilter(std::string const& variable
 
 void VariableInSetSampleFilter::add_level(VariantEntry value) {
   if (value.is_int()) {
-    value = VariantEntry(double(value.as<int>()));
+    value = VariantEntry(value.as<double>());
   }
   if (!(value.is_missing() || value.is_string() || value.is_double())) {
     throw BadArgumentError("VariableInSetSampleFilter::add_level()", "value=\"" + string_utils::to_string(value) + "\"",

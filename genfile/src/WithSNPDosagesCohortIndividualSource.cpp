@@ -137,12 +137,7 @@ CohortIndividualSource::ColumnSpec WithSNPDosagesCohortIndividualSource::get_col
 
 CohortIndividualSource::Entry WithSNPDosagesCohortIndividualSource::get_entry(std::size_t sample_i,
                                                                               std::string const& column_name) const {
-  if (sample_i >= get_number_of_individuals()) {
-    throw BadArgumentError("genfile::WithSNPDosagesCohortIndividualSource::get_entry()",
-                           "sample_i=" + string_utils::to_string(sample_i),
-                           "Sample index is not below the number of samples (" +
-                               string_utils::to_string(get_number_of_individuals()) + ")");
-  }
+  check_sample_index(sample_i, "genfile::WithSNPDosagesCohortIndividualSource::get_entry()");
   if (m_source->check_for_column(column_name)) {
     return m_source->get_entry(sample_i, column_name);
   }

@@ -81,6 +81,12 @@ namespace impl {
     io::gzip_decompressor m_decompressor;
   };
 
+  // True when filename ends in suffix and has something before it.
+  static bool has_suffix_after_a_name(std::string const& filename, std::string const& suffix) {
+    return filename.size() > suffix.size() &&
+           filename.compare(filename.size() - suffix.size(), suffix.size(), suffix) == 0;
+  }
+
   static bool is_gzip(CompressionType const& compression_type) {
     return compression_type == CompressionType("gzip_compression");
   }
@@ -293,8 +299,7 @@ namespace impl {
 }  // namespace impl
 
 CompressionType get_compression_type_indicated_by_filename(std::string const& filename) {
-  std::string const suffix = ".gz";
-  if (filename.size() > suffix.size() && filename.compare(filename.size() - suffix.size(), suffix.size(), suffix) == 0) {
+  if (impl::has_suffix_after_a_name(filename, ".gz")) {
     return CompressionType("gzip_compression");
   }
   return CompressionType("no_compression");
@@ -402,9 +407,8 @@ std::string replace_or_add_extension(std::string const& filename, std::string co
 
 std::string get_gen_file_extension_if_present(std::string const& filename) {
   static char const* const candidates[] = {".gen", ".gen.gz", ".bgen", ".vcf", ".vcf.gz"};
-  for (std::string const candidate : candidates) {
-    if (filename.size() > candidate.size() &&
-        filename.compare(filename.size() - candidate.size(), candidate.size(), candidate) == 0) {
+  for (char const* const candidate : candidates) {
+    if (impl::has_suffix_after_a_name(filename, candidate)) {
       return candidate;
     }
   }

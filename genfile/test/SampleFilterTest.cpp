@@ -128,6 +128,22 @@ TEST(SampleFilterTest, LevelsMatchValuesByKindAndNumber) {
   }
 }
 
+TEST(SampleFilterTest, IntegerLevelsBeyondIntMatchAsNumbers) {
+  CohortIndividualSource::UniquePtr const source =
+      CohortIndividualSource::create("data://ID_1 x\n0 C\na 3000000000\nb -3000000000\nc 1\n", "NA", "categorical");
+  struct Case {
+    VariantEntry::Integer level;
+    std::vector<std::size_t> expected;
+  };
+  std::vector<Case> const cases = {{3000000000LL, {0}}, {-3000000000LL, {1}}, {1, {2}}, {4294967297LL, {}}};
+  for (Case const& c : cases) {
+    genfile::VariableInSetSampleFilter filter("x");
+    filter.add_level(VariantEntry(c.level));
+    EXPECT_EQ(filter.levels(), std::vector<VariantEntry>({VariantEntry(double(c.level))})) << c.level;
+    EXPECT_EQ(passing(filter, *source), c.expected) << c.level;
+  }
+}
+
 TEST(SampleFilterTest, UnknownColumnIsTheTablesError) {
   EXPECT_THROW(passing(*leaf("age=1"), *ten()), genfile::BadArgumentError);
 }

@@ -123,6 +123,11 @@ class CohortIndividualSource {
   std::vector<std::size_t> find_samples_by_value(std::string const& column_name, Entry const& value) const;
   std::size_t get_number_of_covariates() const;
   std::size_t get_number_of_phenotypes() const;
+
+ protected:
+  // For get_entry implementations: throws BadArgumentError naming function when
+  // sample_i is not below get_number_of_individuals().
+  void check_sample_index(std::size_t sample_i, char const* function) const;
 };
 
 // One-letter code of the type ("0", "D", "C", "B", "P"); nothing for other values.

@@ -58,6 +58,12 @@ class FromFileCohortIndividualSource : public CohortIndividualSource {
   // string_utils::StringConversionError like any non-number: a NaN cannot be
   // ordered among the levels and an infinity poisons every mean.
   static double finite_double_from_string(std::string const& text);
+  // For the readers' identifier checks: throws DuplicateIndividualError (source
+  // the file name, the sample's line, no column) at the first sample whose cell in
+  // the column, as text, repeats an earlier one's. message is the error's
+  // message; when empty, the repeated identifier is used. Throws as get_entry
+  // for an unknown column.
+  void check_values_are_unique(std::string const& column_name, std::string const& message) const;
 
  private:
   std::string const m_filename;

@@ -38,6 +38,9 @@ class SNPDosageSpec {
 
  private:
   std::vector<value_type> m_entries;
+
+  // Index of the entry whose matcher has the same display() as matcher, or size().
+  std::size_t index_of(SNPIdentifyingDataTest const& matcher) const;
 };
 
 }  // namespace genfile
