@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "genfile/Error.hpp"
@@ -30,6 +31,10 @@ namespace genfile {
 
 	std::vector< SNPIdentifyingData > SNPDataSource::list_snps( ProgressCallback progress ) {
 		std::vector< SNPIdentifyingData > result ;
+		// The declared total comes from the file and is checked only by reading
+		// to the end, so it guides the reservation only up to a modest size.
+		OptionalSnpCount const total = total_number_of_snps() ;
+		result.reserve( std::size_t( std::min< std::uint64_t >( total ? *total : 0, std::uint64_t( 1 ) << 20 ) ) ) ;
 		list_snps(
 			[&result]( SNPIdentifyingData const& snp ) { result.push_back( snp ) ; },
 			progress
