@@ -6,6 +6,7 @@
 #include "genfile/ValueSetter.hpp"
 #include "genfile/vcf/GenotypeSetter.hpp"
 #include "impl/check.hpp"
+#include "impl/pad_label.hpp"
 
 namespace genfile {
 	SNPDataSource::SNPDataSource():
@@ -49,13 +50,6 @@ namespace genfile {
 	SNPDataSource const& SNPDataSource::get_base_source() const {
 		return *this ;
 	}
-
-	namespace impl { namespace {
-		std::string pad_label( std::string const& label, int width ) {
-			int const length = int( label.size() ) ;
-			return ( width > length ? std::string( std::size_t( width - length ), ' ' ) : std::string() ) + label ;
-		}
-	} }
 
 	std::string SNPDataSource::get_summary( std::string const& prefix, int width ) const {
 		OptionalSnpCount const total = total_number_of_snps() ;
