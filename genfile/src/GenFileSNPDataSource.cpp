@@ -9,12 +9,12 @@
 
 namespace genfile {
 	namespace impl {
-		// Delivers the probabilities of one GEN line; owns them, so it does not
-		// depend on the source once made.
+		// Delivers the probabilities of one GEN line from the source's buffer,
+		// which is reused from line to line: valid until the source is next used.
 		class GenFileSNPDataReader: public VariantDataReader {
 		public:
-			explicit GenFileSNPDataReader( std::vector< double >&& genotypes ):
-				m_genotypes( std::move( genotypes ) )
+			explicit GenFileSNPDataReader( std::vector< double > const& genotypes ):
+				m_genotypes( genotypes )
 			{}
 
 			VariantDataReader& get( std::string const& spec, PerSampleSetter& setter ) override {
@@ -54,7 +54,7 @@ namespace genfile {
 			}
 
 		private:
-			std::vector< double > m_genotypes ;
+			std::vector< double > const& m_genotypes ;
 		} ;
 	}
 
@@ -125,7 +125,7 @@ namespace genfile {
 	}
 
 	SNPDataSource::OptionalSnpCount GenFileSNPDataSource::total_number_of_snps() const {
-		return m_total_number_of_snps ;
+		return OptionalSnpCount() ;
 	}
 
 	std::string GenFileSNPDataSource::get_source_spec() const {
@@ -163,7 +163,6 @@ namespace genfile {
 	}
 
 	VariantDataReader::UniquePtr GenFileSNPDataSource::read_variant_data_impl() {
-		std::vector< double > genotypes ;
 		gen::impl::parse_probabilities(
 			m_line,
 			m_probabilities_start,
@@ -171,9 +170,9 @@ namespace genfile {
 			m_number_of_samples,
 			m_filename,
 			m_number_of_lines_read - 1,
-			&genotypes
+			&m_genotypes
 		) ;
-		return VariantDataReader::UniquePtr( new impl::GenFileSNPDataReader( std::move( genotypes ) ) ) ;
+		return VariantDataReader::UniquePtr( new impl::GenFileSNPDataReader( m_genotypes ) ) ;
 	}
 
 	void GenFileSNPDataSource::ignore_snp_probability_data_impl() {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "genfile/Error.hpp"
@@ -5,6 +6,7 @@
 #include "genfile/ValueSetter.hpp"
 #include "genfile/vcf/GenotypeSetter.hpp"
 #include "impl/check.hpp"
+#include "impl/pad_label.hpp"
 
 namespace genfile {
 	SNPDataSource::SNPDataSource():
@@ -30,6 +32,10 @@ namespace genfile {
 
 	std::vector< SNPIdentifyingData > SNPDataSource::list_snps( ProgressCallback progress ) {
 		std::vector< SNPIdentifyingData > result ;
+		// The declared total comes from the file and is checked only by reading
+		// to the end, so it guides the reservation only up to a modest size.
+		OptionalSnpCount const total = total_number_of_snps() ;
+		result.reserve( std::size_t( std::min< std::uint64_t >( total ? *total : 0, std::uint64_t( 1 ) << 20 ) ) ) ;
 		list_snps(
 			[&result]( SNPIdentifyingData const& snp ) { result.push_back( snp ) ; },
 			progress
@@ -44,13 +50,6 @@ namespace genfile {
 	SNPDataSource const& SNPDataSource::get_base_source() const {
 		return *this ;
 	}
-
-	namespace impl { namespace {
-		std::string pad_label( std::string const& label, int width ) {
-			int const length = int( label.size() ) ;
-			return ( width > length ? std::string( std::size_t( width - length ), ' ' ) : std::string() ) + label ;
-		}
-	} }
 
 	std::string SNPDataSource::get_summary( std::string const& prefix, int width ) const {
 		OptionalSnpCount const total = total_number_of_snps() ;

@@ -4,6 +4,7 @@
 #include "genfile/SNPDataSourceChain.hpp"
 #include "genfile/ValueSetter.hpp"
 #include "impl/check.hpp"
+#include "impl/pad_label.hpp"
 
 namespace genfile {
 	namespace impl {
@@ -150,9 +151,7 @@ namespace genfile {
 			result += prefix + indent + " (total " + std::to_string( m_sources.size() )
 				+ " sources, number of snps not computed).\n" ;
 		}
-		std::string const label = "Number of samples:" ;
-		std::string const padded = ( width > int( label.size() ) ? std::string( std::size_t( width ) - label.size(), ' ' ) : std::string() ) + label ;
-		result += prefix + padded + " " + std::to_string( m_number_of_samples ) + "\n" ;
+		result += prefix + impl::pad_label( "Number of samples:", width ) + " " + std::to_string( m_number_of_samples ) + "\n" ;
 		return result ;
 	}
 

@@ -2,6 +2,7 @@
 #include <string>
 #include "genfile/SampleFilteringSNPDataSource.hpp"
 #include "genfile/ValueSetter.hpp"
+#include "impl/pad_label.hpp"
 
 namespace genfile {
 	namespace impl {
@@ -170,10 +171,8 @@ namespace genfile {
 	}
 
 	std::string SampleFilteringSNPDataSource::get_summary( std::string const& prefix, int width ) const {
-		std::string const label = "Number of samples (post-filter):" ;
-		std::string const padding = width > int( label.size() ) ? std::string( std::size_t( width ) - label.size(), ' ' ) : std::string() ;
 		return m_source->get_summary( prefix, width )
-			+ prefix + padding + label + " " + std::to_string( number_of_samples() ) + "\n" ;
+			+ prefix + impl::pad_label( "Number of samples (post-filter):", width ) + " " + std::to_string( number_of_samples() ) + "\n" ;
 	}
 
 	void SampleFilteringSNPDataSource::get_snp_identifying_data_impl(

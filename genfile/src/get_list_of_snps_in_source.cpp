@@ -7,13 +7,8 @@ namespace genfile {
 		SNPDataSource& source,
 		SNPDataSource::ProgressCallback progress
 	) {
-		std::vector< SNPIdentifyingData > result ;
 		SNPDataSource::OptionalSnpCount const total = source.total_number_of_snps() ;
-		result.reserve( total ? std::size_t( *total ) : 10000 ) ;
-		source.list_snps(
-			[&result]( SNPIdentifyingData const& snp ) { result.push_back( snp ) ; },
-			progress
-		) ;
+		std::vector< SNPIdentifyingData > result = source.list_snps( progress ) ;
 		if( total && *total != result.size() ) {
 			throw MalformedInputError( source.get_source_spec(), "", int( result.size() ), -1 ) ;
 		}

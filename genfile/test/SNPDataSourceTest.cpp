@@ -184,6 +184,18 @@ TEST(SNPDataSource, ListingDetectsADeclaredTotalThatIsWrong) {
     EXPECT_EQ(e.line(), 3);
     EXPECT_EQ(e.column(), -1);
   }
+
+  // A total far beyond what memory could hold (as a damaged header may
+  // declare) is still reported as a wrong total, not as an allocation failure.
+  auto huge = InMemorySNPDataSource::create("c.bgen", 1, three_snps(), SNPDataSource::OptionalSnpCount(1ull << 40));
+  try {
+    genfile::get_list_of_snps_in_source(*huge);
+    ADD_FAILURE() << "expected an error";
+  } catch (genfile::MalformedInputError const& e) {
+    EXPECT_EQ(e.source(), "c.bgen");
+    EXPECT_EQ(e.line(), 3);
+  }
+  EXPECT_EQ(huge->list_snps(), three_snps());
 }
 
 }  // namespace

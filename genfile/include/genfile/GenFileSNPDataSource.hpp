@@ -9,6 +9,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <vector>
 #include "genfile/Chromosome.hpp"
 #include "genfile/CompressionType.hpp"
 #include "genfile/IdentifyingDataCachingSNPDataSource.hpp"
@@ -48,7 +49,9 @@ namespace genfile {
 			std::string* allele1,
 			std::string* allele2
 		) override ;
-		// Parses the current line's probabilities into a reader that owns them.
+		// Parses the current line's probabilities into a buffer kept for the
+		// next line; the reader delivers them from there, so it must be used
+		// before the next operation on this source.
 		VariantDataReader::UniquePtr read_variant_data_impl() override ;
 		void ignore_snp_probability_data_impl() override ;
 		// Seeks to the start, or reopens the file where the stream cannot seek.
@@ -59,7 +62,6 @@ namespace genfile {
 		std::string const m_filename ;
 		CompressionType const m_compression_type ;
 		std::uint32_t m_number_of_samples ;
-		OptionalSnpCount m_total_number_of_snps ;
 		std::unique_ptr< std::istream > m_stream ;
 		Chromosome const m_chromosome ;
 		bool m_have_chromosome_column ;
@@ -69,8 +71,10 @@ namespace genfile {
 		bool m_good ;
 		// lines read so far, blank lines included
 		std::size_t m_number_of_lines_read ;
-		// the identifying fields of the current line
+		// where the current line's probabilities start, after its identifying fields
 		std::size_t m_probabilities_start ;
+		// the current line's probabilities, three per sample; reused line to line
+		std::vector< double > m_genotypes ;
 
 		void setup() ;
 	} ;
