@@ -1,6 +1,7 @@
 #include "Tamsel2Base.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -32,7 +33,10 @@ namespace impl {
     return int(count);
   }
 
-  double hwe_pvalue(std::vector<double> const& counts, bool* invalid) {
+  // Genotype counts AA, AB, BB summed over cohorts or groups.
+  typedef std::array<double, 3> GenotypeCounts;
+
+  double hwe_pvalue(GenotypeCounts const& counts, bool* invalid) {
     int const aa = truncated_count(counts[0]);
     int const ab = truncated_count(counts[1]);
     int const bb = truncated_count(counts[2]);
@@ -45,13 +49,13 @@ namespace impl {
     return p;
   }
 
-  void add_to(std::vector<double>* sum, std::vector<double> const& counts) {
+  void add_to(GenotypeCounts* sum, std::vector<double> const& counts) {
     for (std::size_t g = 0; g < 3; ++g) {
       (*sum)[g] += counts[g];
     }
   }
 
-  std::ostream& operator<<(std::ostream& out, std::vector<double> const& counts) {
+  std::ostream& operator<<(std::ostream& out, GenotypeCounts const& counts) {
     return out << counts[0] << " " << counts[1] << " " << counts[2];
   }
 }  // namespace impl
@@ -74,6 +78,17 @@ Tamsel2Base::Tamsel2Base(core::context& context_)
       xmat_null_columns(0),
       info_measure(std::numeric_limits<double>::quiet_NaN()) {
   set_storage();
+  for (int model : params.frequentist) {
+    frequentist_column_stems.push_back(
+        get_association_test_column_name_stub("frequentist_" + get_risk_model_name(model)) + "_");
+  }
+  for (int model : params.bayesian) {
+    bayesian_column_stems.push_back(get_association_test_column_name_stub("bayesian_" + get_risk_model_name(model)) +
+                                    "_");
+  }
+  if (params.use_mean_bf) {
+    mean_bf_column = get_association_test_column_name_stub("bayesian_mean_bf");
+  }
 }
 
 Tamsel2Base::~Tamsel2Base() {}
@@ -143,7 +158,7 @@ void Tamsel2Base::hwe_test(PerSnpData& record) {
   if (params.debugkw) {
     params.tee << " hwe exact tests\n";
   }
-  std::vector<double> cases(3, 0.0), controls(3, 0.0), cohort(3, 0.0);
+  impl::GenotypeCounts cases = {{0, 0, 0}}, controls = {{0, 0, 0}}, cohort = {{0, 0, 0}};
   bool invalid = false;
   for (std::size_t c = 0; c < record.cohort_hwe_pvalues.size(); ++c) {
     for (std::size_t g = 0; g < 3; ++g) {
@@ -177,7 +192,7 @@ void Tamsel2Base::hwe_test(PerSnpData& record) {
 }
 
 void Tamsel2Base::odds_ratios(PerSnpData& record, int) {
-  std::vector<double> cases(3, 0.0), controls(3, 0.0);
+  impl::GenotypeCounts cases = {{0, 0, 0}}, controls = {{0, 0, 0}};
   for (std::size_t c = 0; c < record.cases_genotype_counts.size(); ++c) {
     impl::add_to(&cases, record.cases_genotype_counts[c]);
     impl::add_to(&controls, record.controls_genotype_counts[c]);
@@ -208,8 +223,10 @@ void Tamsel2Base::odds_ratios(PerSnpData& record, int) {
 std::size_t Tamsel2Base::populate_xmat_covariate_columns(
     std::size_t row, int column, double covariate_value, std::string const& covariate_type,
     genfile::CrossCohortCovariateValueMapping const& value_mapping) {
-  std::string const caller = "Tamsel2Base::populate_xmat_covariate_columns()";
-  std::string const explanation =
+  // Called for every sample and covariate of every variant: the texts of
+  // the error are only built when it is thrown.
+  char const* const caller = "Tamsel2Base::populate_xmat_covariate_columns()";
+  char const* const explanation =
       "This could be due to a discrete covariate with too many levels, or too many covariates.";
   int const r = int(row);
   if (covariate_type == "C") {

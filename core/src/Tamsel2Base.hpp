@@ -158,6 +158,14 @@ class Tamsel2Base : public PerVariantTestComponent {
     double deviance = 0;
   } null_fit;
 
+  // The stems of the result columns of each requested model (in the order
+  // of -frequentist and -bayesian, each ending in "_") and the name of the
+  // mean Bayes factor column. They hold for the whole run, so they are built
+  // once by the constructor rather than for every row.
+  std::vector<std::string> frequentist_column_stems;
+  std::vector<std::string> bayesian_column_stems;
+  std::string mean_bf_column;
+
   // The number of genetic parameters of a risk model: 2 for "gen" (4),
   // 1 for every other model.
   static int number_of_genetic_parameters(int model) { return model == 4 ? 2 : 1; }
