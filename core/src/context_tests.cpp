@@ -115,8 +115,10 @@ void context::run_tests_singlethreaded(PerVariantTestComponent& component) {
       params.tee << "SNP: " << record.snp << std::endl;
     }
     sink->create_new_variant(record.snp);
-    genfile::SNPIdentifyingData2 const snp = record.snp;
-    component(&record, [sink, snp](std::string const& name, genfile::VariantEntry const& value) {
+    // The tests leave the identifiers alone; capturing two pointers keeps the
+    // callback free of copies and allocations.
+    genfile::SNPIdentifyingData2 const& snp = record.snp;
+    component(&record, [sink, &snp](std::string const& name, genfile::VariantEntry const& value) {
       sink->store_per_variant_data(snp, name, value);
     });
   }
