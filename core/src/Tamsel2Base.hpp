@@ -132,10 +132,6 @@ class Tamsel2Base : public PerVariantTestComponent {
   Matrix genetic_effect_matrix;
   // P(AA), P(AB), P(BB) of each sample in the design.
   Matrix genotype_matrix;
-  // Posterior genotype probabilities, the weights of missing-data fits.
-  Matrix posterior_genotype_matrix;
-  // Two columns of scratch per sample for the fitters.
-  Matrix scratch_matrix;
 
   int number_of_samples;
   int genetic_effect_columns;
