@@ -207,12 +207,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         // Unusable probabilities make the sample missing for this variant.
         status = -1;
       } else if (threshold) {
-        int called = 0;
-        for (int g = 1; g < 3; ++g) {
-          if (p[g] > p[called]) {
-            called = g;
-          }
-        }
+        int const called = called_genotype(p[0], p[1], p[2]);
         status = (p[called] >= params.call_thresh) ? called : -1;
       } else {
         double const total = ((0 + p[0]) + p[1]) + p[2];

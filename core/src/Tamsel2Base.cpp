@@ -261,19 +261,13 @@ double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matri
   if (params.debugkw) {
     params.tee << (threshold ? " set_genetic_effect_matrix threshold\n" : " set_genetic_effect_matrix not threshold\n");
   }
-  int call = 0;
   for (int i = 1; i <= n; ++i) {
     double const p1 = (*probabilities)(i, 1), p2 = (*probabilities)(i, 2), p3 = (*probabilities)(i, 3);
     double column1 = 0, column2 = 0;
     if (threshold) {
-      // A row without a strictly largest probability keeps the previous call.
-      if (p1 > p2 && p1 > p3) {
-        call = 0;
-      } else if (p2 > p1 && p2 > p3) {
-        call = 1;
-      } else if (p3 > p1 && p3 > p2) {
-        call = 2;
-      }
+      // The call the design builder counted the sample under; a tie is not
+      // left to whatever the previous sample was called.
+      int const call = called_genotype(p1, p2, p3);
       switch (model) {
         case 1: column1 = call; break;
         case 2: column1 = (call != 0); break;
@@ -327,6 +321,19 @@ double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matri
                             ".  Estimated allele frequency at SNP is " + to_string(*mean1 / 2) + ".");
   }
   return 1.0;
+}
+
+int Tamsel2Base::called_genotype(double p0, double p1, double p2) {
+  int called = 0;
+  double largest = p0;
+  if (p1 > largest) {
+    called = 1;
+    largest = p1;
+  }
+  if (p2 > largest) {
+    called = 2;
+  }
+  return called;
 }
 
 double Tamsel2Base::log_normal_density(double x, double mean, double v) {

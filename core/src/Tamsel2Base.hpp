@@ -76,14 +76,20 @@ class Tamsel2Base : public PerVariantTestComponent {
                                               std::string const& covariate_type,
                                               genfile::CrossCohortCovariateValueMapping const& value_mapping);
   // Writes the centred genetic coding of risk model `model` for rows
-  // 1..number_of_samples of *design from *probabilities (called genotypes
-  // under method threshold, expected codings otherwise), followed by an
+  // 1..number_of_samples of *design from *probabilities (genotypes called by
+  // called_genotype under method threshold, expected codings otherwise), followed by an
   // intercept column; returns the column means through mean1 and mean2
   // (mean2 only for "gen"). flag has no effect. Returns 1.0. Throws
   // core::ModelFitError when the smallest singular value of the written
   // block is below the settings' singular-value limit.
   double set_genetic_effect_matrix(Matrix const* probabilities, Matrix* design, int model, double* mean1,
                                    double* mean2, bool flag);
+  // The called genotype of probabilities p0, p1, p2 (AA, AB, BB): the index
+  // of the largest, the first of them on ties. The design builder applies
+  // the call threshold to it and the genetic coding under method threshold
+  // uses it, so a sample is counted and coded as the same genotype. Never
+  // throws.
+  static int called_genotype(double p0, double p1, double p2);
   // Log densities with which Bayesian fitters score their priors: normal
   // with variance v; Student t with squared scale v and df degrees of
   // freedom. No argument is checked.
