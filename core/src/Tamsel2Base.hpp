@@ -58,7 +58,7 @@ class Tamsel2Base : public PerVariantTestComponent {
   // Exact Hardy-Weinberg p-values of each cohort (cases and controls
   // together), of all cases and of all controls, from the record's
   // genotype counts truncated to whole numbers. Counts that are negative or
-  // not finite give that p-value NaN and a comment "hwe:invalid_genotype_counts"
+  // not finite give that p-value NaN and a comment "hwe:invalid_genotype_count"
   // (once per variant); nothing here ends the run.
   void hwe_test(PerSnpData& record);
   // Heterozygote, homozygote and allelic odds ratios of the cases against
