@@ -1,5 +1,5 @@
-// The exact test of Hardy-Weinberg equilibrium for one bi-allelic variant
-// (Wigginton, Cutler and Abecasis, 2005): the probability, under
+// The exact test of Hardy-Weinberg equilibrium for one bi-allelic variant,
+// computed by the recurrence over heterozygote counts: the probability, under
 // equilibrium, of a heterozygote count at most as likely as the observed one.
 #ifndef CORE_SNPHWE_HPP
 #define CORE_SNPHWE_HPP

@@ -93,11 +93,15 @@ void SinglePhenotypeTest::test_impl(PerSnpData& snp) {
 }
 
 void SinglePhenotypeTest::run_frequentist_model(PerSnpData& snp, std::size_t j, int model) {
-  std::string const stem = "frequentist_" + get_risk_model_name(model);
   bool const quantitative = phenotype_types[std::size_t(phenotype_index)] == "P";
-  // A failed model keeps the number of parameters of its own model, not
-  // whatever length the last fit left.
-  std::vector<double> const cleared(std::size_t(number_of_genetic_parameters(model)), missing_value);
+  // Only a failed model needs its comment and cleared fields, so nothing is
+  // built for them on the common path. A failed model keeps the number of
+  // parameters of its own model, not whatever length the last fit left.
+  auto record_failure = [&](std::string const& suffix) {
+    snp.comments.push_back("frequentist_" + get_risk_model_name(model) + suffix);
+    std::vector<double> const cleared(std::size_t(number_of_genetic_parameters(model)), missing_value);
+    clear_frequentist_result_fields(snp, j, cleared, cleared);
+  };
   try {
     double pvalue = missing_value;
     switch (params.method) {
@@ -114,57 +118,54 @@ void SinglePhenotypeTest::run_frequentist_model(PerSnpData& snp, std::size_t j, 
     snp.frequentist_ses[j] = se_vector;
     snp.frequentist_infos[j] = info_measure;
   } catch (NEWMAT::BaseException const&) {
-    snp.comments.push_back(stem + ":model_not_fit:matrix_error");
+    record_failure(":model_not_fit:matrix_error");
     params.tee << "!! Could not calculate frequentist " << model << " pvalue at SNP " << snp.snp.get_rsid()
                << " because a matrix error occurred.  This might indicate an especially rare SNP.\n";
     if (params.debugkw) {
       params.tee << "The newmat exception raised was:\n" << NEWMAT::BaseException::what() << ".\n";
     }
-    clear_frequentist_result_fields(snp, j, cleared, cleared);
   } catch (ModelFitError const& e) {
-    snp.comments.push_back(stem + impl::failure_suffix(e.get_reason(), false));
+    record_failure(impl::failure_suffix(e.get_reason(), false));
     if (params.debugkw) {
       params.tee << "!! (" << e.get_caller() << "): could not calculate frequentist " << model << " pvalue at SNP "
                  << snp.snp.get_rsid() << " because the model could not be fit.  The reason was: " << e.get_reason()
                  << ".\n";
     }
-    clear_frequentist_result_fields(snp, j, cleared, cleared);
   } catch (std::exception const&) {
-    snp.comments.push_back(stem + ":model_not_fit:unknown_reason");
+    record_failure(":model_not_fit:unknown_reason");
     params.tee << "!! Could not calculate frequentist " << model << " pvalue at SNP " << snp.snp.get_rsid()
                << " for an unknown reason.\n";
-    clear_frequentist_result_fields(snp, j, cleared, cleared);
   }
 }
 
 void SinglePhenotypeTest::run_bayesian_model(PerSnpData& snp, std::size_t i, int model) {
-  std::string const stem = "bayesian_" + get_risk_model_name(model);
-  std::vector<double> const cleared(std::size_t(number_of_genetic_parameters(model)), missing_value);
+  auto record_failure = [&](std::string const& suffix) {
+    snp.comments.push_back("bayesian_" + get_risk_model_name(model) + suffix);
+    std::vector<double> const cleared(std::size_t(number_of_genetic_parameters(model)), missing_value);
+    clear_bayesian_result_fields(snp, i, cleared, cleared);
+  };
   try {
     // The option check refuses every Bayesian model before the first variant.
     throw std::logic_error("Bayesian tests are not available in this build");
   } catch (NEWMAT::BaseException const&) {
-    snp.comments.push_back(stem + ":model_not_fit:matrix_error");
+    record_failure(":model_not_fit:matrix_error");
     params.tee << "!! Could not calculate bayesian " << model << " Bayes factor at SNP " << snp.snp.get_rsid()
                << " because a matrix error occurred.\n"
                << "--> This might indicate an especially rare SNP.\n";
     if (params.debugkw) {
       params.tee << "The newmat exception raised was:\n" << NEWMAT::BaseException::what() << ".\n";
     }
-    clear_bayesian_result_fields(snp, i, cleared, cleared);
   } catch (ModelFitError const& e) {
-    snp.comments.push_back(stem + impl::failure_suffix(e.get_reason(), true));
+    record_failure(impl::failure_suffix(e.get_reason(), true));
     if (params.debugkw) {
       params.tee << "!! (" << e.get_caller() << "): could not calculate bayesian " << model << " Bayes factor at SNP "
                  << snp.snp.get_rsid() << " because the model could not be fit.  The reason was: " << e.get_reason()
                  << ".\n";
     }
-    clear_bayesian_result_fields(snp, i, cleared, cleared);
   } catch (std::exception const&) {
-    snp.comments.push_back(stem + ":model_not_fit:unknown_reason");
+    record_failure(":model_not_fit:unknown_reason");
     params.tee << "!! Could not calculate bayesian " << model << " Bayes factor at SNP " << snp.snp.get_rsid()
                << " for an unknown reason.\n";
-    clear_bayesian_result_fields(snp, i, cleared, cleared);
   }
 }
 
@@ -184,7 +185,11 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   std::size_t run_sample = 0;
   for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
     Eigen::MatrixXd const& probabilities = snp.genotype_probabilities[c];
-    std::vector<double> cases(3, 0.0), others(3, 0.0);
+    // The counts are summed in place: the record's lists are sized once per run.
+    std::vector<double>& cases = snp.cases_genotype_counts[c];
+    std::vector<double>& others = snp.controls_genotype_counts[c];
+    cases.assign(3, 0.0);
+    others.assign(3, 0.0);
     double included = 0, cases_counted = 0, controls_counted = 0, counted = 0;
     for (Eigen::Index i = 0; i < probabilities.rows(); ++i, ++run_sample) {
       std::size_t const sample = std::size_t(i);
@@ -202,12 +207,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         // Unusable probabilities make the sample missing for this variant.
         status = -1;
       } else if (threshold) {
-        int called = 0;
-        for (int g = 1; g < 3; ++g) {
-          if (p[g] > p[called]) {
-            called = g;
-          }
-        }
+        int const called = called_genotype(p[0], p[1], p[2]);
         status = (p[called] >= params.call_thresh) ? called : -1;
       } else {
         double const total = ((0 + p[0]) + p[1]) + p[2];
@@ -256,8 +256,6 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         (y == 0 ? controls_counted : cases_counted) += 1;
       }
     }
-    snp.cases_genotype_counts[c] = cases;
-    snp.controls_genotype_counts[c] = others;
     snp.included_sample_counts[c] = included;
     snp.cases_sample_counts[c] = cases_counted;
     snp.controls_sample_counts[c] = controls_counted;

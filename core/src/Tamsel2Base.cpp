@@ -1,6 +1,7 @@
 #include "Tamsel2Base.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -32,7 +33,10 @@ namespace impl {
     return int(count);
   }
 
-  double hwe_pvalue(std::vector<double> const& counts, bool* invalid) {
+  // Genotype counts AA, AB, BB summed over cohorts or groups.
+  typedef std::array<double, 3> GenotypeCounts;
+
+  double hwe_pvalue(GenotypeCounts const& counts, bool* invalid) {
     int const aa = truncated_count(counts[0]);
     int const ab = truncated_count(counts[1]);
     int const bb = truncated_count(counts[2]);
@@ -45,13 +49,13 @@ namespace impl {
     return p;
   }
 
-  void add_to(std::vector<double>* sum, std::vector<double> const& counts) {
+  void add_to(GenotypeCounts* sum, std::vector<double> const& counts) {
     for (std::size_t g = 0; g < 3; ++g) {
       (*sum)[g] += counts[g];
     }
   }
 
-  std::ostream& operator<<(std::ostream& out, std::vector<double> const& counts) {
+  std::ostream& operator<<(std::ostream& out, GenotypeCounts const& counts) {
     return out << counts[0] << " " << counts[1] << " " << counts[2];
   }
 }  // namespace impl
@@ -74,6 +78,17 @@ Tamsel2Base::Tamsel2Base(core::context& context_)
       xmat_null_columns(0),
       info_measure(std::numeric_limits<double>::quiet_NaN()) {
   set_storage();
+  for (int model : params.frequentist) {
+    frequentist_column_stems.push_back(
+        get_association_test_column_name_stub("frequentist_" + get_risk_model_name(model)) + "_");
+  }
+  for (int model : params.bayesian) {
+    bayesian_column_stems.push_back(get_association_test_column_name_stub("bayesian_" + get_risk_model_name(model)) +
+                                    "_");
+  }
+  if (params.use_mean_bf) {
+    mean_bf_column = get_association_test_column_name_stub("bayesian_mean_bf");
+  }
 }
 
 Tamsel2Base::~Tamsel2Base() {}
@@ -91,10 +106,6 @@ void Tamsel2Base::set_storage() {
   genetic_effect_matrix = 0.0;
   genotype_matrix.ReSize(total, 3);
   genotype_matrix = 0.0;
-  posterior_genotype_matrix.ReSize(total, 3);
-  posterior_genotype_matrix = 0.0;
-  scratch_matrix.ReSize(total, 2);
-  scratch_matrix = 0.0;
   logistic_work.linear_predictor.assign(std::size_t(total), 0.0);
   logistic_work.fitted.assign(std::size_t(total), 0.0);
   logistic_work.weights.assign(std::size_t(total), 0.0);
@@ -143,7 +154,7 @@ void Tamsel2Base::hwe_test(PerSnpData& record) {
   if (params.debugkw) {
     params.tee << " hwe exact tests\n";
   }
-  std::vector<double> cases(3, 0.0), controls(3, 0.0), cohort(3, 0.0);
+  impl::GenotypeCounts cases = {{0, 0, 0}}, controls = {{0, 0, 0}}, cohort = {{0, 0, 0}};
   bool invalid = false;
   for (std::size_t c = 0; c < record.cohort_hwe_pvalues.size(); ++c) {
     for (std::size_t g = 0; g < 3; ++g) {
@@ -177,7 +188,7 @@ void Tamsel2Base::hwe_test(PerSnpData& record) {
 }
 
 void Tamsel2Base::odds_ratios(PerSnpData& record, int) {
-  std::vector<double> cases(3, 0.0), controls(3, 0.0);
+  impl::GenotypeCounts cases = {{0, 0, 0}}, controls = {{0, 0, 0}};
   for (std::size_t c = 0; c < record.cases_genotype_counts.size(); ++c) {
     impl::add_to(&cases, record.cases_genotype_counts[c]);
     impl::add_to(&controls, record.controls_genotype_counts[c]);
@@ -208,8 +219,10 @@ void Tamsel2Base::odds_ratios(PerSnpData& record, int) {
 std::size_t Tamsel2Base::populate_xmat_covariate_columns(
     std::size_t row, int column, double covariate_value, std::string const& covariate_type,
     genfile::CrossCohortCovariateValueMapping const& value_mapping) {
-  std::string const caller = "Tamsel2Base::populate_xmat_covariate_columns()";
-  std::string const explanation =
+  // Called for every sample and covariate of every variant: the texts of
+  // the error are only built when it is thrown.
+  char const* const caller = "Tamsel2Base::populate_xmat_covariate_columns()";
+  char const* const explanation =
       "This could be due to a discrete covariate with too many levels, or too many covariates.";
   int const r = int(row);
   if (covariate_type == "C") {
@@ -248,19 +261,13 @@ double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matri
   if (params.debugkw) {
     params.tee << (threshold ? " set_genetic_effect_matrix threshold\n" : " set_genetic_effect_matrix not threshold\n");
   }
-  int call = 0;
   for (int i = 1; i <= n; ++i) {
     double const p1 = (*probabilities)(i, 1), p2 = (*probabilities)(i, 2), p3 = (*probabilities)(i, 3);
     double column1 = 0, column2 = 0;
     if (threshold) {
-      // A row without a strictly largest probability keeps the previous call.
-      if (p1 > p2 && p1 > p3) {
-        call = 0;
-      } else if (p2 > p1 && p2 > p3) {
-        call = 1;
-      } else if (p3 > p1 && p3 > p2) {
-        call = 2;
-      }
+      // The call the design builder counted the sample under; a tie is not
+      // left to whatever the previous sample was called.
+      int const call = called_genotype(p1, p2, p3);
       switch (model) {
         case 1: column1 = call; break;
         case 2: column1 = (call != 0); break;
@@ -314,6 +321,19 @@ double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matri
                             ".  Estimated allele frequency at SNP is " + to_string(*mean1 / 2) + ".");
   }
   return 1.0;
+}
+
+int Tamsel2Base::called_genotype(double p0, double p1, double p2) {
+  int called = 0;
+  double largest = p0;
+  if (p1 > largest) {
+    called = 1;
+    largest = p1;
+  }
+  if (p2 > largest) {
+    called = 2;
+  }
+  return called;
 }
 
 double Tamsel2Base::log_normal_density(double x, double mean, double v) {

@@ -58,7 +58,7 @@ class Tamsel2Base : public PerVariantTestComponent {
   // Exact Hardy-Weinberg p-values of each cohort (cases and controls
   // together), of all cases and of all controls, from the record's
   // genotype counts truncated to whole numbers. Counts that are negative or
-  // not finite give that p-value NaN and a comment "hwe:invalid_genotype_counts"
+  // not finite give that p-value NaN and a comment "hwe:invalid_genotype_count"
   // (once per variant); nothing here ends the run.
   void hwe_test(PerSnpData& record);
   // Heterozygote, homozygote and allelic odds ratios of the cases against
@@ -76,14 +76,20 @@ class Tamsel2Base : public PerVariantTestComponent {
                                               std::string const& covariate_type,
                                               genfile::CrossCohortCovariateValueMapping const& value_mapping);
   // Writes the centred genetic coding of risk model `model` for rows
-  // 1..number_of_samples of *design from *probabilities (called genotypes
-  // under method threshold, expected codings otherwise), followed by an
+  // 1..number_of_samples of *design from *probabilities (genotypes called by
+  // called_genotype under method threshold, expected codings otherwise), followed by an
   // intercept column; returns the column means through mean1 and mean2
   // (mean2 only for "gen"). flag has no effect. Returns 1.0. Throws
   // core::ModelFitError when the smallest singular value of the written
   // block is below the settings' singular-value limit.
   double set_genetic_effect_matrix(Matrix const* probabilities, Matrix* design, int model, double* mean1,
                                    double* mean2, bool flag);
+  // The called genotype of probabilities p0, p1, p2 (AA, AB, BB): the index
+  // of the largest, the first of them on ties. The design builder applies
+  // the call threshold to it and the genetic coding under method threshold
+  // uses it, so a sample is counted and coded as the same genotype. Never
+  // throws.
+  static int called_genotype(double p0, double p1, double p2);
   // Log densities with which Bayesian fitters score their priors: normal
   // with variance v; Student t with squared scale v and df degrees of
   // freedom. No argument is checked.
@@ -132,10 +138,6 @@ class Tamsel2Base : public PerVariantTestComponent {
   Matrix genetic_effect_matrix;
   // P(AA), P(AB), P(BB) of each sample in the design.
   Matrix genotype_matrix;
-  // Posterior genotype probabilities, the weights of missing-data fits.
-  Matrix posterior_genotype_matrix;
-  // Two columns of scratch per sample for the fitters.
-  Matrix scratch_matrix;
 
   int number_of_samples;
   int genetic_effect_columns;
@@ -157,6 +159,14 @@ class Tamsel2Base : public PerVariantTestComponent {
     int columns = -1;
     double deviance = 0;
   } null_fit;
+
+  // The stems of the result columns of each requested model (in the order
+  // of -frequentist and -bayesian, each ending in "_") and the name of the
+  // mean Bayes factor column. They hold for the whole run, so they are built
+  // once by the constructor rather than for every row.
+  std::vector<std::string> frequentist_column_stems;
+  std::vector<std::string> bayesian_column_stems;
+  std::string mean_bf_column;
 
   // The number of genetic parameters of a risk model: 2 for "gen" (4),
   // 1 for every other model.

@@ -1,5 +1,6 @@
 // The result row of the classical tests: one (name, value) pair per column,
 // in a fixed order, for every variant.
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -23,7 +24,8 @@ namespace impl {
 
   struct Counts {
     double aa = 0, ab = 0, bb = 0, null = 0, total = 0;
-    void add(std::vector<double> const& genotypes, double samples) {
+    template <typename Genotypes>
+    void add(Genotypes const& genotypes, double samples) {
       aa += genotypes[0];
       ab += genotypes[1];
       bb += genotypes[2];
@@ -47,7 +49,7 @@ void Tamsel2Base::output_snp(PerSnpData const& record, ResultCallback callback) 
   impl::Counts all, cases, controls;
   std::size_t const cohorts = params.data.size();
   for (std::size_t c = 0; c < cohorts; ++c) {
-    std::vector<double> cohort(3);
+    std::array<double, 3> cohort;
     for (std::size_t g = 0; g < 3; ++g) {
       cohort[g] = record.cases_genotype_counts[c][g] + record.controls_genotype_counts[c][g];
     }
@@ -132,8 +134,7 @@ void Tamsel2Base::output_snp(PerSnpData const& record, ResultCallback callback) 
   }
   bool const reports_info = params.method == 2 || params.method == 4 || params.method == 6;
   for (std::size_t m = 0; m < record.frequentist_pvalues.size(); ++m) {
-    std::string const stem =
-        get_association_test_column_name_stub("frequentist_" + get_risk_model_name(params.frequentist[m])) + "_";
+    std::string const& stem = frequentist_column_stems[m];
     callback(stem + "pvalue", Entry(record.frequentist_pvalues[m]));
     callback(stem + "info", reports_info ? Entry(record.frequentist_infos[m]) : Entry());
     emit_estimates(stem, record.frequentist_betas[m], record.frequentist_ses[m]);
@@ -144,8 +145,7 @@ void Tamsel2Base::output_snp(PerSnpData const& record, ResultCallback callback) 
   }
   double weighted_sum = 0;
   for (std::size_t m = 0; m < record.bayesian_log10_bfs.size(); ++m) {
-    std::string const stem =
-        get_association_test_column_name_stub("bayesian_" + get_risk_model_name(params.bayesian[m])) + "_";
+    std::string const& stem = bayesian_column_stems[m];
     callback(stem + "log10_bf", Entry(record.bayesian_log10_bfs[m]));
     emit_estimates(stem, record.bayesian_betas[m], record.bayesian_ses[m]);
     if (m < params.mean_bf.size()) {
@@ -157,8 +157,7 @@ void Tamsel2Base::output_snp(PerSnpData const& record, ResultCallback callback) 
     for (int w : params.mean_bf) {
       weights += w;
     }
-    callback(get_association_test_column_name_stub("bayesian_mean_bf"),
-             Entry(std::log10(weighted_sum) - std::log10(weights)));
+    callback(mean_bf_column, Entry(std::log10(weighted_sum) - std::log10(weights)));
   }
 
   if (record.comments.empty()) {

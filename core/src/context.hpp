@@ -77,9 +77,9 @@ class context {
   void sanity_check_data() const;
   // Checks the method, models and phenotype against each other, and refuses
   // risk model 6 (het+hom) for every method but newml. Returns 1 when the run
-  // may go on, 0 after writing why it may not. The association tests are not
-  // part of this build: every request for one (-frequentist, -bayesian,
-  // -mpheno, -method newml) is refused here too.
+  // may go on, 0 after writing why it may not. Tests this build lacks
+  // (-bayesian, -mpheno, -method newml, and -frequentist with a method other
+  // than threshold or expected) are refused here too.
   int check_options();
   // n followed by its ordinal suffix, as the sample-table messages use it:
   // 1st, 2nd, 3rd, 0th, and "th " (with a blank) for 4 to 20.
@@ -118,8 +118,9 @@ class context {
   // message and throws appcontext::HaltProgramWithReturnCode(-1).
   int read_chunk();
 
-  // Builds the run's test component. In this build that is the per-variant
-  // summary: the variant's identifiers (written by the sink) and its "index".
+  // Builds the run's test component once the sample tables are read and the
+  // options checked: the classical single-phenotype test, which also serves
+  // -summary_stats_only runs. The caller owns it; it refers to this context.
   PerVariantTestComponent::UniquePtr construct_test();
   // Opens a result row for every variant of the current chunk, in order, and
   // runs the component on it with a callback that stores into that row.

@@ -78,7 +78,7 @@ void context::set_storage() {
 }
 
 int context::read_chunk() {
-  if (m_genotype_sources[0]->number_of_snps_read() > 0 && option_supplied("-onechunk")) {
+  if (m_genotype_sources[0]->number_of_snps_read() > 0 && params.onechunk) {
     return 0;
   }
   if (params.debugkw) {

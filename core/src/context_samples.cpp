@@ -11,18 +11,13 @@
 #include "genfile/QuantileNormalisingCrossCohortCovariateValueMapping.hpp"
 #include "Method.hpp"
 #include "genfile/Error.hpp"
+#include "genfile/string_utils/conversion.hpp"
 #include "parameters.hpp"
 
 namespace core {
 
 namespace impl {
 namespace {
-  std::string type_text(genfile::CohortIndividualSource::ColumnType type) {
-    std::ostringstream out;
-    out << type;
-    return out.str();
-  }
-
   // The index of value in list, or -1.
   int index_of(std::vector<std::string> const& list, std::string const& value) {
     auto const where = std::find(list.begin(), list.end(), value);
@@ -41,7 +36,7 @@ void context::get_available_covariate_and_phenotype_names_and_types(
       int(column_spec.get_number_of_covariates() + column_spec.get_number_of_phenotypes());
   std::size_t const first = column_spec.size() - std::size_t(number_of_covariates_and_phenotypes);
   for (std::size_t i = first; i < column_spec.size(); ++i) {
-    std::string const type = impl::type_text(column_spec[i].type());
+    std::string const type = genfile::string_utils::to_string(column_spec[i].type());
     if (type != "D" && type != "C" && type != "P" && type != "B") {
       params.tee << "ERROR : covariates must be coded D or C and phenotypes must be coded P or B on the second "
                     "line of the sample file. Check your sample files."
@@ -65,7 +60,7 @@ void context::get_available_covariate_and_phenotype_names_and_types(
     }
     params.tee << std::endl << " covariate types : ";
     for (std::size_t i = first; i < column_spec.size(); ++i) {
-      params.tee << impl::type_text(column_spec[i].type()) << " ";
+      params.tee << genfile::string_utils::to_string(column_spec[i].type()) << " ";
     }
     params.tee << std::endl;
   }
@@ -188,7 +183,7 @@ int context::read_sample_files() {
         genfile::VariantEntry const entry = source.get_entry(s, column.name());
         double value = core::parameters::missing_code_value;
         if (!entry.is_missing()) {
-          std::string const type = impl::type_text(column.type());
+          std::string const type = genfile::string_utils::to_string(column.type());
           if (type == "B") {
             value = entry.as<int>();
           } else if (type == "D") {
@@ -281,7 +276,7 @@ int context::choose_single_phenotype() {
     // Method newml also takes a discrete covariate as its outcome.
     genfile::CohortIndividualSource::ColumnSpec const spec = m_sample_sources[0]->get_column_spec();
     genfile::CohortIndividualSource::SingleColumnSpec const& column = spec[name];
-    std::string const type = impl::type_text(column.type());
+    std::string const type = genfile::string_utils::to_string(column.type());
     if (type == "B" || type == "D") {
       return 1;
     }
@@ -378,19 +373,19 @@ void context::print_covariate_and_phenotype_summaries(
   params.tee << "Summary of covariates and phenotypes" << std::endl;
   params.tee << " # discrete variables : " << discrete << std::endl;
   for (std::size_t i = 0; i < column_spec.size(); ++i) {
-    if (impl::type_text(column_spec[i].type()) == "D") {
+    if (genfile::string_utils::to_string(column_spec[i].type()) == "D") {
       params.tee << "  " << column_spec[i].name() << " : type = D (Discrete covariate)" << std::endl;
     }
   }
   params.tee << " # continuous variables : " << continuous << std::endl;
   for (std::size_t i = 0; i < column_spec.size(); ++i) {
-    if (impl::type_text(column_spec[i].type()) == "C") {
+    if (genfile::string_utils::to_string(column_spec[i].type()) == "C") {
       params.tee << "  " << column_spec[i].name() << " : type = C (Continuous covariate)" << std::endl;
     }
   }
   params.tee << " # phenotypes : " << column_spec.get_number_of_phenotypes() << std::endl;
   for (std::size_t i = 0; i < column_spec.size(); ++i) {
-    std::string const type = impl::type_text(column_spec[i].type());
+    std::string const type = genfile::string_utils::to_string(column_spec[i].type());
     if (type == "P" || type == "B") {
       params.tee << "  " << column_spec[i].name() << " : type = " << type
                  << (type == "P" ? " (Continuous phenotype)" : " (Binary phenotype)") << std::endl;

@@ -2,13 +2,13 @@
 // and the names of result columns.
 #include <algorithm>
 #include <cassert>
-#include <sstream>
 #include <memory>
 
 #include "context.hpp"
 #include "Method.hpp"
 #include "SinglePhenotypeTest.hpp"
 #include "genfile/Error.hpp"
+#include "genfile/string_utils/conversion.hpp"
 #include "parameters.hpp"
 
 namespace core {
@@ -45,11 +45,7 @@ int context::check_options() {
     }
   } else {
     genfile::CohortIndividualSource::ColumnSpec const spec = m_sample_sources[0]->get_column_spec();
-    std::string const type = [&] {
-      std::ostringstream out;
-      out << spec[params.pheno].type();
-      return out.str();
-    }();
+    std::string const type = genfile::string_utils::to_string(spec[params.pheno].type());
     if (!params.frequentist.empty() && type == "P" && params.method == METHOD_ML) {
       params.tee << "ERROR : -method ml is not implemented for Quantitative Phenotype. Use -method em." << std::endl
                  << std::flush;
@@ -115,8 +111,10 @@ void context::run_tests_singlethreaded(PerVariantTestComponent& component) {
       params.tee << "SNP: " << record.snp << std::endl;
     }
     sink->create_new_variant(record.snp);
-    genfile::SNPIdentifyingData2 const snp = record.snp;
-    component(&record, [sink, snp](std::string const& name, genfile::VariantEntry const& value) {
+    // The tests leave the identifiers alone; capturing two pointers keeps the
+    // callback free of copies and allocations.
+    genfile::SNPIdentifyingData2 const& snp = record.snp;
+    component(&record, [sink, &snp](std::string const& name, genfile::VariantEntry const& value) {
       sink->store_per_variant_data(snp, name, value);
     });
   }

@@ -43,14 +43,15 @@ namespace impl {
     return -2.0 * log_likelihood;
   }
 
-  // X'WX of the first n rows and p columns at the current weights.
-  void information(NEWMAT::Matrix const& X, int n, int p, std::vector<double> const& weights, NEWMAT::Matrix* result) {
+  // X'WX of the first n rows and p columns at the weights (at least n of
+  // them); without weights, X'X.
+  void information(NEWMAT::Matrix const& X, int n, int p, double const* weights, NEWMAT::Matrix* result) {
     result->ReSize(p, p);
     *result = 0.0;
     double* out = result->Store();
     for (int i = 1; i <= n; ++i) {
       double const* x = row(X, i);
-      double const w = weights[std::size_t(i - 1)];
+      double const w = weights ? weights[i - 1] : 1.0;
       for (int j = 0; j < p; ++j) {
         double const wx = w * x[j];
         for (int k = 0; k <= j; ++k) {
@@ -79,7 +80,7 @@ void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, i
   double dev = (n < 1) ? 0.0 : impl::update_fit(X, Y, n, p, beta, work);
 
   NEWMAT::Matrix information;
-  impl::information(X, n, p, work->weights, &information);
+  impl::information(X, n, p, work->weights.data(), &information);
   double const determinant = information.Determinant();
   if (determinant < 0.001) {
     throw ModelFitError(caller, "Determinant of design matrix is less than 0.001");
@@ -90,7 +91,7 @@ void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, i
   int const y_stride = Y.Ncols();
   double previous = 1e30;
   while (std::abs(dev - previous) > impl::deviance_tolerance) {
-    impl::information(X, n, p, work->weights, &information);
+    impl::information(X, n, p, work->weights.data(), &information);
     std::fill(score.begin(), score.end(), 0.0);
     for (int i = 1; i <= n; ++i) {
       double const* x = impl::row(X, i);
@@ -128,9 +129,8 @@ void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, i
 
 void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, int g,
                             std::string const& caller, LinearRegressionTest* result) {
-  std::vector<double> const unit(std::size_t(n), 1.0);
   NEWMAT::Matrix xtx;
-  impl::information(X, n, p, unit, &xtx);
+  impl::information(X, n, p, nullptr, &xtx);
   NEWMAT::Matrix const A = xtx.i();
 
   NEWMAT::ColumnVector xty(p);

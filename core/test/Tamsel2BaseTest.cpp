@@ -73,6 +73,39 @@ TEST(Tamsel2Base, CovariateColumns) {
   EXPECT_EQ(test.populate_xmat_covariate_columns(1, 70, 3, "D", three), 2u);
 }
 
+// Under method threshold a sample whose largest probabilities tie is
+// counted as the first of them; its genetic coding must be that genotype
+// too, whatever the sample before it was called. Rows: AB, BB, then ties.
+TEST(Tamsel2Base, ThresholdCodingOfTiesMatchesCounts) {
+  struct Case {
+    Probabilities tie;
+    int call;
+  } const cases[] = {
+      {{{0.5, 0.5, 0}}, 0}, {{{0, 0.5, 0.5}}, 1}, {{{0.5, 0, 0.5}}, 0}, {{{0.4, 0.2, 0.4}}, 0}};
+  for (Case const& c : cases) {
+    EXPECT_EQ(core::Tamsel2Base::called_genotype(c.tie[0], c.tie[1], c.tie[2]), c.call);
+    Cohort cohort = {Sample{{{0, 1, 0}}, 1, {}}, Sample{{{0, 0, 1}}, 0, {}}, Sample{c.tie, 0, {}}};
+    ClassicalRun run({cohort}, "B", 1, {1});
+    run.params.singular_value_limit = 1e-9;
+    run.params.call_thresh = 0.4;
+    ExposedTest& test = run.test();
+    test.create_matrices(run.record, 0);
+    ASSERT_EQ(test.number_of_samples, 3);
+    std::vector<double> expected_controls(3, 0.0);
+    expected_controls[2] += 1;
+    expected_controls[std::size_t(c.call)] += 1;
+    EXPECT_EQ(run.record.controls_genotype_counts[0], expected_controls);
+    double mean1 = NaN, mean2 = NaN;
+    test.set_genetic_effect_matrix(&test.genotype_matrix, &test.genetic_effect_matrix, 1, &mean1, &mean2, true);
+    double const column1[3] = {1, 2, double(c.call)};
+    double const m = (column1[0] + column1[1] + column1[2]) / 3;
+    EXPECT_NEAR(mean1, m, 1e-15);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(test.genetic_effect_matrix(i + 1, 1), column1[i] - m, 1e-15) << i << " tie " << c.call;
+    }
+  }
+}
+
 // The genetic codings of each model, by hand, for the rows
 // (0.7, 0.2, 0.1), (0.1, 0.8, 0.1), (0.05, 0.15, 0.8).
 TEST(Tamsel2Base, GeneticEffectCoding) {
