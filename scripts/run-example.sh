@@ -19,10 +19,20 @@ fi
 output=${EXAMPLE_OUTPUT:-build/example}
 mkdir -p "$output"
 
+# Summary of every variant: counts, frequencies, info and certainty.
 "$TAMSEL" \
   -data 'example/example_chr#.gen' example/example.sample \
   -summary_stats_only \
   -o "$output/example-results.txt" \
   -log "$output/example.log"
 
+# Association of the binary phenotype with each variant's expected dosage
+# under the additive model, adjusted for the covariates age and sex.
+"$TAMSEL" \
+  -data 'example/example_chr#.gen' example/example.sample \
+  -frequentist 1 -method expected -pheno case_control -cov_all \
+  -o "$output/example-association.txt" \
+  -log "$output/example-association.log"
+
 echo "Results: $output/example-results.txt (log: $output/example.log)"
+echo "Association: $output/example-association.txt (log: $output/example-association.log)"

@@ -31,4 +31,26 @@ fi
 # The log mirrors the screen.
 if ! grep -q '^finito$' "$work/example/example.log"; then fail "example: log lacks finito"; fi
 
+# The association run finds the variant the example data were made with an
+# effect at (example/make_example.py: chromosome 01, variant 40), and every
+# p-value is a probability.
+association=$work/example/example-association.txt
+if ! tail -n 1 "$association" | grep -q '^# Completed successfully at '; then
+  fail "example association: no completion line"
+fi
+if ! python3 - "$association" <<'PY'
+import sys
+rows = [line.split() for line in open(sys.argv[1]) if not line.startswith("#")]
+header, body = rows[0], rows[1:]
+p = header.index("frequentist_add_pvalue")
+values = [(float(r[p]), r[1]) for r in body if r[p] != "NA"]
+assert len(body) == 270, len(body)
+assert all(0.0 <= v <= 1.0 for v, _ in values), "p-value outside [0, 1]"
+best = min(values)
+assert best[1] == "rs1_0040" and best[0] < 1e-6, best
+PY
+then
+  fail "example association: p-values or the strongest variant are wrong"
+fi
+
 finish
