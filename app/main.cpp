@@ -15,77 +15,79 @@
 #include "parameters.hpp"
 
 namespace impl {
-	void write_hint( core::parameters& params, bool with_prompt ) {
-		params.tee << "Run \"" << ( with_prompt ? "$ " : "" ) << params.application_name << " "
-			<< params.options().get_help_option_name() << "\" for usage information." << std::endl;
-	}
-
-	// Runs the analysis; returns the exit status of a completed run.
-	int run( core::parameters& params, int argc, char** argv ) {
-		params.process_options( argc, argv );
-		params.print_header();
-		params.print();
-		{
-			core::context context( params );
-			context.send_results_to( params.get_results_sink() );
-			context.process();
-			context.m_result_sink->finalise( 1 );
-		}
-		// A stream that stopped accepting writes (a full disk under the log file)
-		// means the record of the run is incomplete: that is not a success.
-		std::vector< std::string > const failed = params.tee.flush_and_find_failed_streams();
-		if( !failed.empty() ) {
-			for( auto const& name: failed ) {
-				std::string const message = ( name == "log" )
-					? "!! Error: could not write to the log file \"" + params.options().get_value( "-log" ) + "\"; the log is incomplete."
-					: "!! Error: could not write to the standard output; the output is incomplete.";
-				params.tee << message << std::endl;
-				std::cerr << message << std::endl;
-			}
-			return 255;
-		}
-		return 0;
-	}
+void write_hint(core::parameters& params, bool with_prompt) {
+  params.tee << "Run \"" << (with_prompt ? "$ " : "") << params.application_name << " "
+             << params.options().get_help_option_name() << "\" for usage information." << std::endl;
 }
 
-int main( int argc, char** argv ) {
-	// A results stream into a closed pipe ("-o -" into head) must end as a
-	// reported write error with status 255, not as a death by signal.
-	std::signal( SIGPIPE, SIG_IGN );
-	core::parameters params;
-	try {
-		return impl::run( params, argc, argv );
-	} catch( appcontext::OptionProcessorMutuallyExclusiveOptionsSuppliedException const& e ) {
-		params.tee << "!! Error (" << e.what() << "):" << std::endl
-			<< "Options \"" << e.excluding_option() << "\" and \"" << e.excluded_option() << "\" cannot be supplied at the same time." << std::endl;
-		impl::write_hint( params, true );
-	} catch( appcontext::OptionProcessorImpliedOptionNotSuppliedException const& e ) {
-		params.tee << "!! Error (" << e.what() << "):" << std::endl
-			<< "When using option \"" << e.option() << "\", option \"" << e.implied_option() << "\" must also be supplied." << std::endl;
-		impl::write_hint( params, true );
-	} catch( appcontext::OptionProcessingException const& e ) {
-		params.tee << "!! Error (" << e.what() << "): " << e.message() << "." << std::endl;
-		impl::write_hint( params, false );
-	} catch( appcontext::OptionProcessorHelpRequestedException const& ) {
-		params.print_header();
-		params.tee << "\nUsage: " << params.application_name << " <options>\n"
-			<< "\nOPTIONS:\n"
-			<< params.options()
-			<< "\n";
-		return 0;
-	} catch( appcontext::OptionProcessorSpecRequestedException const& ) {
-		params.tee << params.options().format_spec();
-		return 0;
-	} catch( appcontext::HaltProgramWithReturnCode const& e ) {
-		return e.return_code();
-	} catch( genfile::InputError const& e ) {
-		// Failures met after the run driver's own handlers (a results file that
-		// could not be finished) still name the file and the reason.
-		params.tee << "!! Error (" << e.what() << "): " << e.format_message() << std::endl;
-		impl::write_hint( params, true );
-	} catch( std::exception const& e ) {
-		params.tee << "!! Error (" << e.what() << "): " << std::endl;
-		impl::write_hint( params, true );
-	}
-	return 255;
+// Runs the analysis; returns the exit status of a completed run.
+int run(core::parameters& params, int argc, char** argv) {
+  params.process_options(argc, argv);
+  params.print_header();
+  params.print();
+  {
+    core::context context(params);
+    context.send_results_to(params.get_results_sink());
+    context.process();
+    context.m_result_sink->finalise(1);
+  }
+  // A stream that stopped accepting writes (a full disk under the log file)
+  // means the record of the run is incomplete: that is not a success.
+  std::vector<std::string> const failed = params.tee.flush_and_find_failed_streams();
+  if (!failed.empty()) {
+    for (auto const& name : failed) {
+      std::string const message = (name == "log")
+                                      ? "!! Error: could not write to the log file \"" +
+                                            params.options().get_value("-log") + "\"; the log is incomplete."
+                                      : "!! Error: could not write to the standard output; the output is incomplete.";
+      params.tee << message << std::endl;
+      std::cerr << message << std::endl;
+    }
+    return 255;
+  }
+  return 0;
+}
+}  // namespace impl
+
+int main(int argc, char** argv) {
+  // A results stream into a closed pipe ("-o -" into head) must end as a
+  // reported write error with status 255, not as a death by signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  core::parameters params;
+  try {
+    return impl::run(params, argc, argv);
+  } catch (appcontext::OptionProcessorMutuallyExclusiveOptionsSuppliedException const& e) {
+    params.tee << "!! Error (" << e.what() << "):" << std::endl
+               << "Options \"" << e.excluding_option() << "\" and \"" << e.excluded_option()
+               << "\" cannot be supplied at the same time." << std::endl;
+    impl::write_hint(params, true);
+  } catch (appcontext::OptionProcessorImpliedOptionNotSuppliedException const& e) {
+    params.tee << "!! Error (" << e.what() << "):" << std::endl
+               << "When using option \"" << e.option() << "\", option \"" << e.implied_option()
+               << "\" must also be supplied." << std::endl;
+    impl::write_hint(params, true);
+  } catch (appcontext::OptionProcessingException const& e) {
+    params.tee << "!! Error (" << e.what() << "): " << e.message() << "." << std::endl;
+    impl::write_hint(params, false);
+  } catch (appcontext::OptionProcessorHelpRequestedException const&) {
+    params.print_header();
+    params.tee << "\nUsage: " << params.application_name << " <options>\n"
+               << "\nOPTIONS:\n"
+               << params.options() << "\n";
+    return 0;
+  } catch (appcontext::OptionProcessorSpecRequestedException const&) {
+    params.tee << params.options().format_spec();
+    return 0;
+  } catch (appcontext::HaltProgramWithReturnCode const& e) {
+    return e.return_code();
+  } catch (genfile::InputError const& e) {
+    // Failures met after the run driver's own handlers (a results file that
+    // could not be finished) still name the file and the reason.
+    params.tee << "!! Error (" << e.what() << "): " << e.format_message() << std::endl;
+    impl::write_hint(params, true);
+  } catch (std::exception const& e) {
+    params.tee << "!! Error (" << e.what() << "): " << std::endl;
+    impl::write_hint(params, true);
+  }
+  return 255;
 }

@@ -3,371 +3,377 @@
 #include <algorithm>
 #include <iomanip>
 
-#include "genfile/string_utils/string_utils.hpp"
 #include "appcontext_internal_check.hpp"
+#include "genfile/string_utils/string_utils.hpp"
 
 namespace appcontext {
-	namespace impl {
-		std::string no_default_message( std::string const& name ) {
-			return "Option \"" + name + "\" has no default value.";
-		}
-	}
-
-	OptionProcessor::OptionProcessor() {}
-	OptionProcessor::~OptionProcessor() {}
-
-	void OptionProcessor::declare_group( std::string const& name ) {
-		m_current_group = name;
-		m_option_groups[ name ];
-	}
-
-	OptionDefinition& OptionProcessor::operator[]( std::string const& name ) {
-		TAMSEL_INTERNAL_CHECK( m_option_definitions.find( name ) == m_option_definitions.end() );
-		OptionDefinition& definition = m_option_definitions.insert( std::make_pair( name, OptionDefinition( name ) ) ).first->second;
-		definition.set_group( m_current_group );
-		m_option_groups[ m_current_group ].insert( name );
-		if( std::find( m_option_group_names.begin(), m_option_group_names.end(), m_current_group ) == m_option_group_names.end() ) {
-			m_option_group_names.push_back( m_current_group );
-		}
-		return definition;
-	}
-
-	void OptionProcessor::set_help_option_name( std::string const& name ) { m_help_option_name = name; }
-	void OptionProcessor::set_spec_option_name( std::string const& name ) { m_spec_option_name = name; }
-
-	void OptionProcessor::option_excludes_option( std::string const& excluding, std::string const& excluded ) {
-		TAMSEL_INTERNAL_CHECK( check_if_option_is_defined( excluding ) );
-		TAMSEL_INTERNAL_CHECK( check_if_option_is_defined( excluded ) );
-		m_mutually_exclusive_options[ excluding ].insert( excluded );
-	}
-
-	void OptionProcessor::option_excludes_group( std::string const& excluding, std::string const& group ) {
-		TAMSEL_INTERNAL_CHECK( check_if_option_is_defined( excluding ) );
-		auto where = m_option_groups.find( group );
-		TAMSEL_INTERNAL_CHECK( where != m_option_groups.end() );
-		for( auto const& member: where->second ) {
-			option_excludes_option( excluding, member );
-		}
-	}
-
-	void OptionProcessor::option_implies_option( std::string const& option, std::string const& implied ) {
-		TAMSEL_INTERNAL_CHECK( check_if_option_is_defined( option ) );
-		TAMSEL_INTERNAL_CHECK( check_if_option_is_defined( implied ) );
-		m_implied_options[ option ].insert( implied );
-	}
-
-	void OptionProcessor::add_check( Check check ) {
-		m_checks.push_back( check );
-	}
-
-	void OptionProcessor::process( int argc, char** argv ) {
-		parse_options( argc, argv );
-		check_required_options_are_supplied();
-		check_mutually_exclusive_options_are_not_supplied();
-		check_implied_options_are_supplied();
-		check_option_values();
-		run_user_checks();
-	}
-
-	void OptionProcessor::parse_options( int argc, char** argv ) {
-		for( int i = 1; i < argc; ++i ) {
-			std::string const arg = argv[i];
-			if( !m_help_option_name.empty() && arg == m_help_option_name ) {
-				throw OptionProcessorHelpRequestedException();
-			}
-			if( !m_spec_option_name.empty() && arg == m_spec_option_name ) {
-				throw OptionProcessorSpecRequestedException();
-			}
-			if( !try_to_parse_named_option_and_values( argc, argv, i ) && !try_to_parse_positional_option( argc, argv, i ) ) {
-				m_unknown_options[ i ] = arg;
-			}
-		}
-		if( !m_unknown_options.empty() ) {
-			process_unknown_options();
-		}
-	}
-
-	bool OptionProcessor::try_to_parse_named_option_and_values( int argc, char** argv, int& i ) {
-		std::string const name = argv[i];
-		auto where = m_option_definitions.find( name );
-		if( where == m_option_definitions.end() ) {
-			return false;
-		}
-		OptionDefinition const& definition = where->second;
-		uint64_t n = definition.number_of_values_per_use();
-		if( n == 0 ) {
-			m_option_values[ name ].clear();
-			return true;
-		}
-		if( definition.takes_values_until_next_option() ) {
-			n = 0;
-			while( i + 1 + int( n ) < argc && !check_if_option_is_defined( argv[ i + 1 + n ] ) ) {
-				++n;
-			}
-			// Recorded even without values, so that the value check reports a list
-			// option given empty instead of treating it as absent.
-			m_option_values[ name ];
-		} else if( uint64_t( argc - i - 1 ) < n ) {
-			std::vector< std::string > recorded;
-			auto values = m_option_values.find( name );
-			if( values != m_option_values.end() ) {
-				recorded = values->second;
-			}
-			std::ostringstream message;
-			message << "Option\"" << name << "\" takes " << n << " values per use.\n";
-			throw OptionParseException( name, recorded, message.str() );
-		}
-		std::vector< std::string >& values = m_option_values[ name ];
-		for( uint64_t k = 0; k < n; ++k ) {
-			values.push_back( argv[ ++i ] );
-		}
-		return true;
-	}
-
-	bool OptionProcessor::try_to_parse_positional_option( int, char** argv, int i ) {
-		for( auto const& entry: m_option_definitions ) {
-			if( entry.second.position() > 0 && entry.second.position() == i ) {
-				m_option_values[ entry.first ].push_back( argv[i] );
-				return true;
-			}
-		}
-		return false;
-	}
-
-	void OptionProcessor::process_unknown_options() const {
-		std::vector< std::string > arguments;
-		for( auto const& entry: m_unknown_options ) {
-			arguments.push_back( entry.second );
-		}
-		throw OptionParseException(
-			"",
-			std::vector< std::string >(),
-			"The following options were not recognised: " + genfile::string_utils::join( arguments, ", " ) + "."
-		);
-	}
-
-	void OptionProcessor::check_required_options_are_supplied() const {
-		for( auto const& entry: m_option_definitions ) {
-			if( entry.second.minimum_multiplicity() > 0 && !check_if_option_was_supplied( entry.first ) && !entry.second.has_default_value() ) {
-				throw OptionProcessingException( entry.first, "Option \"" + entry.first + "\" must be supplied." );
-			}
-		}
-	}
-
-	void OptionProcessor::check_mutually_exclusive_options_are_not_supplied() const {
-		for( auto const& entry: m_mutually_exclusive_options ) {
-			if( check_if_option_was_supplied( entry.first ) ) {
-				for( auto const& excluded: entry.second ) {
-					if( check_if_option_was_supplied( excluded ) ) {
-						throw OptionProcessorMutuallyExclusiveOptionsSuppliedException( entry.first, excluded );
-					}
-				}
-			}
-		}
-	}
-
-	void OptionProcessor::check_implied_options_are_supplied() const {
-		for( auto const& entry: m_implied_options ) {
-			if( check_if_option_was_supplied( entry.first ) ) {
-				for( auto const& implied: entry.second ) {
-					if( !check_if_option_was_supplied( implied ) ) {
-						throw OptionProcessorImpliedOptionNotSuppliedException( entry.first, implied );
-					}
-				}
-			}
-		}
-	}
-
-	void OptionProcessor::check_option_values() {
-		for( auto const& entry: m_option_values ) {
-			OptionProcessor const& self = *this;
-			self[ entry.first ].check_option_values( entry.first, entry.second );
-		}
-	}
-
-	void OptionProcessor::run_user_checks() const {
-		for( auto const& check: m_checks ) {
-			check( *this );
-		}
-	}
-
-	OptionDefinition const& OptionProcessor::operator[]( std::string const& name ) const {
-		auto where = m_option_definitions.find( name );
-		TAMSEL_INTERNAL_CHECK( where != m_option_definitions.end() );
-		return where->second;
-	}
-
-	bool OptionProcessor::check_if_option_is_defined( std::string const& name ) const {
-		return m_option_definitions.find( name ) != m_option_definitions.end();
-	}
-
-	bool OptionProcessor::check_if_option_was_supplied( std::string const& name ) const {
-		return m_option_values.find( name ) != m_option_values.end();
-	}
-
-	bool OptionProcessor::check_if_option_has_value( std::string const& name ) const {
-		return check_if_option_was_supplied( name ) || ( *this )[ name ].has_default_value();
-	}
-
-	bool OptionProcessor::check_if_option_was_supplied_in_group( std::string const& group ) const {
-		auto where = m_option_groups.find( group );
-		TAMSEL_INTERNAL_CHECK( where != m_option_groups.end() );
-		for( auto const& name: where->second ) {
-			if( check_if_option_was_supplied( name ) ) {
-				return true;
-			}
-		}
-		return false;
-	}
-
-	std::vector< std::string > OptionProcessor::get_values( std::string const& name ) const {
-		auto where = m_option_values.find( name );
-		if( where != m_option_values.end() ) {
-			return where->second;
-		}
-		return get_default_values( name );
-	}
-
-	std::vector< std::string > OptionProcessor::get_default_values( std::string const& name ) const {
-		OptionDefinition const& definition = ( *this )[ name ];
-		if( !definition.has_default_value() ) {
-			throw OptionProcessingException( name, impl::no_default_message( name ) );
-		}
-		return definition.default_values();
-	}
-
-	std::string OptionProcessor::get_value( std::string const& name ) const {
-		auto where = m_option_values.find( name );
-		if( where != m_option_values.end() ) {
-			if( where->second.size() != 1 ) {
-				std::ostringstream message;
-				message << "Option \"" << name << "\" holds " << where->second.size() << " values where exactly one was expected";
-				throw OptionValueInvalidException( name, where->second, message.str() );
-			}
-			return where->second[0];
-		}
-		return get_default_value( name );
-	}
-
-	std::string OptionProcessor::get_default_value( std::string const& name ) const {
-		OptionDefinition const& definition = ( *this )[ name ];
-		if( !definition.has_default_value() ) {
-			throw OptionProcessingException( name, impl::no_default_message( name ) );
-		}
-		return definition.default_value();
-	}
-
-	void OptionProcessor::calculate_option_groups() {
-		for( auto const& entry: m_option_definitions ) {
-			m_option_groups[ entry.second.group() ].insert( entry.first );
-		}
-	}
-
-	// ---- Help, specification and metadata ----
-
-	void OptionProcessor::format_options( std::ostream& out ) const {
-		for( auto const& group: m_option_group_names ) {
-			format_option_group( out, group );
-		}
-	}
-
-	void OptionProcessor::format_option_group( std::ostream& out, std::string const& group ) const {
-		auto where = m_option_groups.find( group );
-		TAMSEL_INTERNAL_CHECK( where != m_option_groups.end() );
-		std::size_t const width = get_maximum_option_length();
-		bool heading_written = false;
-		for( auto const& name: where->second ) {
-			if( ( *this )[ name ].is_hidden() ) {
-				continue;
-			}
-			if( !heading_written ) {
-				out << group << ":\n";
-				heading_written = true;
-			}
-			out << " ";
-			format_option_and_description( out, name, width );
-		}
-		out << "\n";
-	}
-
-	void OptionProcessor::format_option_and_description( std::ostream& out, std::string const& name, std::size_t width ) const {
-		OptionDefinition const& definition = ( *this )[ name ];
-		out << std::setw( int( width + 1 ) ) << std::right << format_option_and_arguments( name ) << ": ";
-		std::string text = definition.description();
-		if( definition.has_default_value() ) {
-			text += "  Defaults to \"" + genfile::string_utils::join( definition.default_values(), ", " ) + "\".";
-		}
-		out << genfile::string_utils::wrap( text, 120, uint32_t( width + 4 ), width + 4 ) << "\n";
-	}
-
-	std::string OptionProcessor::format_option_and_arguments( std::string const& name ) const {
-		OptionDefinition const& definition = ( *this )[ name ];
-		std::string result = name;
-		if( definition.takes_values_until_next_option() ) {
-			result += " <a> <b>...";
-		} else {
-			for( uint32_t k = 0; k < definition.number_of_values_per_use(); ++k ) {
-				result += " <";
-				result += char( 'a' + ( k % 26 ) );
-				result += ">";
-			}
-		}
-		return result;
-	}
-
-	std::size_t OptionProcessor::get_maximum_option_length() const {
-		std::size_t result = 0;
-		for( auto const& entry: m_option_definitions ) {
-			if( !entry.second.is_hidden() ) {
-				result = std::max( result, format_option_and_arguments( entry.first ).size() );
-			}
-		}
-		return result;
-	}
-
-	std::size_t OptionProcessor::get_maximum_option_length( std::string const& group ) const {
-		auto where = m_option_groups.find( group );
-		TAMSEL_INTERNAL_CHECK( where != m_option_groups.end() );
-		std::size_t result = 0;
-		for( auto const& name: where->second ) {
-			if( !( *this )[ name ].is_hidden() ) {
-				result = std::max( result, format_option_and_arguments( name ).size() );
-			}
-		}
-		return result;
-	}
-
-	std::string OptionProcessor::format_spec() const {
-		std::string result = "{\n";
-		for( auto i = m_option_definitions.begin(); i != m_option_definitions.end(); ++i ) {
-			if( i != m_option_definitions.begin() ) {
-				result += ",\n";
-			}
-			result += i->second.format_spec( 2 );
-		}
-		if( !m_option_definitions.empty() ) {
-			result += "\n";
-		}
-		return result + "}\n";
-	}
-
-	kelso::Metadata OptionProcessor::get_values_as_map( int mask ) const {
-		kelso::Metadata result;
-		for( auto const& entry: m_option_definitions ) {
-			auto values = m_option_values.find( entry.first );
-			if( values != m_option_values.end() ) {
-				if( mask & 1 ) {
-					result[ entry.first ] = std::make_pair( values->second, std::string( "user-supplied" ) );
-				}
-			} else if( entry.second.has_default_value() && ( mask & 2 ) ) {
-				result[ entry.first ] = std::make_pair( entry.second.default_values(), std::string( "default" ) );
-			}
-		}
-		return result;
-	}
-
-	std::ostream& operator<<( std::ostream& out, OptionProcessor const& processor ) {
-		processor.format_options( out );
-		return out;
-	}
+namespace impl {
+std::string no_default_message(std::string const& name) {
+  return "Option \"" + name + "\" has no default value.";
 }
+}  // namespace impl
+
+OptionProcessor::OptionProcessor() {}
+OptionProcessor::~OptionProcessor() {}
+
+void OptionProcessor::declare_group(std::string const& name) {
+  m_current_group = name;
+  m_option_groups[name];
+}
+
+OptionDefinition& OptionProcessor::operator[](std::string const& name) {
+  TAMSEL_INTERNAL_CHECK(m_option_definitions.find(name) == m_option_definitions.end());
+  OptionDefinition& definition =
+      m_option_definitions.insert(std::make_pair(name, OptionDefinition(name))).first->second;
+  definition.set_group(m_current_group);
+  m_option_groups[m_current_group].insert(name);
+  if (std::find(m_option_group_names.begin(), m_option_group_names.end(), m_current_group) ==
+      m_option_group_names.end()) {
+    m_option_group_names.push_back(m_current_group);
+  }
+  return definition;
+}
+
+void OptionProcessor::set_help_option_name(std::string const& name) {
+  m_help_option_name = name;
+}
+void OptionProcessor::set_spec_option_name(std::string const& name) {
+  m_spec_option_name = name;
+}
+
+void OptionProcessor::option_excludes_option(std::string const& excluding, std::string const& excluded) {
+  TAMSEL_INTERNAL_CHECK(check_if_option_is_defined(excluding));
+  TAMSEL_INTERNAL_CHECK(check_if_option_is_defined(excluded));
+  m_mutually_exclusive_options[excluding].insert(excluded);
+}
+
+void OptionProcessor::option_excludes_group(std::string const& excluding, std::string const& group) {
+  TAMSEL_INTERNAL_CHECK(check_if_option_is_defined(excluding));
+  auto where = m_option_groups.find(group);
+  TAMSEL_INTERNAL_CHECK(where != m_option_groups.end());
+  for (auto const& member : where->second) {
+    option_excludes_option(excluding, member);
+  }
+}
+
+void OptionProcessor::option_implies_option(std::string const& option, std::string const& implied) {
+  TAMSEL_INTERNAL_CHECK(check_if_option_is_defined(option));
+  TAMSEL_INTERNAL_CHECK(check_if_option_is_defined(implied));
+  m_implied_options[option].insert(implied);
+}
+
+void OptionProcessor::add_check(Check check) {
+  m_checks.push_back(check);
+}
+
+void OptionProcessor::process(int argc, char** argv) {
+  parse_options(argc, argv);
+  check_required_options_are_supplied();
+  check_mutually_exclusive_options_are_not_supplied();
+  check_implied_options_are_supplied();
+  check_option_values();
+  run_user_checks();
+}
+
+void OptionProcessor::parse_options(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string const arg = argv[i];
+    if (!m_help_option_name.empty() && arg == m_help_option_name) {
+      throw OptionProcessorHelpRequestedException();
+    }
+    if (!m_spec_option_name.empty() && arg == m_spec_option_name) {
+      throw OptionProcessorSpecRequestedException();
+    }
+    if (!try_to_parse_named_option_and_values(argc, argv, i) && !try_to_parse_positional_option(argc, argv, i)) {
+      m_unknown_options[i] = arg;
+    }
+  }
+  if (!m_unknown_options.empty()) {
+    process_unknown_options();
+  }
+}
+
+bool OptionProcessor::try_to_parse_named_option_and_values(int argc, char** argv, int& i) {
+  std::string const name = argv[i];
+  auto where = m_option_definitions.find(name);
+  if (where == m_option_definitions.end()) {
+    return false;
+  }
+  OptionDefinition const& definition = where->second;
+  uint64_t n = definition.number_of_values_per_use();
+  if (n == 0) {
+    m_option_values[name].clear();
+    return true;
+  }
+  if (definition.takes_values_until_next_option()) {
+    n = 0;
+    while (i + 1 + int(n) < argc && !check_if_option_is_defined(argv[i + 1 + n])) {
+      ++n;
+    }
+    // Recorded even without values, so that the value check reports a list
+    // option given empty instead of treating it as absent.
+    m_option_values[name];
+  } else if (uint64_t(argc - i - 1) < n) {
+    std::vector<std::string> recorded;
+    auto values = m_option_values.find(name);
+    if (values != m_option_values.end()) {
+      recorded = values->second;
+    }
+    std::ostringstream message;
+    message << "Option\"" << name << "\" takes " << n << " values per use.\n";
+    throw OptionParseException(name, recorded, message.str());
+  }
+  std::vector<std::string>& values = m_option_values[name];
+  for (uint64_t k = 0; k < n; ++k) {
+    values.push_back(argv[++i]);
+  }
+  return true;
+}
+
+bool OptionProcessor::try_to_parse_positional_option(int, char** argv, int i) {
+  for (auto const& entry : m_option_definitions) {
+    if (entry.second.position() > 0 && entry.second.position() == i) {
+      m_option_values[entry.first].push_back(argv[i]);
+      return true;
+    }
+  }
+  return false;
+}
+
+void OptionProcessor::process_unknown_options() const {
+  std::vector<std::string> arguments;
+  for (auto const& entry : m_unknown_options) {
+    arguments.push_back(entry.second);
+  }
+  throw OptionParseException(
+      "", std::vector<std::string>(),
+      "The following options were not recognised: " + genfile::string_utils::join(arguments, ", ") + ".");
+}
+
+void OptionProcessor::check_required_options_are_supplied() const {
+  for (auto const& entry : m_option_definitions) {
+    if (entry.second.minimum_multiplicity() > 0 && !check_if_option_was_supplied(entry.first) &&
+        !entry.second.has_default_value()) {
+      throw OptionProcessingException(entry.first, "Option \"" + entry.first + "\" must be supplied.");
+    }
+  }
+}
+
+void OptionProcessor::check_mutually_exclusive_options_are_not_supplied() const {
+  for (auto const& entry : m_mutually_exclusive_options) {
+    if (check_if_option_was_supplied(entry.first)) {
+      for (auto const& excluded : entry.second) {
+        if (check_if_option_was_supplied(excluded)) {
+          throw OptionProcessorMutuallyExclusiveOptionsSuppliedException(entry.first, excluded);
+        }
+      }
+    }
+  }
+}
+
+void OptionProcessor::check_implied_options_are_supplied() const {
+  for (auto const& entry : m_implied_options) {
+    if (check_if_option_was_supplied(entry.first)) {
+      for (auto const& implied : entry.second) {
+        if (!check_if_option_was_supplied(implied)) {
+          throw OptionProcessorImpliedOptionNotSuppliedException(entry.first, implied);
+        }
+      }
+    }
+  }
+}
+
+void OptionProcessor::check_option_values() {
+  for (auto const& entry : m_option_values) {
+    OptionProcessor const& self = *this;
+    self[entry.first].check_option_values(entry.first, entry.second);
+  }
+}
+
+void OptionProcessor::run_user_checks() const {
+  for (auto const& check : m_checks) {
+    check(*this);
+  }
+}
+
+OptionDefinition const& OptionProcessor::operator[](std::string const& name) const {
+  auto where = m_option_definitions.find(name);
+  TAMSEL_INTERNAL_CHECK(where != m_option_definitions.end());
+  return where->second;
+}
+
+bool OptionProcessor::check_if_option_is_defined(std::string const& name) const {
+  return m_option_definitions.find(name) != m_option_definitions.end();
+}
+
+bool OptionProcessor::check_if_option_was_supplied(std::string const& name) const {
+  return m_option_values.find(name) != m_option_values.end();
+}
+
+bool OptionProcessor::check_if_option_has_value(std::string const& name) const {
+  return check_if_option_was_supplied(name) || (*this)[name].has_default_value();
+}
+
+bool OptionProcessor::check_if_option_was_supplied_in_group(std::string const& group) const {
+  auto where = m_option_groups.find(group);
+  TAMSEL_INTERNAL_CHECK(where != m_option_groups.end());
+  for (auto const& name : where->second) {
+    if (check_if_option_was_supplied(name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> OptionProcessor::get_values(std::string const& name) const {
+  auto where = m_option_values.find(name);
+  if (where != m_option_values.end()) {
+    return where->second;
+  }
+  return get_default_values(name);
+}
+
+std::vector<std::string> OptionProcessor::get_default_values(std::string const& name) const {
+  OptionDefinition const& definition = (*this)[name];
+  if (!definition.has_default_value()) {
+    throw OptionProcessingException(name, impl::no_default_message(name));
+  }
+  return definition.default_values();
+}
+
+std::string OptionProcessor::get_value(std::string const& name) const {
+  auto where = m_option_values.find(name);
+  if (where != m_option_values.end()) {
+    if (where->second.size() != 1) {
+      std::ostringstream message;
+      message << "Option \"" << name << "\" holds " << where->second.size() << " values where exactly one was expected";
+      throw OptionValueInvalidException(name, where->second, message.str());
+    }
+    return where->second[0];
+  }
+  return get_default_value(name);
+}
+
+std::string OptionProcessor::get_default_value(std::string const& name) const {
+  OptionDefinition const& definition = (*this)[name];
+  if (!definition.has_default_value()) {
+    throw OptionProcessingException(name, impl::no_default_message(name));
+  }
+  return definition.default_value();
+}
+
+void OptionProcessor::calculate_option_groups() {
+  for (auto const& entry : m_option_definitions) {
+    m_option_groups[entry.second.group()].insert(entry.first);
+  }
+}
+
+// ---- Help, specification and metadata ----
+
+void OptionProcessor::format_options(std::ostream& out) const {
+  for (auto const& group : m_option_group_names) {
+    format_option_group(out, group);
+  }
+}
+
+void OptionProcessor::format_option_group(std::ostream& out, std::string const& group) const {
+  auto where = m_option_groups.find(group);
+  TAMSEL_INTERNAL_CHECK(where != m_option_groups.end());
+  std::size_t const width = get_maximum_option_length();
+  bool heading_written = false;
+  for (auto const& name : where->second) {
+    if ((*this)[name].is_hidden()) {
+      continue;
+    }
+    if (!heading_written) {
+      out << group << ":\n";
+      heading_written = true;
+    }
+    out << " ";
+    format_option_and_description(out, name, width);
+  }
+  out << "\n";
+}
+
+void OptionProcessor::format_option_and_description(std::ostream& out, std::string const& name,
+                                                    std::size_t width) const {
+  OptionDefinition const& definition = (*this)[name];
+  out << std::setw(int(width + 1)) << std::right << format_option_and_arguments(name) << ": ";
+  std::string text = definition.description();
+  if (definition.has_default_value()) {
+    text += "  Defaults to \"" + genfile::string_utils::join(definition.default_values(), ", ") + "\".";
+  }
+  out << genfile::string_utils::wrap(text, 120, uint32_t(width + 4), width + 4) << "\n";
+}
+
+std::string OptionProcessor::format_option_and_arguments(std::string const& name) const {
+  OptionDefinition const& definition = (*this)[name];
+  std::string result = name;
+  if (definition.takes_values_until_next_option()) {
+    result += " <a> <b>...";
+  } else {
+    for (uint32_t k = 0; k < definition.number_of_values_per_use(); ++k) {
+      result += " <";
+      result += char('a' + (k % 26));
+      result += ">";
+    }
+  }
+  return result;
+}
+
+std::size_t OptionProcessor::get_maximum_option_length() const {
+  std::size_t result = 0;
+  for (auto const& entry : m_option_definitions) {
+    if (!entry.second.is_hidden()) {
+      result = std::max(result, format_option_and_arguments(entry.first).size());
+    }
+  }
+  return result;
+}
+
+std::size_t OptionProcessor::get_maximum_option_length(std::string const& group) const {
+  auto where = m_option_groups.find(group);
+  TAMSEL_INTERNAL_CHECK(where != m_option_groups.end());
+  std::size_t result = 0;
+  for (auto const& name : where->second) {
+    if (!(*this)[name].is_hidden()) {
+      result = std::max(result, format_option_and_arguments(name).size());
+    }
+  }
+  return result;
+}
+
+std::string OptionProcessor::format_spec() const {
+  std::string result = "{\n";
+  for (auto i = m_option_definitions.begin(); i != m_option_definitions.end(); ++i) {
+    if (i != m_option_definitions.begin()) {
+      result += ",\n";
+    }
+    result += i->second.format_spec(2);
+  }
+  if (!m_option_definitions.empty()) {
+    result += "\n";
+  }
+  return result + "}\n";
+}
+
+kelso::Metadata OptionProcessor::get_values_as_map(int mask) const {
+  kelso::Metadata result;
+  for (auto const& entry : m_option_definitions) {
+    auto values = m_option_values.find(entry.first);
+    if (values != m_option_values.end()) {
+      if (mask & 1) {
+        result[entry.first] = std::make_pair(values->second, std::string("user-supplied"));
+      }
+    } else if (entry.second.has_default_value() && (mask & 2)) {
+      result[entry.first] = std::make_pair(entry.second.default_values(), std::string("default"));
+    }
+  }
+  return result;
+}
+
+std::ostream& operator<<(std::ostream& out, OptionProcessor const& processor) {
+  processor.format_options(out);
+  return out;
+}
+}  // namespace appcontext

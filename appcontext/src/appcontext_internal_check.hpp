@@ -5,13 +5,13 @@
 #define APPCONTEXT_INTERNAL_CHECK_HPP
 
 namespace appcontext {
-	namespace impl {
-		// Writes the broken condition with its source location to std::cerr and aborts.
-		[[noreturn]] void internal_check_failed( char const* condition, char const* file, int line );
-	}
-}
+namespace impl {
+// Writes the broken condition with its source location to std::cerr and aborts.
+[[noreturn]] void internal_check_failed(char const* condition, char const* file, int line);
+}  // namespace impl
+}  // namespace appcontext
 
-#define TAMSEL_INTERNAL_CHECK( condition ) \
-	( ( condition ) ? static_cast< void >( 0 ) : ::appcontext::impl::internal_check_failed( #condition, __FILE__, __LINE__ ) )
+#define TAMSEL_INTERNAL_CHECK(condition) \
+  ((condition) ? static_cast<void>(0) : ::appcontext::impl::internal_check_failed(#condition, __FILE__, __LINE__))
 
 #endif

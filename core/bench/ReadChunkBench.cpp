@@ -57,7 +57,8 @@ std::pair<std::string, std::string> generated_files() {
 
 void BM_ReadChunks(benchmark::State& state) {
   std::pair<std::string, std::string> const files = generated_files();
-  std::vector<std::string> args = {"tamsel", "-data", files.first, files.second, "-summary_stats_only", "-chunk", "100"};
+  std::vector<std::string> args = {"tamsel", "-data", files.first, files.second, "-summary_stats_only",
+                                   "-chunk", "100"};
   std::vector<char*> argv;
   for (std::string& arg : args) {
     argv.push_back(&arg[0]);

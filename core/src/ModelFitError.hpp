@@ -10,7 +10,7 @@
 namespace core {
 
 class ModelFitError : public std::exception {
- public:
+public:
   // caller names the operation that failed; the opening words of reason
   // choose the comment that the dispatch records for the failed model.
   ModelFitError(std::string const& caller, std::string const& reason) : m_caller(caller), m_reason(reason) {}
@@ -20,7 +20,7 @@ class ModelFitError : public std::exception {
   std::string const& get_caller() const { return m_caller; }
   std::string const& get_reason() const { return m_reason; }
 
- private:
+private:
   std::string m_caller;
   std::string m_reason;
 };

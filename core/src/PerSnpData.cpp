@@ -6,19 +6,19 @@ namespace core {
 
 namespace impl {
 namespace {
-  double const NaN = std::numeric_limits<double>::quiet_NaN();
+double const NaN = std::numeric_limits<double>::quiet_NaN();
 
-  void set_missing(std::vector<double>& values) {
-    for (double& value : values) {
-      value = NaN;
-    }
+void set_missing(std::vector<double>& values) {
+  for (double& value : values) {
+    value = NaN;
   }
+}
 
-  void set_missing(std::vector<std::vector<double> >& values) {
-    for (std::vector<double>& inner : values) {
-      set_missing(inner);
-    }
+void set_missing(std::vector<std::vector<double>>& values) {
+  for (std::vector<double>& inner : values) {
+    set_missing(inner);
   }
+}
 }  // namespace
 }  // namespace impl
 

@@ -25,8 +25,8 @@ struct PerSnpData {
   double controls_hwe_pvalue = 0;
   double cases_hwe_pvalue = 0;
   // Per cohort: expected counts of AA, AB, BB among controls and cases.
-  std::vector<std::vector<double> > controls_genotype_counts;
-  std::vector<std::vector<double> > cases_genotype_counts;
+  std::vector<std::vector<double>> controls_genotype_counts;
+  std::vector<std::vector<double>> cases_genotype_counts;
   std::vector<double> included_sample_counts;
   std::vector<double> controls_sample_counts;
   std::vector<double> cases_sample_counts;
@@ -34,10 +34,10 @@ struct PerSnpData {
   // Per requested model (-frequentist, -bayesian), in the order given.
   std::vector<double> frequentist_pvalues;
   std::vector<double> bayesian_log10_bfs;
-  std::vector<std::vector<double> > frequentist_betas;
-  std::vector<std::vector<double> > frequentist_ses;
-  std::vector<std::vector<double> > bayesian_betas;
-  std::vector<std::vector<double> > bayesian_ses;
+  std::vector<std::vector<double>> frequentist_betas;
+  std::vector<std::vector<double>> frequentist_ses;
+  std::vector<std::vector<double>> bayesian_betas;
+  std::vector<std::vector<double>> bayesian_ses;
   std::vector<double> frequentist_infos;
   // Odds ratios: estimate, lower and upper 95% bound.
   std::vector<double> het_odds_ratio;

@@ -15,7 +15,7 @@ namespace core {
 struct PerSnpData;
 
 class PerVariantTestComponent {
- public:
+public:
   typedef std::unique_ptr<PerVariantTestComponent> UniquePtr;
   // Receives one result of the current variant: the column name and its value.
   typedef std::function<void(std::string const&, genfile::VariantEntry const&)> ResultCallback;

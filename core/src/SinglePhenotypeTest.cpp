@@ -18,47 +18,47 @@
 namespace core {
 
 namespace impl {
-  // Conditions that only the program's own code can break; they hold in
-  // every build type.
-  void check(bool condition, char const* text) {
-    if (!condition) {
-      std::cerr << "core/src/SinglePhenotypeTest.cpp: internal check failed: " << text << std::endl;
-      std::abort();
-    }
+// Conditions that only the program's own code can break; they hold in
+// every build type.
+void check(bool condition, char const* text) {
+  if (!condition) {
+    std::cerr << "core/src/SinglePhenotypeTest.cpp: internal check failed: " << text << std::endl;
+    std::abort();
   }
+}
 
-  double checked_chdtrc(double df, double x) {
-    if (x < 0) {
-      throw genfile::BadArgumentError("checked_chdtrc()", "x", "");
-    }
-    if (df < 1) {
-      throw genfile::BadArgumentError("checked_chdtrc()", "df", "");
-    }
-    return chdtrc(df, x);
+double checked_chdtrc(double df, double x) {
+  if (x < 0) {
+    throw genfile::BadArgumentError("checked_chdtrc()", "x", "");
   }
-
-  // The comment suffix of a failed model, chosen by the opening words of
-  // the failure's reason.
-  std::string failure_suffix(std::string const& reason, bool bayesian) {
-    auto begins = [&reason](char const* words) { return reason.compare(0, std::string(words).size(), words) == 0; };
-    if (begins("Smallest singular value")) {
-      return ":model_not_fit:design_matrix_singular_value_below_limit";
-    }
-    if (!bayesian && begins("Determinant of design matrix")) {
-      return ":model_not_fit:design_matrix_determinant_below_limit";
-    }
-    if (begins("Model at SNP has fewer than the limit")) {
-      return ":model_not_fit:number_of_samples_below_limit";
-    }
-    if (bayesian ? reason == "Algorithm failed to converge" : begins("Algorithm failed to converge")) {
-      return ":model_not_fit:failed_to_converge";
-    }
-    return ":model_not_fit:unknown_reason";
+  if (df < 1) {
+    throw genfile::BadArgumentError("checked_chdtrc()", "df", "");
   }
+  return chdtrc(df, x);
+}
 
-  char const* const model_words[] = {"", "additive", "dominant", "recessive", "general", "heterozygote"};
+// The comment suffix of a failed model, chosen by the opening words of
+// the failure's reason.
+std::string failure_suffix(std::string const& reason, bool bayesian) {
+  auto begins = [&reason](char const* words) { return reason.compare(0, std::string(words).size(), words) == 0; };
+  if (begins("Smallest singular value")) {
+    return ":model_not_fit:design_matrix_singular_value_below_limit";
+  }
+  if (!bayesian && begins("Determinant of design matrix")) {
+    return ":model_not_fit:design_matrix_determinant_below_limit";
+  }
+  if (begins("Model at SNP has fewer than the limit")) {
+    return ":model_not_fit:number_of_samples_below_limit";
+  }
+  if (bayesian ? reason == "Algorithm failed to converge" : begins("Algorithm failed to converge")) {
+    return ":model_not_fit:failed_to_converge";
+  }
+  return ":model_not_fit:unknown_reason";
+}
 
-  double const determinant_limit = 1e-5;
+char const* const model_words[] = {"", "additive", "dominant", "recessive", "general", "heterozygote"};
+
+double const determinant_limit = 1e-5;
 }  // namespace impl
 
 SinglePhenotypeTest::SinglePhenotypeTest(core::context& context_) : Tamsel2Base(context_) {}
@@ -439,15 +439,24 @@ double SinglePhenotypeTest::normal_1(int model) {
 void SinglePhenotypeTest::setgen3(Matrix* row, double g, int model, double mean1, double mean2) {
   int const n = row->Ncols();
   switch (model) {
-    case 1: (*row)(1, n) = g - mean1; break;
-    case 2: (*row)(1, n) = (g > 0 ? 1.0 : 0.0) - mean1; break;
-    case 3: (*row)(1, n) = (g > 1 ? 1.0 : 0.0) - mean1; break;
+    case 1:
+      (*row)(1, n) = g - mean1;
+      break;
+    case 2:
+      (*row)(1, n) = (g > 0 ? 1.0 : 0.0) - mean1;
+      break;
+    case 3:
+      (*row)(1, n) = (g > 1 ? 1.0 : 0.0) - mean1;
+      break;
     case 4:
       (*row)(1, n - 1) = g - mean1;
       (*row)(1, n) = (g == 1 ? 1.0 : 0.0) - mean2;
       break;
-    case 5: (*row)(1, n) = (g == 1 ? 1.0 : 0.0) - mean1; break;
-    default: break;
+    case 5:
+      (*row)(1, n) = (g == 1 ? 1.0 : 0.0) - mean1;
+      break;
+    default:
+      break;
   }
 }
 

@@ -14,7 +14,7 @@
 namespace core {
 
 class SinglePhenotypeTest : public Tamsel2Base {
- public:
+public:
   // Builds the base on the run context, which must outlive the test.
   explicit SinglePhenotypeTest(core::context& context);
 
@@ -64,7 +64,7 @@ class SinglePhenotypeTest : public Tamsel2Base {
   // set_genetic_effect_matrix returned.
   static void setgen3(Matrix* row, double g, int model, double mean1, double mean2);
 
- private:
+private:
   // Runs one frequentist or Bayesian model inside the failure guard.
   void run_frequentist_model(PerSnpData& snp, std::size_t j, int model);
   void run_bayesian_model(PerSnpData& snp, std::size_t i, int model);

@@ -7,7 +7,6 @@
 #include <limits>
 #include <sstream>
 
-
 #include "LimitExceededError.hpp"
 #include "ModelFitError.hpp"
 #include "PerSnpData.hpp"
@@ -21,43 +20,43 @@
 namespace core {
 
 namespace impl {
-  // Every classical design fits into this many columns.
-  int const design_column_limit = 75;
+// Every classical design fits into this many columns.
+int const design_column_limit = 75;
 
-  // A count of genotypes as the exact test takes it: truncated toward zero.
-  // Counts that cannot be tested come out as -1.
-  int truncated_count(double count) {
-    if (!std::isfinite(count) || count < 0 || count > double(std::numeric_limits<int>::max())) {
-      return -1;
-    }
-    return int(count);
+// A count of genotypes as the exact test takes it: truncated toward zero.
+// Counts that cannot be tested come out as -1.
+int truncated_count(double count) {
+  if (!std::isfinite(count) || count < 0 || count > double(std::numeric_limits<int>::max())) {
+    return -1;
   }
+  return int(count);
+}
 
-  // Genotype counts AA, AB, BB summed over cohorts or groups.
-  typedef std::array<double, 3> GenotypeCounts;
+// Genotype counts AA, AB, BB summed over cohorts or groups.
+typedef std::array<double, 3> GenotypeCounts;
 
-  double hwe_pvalue(GenotypeCounts const& counts, bool* invalid) {
-    int const aa = truncated_count(counts[0]);
-    int const ab = truncated_count(counts[1]);
-    int const bb = truncated_count(counts[2]);
-    if (aa < 0 || ab < 0 || bb < 0) {
-      *invalid = true;
-      return std::numeric_limits<double>::quiet_NaN();
-    }
-    double const p = SNPHWE(ab, aa, bb);
-    *invalid = *invalid || std::isnan(p);
-    return p;
+double hwe_pvalue(GenotypeCounts const& counts, bool* invalid) {
+  int const aa = truncated_count(counts[0]);
+  int const ab = truncated_count(counts[1]);
+  int const bb = truncated_count(counts[2]);
+  if (aa < 0 || ab < 0 || bb < 0) {
+    *invalid = true;
+    return std::numeric_limits<double>::quiet_NaN();
   }
+  double const p = SNPHWE(ab, aa, bb);
+  *invalid = *invalid || std::isnan(p);
+  return p;
+}
 
-  void add_to(GenotypeCounts* sum, std::vector<double> const& counts) {
-    for (std::size_t g = 0; g < 3; ++g) {
-      (*sum)[g] += counts[g];
-    }
+void add_to(GenotypeCounts* sum, std::vector<double> const& counts) {
+  for (std::size_t g = 0; g < 3; ++g) {
+    (*sum)[g] += counts[g];
   }
+}
 
-  std::ostream& operator<<(std::ostream& out, GenotypeCounts const& counts) {
-    return out << counts[0] << " " << counts[1] << " " << counts[2];
-  }
+std::ostream& operator<<(std::ostream& out, GenotypeCounts const& counts) {
+  return out << counts[0] << " " << counts[1] << " " << counts[2];
+}
 }  // namespace impl
 
 Tamsel2Base::Tamsel2Base(core::context& context_)
@@ -120,7 +119,9 @@ void Tamsel2Base::operator()(PerSnpData* a_snp, ResultCallback callback) {
   output_snp(*a_snp, callback);
 }
 
-std::string Tamsel2Base::get_risk_model_name(int code) const { return context.get_risk_model_name(code); }
+std::string Tamsel2Base::get_risk_model_name(int code) const {
+  return context.get_risk_model_name(code);
+}
 
 std::string Tamsel2Base::get_association_test_column_name_stub(std::string const& stub) const {
   return context.get_association_test_column_name_prefix(stub);
@@ -269,21 +270,45 @@ double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matri
       // left to whatever the previous sample was called.
       int const call = called_genotype(p1, p2, p3);
       switch (model) {
-        case 1: column1 = call; break;
-        case 2: column1 = (call != 0); break;
-        case 3: column1 = (call == 2); break;
-        case 4: column1 = call; column2 = (call == 1); break;
-        case 5: column1 = (call == 1); break;
-        default: break;
+        case 1:
+          column1 = call;
+          break;
+        case 2:
+          column1 = (call != 0);
+          break;
+        case 3:
+          column1 = (call == 2);
+          break;
+        case 4:
+          column1 = call;
+          column2 = (call == 1);
+          break;
+        case 5:
+          column1 = (call == 1);
+          break;
+        default:
+          break;
       }
     } else {
       switch (model) {
-        case 1: column1 = p2 + 2 * p3; break;
-        case 2: column1 = p2 + p3; break;
-        case 3: column1 = p3; break;
-        case 4: column1 = p2 + 2 * p3; column2 = p2; break;
-        case 5: column1 = p2; break;
-        default: break;
+        case 1:
+          column1 = p2 + 2 * p3;
+          break;
+        case 2:
+          column1 = p2 + p3;
+          break;
+        case 3:
+          column1 = p3;
+          break;
+        case 4:
+          column1 = p2 + 2 * p3;
+          column2 = p2;
+          break;
+        case 5:
+          column1 = p2;
+          break;
+        default:
+          break;
       }
     }
     (*design)(i, 1) = column1;

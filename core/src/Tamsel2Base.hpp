@@ -27,7 +27,7 @@ class parameters;
 struct PerSnpData;
 
 class Tamsel2Base : public PerVariantTestComponent {
- public:
+public:
   typedef NEWMAT::Matrix Matrix;
 
   ~Tamsel2Base() override;
@@ -82,8 +82,8 @@ class Tamsel2Base : public PerVariantTestComponent {
   // (mean2 only for "gen"). flag has no effect. Returns 1.0. Throws
   // core::ModelFitError when the smallest singular value of the written
   // block is below the settings' singular-value limit.
-  double set_genetic_effect_matrix(Matrix const* probabilities, Matrix* design, int model, double* mean1,
-                                   double* mean2, bool flag);
+  double set_genetic_effect_matrix(Matrix const* probabilities, Matrix* design, int model, double* mean1, double* mean2,
+                                   bool flag);
   // The called genotype of probabilities p0, p1, p2 (AA, AB, BB): the index
   // of the largest, the first of them on ties. The design builder applies
   // the call threshold to it and the genetic coding under method threshold
@@ -108,7 +108,7 @@ class Tamsel2Base : public PerVariantTestComponent {
   // in the fixed column order of the classical tests.
   void output_snp(PerSnpData const& record, ResultCallback callback);
 
- protected:
+protected:
   // Binds the references into context (which outlives the test) and sizes
   // the work storage for all analysed samples of the run.
   explicit Tamsel2Base(core::context& context);
@@ -124,8 +124,8 @@ class Tamsel2Base : public PerVariantTestComponent {
   int& phenotype_index;
   std::vector<int>& mpheno_nums;
   std::vector<std::string>& phenotype_types;
-  std::vector<std::vector<std::vector<double> > >& phenotype_values;
-  std::vector<std::vector<std::vector<double> > >& covariate_values;
+  std::vector<std::vector<std::vector<double>>>& phenotype_values;
+  std::vector<std::vector<std::vector<double>>>& covariate_values;
   std::vector<std::uint64_t>& covariate_mapping_indices;
   std::vector<std::string>& covariate_types;
 

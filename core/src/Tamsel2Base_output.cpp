@@ -12,27 +12,29 @@
 namespace core {
 
 namespace impl {
-  // Counts and frequencies below 0.0001 (negative ones included) are
-  // written as 0; NaN stays NaN.
-  double floored(double value) { return value < 0.0001 ? 0.0 : value; }
+// Counts and frequencies below 0.0001 (negative ones included) are
+// written as 0; NaN stays NaN.
+double floored(double value) {
+  return value < 0.0001 ? 0.0 : value;
+}
 
-  // Frequency of the B allele in counts AA, AB, BB; 0 without any count.
-  double b_allele_frequency(double aa, double ab, double bb) {
-    double const total = aa + ab + bb;
-    return total == 0 ? 0.0 : (ab + 2 * bb) / (2 * total);
+// Frequency of the B allele in counts AA, AB, BB; 0 without any count.
+double b_allele_frequency(double aa, double ab, double bb) {
+  double const total = aa + ab + bb;
+  return total == 0 ? 0.0 : (ab + 2 * bb) / (2 * total);
+}
+
+struct Counts {
+  double aa = 0, ab = 0, bb = 0, null = 0, total = 0;
+  template <typename Genotypes>
+  void add(Genotypes const& genotypes, double samples) {
+    aa += genotypes[0];
+    ab += genotypes[1];
+    bb += genotypes[2];
+    null += samples - (genotypes[0] + genotypes[1] + genotypes[2]);
+    total += samples;
   }
-
-  struct Counts {
-    double aa = 0, ab = 0, bb = 0, null = 0, total = 0;
-    template <typename Genotypes>
-    void add(Genotypes const& genotypes, double samples) {
-      aa += genotypes[0];
-      ab += genotypes[1];
-      bb += genotypes[2];
-      null += samples - (genotypes[0] + genotypes[1] + genotypes[2]);
-      total += samples;
-    }
-  };
+};
 }  // namespace impl
 
 void Tamsel2Base::output_snp(PerSnpData const& record, ResultCallback callback) {

@@ -5,9 +5,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "LimitExceededError.hpp"
 #include "appcontext/HaltProgramWithReturnCode.hpp"
 #include "genfile/Error.hpp"
-#include "LimitExceededError.hpp"
 #include "parameters.hpp"
 
 namespace core {
@@ -49,10 +49,18 @@ std::string context::pretty_print(std::uint64_t n) {
     out << "th";
   } else {
     switch (n % 10) {
-      case 1: out << "st"; break;
-      case 2: out << "nd"; break;
-      case 3: out << "rd"; break;
-      default: out << "th"; break;
+      case 1:
+        out << "st";
+        break;
+      case 2:
+        out << "nd";
+        break;
+      case 3:
+        out << "rd";
+        break;
+      default:
+        out << "th";
+        break;
     }
   }
   return out.str();
@@ -80,8 +88,7 @@ void context::process() {
     unsafe_process();
   } catch (genfile::DuplicateIndividualError const& e) {
     params.tee << "\n!! Error: (" << e.what() << ")"
-               << " A duplicate sample occurs on line " << (e.line() + 1) << " of the file \"" << e.source()
-               << "\".\n"
+               << " A duplicate sample occurs on line " << (e.line() + 1) << " of the file \"" << e.source() << "\".\n"
                << "!! Quitting.\n";
     halt();
   } catch (genfile::DuplicateKeyError const& e) {
@@ -225,9 +232,15 @@ void context::unsafe_process() {
 }
 
 void context::refuse_options_not_available_in_this_build() const {
-  char const* const options[] = {"-exclude_samples",       "-include_samples", "-exclude_samples_where",
-                                 "-include_samples_where", "-exclude_snps",    "-snpid",
-                                 "-range",                 "-overlap",         "-condition_on"};
+  char const* const options[] = {"-exclude_samples",
+                                 "-include_samples",
+                                 "-exclude_samples_where",
+                                 "-include_samples_where",
+                                 "-exclude_snps",
+                                 "-snpid",
+                                 "-range",
+                                 "-overlap",
+                                 "-condition_on"};
   for (char const* option : options) {
     if (option_supplied(option)) {
       params.tee << "ERROR : " << option << " is not available in this build." << std::endl;

@@ -29,7 +29,7 @@ namespace core {
 class parameters;
 
 class context {
- public:
+public:
   // Stores the reference; does no other work.
   explicit context(core::parameters& params);
   context(context const&) = delete;
@@ -59,16 +59,14 @@ class context {
   // Builds one sample source and one chain of genotype sources per cohort
   // into the two lists (both empty on entry). Errors of reading propagate;
   // the sources of earlier cohorts then stay in the lists.
-  void construct_plain_data_sources(
-      std::vector<genfile::CohortIndividualSource const*>* sample_sources,
-      std::vector<genfile::SNPDataSource*>* genotype_sources) const;
+  void construct_plain_data_sources(std::vector<genfile::CohortIndividualSource const*>* sample_sources,
+                                    std::vector<genfile::SNPDataSource*>* genotype_sources) const;
 
   // Checks that every cohort's sample file and genotype data hold the same
   // number of samples and that all sample files have the same columns.
   // Writes the message and throws genfile::MismatchError otherwise.
-  void check_plain_data_sources(
-      std::vector<genfile::CohortIndividualSource const*> const& sample_sources,
-      std::vector<genfile::SNPDataSource*> const& genotype_sources) const;
+  void check_plain_data_sources(std::vector<genfile::CohortIndividualSource const*> const& sample_sources,
+                                std::vector<genfile::SNPDataSource*> const& genotype_sources) const;
 
   // Writes the table of sample counts per cohort before and after exclusions.
   void print_cohort_summary() const;
@@ -142,8 +140,8 @@ class context {
   // The members, in this order (the test components bind references to them).
   core::parameters& params;
   std::vector<PerSnpData> snp_data_chunk;
-  std::vector<genfile::CohortIndividualSource const*> m_sample_sources;  // owned
-  std::vector<genfile::SNPDataSource*> m_genotype_sources;                // owned
+  std::vector<genfile::CohortIndividualSource const*> m_sample_sources;      // owned
+  std::vector<genfile::SNPDataSource*> m_genotype_sources;                   // owned
   std::vector<genfile::CrossCohortCovariateValueMapping*> m_value_mappings;  // owned
   boost::optional<std::uint64_t> number_of_snps;
   std::vector<int> nums;
@@ -154,17 +152,17 @@ class context {
   std::vector<std::string> phenotype_names;
   std::vector<std::string> phenotype_types;
   // Per cohort, per sample, per phenotype column; NaN when missing.
-  std::vector<std::vector<std::vector<double> > > phenotype_values;
+  std::vector<std::vector<std::vector<double>>> phenotype_values;
   int number_of_covariates_and_phenotypes;
   // Per cohort, per sample: 1.0, then each covariate column; NaN when missing.
-  std::vector<std::vector<std::vector<double> > > covariate_values;
+  std::vector<std::vector<std::vector<double>>> covariate_values;
   std::vector<std::uint64_t> covariate_columns;
   std::vector<std::string> covariate_names;
   std::vector<std::string> covariate_types;
   std::set<std::string> excluded_snp_ids;
   kelso::Storage::UniquePtr m_result_sink;
 
- private:
+private:
   bool option_supplied(std::string const& name) const;
   bool flag(std::string const& name) const;
   // Flushes the message stream, then ends the run with status 255 by

@@ -13,39 +13,39 @@ namespace core {
 
 namespace impl {
 namespace {
-  // The identifying data of one variant as a source delivers them.
-  struct VariantIdentifiers {
-    std::string snpid;
-    std::string rsid;
-    genfile::Chromosome chromosome;
-    std::uint32_t position = 0;
-    std::string first_allele;
-    std::string second_allele;
-  };
+// The identifying data of one variant as a source delivers them.
+struct VariantIdentifiers {
+  std::string snpid;
+  std::string rsid;
+  genfile::Chromosome chromosome;
+  std::uint32_t position = 0;
+  std::string first_allele;
+  std::string second_allele;
+};
 
-  std::string describe(VariantIdentifiers const& v) {
-    std::ostringstream out;
-    out << v.snpid << " " << v.rsid << " " << genfile::GenomePosition(v.chromosome, v.position) << " "
-        << v.first_allele << " " << v.second_allele;
-    return out.str();
-  }
+std::string describe(VariantIdentifiers const& v) {
+  std::ostringstream out;
+  out << v.snpid << " " << v.rsid << " " << genfile::GenomePosition(v.chromosome, v.position) << " " << v.first_allele
+      << " " << v.second_allele;
+  return out.str();
+}
 
-  // Cohorts are matched by what makes a variant the same variant: its
-  // position and its alleles (identifiers may differ between files).
-  bool same_variant(VariantIdentifiers const& a, VariantIdentifiers const& b) {
-    return a.chromosome == b.chromosome && a.position == b.position && a.first_allele == b.first_allele &&
-           a.second_allele == b.second_allele;
-  }
+// Cohorts are matched by what makes a variant the same variant: its
+// position and its alleles (identifiers may differ between files).
+bool same_variant(VariantIdentifiers const& a, VariantIdentifiers const& b) {
+  return a.chromosome == b.chromosome && a.position == b.position && a.first_allele == b.first_allele &&
+         a.second_allele == b.second_allele;
+}
 
-  // Divides each row of the matrix by its sum when that sum is positive.
-  void renormalise(Eigen::MatrixXd& probabilities) {
-    for (Eigen::Index row = 0; row < probabilities.rows(); ++row) {
-      double const sum = probabilities.row(row).sum();
-      if (sum > 0) {
-        probabilities.row(row) /= sum;
-      }
+// Divides each row of the matrix by its sum when that sum is positive.
+void renormalise(Eigen::MatrixXd& probabilities) {
+  for (Eigen::Index row = 0; row < probabilities.rows(); ++row) {
+    double const sum = probabilities.row(row).sum();
+    if (sum > 0) {
+      probabilities.row(row) /= sum;
     }
   }
+}
 }  // namespace
 }  // namespace impl
 
@@ -103,13 +103,12 @@ int context::read_chunk() {
     impl::VariantIdentifiers ids;
     while (j < chunk) {
       ids = impl::VariantIdentifiers();
-      source.get_snp_identifying_data(
-          [](std::uint32_t) {}, [&ids](std::string const& value) { ids.snpid = value; },
-          [&ids](std::string const& value) { ids.rsid = value; },
-          [&ids](genfile::Chromosome const& value) { ids.chromosome = value; },
-          [&ids](std::uint32_t value) { ids.position = value; },
-          [&ids](std::string const& value) { ids.first_allele = value; },
-          [&ids](std::string const& value) { ids.second_allele = value; });
+      source.get_snp_identifying_data([](std::uint32_t) {}, [&ids](std::string const& value) { ids.snpid = value; },
+                                      [&ids](std::string const& value) { ids.rsid = value; },
+                                      [&ids](genfile::Chromosome const& value) { ids.chromosome = value; },
+                                      [&ids](std::uint32_t value) { ids.position = value; },
+                                      [&ids](std::string const& value) { ids.first_allele = value; },
+                                      [&ids](std::string const& value) { ids.second_allele = value; });
       if (!source) {
         break;
       }
@@ -119,29 +118,28 @@ int context::read_chunk() {
       // Counted before the read, so the number names this variant wherever the read fails.
       std::uint64_t const variant_number = source.number_of_snps_read() + 1;
       try {
-        genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd> > setter(probabilities,
+        genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>> setter(probabilities,
                                                                                 params.genotype_probability_scale);
         genfile::VariantDataReader::UniquePtr reader = source.read_variant_data();
         reader->get(params.genotype_field, setter);
       } catch (genfile::OperationUnsupportedError const&) {
-        params.tee << "\n!! Error reading genotype calls for SNP " << variant_number << " ("
-                   << ids.rsid << ") "
+        params.tee << "\n!! Error reading genotype calls for SNP " << variant_number << " (" << ids.rsid << ") "
                    << " in cohort " << (i + 1) << ".\n"
                    << "!! Note: if you are using VCF files, use the -genotype_field option to specify the field to "
                       "read genotypes on (e.g -genotype_field GT).\n";
         halt();
       }
       if (!source) {
-        params.tee << "Error reading SNP " << variant_number << " from cohort " << (i + 1) << ".\n"
-                   << std::endl;
+        params.tee << "Error reading SNP " << variant_number << " from cohort " << (i + 1) << ".\n" << std::endl;
         halt();
       }
       if (params.renorm) {
         impl::renormalise(probabilities);
       }
       if (i == 0) {
-        record.snp = genfile::SNPIdentifyingData2(ids.snpid, ids.rsid, genfile::GenomePosition(ids.chromosome, ids.position),
-                                                  ids.first_allele, ids.second_allele);
+        record.snp =
+            genfile::SNPIdentifyingData2(ids.snpid, ids.rsid, genfile::GenomePosition(ids.chromosome, ids.position),
+                                         ids.first_allele, ids.second_allele);
         record.index = int(source.number_of_snps_read());
         first_cohort[j] = ids;
       } else if (int(j) < snps_in_chunk && !impl::same_variant(ids, first_cohort[j])) {
@@ -163,7 +161,8 @@ int context::read_chunk() {
       snps_in_chunk = int(j);
     } else if (int(j) != snps_in_chunk) {
       params.tee << "!! Expected " << snps_in_chunk << " SNPs in chunk for source \"" << source.get_source_spec()
-                 << "\"" << " but found " << j << ".\n"
+                 << "\""
+                 << " but found " << j << ".\n"
                  << "!! Are the two files the same size?\n";
       throw genfile::MalformedInputError(source.get_source_spec(), "", int(source.number_of_snps_read()) - 1, -1);
     }

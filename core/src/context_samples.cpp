@@ -3,14 +3,14 @@
 #include <iomanip>
 #include <sstream>
 
+#include "Method.hpp"
 #include "context.hpp"
 #include "genfile/CategoricalCrossCohortCovariateValueMapping.hpp"
 #include "genfile/ContinuousVariableCrossCohortCovariateValueMapping.hpp"
 #include "genfile/CrossCohortBaselineRemapping.hpp"
+#include "genfile/Error.hpp"
 #include "genfile/NormalisingCrossCohortCovariateValueMapping.hpp"
 #include "genfile/QuantileNormalisingCrossCohortCovariateValueMapping.hpp"
-#include "Method.hpp"
-#include "genfile/Error.hpp"
 #include "genfile/string_utils/conversion.hpp"
 #include "parameters.hpp"
 
@@ -18,15 +18,15 @@ namespace core {
 
 namespace impl {
 namespace {
-  // The index of value in list, or -1.
-  int index_of(std::vector<std::string> const& list, std::string const& value) {
-    auto const where = std::find(list.begin(), list.end(), value);
-    return where == list.end() ? -1 : int(where - list.begin());
-  }
+// The index of value in list, or -1.
+int index_of(std::vector<std::string> const& list, std::string const& value) {
+  auto const where = std::find(list.begin(), list.end(), value);
+  return where == list.end() ? -1 : int(where - list.begin());
+}
 
-  bool contains(std::vector<int> const& list, int value) {
-    return std::find(list.begin(), list.end(), value) != list.end();
-  }
+bool contains(std::vector<int> const& list, int value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
 }  // namespace
 }  // namespace impl
 
@@ -143,11 +143,9 @@ int context::read_sample_files() {
     for (genfile::CohortIndividualSource const* source : m_sample_sources) {
       mapping->add_source(*source);
     }
-    if (option_supplied("-baseline_phenotype") && option_supplied("-pheno") &&
-        column_spec[i].name() == params.pheno) {
+    if (option_supplied("-baseline_phenotype") && option_supplied("-pheno") && column_spec[i].name() == params.pheno) {
       mapping = genfile::CrossCohortBaselineRemapping::create(
-          std::move(mapping),
-          genfile::VariantEntry(params.options().get_value<std::string>("-baseline_phenotype")));
+          std::move(mapping), genfile::VariantEntry(params.options().get_value<std::string>("-baseline_phenotype")));
     }
     m_value_mappings.push_back(mapping.release());
   }
@@ -157,8 +155,8 @@ int context::read_sample_files() {
   for (std::size_t c = 0; c < m_sample_sources.size(); ++c) {
     genfile::CohortIndividualSource const& source = *m_sample_sources[c];
     std::size_t const N = source.get_number_of_individuals();
-    std::vector<std::vector<double> > covariates;
-    std::vector<std::vector<double> > phenotypes;
+    std::vector<std::vector<double>> covariates;
+    std::vector<std::vector<double>> phenotypes;
     covariates.reserve(N);
     phenotypes.reserve(N);
     for (std::size_t s = 0; s < N; ++s) {
@@ -225,42 +223,42 @@ int context::read_sample_files() {
 
 namespace impl {
 namespace {
-  // A quantitative-trait prior option and its value; -999 means not given.
-  struct Prior {
-    char const* name;
-    double value;
-  };
+// A quantitative-trait prior option and its value; -999 means not given.
+struct Prior {
+  char const* name;
+  double value;
+};
 
-  // Every prior in `required` must have been given and none in `positive`
-  // may be negative. Writes the reason and returns 0 at the first failure.
-  int check_priors(core::parameters& params, std::vector<Prior> const& required, std::vector<Prior> const& positive,
-                   bool general) {
-    bool const all_given =
-        std::none_of(required.begin(), required.end(), [](Prior const& prior) { return prior.value == -999; });
-    if (!all_given) {
-      if (general) {
-        params.tee << "ERROR : if you want to fit -bayesian 4 for a quantitative phenotype then you must set the "
-                      "prior parameters."
-                   << std::endl;
-      } else {
-        for (std::size_t i = 0; i < required.size(); ++i) {
-          params.tee << (i > 0 ? " " : "") << required[i].value;
-        }
-        params.tee << std::endl
-                   << "ERROR : if you want to fit any of the -bayesian 1, 2, 3 or 5 models for a quantitative "
-                      "phenotype then you must set the prior parameters."
-                   << std::endl;
+// Every prior in `required` must have been given and none in `positive`
+// may be negative. Writes the reason and returns 0 at the first failure.
+int check_priors(core::parameters& params, std::vector<Prior> const& required, std::vector<Prior> const& positive,
+                 bool general) {
+  bool const all_given =
+      std::none_of(required.begin(), required.end(), [](Prior const& prior) { return prior.value == -999; });
+  if (!all_given) {
+    if (general) {
+      params.tee << "ERROR : if you want to fit -bayesian 4 for a quantitative phenotype then you must set the "
+                    "prior parameters."
+                 << std::endl;
+    } else {
+      for (std::size_t i = 0; i < required.size(); ++i) {
+        params.tee << (i > 0 ? " " : "") << required[i].value;
       }
+      params.tee << std::endl
+                 << "ERROR : if you want to fit any of the -bayesian 1, 2, 3 or 5 models for a quantitative "
+                    "phenotype then you must set the prior parameters."
+                 << std::endl;
+    }
+    return 0;
+  }
+  for (Prior const& prior : positive) {
+    if (prior.value < 0) {
+      params.tee << "ERROR : " << prior.name << " must specify a positive value." << std::endl;
       return 0;
     }
-    for (Prior const& prior : positive) {
-      if (prior.value < 0) {
-        params.tee << "ERROR : " << prior.name << " must specify a positive value." << std::endl;
-        return 0;
-      }
-    }
-    return 1;
   }
+  return 1;
+}
 }  // namespace
 }  // namespace impl
 

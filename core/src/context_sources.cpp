@@ -28,7 +28,8 @@ void context::construct_plain_data_sources(std::vector<genfile::CohortIndividual
         params.data[i], genfile::wildcard::eALL_CHROMOSOMES, '#', default_chromosome);
     genfile::SNPDataSourceChain::UniquePtr chain;
     try {
-      chain = genfile::SNPDataSourceChain::create(files, boost::none, filetype, genfile::SNPDataSource::NotifyProgress());
+      chain =
+          genfile::SNPDataSourceChain::create(files, boost::none, filetype, genfile::SNPDataSource::NotifyProgress());
     } catch (genfile::FileContainsSNPsOfDifferentSizes const&) {
       // The error itself names no file: say which cohort's files disagree.
       params.tee << "!! Error: the genotype files \"" << params.data[i] << "\" of the " << pretty_print(i + 1)
@@ -50,8 +51,8 @@ void context::check_plain_data_sources(std::vector<genfile::CohortIndividualSour
     if (sample_count != genotype_count) {
       params.tee << "!! Error: the number of individuals (" << sample_count << ") in the sample file \""
                  << params.sample_data[i] << "\"\n"
-                 << "   differs from the number (" << genotype_count << ") in the genotypes file \""
-                 << params.data[i] << "\".\n"
+                 << "   differs from the number (" << genotype_count << ") in the genotypes file \"" << params.data[i]
+                 << "\".\n"
                  << std::flush;
       throw genfile::MismatchError("context::check_plain_data_sources()", "sample / genotype sources",
                                    params.sample_data[i], params.data[i]);
@@ -86,9 +87,11 @@ void context::print_cohort_summary() const {
   cells([](std::size_t k) { return "(cohort " + std::to_string(k + 1) + ")"; });
   auto const before = [&](std::size_t k) { return m_genotype_sources[k]->get_base_source().number_of_samples(); };
   if (!params.exclude_samples.empty()) {
-    params.tee << std::right << std::setw(27) << "...before exclusions" << " : ";
+    params.tee << std::right << std::setw(27) << "...before exclusions"
+               << " : ";
     cells(before);
-    params.tee << std::right << std::setw(27) << "...after exclusions" << " : ";
+    params.tee << std::right << std::setw(27) << "...after exclusions"
+               << " : ";
     cells([&](std::size_t k) { return m_genotype_sources[k]->number_of_samples(); });
   } else {
     params.tee << std::string(27, ' ') << "   ";
@@ -118,10 +121,18 @@ std::string context::format_count(std::uint64_t n) const {
     out << "th ";
   } else {
     switch (n % 10) {
-      case 1: out << "st"; break;
-      case 2: out << "nd"; break;
-      case 3: out << "rd"; break;
-      default: out << "th"; break;
+      case 1:
+        out << "st";
+        break;
+      case 2:
+        out << "nd";
+        break;
+      case 3:
+        out << "rd";
+        break;
+      default:
+        out << "th";
+        break;
     }
   }
   return out.str();

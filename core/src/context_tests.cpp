@@ -4,9 +4,9 @@
 #include <cassert>
 #include <memory>
 
-#include "context.hpp"
 #include "Method.hpp"
 #include "SinglePhenotypeTest.hpp"
+#include "context.hpp"
 #include "genfile/Error.hpp"
 #include "genfile/string_utils/conversion.hpp"
 #include "parameters.hpp"
@@ -15,12 +15,12 @@ namespace core {
 
 namespace impl {
 namespace {
-  bool contains(std::vector<int> const& list, int value) {
-    return std::find(list.begin(), list.end(), value) != list.end();
-  }
+bool contains(std::vector<int> const& list, int value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
 
-  // Method codes to the words of long column names; index = method code.
-  char const* const method_words[] = {"", "thresh", "score", "expected", "ml", "newml", "em"};
+// Method codes to the words of long column names; index = method code.
+char const* const method_words[] = {"", "thresh", "score", "expected", "ml", "newml", "em"};
 }  // namespace
 }  // namespace impl
 

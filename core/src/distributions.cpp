@@ -10,17 +10,16 @@
 namespace core {
 
 namespace impl {
-  // Report a bad argument as NaN instead of an exception: callers check
-  // their arguments themselves, and a p-value must never end a run.
-  typedef boost::math::policies::policy<
-      boost::math::policies::domain_error<boost::math::policies::ignore_error>,
-      boost::math::policies::pole_error<boost::math::policies::ignore_error>,
-      boost::math::policies::overflow_error<boost::math::policies::ignore_error>,
-      boost::math::policies::evaluation_error<boost::math::policies::ignore_error>,
-      boost::math::policies::promote_double<false> >
-      QuietPolicy;
+// Report a bad argument as NaN instead of an exception: callers check
+// their arguments themselves, and a p-value must never end a run.
+typedef boost::math::policies::policy<boost::math::policies::domain_error<boost::math::policies::ignore_error>,
+                                      boost::math::policies::pole_error<boost::math::policies::ignore_error>,
+                                      boost::math::policies::overflow_error<boost::math::policies::ignore_error>,
+                                      boost::math::policies::evaluation_error<boost::math::policies::ignore_error>,
+                                      boost::math::policies::promote_double<false>>
+    QuietPolicy;
 
-  double const nan = std::numeric_limits<double>::quiet_NaN();
+double const nan = std::numeric_limits<double>::quiet_NaN();
 }  // namespace impl
 
 double chdtrc(double df, double x) {

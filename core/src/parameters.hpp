@@ -11,147 +11,147 @@
 #include <string>
 #include <vector>
 
+#include "Method.hpp"
+#include "Storage.hpp"
 #include "appcontext/OptionProcessor.hpp"
 #include "appcontext/OstreamTee.hpp"
 #include "genfile/SNPDosageSpec.hpp"
-#include "Storage.hpp"
-#include "Method.hpp"
 
 namespace core {
-	namespace impl {
-		// The program version shown in the banner and the analysis defaults.
-		constexpr char const* program_version = "1.0.0";
-	}
+namespace impl {
+// The program version shown in the banner and the analysis defaults.
+constexpr char const* program_version = "1.0.0";
+}  // namespace impl
 
-	class parameters {
-	public:
-		// Declares the option table, adds standard output to the tee as "screen"
-		// and sets every field to its value before processing. Cannot fail on input.
-		parameters();
-		~parameters();
+class parameters {
+public:
+  // Declares the option table, adds standard output to the tee as "screen"
+  // and sets every field to its value before processing. Cannot fail on input.
+  parameters();
+  ~parameters();
 
-		parameters( parameters const& ) = delete;
-		parameters& operator=( parameters const& ) = delete;
+  parameters(parameters const&) = delete;
+  parameters& operator=(parameters const&) = delete;
 
-		// Declares the program's option groups, options and relations.
-		static void declare_options( appcontext::OptionProcessor& options );
+  // Declares the program's option groups, options and relations.
+  static void declare_options(appcontext::OptionProcessor& options);
 
-		// Parses and checks the command line (argv[0] is the program) and fills the
-		// fields. Throws the option framework's exceptions for rejected options;
-		// after printing a message to the tee, throws
-		// appcontext::HaltProgramWithReturnCode with -1 for a fatal setting (odd
-		// -data count, unopenable log, invalid method, no test, bad phenotypes,
-		// misplaced dosage word) and with 0 when -no_clobber finds the output
-		// present; a bad -condition_on variant raises genfile::BadArgumentError.
-		void process_options( int argc, char** argv );
+  // Parses and checks the command line (argv[0] is the program) and fills the
+  // fields. Throws the option framework's exceptions for rejected options;
+  // after printing a message to the tee, throws
+  // appcontext::HaltProgramWithReturnCode with -1 for a fatal setting (odd
+  // -data count, unopenable log, invalid method, no test, bad phenotypes,
+  // misplaced dosage word) and with 0 when -no_clobber finds the output
+  // present; a bad -condition_on variant raises genfile::BadArgumentError.
+  void process_options(int argc, char** argv);
 
-		// True exactly when x is NaN, the missing-value marker of doubles.
-		static bool is_missing( double x );
+  // True exactly when x is NaN, the missing-value marker of doubles.
+  static bool is_missing(double x);
 
-		// The start-up banner, written to the tee.
-		void print_header();
-		// The report of data files, tests, method and covariates, written to the tee.
-		void print();
-		// Creates the results sink named by -o or -odb; the caller owns it. Throws
-		// OptionProcessingException when neither was given or the sink is not
-		// available, OptionValueInvalidException for a bad -table_name, the halt
-		// request with 0 under -no_clobber when the output exists, and whatever
-		// creating the outputter raises.
-		kelso::Storage::UniquePtr get_results_sink();
+  // The start-up banner, written to the tee.
+  void print_header();
+  // The report of data files, tests, method and covariates, written to the tee.
+  void print();
+  // Creates the results sink named by -o or -odb; the caller owns it. Throws
+  // OptionProcessingException when neither was given or the sink is not
+  // available, OptionValueInvalidException for a bad -table_name, the halt
+  // request with 0 under -no_clobber when the output exists, and whatever
+  // creating the outputter raises.
+  kelso::Storage::UniquePtr get_results_sink();
 
-		appcontext::OptionProcessor& options() { return m_options; }
-		appcontext::OptionProcessor const& options() const { return m_options; }
+  appcontext::OptionProcessor& options() { return m_options; }
+  appcontext::OptionProcessor const& options() const { return m_options; }
 
-	private:
-		appcontext::OptionProcessor m_options;
+private:
+  appcontext::OptionProcessor m_options;
 
-	public:
-		std::string application_name;
-		std::string version;
-		std::vector< std::string > data;
-		std::vector< std::string > sample_data;
-		std::vector< std::string > exclude_samples;
-		std::vector< std::string > exclude_snps;
-		appcontext::OstreamTee tee;
-		std::string genotype_field;
-		std::string genotype_probability_scale;
-		std::string missing_code;
-		std::string pheno;
-		std::vector< std::string > mpheno;
-		// A leading selector (-1 all, -2 discrete, -3 continuous covariates); the
-		// run driver then appends the 1-based numbers of the chosen covariates.
-		std::vector< int > covariate_columns;
-		std::vector< std::string > cov_names;
-		bool no_covariates;
-		// The -condition_on variants in command-line order, each with the dosage
-		// words ("add", "dom", "het", "rec") wanted; every set is non-empty.
-		genfile::SNPDosageSpec condition_on;
-		std::string sex_column;
-		std::vector< std::string > stratify_on;
-		std::map< std::string, bool > flags;
-		std::vector< int > bayesian;
-		std::vector< int > frequentist;
-		int method;
-		std::map< std::string, int > model_codes;
-		bool t_prior;
-		bool use_mean_bf;
-		double t_df;
-		// Priors: means and variances in turn (the options give standard
-		// deviations, stored squared; -prior_cov gives its variance directly).
-		std::vector< double > prior_add;
-		std::vector< double > prior_dom;
-		std::vector< double > prior_rec;
-		std::vector< double > prior_het;
-		std::vector< double > prior_gen;
-		std::vector< double > prior_cov;
-		// Quantitative-trait priors; -999 marks a value not given.
-		double prior_qt_mean_q;
-		double prior_qt_mean_b;
-		double prior_qt_V_q;
-		double prior_qt_V_b;
-		double prior_qt_a;
-		double prior_qt_b;
-		double prior_mqt_c;
-		double prior_mqt_Q;
-		std::vector< int > mean_bf;
-		bool onechunk;
-		double info_limit;
-		int max_iterations;
-		double call_thresh;
-		int chunk;
-		std::set< std::string > snpid;
-		std::string range;
-		bool debugkw;
-		bool debugkw2;
-		bool print_samples;
-		bool printids;
-		bool renorm;
-		bool hwe;
-		double tolerance;
-		double total_prob_limit;
-		double singular_value_limit;
-		int lower_sample_limit;
-		// Covariate effects are always regressed out; no option clears this.
-		bool regress_out_covariates;
-		// The value stored for a missing phenotype or covariate entry (a quiet NaN).
-		static double const missing_code_value;
+public:
+  std::string application_name;
+  std::string version;
+  std::vector<std::string> data;
+  std::vector<std::string> sample_data;
+  std::vector<std::string> exclude_samples;
+  std::vector<std::string> exclude_snps;
+  appcontext::OstreamTee tee;
+  std::string genotype_field;
+  std::string genotype_probability_scale;
+  std::string missing_code;
+  std::string pheno;
+  std::vector<std::string> mpheno;
+  // A leading selector (-1 all, -2 discrete, -3 continuous covariates); the
+  // run driver then appends the 1-based numbers of the chosen covariates.
+  std::vector<int> covariate_columns;
+  std::vector<std::string> cov_names;
+  bool no_covariates;
+  // The -condition_on variants in command-line order, each with the dosage
+  // words ("add", "dom", "het", "rec") wanted; every set is non-empty.
+  genfile::SNPDosageSpec condition_on;
+  std::string sex_column;
+  std::vector<std::string> stratify_on;
+  std::map<std::string, bool> flags;
+  std::vector<int> bayesian;
+  std::vector<int> frequentist;
+  int method;
+  std::map<std::string, int> model_codes;
+  bool t_prior;
+  bool use_mean_bf;
+  double t_df;
+  // Priors: means and variances in turn (the options give standard
+  // deviations, stored squared; -prior_cov gives its variance directly).
+  std::vector<double> prior_add;
+  std::vector<double> prior_dom;
+  std::vector<double> prior_rec;
+  std::vector<double> prior_het;
+  std::vector<double> prior_gen;
+  std::vector<double> prior_cov;
+  // Quantitative-trait priors; -999 marks a value not given.
+  double prior_qt_mean_q;
+  double prior_qt_mean_b;
+  double prior_qt_V_q;
+  double prior_qt_V_b;
+  double prior_qt_a;
+  double prior_qt_b;
+  double prior_mqt_c;
+  double prior_mqt_Q;
+  std::vector<int> mean_bf;
+  bool onechunk;
+  double info_limit;
+  int max_iterations;
+  double call_thresh;
+  int chunk;
+  std::set<std::string> snpid;
+  std::string range;
+  bool debugkw;
+  bool debugkw2;
+  bool print_samples;
+  bool printids;
+  bool renorm;
+  bool hwe;
+  double tolerance;
+  double total_prob_limit;
+  double singular_value_limit;
+  int lower_sample_limit;
+  // Covariate effects are always regressed out; no option clears this.
+  bool regress_out_covariates;
+  // The value stored for a missing phenotype or covariate entry (a quiet NaN).
+  static double const missing_code_value;
 
-	private:
-		void open_log_file();
-		void set_data_files();
-		void set_models( std::string const& option, std::string const& kind, std::vector< int >* codes ) const;
-		void set_method();
-		void check_tests_and_phenotypes();
-		void set_covariates();
-		void set_condition_on();
-		void set_numbers();
-		void set_priors();
-		// Writes the refusal and throws the halt request with 0 when -no_clobber was
-		// given and an entry named `filename` exists.
-		void check_no_clobber( std::string const& filename );
-		// Writes `message` and a line end to the tee and ends the run with status 255.
-		[[noreturn]] void fail( std::string const& message );
-	};
-}
+private:
+  void open_log_file();
+  void set_data_files();
+  void set_models(std::string const& option, std::string const& kind, std::vector<int>* codes) const;
+  void set_method();
+  void check_tests_and_phenotypes();
+  void set_covariates();
+  void set_condition_on();
+  void set_numbers();
+  void set_priors();
+  // Writes the refusal and throws the halt request with 0 when -no_clobber was
+  // given and an entry named `filename` exists.
+  void check_no_clobber(std::string const& filename);
+  // Writes `message` and a line end to the tee and ends the run with status 255.
+  [[noreturn]] void fail(std::string const& message);
+};
+}  // namespace core
 
 #endif

@@ -13,66 +13,67 @@
 namespace core {
 
 namespace impl {
-  // Row i (1-based) of a newmat Matrix, which stores its rows contiguously.
-  inline double const* row(NEWMAT::Matrix const& X, int i) { return X.Store() + std::size_t(i - 1) * X.Ncols(); }
+// Row i (1-based) of a newmat Matrix, which stores its rows contiguously.
+inline double const* row(NEWMAT::Matrix const& X, int i) {
+  return X.Store() + std::size_t(i - 1) * X.Ncols();
+}
 
-  // Sets eta, mu and w of samples 1..n for the estimates beta (1 x p) and
-  // returns the deviance. mu = 1 / (1 + exp(-eta)) and log mu are computed
-  // from exp(-|eta|), which neither overflows nor cancels at large |eta|.
-  double update_fit(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, double const* beta,
-                    LogisticRegressionWork* work) {
-    double log_likelihood = 0;
-    double const* y = Y.Store();
-    int const y_stride = Y.Ncols();
-    for (int i = 1; i <= n; ++i) {
-      double const* x = row(X, i);
-      double eta = 0;
-      for (int j = 0; j < p; ++j) {
-        eta += x[j] * beta[j];
-      }
-      double const e = std::exp(-std::abs(eta));
-      double const mu = (eta >= 0) ? 1.0 / (1.0 + e) : e / (1.0 + e);
-      double const log_mu = (eta >= 0) ? -std::log1p(e) : eta - std::log1p(e);
-      std::size_t const k = std::size_t(i - 1);
-      work->linear_predictor[k] = eta;
-      work->fitted[k] = mu;
-      work->weights[k] = mu * (1.0 - mu);
-      // log(1 - mu) = log mu - eta.
-      log_likelihood += (y[std::size_t(i - 1) * y_stride] == 1.0) ? log_mu : log_mu - eta;
-    }
-    return -2.0 * log_likelihood;
-  }
-
-  // X'WX of the first n rows and p columns at the weights (at least n of
-  // them); without weights, X'X.
-  void information(NEWMAT::Matrix const& X, int n, int p, double const* weights, NEWMAT::Matrix* result) {
-    result->ReSize(p, p);
-    *result = 0.0;
-    double* out = result->Store();
-    for (int i = 1; i <= n; ++i) {
-      double const* x = row(X, i);
-      double const w = weights ? weights[i - 1] : 1.0;
-      for (int j = 0; j < p; ++j) {
-        double const wx = w * x[j];
-        for (int k = 0; k <= j; ++k) {
-          out[j * p + k] += wx * x[k];
-        }
-      }
-    }
+// Sets eta, mu and w of samples 1..n for the estimates beta (1 x p) and
+// returns the deviance. mu = 1 / (1 + exp(-eta)) and log mu are computed
+// from exp(-|eta|), which neither overflows nor cancels at large |eta|.
+double update_fit(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, double const* beta,
+                  LogisticRegressionWork* work) {
+  double log_likelihood = 0;
+  double const* y = Y.Store();
+  int const y_stride = Y.Ncols();
+  for (int i = 1; i <= n; ++i) {
+    double const* x = row(X, i);
+    double eta = 0;
     for (int j = 0; j < p; ++j) {
-      for (int k = 0; k < j; ++k) {
-        out[k * p + j] = out[j * p + k];
+      eta += x[j] * beta[j];
+    }
+    double const e = std::exp(-std::abs(eta));
+    double const mu = (eta >= 0) ? 1.0 / (1.0 + e) : e / (1.0 + e);
+    double const log_mu = (eta >= 0) ? -std::log1p(e) : eta - std::log1p(e);
+    std::size_t const k = std::size_t(i - 1);
+    work->linear_predictor[k] = eta;
+    work->fitted[k] = mu;
+    work->weights[k] = mu * (1.0 - mu);
+    // log(1 - mu) = log mu - eta.
+    log_likelihood += (y[std::size_t(i - 1) * y_stride] == 1.0) ? log_mu : log_mu - eta;
+  }
+  return -2.0 * log_likelihood;
+}
+
+// X'WX of the first n rows and p columns at the weights (at least n of
+// them); without weights, X'X.
+void information(NEWMAT::Matrix const& X, int n, int p, double const* weights, NEWMAT::Matrix* result) {
+  result->ReSize(p, p);
+  *result = 0.0;
+  double* out = result->Store();
+  for (int i = 1; i <= n; ++i) {
+    double const* x = row(X, i);
+    double const w = weights ? weights[i - 1] : 1.0;
+    for (int j = 0; j < p; ++j) {
+      double const wx = w * x[j];
+      for (int k = 0; k <= j; ++k) {
+        out[j * p + k] += wx * x[k];
       }
     }
   }
+  for (int j = 0; j < p; ++j) {
+    for (int k = 0; k < j; ++k) {
+      out[k * p + j] = out[j * p + k];
+    }
+  }
+}
 
-  int const max_newton_steps = 100;
-  double const deviance_tolerance = 0.001;
+int const max_newton_steps = 100;
+double const deviance_tolerance = 0.001;
 }  // namespace impl
 
-void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p,
-                             std::string const& caller, LogisticRegressionWork* work, LogisticRegressionFit* fit,
-                             std::vector<double>* trace) {
+void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, std::string const& caller,
+                             LogisticRegressionWork* work, LogisticRegressionFit* fit, std::vector<double>* trace) {
   fit->estimates.ReSize(1, p);
   fit->estimates = 0.0;
   fit->iterations = 0;

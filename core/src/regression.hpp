@@ -23,8 +23,8 @@ struct LogisticRegressionWork {
 
 // Result of a logistic fit.
 struct LogisticRegressionFit {
-  double deviance = 0;        // -2 log-likelihood at the estimates
-  NEWMAT::Matrix estimates;   // 1 x p
+  double deviance = 0;       // -2 log-likelihood at the estimates
+  NEWMAT::Matrix estimates;  // 1 x p
   // p x p inverse of the information matrix of the last Newton step, taken
   // at the weights before that step's update.
   NEWMAT::Matrix inverse_information;
@@ -42,8 +42,8 @@ struct LogisticRegressionFit {
 // the fit has not settled after 100 Newton steps (both with a reason
 // beginning "Algorithm failed to converge"). A singular information matrix
 // raises newmat's exception.
-void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p,
-                             std::string const& caller, LogisticRegressionWork* work, LogisticRegressionFit* fit,
+void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, std::string const& caller,
+                             LogisticRegressionWork* work, LogisticRegressionFit* fit,
                              std::vector<double>* trace = nullptr);
 
 // Result of a least-squares fit with an F test of its last g coefficients.

@@ -17,9 +17,9 @@ double average_maximum_probability(NEWMAT::Matrix const& probabilities, int n);
 
 // The information measure of rows 1..n with its intermediate values.
 struct InformationMeasure {
-  double expected_b_alleles = 0;  // D: sum of P(AB) + 2 P(BB)
-  double probability_mass = 0;    // M: sum of all three probabilities
-  double theta = 0;               // D / (2M), the expected frequency of B
+  double expected_b_alleles = 0;    // D: sum of P(AB) + 2 P(BB)
+  double probability_mass = 0;      // M: sum of all three probabilities
+  double theta = 0;                 // D / (2M), the expected frequency of B
   double expected_information = 0;  // E = 2M (1/theta + 1/(1 - theta))
   double score_variance = 0;        // V = (1/theta + 1/(1 - theta))^2 sum of dosage variances
   double info = 0;                  // (E - V) / E; 1 when theta is 0 or 1; NaN without mass

@@ -72,11 +72,11 @@ struct Covariate {
 };
 
 class ClassicalRun {
- public:
+public:
   // phenotype_type "B", "P" or "" (no phenotype). Frequentist models, method
   // and covariates as given; every covariate is chosen.
   ClassicalRun(std::vector<Cohort> const& cohorts, std::string const& phenotype_type, int method,
-      std::vector<int> const& frequentist, std::vector<Covariate> const& covariates = {}) {
+               std::vector<int> const& frequentist, std::vector<Covariate> const& covariates = {}) {
     params.method = method;
     params.frequentist = frequentist;
     params.pheno = phenotype_type.empty() ? "NULL" : "y";
@@ -153,11 +153,10 @@ class ClassicalRun {
   }
 
   // Runs the test on the record and returns the emitted row.
-  std::vector<std::pair<std::string, genfile::VariantEntry> > run() {
-    std::vector<std::pair<std::string, genfile::VariantEntry> > row;
-    test()(&record, [&row](std::string const& name, genfile::VariantEntry const& value) {
-      row.emplace_back(name, value);
-    });
+  std::vector<std::pair<std::string, genfile::VariantEntry>> run() {
+    std::vector<std::pair<std::string, genfile::VariantEntry>> row;
+    test()(&record,
+           [&row](std::string const& name, genfile::VariantEntry const& value) { row.emplace_back(name, value); });
     return row;
   }
 
@@ -167,7 +166,7 @@ class ClassicalRun {
   std::unique_ptr<core::context> context;
   core::PerSnpData record;
 
- private:
+private:
   std::unique_ptr<ExposedTest> m_test;
 };
 
@@ -179,7 +178,7 @@ inline Probabilities dosage_probabilities(double d) {
 
 // The value stored under name in a row; throws std::out_of_range when the
 // row has no such column.
-inline genfile::VariantEntry find(std::vector<std::pair<std::string, genfile::VariantEntry> > const& row,
+inline genfile::VariantEntry find(std::vector<std::pair<std::string, genfile::VariantEntry>> const& row,
                                   std::string const& name) {
   for (auto const& entry : row) {
     if (entry.first == name) {

@@ -10,7 +10,7 @@ using namespace classical_test;
 
 namespace {
 
-typedef std::vector<std::pair<std::string, genfile::VariantEntry> > Row;
+typedef std::vector<std::pair<std::string, genfile::VariantEntry>> Row;
 
 Row emit(ClassicalRun& run) {
   Row row;
@@ -28,7 +28,9 @@ std::vector<std::string> names_of(Row const& row) {
   return names;
 }
 
-Cohort samples(int n) { return Cohort(std::size_t(n), Sample{{{1, 0, 0}}, 0, {}}); }
+Cohort samples(int n) {
+  return Cohort(std::size_t(n), Sample{{{1, 0, 0}}, 0, {}});
+}
 
 TEST(ResultRow, QuantitativeColumnsInOrder) {
   for (int method : {3, 2}) {
@@ -37,10 +39,25 @@ TEST(ResultRow, QuantitativeColumnsInOrder) {
     run.record.frequentist_ses[0] = {0.1};
     run.record.frequentist_infos[0] = 0.7;
     Row const row = emit(run);
-    std::vector<std::string> const expected = {
-        "index", "average_maximum_posterior_call", "info", "cohort_1_AA", "cohort_1_AB", "cohort_1_BB",
-        "cohort_1_NULL", "all_AA", "all_AB", "all_BB", "all_NULL", "all_total", "all_maf", "missing_data_proportion",
-        "frequentist_add_pvalue", "frequentist_add_info", "frequentist_add_beta_1", "frequentist_add_se_1", "comment"};
+    std::vector<std::string> const expected = {"index",
+                                               "average_maximum_posterior_call",
+                                               "info",
+                                               "cohort_1_AA",
+                                               "cohort_1_AB",
+                                               "cohort_1_BB",
+                                               "cohort_1_NULL",
+                                               "all_AA",
+                                               "all_AB",
+                                               "all_BB",
+                                               "all_NULL",
+                                               "all_total",
+                                               "all_maf",
+                                               "missing_data_proportion",
+                                               "frequentist_add_pvalue",
+                                               "frequentist_add_info",
+                                               "frequentist_add_beta_1",
+                                               "frequentist_add_se_1",
+                                               "comment"};
     EXPECT_EQ(names_of(row), expected);
     // The information of the fit is reported only by the methods that compute it.
     EXPECT_EQ(find(row, "frequentist_add_info").is_missing(), method == 3);
@@ -56,20 +73,60 @@ TEST(ResultRow, BinaryColumnsInOrder) {
   run.record.frequentist_ses = {{1}, {1, 2}};
   run.record.comments = {"frequentist_add:x", "frequentist_gen:y"};
   Row const row = emit(run);
-  std::vector<std::string> const expected = {
-      "index", "average_maximum_posterior_call", "info",
-      "cohort_1_AA", "cohort_1_AB", "cohort_1_BB", "cohort_1_NULL",
-      "cohort_2_AA", "cohort_2_AB", "cohort_2_BB", "cohort_2_NULL",
-      "all_AA", "all_AB", "all_BB", "all_NULL", "all_total",
-      "cases_AA", "cases_AB", "cases_BB", "cases_NULL", "cases_total",
-      "controls_AA", "controls_AB", "controls_BB", "controls_NULL", "controls_total",
-      "all_maf", "cases_maf", "controls_maf", "missing_data_proportion",
-      "cohort_1_hwe", "cohort_2_hwe", "cases_hwe", "controls_hwe",
-      "het_OR", "het_OR_lower", "het_OR_upper", "hom_OR", "hom_OR_lower", "hom_OR_upper",
-      "all_OR", "all_OR_lower", "all_OR_upper",
-      "frequentist_add_pvalue", "frequentist_add_info", "frequentist_add_beta_1", "frequentist_add_se_1",
-      "frequentist_gen_pvalue", "frequentist_gen_info", "frequentist_gen_beta_1", "frequentist_gen_se_1",
-      "frequentist_gen_beta_2", "frequentist_gen_se_2", "comment"};
+  std::vector<std::string> const expected = {"index",
+                                             "average_maximum_posterior_call",
+                                             "info",
+                                             "cohort_1_AA",
+                                             "cohort_1_AB",
+                                             "cohort_1_BB",
+                                             "cohort_1_NULL",
+                                             "cohort_2_AA",
+                                             "cohort_2_AB",
+                                             "cohort_2_BB",
+                                             "cohort_2_NULL",
+                                             "all_AA",
+                                             "all_AB",
+                                             "all_BB",
+                                             "all_NULL",
+                                             "all_total",
+                                             "cases_AA",
+                                             "cases_AB",
+                                             "cases_BB",
+                                             "cases_NULL",
+                                             "cases_total",
+                                             "controls_AA",
+                                             "controls_AB",
+                                             "controls_BB",
+                                             "controls_NULL",
+                                             "controls_total",
+                                             "all_maf",
+                                             "cases_maf",
+                                             "controls_maf",
+                                             "missing_data_proportion",
+                                             "cohort_1_hwe",
+                                             "cohort_2_hwe",
+                                             "cases_hwe",
+                                             "controls_hwe",
+                                             "het_OR",
+                                             "het_OR_lower",
+                                             "het_OR_upper",
+                                             "hom_OR",
+                                             "hom_OR_lower",
+                                             "hom_OR_upper",
+                                             "all_OR",
+                                             "all_OR_lower",
+                                             "all_OR_upper",
+                                             "frequentist_add_pvalue",
+                                             "frequentist_add_info",
+                                             "frequentist_add_beta_1",
+                                             "frequentist_add_se_1",
+                                             "frequentist_gen_pvalue",
+                                             "frequentist_gen_info",
+                                             "frequentist_gen_beta_1",
+                                             "frequentist_gen_se_1",
+                                             "frequentist_gen_beta_2",
+                                             "frequentist_gen_se_2",
+                                             "comment"};
   EXPECT_EQ(names_of(row), expected);
   EXPECT_EQ(find(row, "comment").as<std::string>(), "frequentist_add:x;frequentist_gen:y");
 }

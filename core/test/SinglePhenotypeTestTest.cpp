@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include <Eigen/Dense>
 #include <gtest/gtest.h>
+#include <Eigen/Dense>
 
 #include "ClassicalTestFixture.hpp"
 #include "distributions.hpp"
@@ -12,18 +12,18 @@ using namespace classical_test;
 
 namespace {
 
-typedef std::vector<std::pair<std::string, genfile::VariantEntry> > Row;
+typedef std::vector<std::pair<std::string, genfile::VariantEntry>> Row;
 
 // Which samples enter the design and which are counted, by method.
 TEST(SinglePhenotypeTest, SamplesInDesignAndCounts) {
   Cohort const cohort = {
-      {{{0.05, 0.9, 0.05}}, 1, {1.0}},   // called AB at 0.9
-      {{{0.1, 0.85, 0.05}}, 0, {2.0}},   // below the call threshold
-      {{{1, 0, 0}}, NaN, {3.0}},         // missing phenotype: not counted
-      {{{0, 0, 1}}, 0, {NaN}},           // missing covariate: not counted
-      {{{NaN, 0, 1}}, 1, {4.0}},         // unusable probabilities: counted, no row
-      {{{0.95, 0.05, 0}}, 0, {5.0}},     // called AA
-      {{{0, 0, 0}}, 0, {6.0}},           // no probability mass
+      {{{0.05, 0.9, 0.05}}, 1, {1.0}},  // called AB at 0.9
+      {{{0.1, 0.85, 0.05}}, 0, {2.0}},  // below the call threshold
+      {{{1, 0, 0}}, NaN, {3.0}},        // missing phenotype: not counted
+      {{{0, 0, 1}}, 0, {NaN}},          // missing covariate: not counted
+      {{{NaN, 0, 1}}, 1, {4.0}},        // unusable probabilities: counted, no row
+      {{{0.95, 0.05, 0}}, 0, {5.0}},    // called AA
+      {{{0, 0, 0}}, 0, {6.0}},          // no probability mass
   };
   struct Case {
     int method;

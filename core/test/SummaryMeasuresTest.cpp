@@ -7,7 +7,7 @@
 
 namespace {
 
-typedef std::vector<std::array<double, 3> > Rows;
+typedef std::vector<std::array<double, 3>> Rows;
 
 NEWMAT::Matrix matrix_of(Rows const& rows) {
   // Extra rows of garbage: only rows 1..n may be read.
@@ -60,7 +60,8 @@ TEST(SummaryMeasures, OddsRatio) {
   // Expected (fractional) counts are allowed.
   EXPECT_NEAR(core::odds_ratio(2.5, 5, 1, 4)[0], 2.0, 1e-15);
   // Any zero count: no ratio at all.
-  for (std::array<double, 4> zeros : {std::array<double, 4>{{0, 1, 1, 1}}, {{1, 0, 1, 1}}, {{1, 1, 0, 1}}, {{1, 1, 1, 0}}}) {
+  for (std::array<double, 4> zeros :
+       {std::array<double, 4>{{0, 1, 1, 1}}, {{1, 0, 1, 1}}, {{1, 1, 0, 1}}, {{1, 1, 1, 0}}}) {
     std::array<double, 3> const none = core::odds_ratio(zeros[0], zeros[1], zeros[2], zeros[3]);
     EXPECT_TRUE(std::isnan(none[0]) && std::isnan(none[1]) && std::isnan(none[2]));
   }

@@ -66,7 +66,8 @@ TEST(Tamsel2Base, CovariateColumns) {
     } catch (core::LimitExceededError const& e) {
       EXPECT_EQ(e.caller, "Tamsel2Base::populate_xmat_covariate_columns()");
       EXPECT_EQ(e.message, r.message);
-      EXPECT_EQ(e.explanation, "This could be due to a discrete covariate with too many levels, or too many covariates.");
+      EXPECT_EQ(e.explanation,
+                "This could be due to a discrete covariate with too many levels, or too many covariates.");
     }
   }
   // Level 3 at column 70 still fits: 70 + 3 + 1 < 75.
@@ -80,8 +81,7 @@ TEST(Tamsel2Base, ThresholdCodingOfTiesMatchesCounts) {
   struct Case {
     Probabilities tie;
     int call;
-  } const cases[] = {
-      {{{0.5, 0.5, 0}}, 0}, {{{0, 0.5, 0.5}}, 1}, {{{0.5, 0, 0.5}}, 0}, {{{0.4, 0.2, 0.4}}, 0}};
+  } const cases[] = {{{{0.5, 0.5, 0}}, 0}, {{{0, 0.5, 0.5}}, 1}, {{{0.5, 0, 0.5}}, 0}, {{{0.4, 0.2, 0.4}}, 0}};
   for (Case const& c : cases) {
     EXPECT_EQ(core::Tamsel2Base::called_genotype(c.tie[0], c.tie[1], c.tie[2]), c.call);
     Cohort cohort = {Sample{{{0, 1, 0}}, 1, {}}, Sample{{{0, 0, 1}}, 0, {}}, Sample{c.tie, 0, {}}};
@@ -114,10 +114,11 @@ TEST(Tamsel2Base, GeneticEffectCoding) {
     int method, model;
     double column1[3], column2[3];
   } const cases[] = {
-      {3, 1, {0.4, 1.0, 1.75}, {}},   {3, 2, {0.3, 0.9, 0.95}, {}}, {3, 3, {0.1, 0.1, 0.8}, {}},
-      {3, 4, {0.4, 1.0, 1.75}, {0.2, 0.8, 0.15}}, {3, 5, {0.2, 0.8, 0.15}, {}},
-      {1, 1, {0, 1, 2}, {}},           {1, 2, {0, 1, 1}, {}},        {1, 3, {0, 0, 1}, {}},
-      {1, 4, {0, 1, 2}, {0, 1, 0}},    {1, 5, {0, 1, 0}, {}},
+      {3, 1, {0.4, 1.0, 1.75}, {}}, {3, 2, {0.3, 0.9, 0.95}, {}},
+      {3, 3, {0.1, 0.1, 0.8}, {}},  {3, 4, {0.4, 1.0, 1.75}, {0.2, 0.8, 0.15}},
+      {3, 5, {0.2, 0.8, 0.15}, {}}, {1, 1, {0, 1, 2}, {}},
+      {1, 2, {0, 1, 1}, {}},        {1, 3, {0, 0, 1}, {}},
+      {1, 4, {0, 1, 2}, {0, 1, 0}}, {1, 5, {0, 1, 0}, {}},
   };
   for (Case const& c : cases) {
     Cohort cohort;

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "Method.hpp"
+#include "PerSnpData.hpp"
 #include "appcontext/HaltProgramWithReturnCode.hpp"
+#include "context.hpp"
 #include "genfile/Error.hpp"
 #include "genfile/VariantDataReader.hpp"
-#include "PerSnpData.hpp"
-#include "context.hpp"
 #include "parameters.hpp"
 
 namespace {
@@ -47,9 +47,9 @@ TEST(contextTest, OrdinalTexts) {
     char const* pretty;  // pretty_print: 11th to 13th are the exceptions
     char const* count;   // format_count: 4 to 20 take "th " with a blank
   };
-  Case const cases[] = {{0, "0th", "0th"},      {1, "1st", "1st"},      {2, "2nd", "2nd"},     {3, "3rd", "3rd"},
-                        {4, "4th", "4th "},     {11, "11th", "11th "}, {12, "12th", "12th "}, {13, "13th", "13th "},
-                        {20, "20th", "20th "},  {21, "21st", "21st"},  {22, "22nd", "22nd"},  {23, "23rd", "23rd"},
+  Case const cases[] = {{0, "0th", "0th"},       {1, "1st", "1st"},       {2, "2nd", "2nd"},      {3, "3rd", "3rd"},
+                        {4, "4th", "4th "},      {11, "11th", "11th "},   {12, "12th", "12th "},  {13, "13th", "13th "},
+                        {20, "20th", "20th "},   {21, "21st", "21st"},    {22, "22nd", "22nd"},   {23, "23rd", "23rd"},
                         {101, "101st", "101st"}, {111, "111th", "111st"}, {112, "112th", "112nd"}};
   RunContext run({"-data", fixture("a.gen"), fixture("a.sample"), "-summary_stats_only"});
   for (Case const& c : cases) {
@@ -105,7 +105,7 @@ TEST(contextTest, ChunksDeliverEveryCohortsProbabilitiesWhateverTheChunkSize) {
   for (std::string genotypes : {"a.gen", "a.bgen", "a_chr#.gen"}) {
     for (std::string chunk : {"1", "2", "3", "7", "100"}) {
       RunContext run({"-data", fixture(genotypes), fixture("a.sample"), fixture("b.gen"), fixture("b.sample"),
-               "-summary_stats_only", "-chunk", chunk});
+                      "-summary_stats_only", "-chunk", chunk});
       std::vector<core::PerSnpData> const records = read_all(*run.context);
       ASSERT_EQ(records.size(), 7u) << genotypes << " chunk " << chunk;
       for (std::size_t v = 0; v < records.size(); ++v) {
@@ -125,7 +125,8 @@ TEST(contextTest, ChunksDeliverEveryCohortsProbabilitiesWhateverTheChunkSize) {
 TEST(contextTest, RenormalisingScalesEachSampleToSumOneAndLeavesMissingSamples) {
   std::vector<Eigen::MatrixXd> const raw = read_gen_by_hand(fixture("a_unnormalised.gen"));
   for (bool renorm : {false, true}) {
-    std::vector<std::string> args = {"-data", fixture("a_unnormalised.gen"), fixture("a.sample"), "-summary_stats_only"};
+    std::vector<std::string> args = {"-data", fixture("a_unnormalised.gen"), fixture("a.sample"),
+                                     "-summary_stats_only"};
     if (renorm) {
       args.push_back("-renorm");
     }
@@ -144,7 +145,8 @@ TEST(contextTest, RenormalisingScalesEachSampleToSumOneAndLeavesMissingSamples) 
           ++missing_samples;
           EXPECT_TRUE(got.isZero()) << "variant " << v << " sample " << s;
         } else {
-          EXPECT_TRUE(got.isApprox(renorm ? Eigen::RowVector3d(raw[v].row(s) / sum) : Eigen::RowVector3d(raw[v].row(s)), 1e-12))
+          EXPECT_TRUE(
+              got.isApprox(renorm ? Eigen::RowVector3d(raw[v].row(s) / sum) : Eigen::RowVector3d(raw[v].row(s)), 1e-12))
               << "variant " << v << " sample " << s;
         }
       }
@@ -179,7 +181,8 @@ TEST(contextTest, LongColumnNamesNameThePhenotypesCovariatesAndMethod) {
       {{}, -1, "NULL", {1}, core::METHOD_ML, "age_frequentist_add_ml"},
   };
   for (Case const& c : cases) {
-    RunContext run({"-data", fixture("a.gen"), fixture("a.sample"), "-summary_stats_only", "-use_long_column_naming_scheme"});
+    RunContext run(
+        {"-data", fixture("a.gen"), fixture("a.sample"), "-summary_stats_only", "-use_long_column_naming_scheme"});
     core::context& context = *run.context;
     context.phenotype_names = {"bmi", "height"};
     context.covariate_names = {"age", "sex"};
@@ -246,7 +249,8 @@ TEST(contextTest, ARunWithoutGenotypeFilesIsRefused) {
   run.params.data.clear();
   run.params.sample_data.clear();
   EXPECT_THROW(run.context->process(), appcontext::HaltProgramWithReturnCode);
-  EXPECT_NE(run.screen.str().find("\nERROR : You must specify some data files\n"), std::string::npos) << run.screen.str();
+  EXPECT_NE(run.screen.str().find("\nERROR : You must specify some data files\n"), std::string::npos)
+      << run.screen.str();
 }
 
 TEST(contextTest, SampleTablesWithDifferentColumnsAreRefused) {
@@ -297,7 +301,8 @@ TEST(contextTest, SampleTablesBecomeCovariateAndPhenotypeValues) {
   EXPECT_EQ(c.number_of_covariates_and_phenotypes, 5);
   EXPECT_EQ(c.get_covariate_name(0), "sex");
   EXPECT_EQ(c.get_phenotype_name(0), "bmi");
-  EXPECT_NE(run.screen.str().find("\n  bmi ~ (baseline) + (genotype) + sex + age\n"), std::string::npos) << run.screen.str();
+  EXPECT_NE(run.screen.str().find("\n  bmi ~ (baseline) + (genotype) + sex + age\n"), std::string::npos)
+      << run.screen.str();
 }
 
 }  // namespace
@@ -307,7 +312,7 @@ namespace {
 // A source of two variants for six samples whose second variant fails to
 // read in the chosen way.
 class FailingSource : public genfile::SNPDataSource {
- public:
+public:
   enum Failure { eUnsupportedField, eStreamFails };
   explicit FailingSource(Failure failure) : m_failure(failure) {}
   Metadata get_metadata() const override { return Metadata(); }
@@ -316,7 +321,7 @@ class FailingSource : public genfile::SNPDataSource {
   OptionalSnpCount total_number_of_snps() const override { return OptionalSnpCount(); }
   std::string get_source_spec() const override { return "failing"; }
 
- protected:
+protected:
   void get_snp_identifying_data_impl(IntegerSetter const& n, StringSetter const& snpid, StringSetter const& rsid,
                                      ChromosomeSetter const& chromosome, SNPPositionSetter const& position,
                                      AlleleSetter const& a, AlleleSetter const& b) override {
@@ -341,7 +346,7 @@ class FailingSource : public genfile::SNPDataSource {
   void ignore_snp_probability_data_impl() override { ++m_next; }
   void reset_to_start_impl() override { m_next = 0; }
 
- private:
+private:
   struct Reader : public genfile::VariantDataReader {
     explicit Reader(bool refuse) : m_refuse(refuse) {}
     Reader& get(std::string const& spec, PerSampleSetter&) override {

@@ -14,248 +14,286 @@
 #include "genfile/SNPIdentifyingDataTest.hpp"
 
 namespace {
-	typedef std::vector< std::string > Strings;
+typedef std::vector<std::string> Strings;
 
-	// Processes `args` (after the program name) into a fresh settings record.
-	std::unique_ptr< core::parameters > processed( Strings args ) {
-		args.insert( args.begin(), "tamsel" );
-		std::vector< char* > argv;
-		for( auto& arg: args ) {
-			argv.push_back( &arg[0] );
-		}
-		std::unique_ptr< core::parameters > params( new core::parameters );
-		params->process_options( int( argv.size() ), argv.data() );
-		return params;
-	}
-
-	Strings with_test( Strings extra, std::string const& method = "ml" ) {
-		Strings args = { "-data", "a.gen", "a.sample", "-frequentist", "1", "-method", method, "-pheno", "p" };
-		args.insert( args.end(), extra.begin(), extra.end() );
-		return args;
-	}
+// Processes `args` (after the program name) into a fresh settings record.
+std::unique_ptr<core::parameters> processed(Strings args) {
+  args.insert(args.begin(), "tamsel");
+  std::vector<char*> argv;
+  for (auto& arg : args) {
+    argv.push_back(&arg[0]);
+  }
+  std::unique_ptr<core::parameters> params(new core::parameters);
+  params->process_options(int(argv.size()), argv.data());
+  return params;
 }
 
-TEST( parametersTest, settings_before_processing_hold_their_documented_values ) {
-	core::parameters params;
-	EXPECT_EQ( params.version, "1.0.0" );
-	EXPECT_EQ( params.application_name, "tamsel_v1.0.0" );
-	EXPECT_EQ( params.pheno, "NULL" );
-	EXPECT_EQ( params.method, core::METHOD_NONE );
-	EXPECT_EQ( params.tolerance, 0.01 );
-	EXPECT_EQ( params.chunk, 100 );
-	EXPECT_EQ( params.model_codes.size(), 12u );
-	EXPECT_EQ( params.model_codes.at( "het+hom" ), 6 );
-	EXPECT_EQ( params.model_codes.at( "4" ), 4 );
-	EXPECT_EQ( params.flags.size(), 4u );
-	EXPECT_TRUE( params.no_covariates );
-	EXPECT_TRUE( core::parameters::is_missing( core::parameters::missing_code_value ) );
-	EXPECT_FALSE( core::parameters::is_missing( 0.0 ) );
-	EXPECT_FALSE( core::parameters::is_missing( INFINITY ) );
-	EXPECT_EQ( params.options().get_option_definitions().size(), 79u );
+Strings with_test(Strings extra, std::string const& method = "ml") {
+  Strings args = {"-data", "a.gen", "a.sample", "-frequentist", "1", "-method", method, "-pheno", "p"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+}  // namespace
+
+TEST(parametersTest, settings_before_processing_hold_their_documented_values) {
+  core::parameters params;
+  EXPECT_EQ(params.version, "1.0.0");
+  EXPECT_EQ(params.application_name, "tamsel_v1.0.0");
+  EXPECT_EQ(params.pheno, "NULL");
+  EXPECT_EQ(params.method, core::METHOD_NONE);
+  EXPECT_EQ(params.tolerance, 0.01);
+  EXPECT_EQ(params.chunk, 100);
+  EXPECT_EQ(params.model_codes.size(), 12u);
+  EXPECT_EQ(params.model_codes.at("het+hom"), 6);
+  EXPECT_EQ(params.model_codes.at("4"), 4);
+  EXPECT_EQ(params.flags.size(), 4u);
+  EXPECT_TRUE(params.no_covariates);
+  EXPECT_TRUE(core::parameters::is_missing(core::parameters::missing_code_value));
+  EXPECT_FALSE(core::parameters::is_missing(0.0));
+  EXPECT_FALSE(core::parameters::is_missing(INFINITY));
+  EXPECT_EQ(params.options().get_option_definitions().size(), 79u);
 }
 
-TEST( parametersTest, option_values_fill_the_typed_fields ) {
-	struct Case {
-		Strings args;
-		std::function< void( core::parameters const& ) > check;
-	};
-	std::vector< Case > const cases = {
-		{ { "-data", "a.gen", "a.sample", "b.gen", "b.sample", "-summary_stats_only" }, []( core::parameters const& p ) {
-			EXPECT_EQ( p.data, ( Strings{ "a.gen", "b.gen" } ) );
-			EXPECT_EQ( p.sample_data, ( Strings{ "a.sample", "b.sample" } ) );
-			EXPECT_TRUE( p.flags.at( "summary_stats_only" ) );
-			EXPECT_FALSE( p.flags.at( "use_raw_covariates" ) );
-			// defaults as the option table declares them
-			EXPECT_EQ( p.tolerance, 0.001 );
-			EXPECT_EQ( p.chunk, 100 );
-			EXPECT_EQ( p.singular_value_limit, 1.0 );
-			EXPECT_EQ( p.lower_sample_limit, 100 );
-			EXPECT_EQ( p.sex_column, "sex" );
-			EXPECT_EQ( p.missing_code, "NA" );
-			EXPECT_EQ( p.genotype_field, ":genotypes:" );
-			EXPECT_EQ( p.genotype_probability_scale, "identity" );
-			EXPECT_EQ( p.prior_cov, ( std::vector< double >{ 0, 1000 } ) );
-			EXPECT_EQ( p.prior_add, ( std::vector< double >{ 0, 1, 0, 0.04 } ) );
-		} },
-		{ with_test( { "-frequentist", "ADD", "Dom", "3", "3" } ), []( core::parameters const& p ) {
-			EXPECT_EQ( p.frequentist, ( std::vector< int >{ 1, 1, 2, 3, 3 } ) );
-		} },
-		{ { "-data", "a", "b", "-bayesian", "het+hom", "GEN", "-method", "expected", "-pheno", "y", "-mean_bf", "2", "-1" }, []( core::parameters const& p ) {
-			EXPECT_EQ( p.bayesian, ( std::vector< int >{ 6, 4 } ) );
-			EXPECT_EQ( p.method, core::METHOD_EXPECTED );
-			EXPECT_TRUE( p.renorm );
-			EXPECT_EQ( p.pheno, "y" );
-			EXPECT_TRUE( p.use_mean_bf );
-			EXPECT_EQ( p.mean_bf, ( std::vector< int >{ 2, -1 } ) );
-		} },
-		{ with_test( {}, "newml" ), []( core::parameters const& p ) {
-			EXPECT_EQ( p.method, core::METHOD_NEWML );
-			EXPECT_EQ( p.frequentist, ( std::vector< int >{ 1 } ) );
-			EXPECT_FALSE( p.renorm );
-		} },
-		{ { "-data", "a", "b", "-frequentist", "1", "-bayesian", "2", "-method", "em", "-mpheno", "q", "r" }, []( core::parameters const& p ) {
-			EXPECT_TRUE( p.frequentist.empty() );
-			EXPECT_EQ( p.bayesian, ( std::vector< int >{ 2 } ) );
-			EXPECT_EQ( p.mpheno, ( Strings{ "q", "r" } ) );
-			EXPECT_EQ( p.method, core::METHOD_EM );
-			EXPECT_FALSE( p.renorm );
-		} },
-		{ with_test( { "-cov_names", "age", "sex", "-stratify_on", "site", "-sex_column", "gender" } ), []( core::parameters const& p ) {
-			EXPECT_EQ( p.cov_names, ( Strings{ "age", "sex" } ) );
-			EXPECT_FALSE( p.no_covariates );
-			EXPECT_TRUE( p.covariate_columns.empty() );
-			EXPECT_EQ( p.stratify_on, ( Strings{ "site" } ) );
-			EXPECT_EQ( p.sex_column, "gender" );
-		} },
-		{ with_test( { "-cov_all_continuous" } ), []( core::parameters const& p ) {
-			EXPECT_EQ( p.covariate_columns, ( std::vector< int >{ -3 } ) );
-			EXPECT_FALSE( p.no_covariates );
-		} },
-		{ with_test( { "-prior_add", "0", "2", "0", "0.3", "-prior_gen", "1", "2", "3", "4", "5", "6", "-prior_cov", "0.5", "50", "-t_prior", "-t_df", "5" } ), []( core::parameters const& p ) {
-			EXPECT_EQ( p.prior_add[0], 0 );
-			EXPECT_EQ( p.prior_add[1], 4 );
-			EXPECT_EQ( p.prior_add[2], 0 );
-			EXPECT_NEAR( p.prior_add[3], 0.09, 1e-15 );
-			EXPECT_EQ( p.prior_gen, ( std::vector< double >{ 1, 4, 3, 16, 5, 36 } ) );
-			EXPECT_EQ( p.prior_dom, ( std::vector< double >{ 0, 1, 0, 0.25 } ) );
-			// mean and variance, as the default and the likelihood-model tests read them
-			EXPECT_EQ( p.prior_cov, ( std::vector< double >{ 0.5, 50 } ) );
-			EXPECT_TRUE( p.t_prior );
-			EXPECT_EQ( p.t_df, 5 );
-		} },
-		{ with_test( { "-prior_cov", "0", "1000" } ), []( core::parameters const& p ) {
-			EXPECT_EQ( p.prior_cov, ( std::vector< double >{ 0, 1000 } ) );
-		} },
-		{ with_test( { "-prior_qt_V_b", "0.25", "-prior_mqt_Q", "-2" } ), []( core::parameters const& p ) {
-			EXPECT_EQ( p.prior_qt_V_b, 0.25 );
-			EXPECT_EQ( p.prior_mqt_Q, -2 );
-			EXPECT_EQ( p.prior_qt_mean_b, -999 );
-			EXPECT_EQ( p.prior_qt_a, -999 );
-		} },
-		{ with_test( { "-snpid", "rs2", "rs1", "rs2", "-range", "1:100-200", "X:5-10", "-info_limit", "0.5", "-chunk", "7", "-max_iterations", "0",
-			"-tolerance", "1e-6", "-total_prob_limit", "0.2", "-call_thresh", "0.95", "-singular_value_limit", "0.001", "-lower_sample_limit", "0" } ),
-			[]( core::parameters const& p ) {
-			EXPECT_EQ( p.snpid, ( std::set< std::string >{ "rs1", "rs2" } ) );
-			EXPECT_EQ( p.range, "1:100-200 X:5-10" );
-			EXPECT_EQ( p.info_limit, 0.5 );
-			EXPECT_EQ( p.chunk, 7 );
-			EXPECT_EQ( p.max_iterations, 0 );
-			EXPECT_EQ( p.tolerance, 1e-6 );
-			EXPECT_EQ( p.total_prob_limit, 0.2 );
-			EXPECT_EQ( p.call_thresh, 0.95 );
-			EXPECT_EQ( p.singular_value_limit, 0.001 );
-			EXPECT_EQ( p.lower_sample_limit, 0 );
-		} },
-		{ with_test( { "-hwe", "-onechunk", "-printids", "-print_samples", "-debugkw2", "-renorm", "-overlap", "-use_raw_covariates",
-			"-genotype_field", "GP", "-genotype_probability_scale", "phred", "-missing_code", "-9,NA", "-exclude_samples", "x.txt", "y.txt", "-exclude_snps", "s.txt" } ),
-			[]( core::parameters const& p ) {
-			EXPECT_TRUE( p.hwe && p.onechunk && p.printids && p.print_samples && p.debugkw2 && p.renorm );
-			EXPECT_FALSE( p.debugkw );
-			EXPECT_TRUE( p.flags.at( "overlap" ) );
-			EXPECT_TRUE( p.flags.at( "use_raw_covariates" ) );
-			EXPECT_EQ( p.genotype_field, "GP" );
-			EXPECT_EQ( p.genotype_probability_scale, "phred" );
-			EXPECT_EQ( p.missing_code, "-9,NA" );
-			EXPECT_EQ( p.exclude_samples, ( Strings{ "x.txt", "y.txt" } ) );
-			EXPECT_EQ( p.exclude_snps, ( Strings{ "s.txt" } ) );
-		} }
-	};
-	for( auto const& c: cases ) {
-		SCOPED_TRACE( testing::PrintToString( c.args ) );
-		c.check( *processed( c.args ) );
-	}
+TEST(parametersTest, option_values_fill_the_typed_fields) {
+  struct Case {
+    Strings args;
+    std::function<void(core::parameters const&)> check;
+  };
+  std::vector<Case> const cases = {{{"-data", "a.gen", "a.sample", "b.gen", "b.sample", "-summary_stats_only"},
+                                    [](core::parameters const& p) {
+                                      EXPECT_EQ(p.data, (Strings{"a.gen", "b.gen"}));
+                                      EXPECT_EQ(p.sample_data, (Strings{"a.sample", "b.sample"}));
+                                      EXPECT_TRUE(p.flags.at("summary_stats_only"));
+                                      EXPECT_FALSE(p.flags.at("use_raw_covariates"));
+                                      // defaults as the option table declares them
+                                      EXPECT_EQ(p.tolerance, 0.001);
+                                      EXPECT_EQ(p.chunk, 100);
+                                      EXPECT_EQ(p.singular_value_limit, 1.0);
+                                      EXPECT_EQ(p.lower_sample_limit, 100);
+                                      EXPECT_EQ(p.sex_column, "sex");
+                                      EXPECT_EQ(p.missing_code, "NA");
+                                      EXPECT_EQ(p.genotype_field, ":genotypes:");
+                                      EXPECT_EQ(p.genotype_probability_scale, "identity");
+                                      EXPECT_EQ(p.prior_cov, (std::vector<double>{0, 1000}));
+                                      EXPECT_EQ(p.prior_add, (std::vector<double>{0, 1, 0, 0.04}));
+                                    }},
+                                   {with_test({"-frequentist", "ADD", "Dom", "3", "3"}),
+                                    [](core::parameters const& p) {
+                                      EXPECT_EQ(p.frequentist, (std::vector<int>{1, 1, 2, 3, 3}));
+                                    }},
+                                   {{"-data", "a", "b", "-bayesian", "het+hom", "GEN", "-method", "expected", "-pheno",
+                                     "y", "-mean_bf", "2", "-1"},
+                                    [](core::parameters const& p) {
+                                      EXPECT_EQ(p.bayesian, (std::vector<int>{6, 4}));
+                                      EXPECT_EQ(p.method, core::METHOD_EXPECTED);
+                                      EXPECT_TRUE(p.renorm);
+                                      EXPECT_EQ(p.pheno, "y");
+                                      EXPECT_TRUE(p.use_mean_bf);
+                                      EXPECT_EQ(p.mean_bf, (std::vector<int>{2, -1}));
+                                    }},
+                                   {with_test({}, "newml"),
+                                    [](core::parameters const& p) {
+                                      EXPECT_EQ(p.method, core::METHOD_NEWML);
+                                      EXPECT_EQ(p.frequentist, (std::vector<int>{1}));
+                                      EXPECT_FALSE(p.renorm);
+                                    }},
+                                   {{"-data", "a", "b", "-frequentist", "1", "-bayesian", "2", "-method", "em",
+                                     "-mpheno", "q", "r"},
+                                    [](core::parameters const& p) {
+                                      EXPECT_TRUE(p.frequentist.empty());
+                                      EXPECT_EQ(p.bayesian, (std::vector<int>{2}));
+                                      EXPECT_EQ(p.mpheno, (Strings{"q", "r"}));
+                                      EXPECT_EQ(p.method, core::METHOD_EM);
+                                      EXPECT_FALSE(p.renorm);
+                                    }},
+                                   {with_test(
+                                        {"-cov_names", "age", "sex", "-stratify_on", "site", "-sex_column", "gender"}),
+                                    [](core::parameters const& p) {
+                                      EXPECT_EQ(p.cov_names, (Strings{"age", "sex"}));
+                                      EXPECT_FALSE(p.no_covariates);
+                                      EXPECT_TRUE(p.covariate_columns.empty());
+                                      EXPECT_EQ(p.stratify_on, (Strings{"site"}));
+                                      EXPECT_EQ(p.sex_column, "gender");
+                                    }},
+                                   {with_test({"-cov_all_continuous"}),
+                                    [](core::parameters const& p) {
+                                      EXPECT_EQ(p.covariate_columns, (std::vector<int>{-3}));
+                                      EXPECT_FALSE(p.no_covariates);
+                                    }},
+                                   {with_test({"-prior_add", "0", "2", "0", "0.3", "-prior_gen", "1", "2", "3", "4",
+                                               "5", "6", "-prior_cov", "0.5", "50", "-t_prior", "-t_df", "5"}),
+                                    [](core::parameters const& p) {
+                                      EXPECT_EQ(p.prior_add[0], 0);
+                                      EXPECT_EQ(p.prior_add[1], 4);
+                                      EXPECT_EQ(p.prior_add[2], 0);
+                                      EXPECT_NEAR(p.prior_add[3], 0.09, 1e-15);
+                                      EXPECT_EQ(p.prior_gen, (std::vector<double>{1, 4, 3, 16, 5, 36}));
+                                      EXPECT_EQ(p.prior_dom, (std::vector<double>{0, 1, 0, 0.25}));
+                                      // mean and variance, as the default and the likelihood-model tests read them
+                                      EXPECT_EQ(p.prior_cov, (std::vector<double>{0.5, 50}));
+                                      EXPECT_TRUE(p.t_prior);
+                                      EXPECT_EQ(p.t_df, 5);
+                                    }},
+                                   {with_test({"-prior_cov", "0", "1000"}),
+                                    [](core::parameters const&
+                                           p) { EXPECT_EQ(p.prior_cov, (std::vector<double>{0, 1000})); }},
+                                   {with_test({"-prior_qt_V_b", "0.25", "-prior_mqt_Q", "-2"}),
+                                    [](core::parameters const& p) {
+                                      EXPECT_EQ(p.prior_qt_V_b, 0.25);
+                                      EXPECT_EQ(p.prior_mqt_Q, -2);
+                                      EXPECT_EQ(p.prior_qt_mean_b, -999);
+                                      EXPECT_EQ(p.prior_qt_a, -999);
+                                    }},
+                                   {with_test({"-snpid", "rs2",
+                                               "rs1",    "rs2",
+                                               "-range", "1:100-200",
+                                               "X:5-10", "-info_limit",
+                                               "0.5",    "-chunk",
+                                               "7",      "-max_iterations",
+                                               "0",      "-tolerance",
+                                               "1e-6",   "-total_prob_limit",
+                                               "0.2",    "-call_thresh",
+                                               "0.95",   "-singular_value_limit",
+                                               "0.001",  "-lower_sample_limit",
+                                               "0"}),
+                                    [](core::parameters const& p) {
+                                      EXPECT_EQ(p.snpid, (std::set<std::string>{"rs1", "rs2"}));
+                                      EXPECT_EQ(p.range, "1:100-200 X:5-10");
+                                      EXPECT_EQ(p.info_limit, 0.5);
+                                      EXPECT_EQ(p.chunk, 7);
+                                      EXPECT_EQ(p.max_iterations, 0);
+                                      EXPECT_EQ(p.tolerance, 1e-6);
+                                      EXPECT_EQ(p.total_prob_limit, 0.2);
+                                      EXPECT_EQ(p.call_thresh, 0.95);
+                                      EXPECT_EQ(p.singular_value_limit, 0.001);
+                                      EXPECT_EQ(p.lower_sample_limit, 0);
+                                    }},
+                                   {with_test({"-hwe", "-onechunk", "-printids", "-print_samples", "-debugkw2",
+                                               "-renorm", "-overlap", "-use_raw_covariates", "-genotype_field", "GP",
+                                               "-genotype_probability_scale", "phred", "-missing_code", "-9,NA",
+                                               "-exclude_samples", "x.txt", "y.txt", "-exclude_snps", "s.txt"}),
+                                    [](core::parameters const& p) {
+                                      EXPECT_TRUE(p.hwe && p.onechunk && p.printids && p.print_samples && p.debugkw2 &&
+                                                  p.renorm);
+                                      EXPECT_FALSE(p.debugkw);
+                                      EXPECT_TRUE(p.flags.at("overlap"));
+                                      EXPECT_TRUE(p.flags.at("use_raw_covariates"));
+                                      EXPECT_EQ(p.genotype_field, "GP");
+                                      EXPECT_EQ(p.genotype_probability_scale, "phred");
+                                      EXPECT_EQ(p.missing_code, "-9,NA");
+                                      EXPECT_EQ(p.exclude_samples, (Strings{"x.txt", "y.txt"}));
+                                      EXPECT_EQ(p.exclude_snps, (Strings{"s.txt"}));
+                                    }}};
+  for (auto const& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    c.check(*processed(c.args));
+  }
 }
 
-TEST( parametersTest, conditioning_words_attach_to_the_variant_before_them ) {
-	struct Case {
-		Strings values;
-		std::map< std::string, std::set< std::string > > expected; // by matcher display text
-	};
-	std::vector< Case > const cases = {
-		{ { "rs123", "gen" }, { { "rsid~rs123", { "add", "het" } } } },
-		{ { "rs123" }, { { "rsid~rs123", { "add" } } } },
-		{ { "rs1", "dom", "rs2", "rec", "het" }, { { "rsid~rs1", { "dom" } }, { "rsid~rs2", { "het", "rec" } } } },
-		{ { "rs1", "add", "add", "rs2" }, { { "rsid~rs1", { "add" } }, { "rsid~rs2", { "add" } } } }
-	};
-	for( auto const& c: cases ) {
-		Strings args = with_test( { "-condition_on" } );
-		args.insert( args.end(), c.values.begin(), c.values.end() );
-		std::unique_ptr< core::parameters > params = processed( args );
-		std::map< std::string, std::set< std::string > > actual;
-		for( auto const& entry: params->condition_on ) {
-			actual[ entry.first->display() ] = entry.second;
-		}
-		EXPECT_EQ( actual, c.expected ) << testing::PrintToString( c.values );
-	}
-	// entries keep the command-line order; two mentions of one variant share one entry
-	std::unique_ptr< core::parameters > params = processed( with_test( { "-condition_on", "rs2", "rs1", "add", "rsid=rs2", "dom" } ) );
-	std::vector< std::string > order;
-	for( auto const& entry: params->condition_on ) {
-		order.push_back( entry.first->display() );
-	}
-	EXPECT_EQ( order, ( Strings{ "rsid~rs2", "rsid~rs1" } ) );
-	EXPECT_EQ( params->condition_on.begin()->second, ( std::set< std::string >{ "dom" } ) );
+TEST(parametersTest, conditioning_words_attach_to_the_variant_before_them) {
+  struct Case {
+    Strings values;
+    std::map<std::string, std::set<std::string>> expected;  // by matcher display text
+  };
+  std::vector<Case> const cases = {
+      {{"rs123", "gen"}, {{"rsid~rs123", {"add", "het"}}}},
+      {{"rs123"}, {{"rsid~rs123", {"add"}}}},
+      {{"rs1", "dom", "rs2", "rec", "het"}, {{"rsid~rs1", {"dom"}}, {"rsid~rs2", {"het", "rec"}}}},
+      {{"rs1", "add", "add", "rs2"}, {{"rsid~rs1", {"add"}}, {"rsid~rs2", {"add"}}}}};
+  for (auto const& c : cases) {
+    Strings args = with_test({"-condition_on"});
+    args.insert(args.end(), c.values.begin(), c.values.end());
+    std::unique_ptr<core::parameters> params = processed(args);
+    std::map<std::string, std::set<std::string>> actual;
+    for (auto const& entry : params->condition_on) {
+      actual[entry.first->display()] = entry.second;
+    }
+    EXPECT_EQ(actual, c.expected) << testing::PrintToString(c.values);
+  }
+  // entries keep the command-line order; two mentions of one variant share one entry
+  std::unique_ptr<core::parameters> params =
+      processed(with_test({"-condition_on", "rs2", "rs1", "add", "rsid=rs2", "dom"}));
+  std::vector<std::string> order;
+  for (auto const& entry : params->condition_on) {
+    order.push_back(entry.first->display());
+  }
+  EXPECT_EQ(order, (Strings{"rsid~rs2", "rsid~rs1"}));
+  EXPECT_EQ(params->condition_on.begin()->second, (std::set<std::string>{"dom"}));
 }
 
-TEST( parametersTest, fatal_settings_halt_with_status_255_and_no_clobber_with_0 ) {
-	struct Case { Strings args; int return_code; };
-	std::vector< Case > const cases = {
-		{ { "-data", "a", "b", "c", "-summary_stats_only" }, -1 },
-		{ { "-data", "a", "b" }, -1 },
-		{ with_test( {}, "ML" ), -1 },
-		{ with_test( {}, "expected " ), -1 },
-		{ with_test( { "-condition_on", "het", "rs1" } ), -1 },
-		{ { "-data", "a", "b", "-summary_stats_only", "-log", "/nonexistent-folder/x.log" }, -1 },
-		{ { "-data", "a", "b", "-summary_stats_only", "-o", ".", "-no_clobber" }, 0 },
-		{ { "-data", "a", "b", "-summary_stats_only", "-odb", "/", "-no_clobber" }, 0 }
-	};
-	for( auto const& c: cases ) {
-		try {
-			processed( c.args );
-			ADD_FAILURE() << "no halt for " << testing::PrintToString( c.args );
-		} catch( appcontext::HaltProgramWithReturnCode const& e ) {
-			EXPECT_EQ( e.return_code(), c.return_code ) << testing::PrintToString( c.args );
-		}
-	}
-	// an absent output under -no_clobber is fine
-	EXPECT_NO_THROW( processed( { "-data", "a", "b", "-summary_stats_only", "-o", "/nonexistent-folder/out.txt", "-no_clobber" } ) );
+TEST(parametersTest, fatal_settings_halt_with_status_255_and_no_clobber_with_0) {
+  struct Case {
+    Strings args;
+    int return_code;
+  };
+  std::vector<Case> const cases = {
+      {{"-data", "a", "b", "c", "-summary_stats_only"}, -1},
+      {{"-data", "a", "b"}, -1},
+      {with_test({}, "ML"), -1},
+      {with_test({}, "expected "), -1},
+      {with_test({"-condition_on", "het", "rs1"}), -1},
+      {{"-data", "a", "b", "-summary_stats_only", "-log", "/nonexistent-folder/x.log"}, -1},
+      {{"-data", "a", "b", "-summary_stats_only", "-o", ".", "-no_clobber"}, 0},
+      {{"-data", "a", "b", "-summary_stats_only", "-odb", "/", "-no_clobber"}, 0}};
+  for (auto const& c : cases) {
+    try {
+      processed(c.args);
+      ADD_FAILURE() << "no halt for " << testing::PrintToString(c.args);
+    } catch (appcontext::HaltProgramWithReturnCode const& e) {
+      EXPECT_EQ(e.return_code(), c.return_code) << testing::PrintToString(c.args);
+    }
+  }
+  // an absent output under -no_clobber is fine
+  EXPECT_NO_THROW(
+      processed({"-data", "a", "b", "-summary_stats_only", "-o", "/nonexistent-folder/out.txt", "-no_clobber"}));
 }
 
-TEST( parametersTest, rejected_values_name_their_option ) {
-	struct Case { Strings args; std::string option; std::string message; };
-	std::vector< Case > const cases = {
-		{ with_test( { "-frequentist", "7" } ), "-frequentist", "Frequentist models must be 1 (or 'add'), 2 (or 'dom'), 3 (or 'rec'), 4 (or 'gen'), 5 (or 'het'), or 6 (or 'het+hom')." },
-		{ with_test( { "-bayesian", "additive" } ), "-bayesian", "Bayesian models must be 1 (or 'add'), 2 (or 'dom'), 3 (or 'rec'), 4 (or 'gen'), 5 (or 'het'), or 6 (or 'het+hom')." },
-		{ with_test( { "-bayesian", "1", "2", "3", "-mean_bf", "1", "2" } ), "-mean_bf", "You need to give exactly one prior weight for each Bayesian model you have chosen to fit" },
-		{ with_test( { "-bayesian", "1", "-mean_bf", "0.5" } ), "-mean_bf", "Type error." },
-		{ with_test( { "-chunk", "0" } ), "-chunk", "Option \"-chunk\" must be at least 1" },
-		{ with_test( { "-chunk", "-3" } ), "-chunk", "Option \"-chunk\" must be at least 1" },
-		{ with_test( { "-max_iterations", "-1" } ), "-max_iterations", "Option \"-max_iterations\" must not be negative" },
-		{ with_test( { "-lower_sample_limit", "-1" } ), "-lower_sample_limit", "Option \"-lower_sample_limit\" must not be negative" },
-		{ with_test( { "-info_limit", "0.5x" } ), "-info_limit", "Type error." },
-		{ with_test( { "-prior_add", "0", "1", "0", "x" } ), "-prior_add", "Type error." },
-		{ with_test( { "-miss_thresh", "0.1" } ), "-miss_thresh", "Option \"-miss_thresh\" is not supported: samples are not excluded by their missing rate. Remove it, or list the samples to leave out with -exclude_samples" }
-	};
-	for( auto const& c: cases ) {
-		try {
-			processed( c.args );
-			ADD_FAILURE() << "accepted " << testing::PrintToString( c.args );
-		} catch( appcontext::OptionProcessingException const& e ) {
-			EXPECT_EQ( e.option(), c.option );
-			EXPECT_EQ( e.message(), c.message );
-		}
-	}
-	EXPECT_THROW( processed( with_test( { "-condition_on", "chr=1" } ) ), genfile::BadArgumentError );
+TEST(parametersTest, rejected_values_name_their_option) {
+  struct Case {
+    Strings args;
+    std::string option;
+    std::string message;
+  };
+  std::vector<Case> const cases = {
+      {with_test({"-frequentist", "7"}), "-frequentist",
+       "Frequentist models must be 1 (or 'add'), 2 (or 'dom'), 3 (or 'rec'), 4 (or 'gen'), 5 (or 'het'), or 6 (or "
+       "'het+hom')."},
+      {with_test({"-bayesian", "additive"}), "-bayesian",
+       "Bayesian models must be 1 (or 'add'), 2 (or 'dom'), 3 (or 'rec'), 4 (or 'gen'), 5 (or 'het'), or 6 (or "
+       "'het+hom')."},
+      {with_test({"-bayesian", "1", "2", "3", "-mean_bf", "1", "2"}), "-mean_bf",
+       "You need to give exactly one prior weight for each Bayesian model you have chosen to fit"},
+      {with_test({"-bayesian", "1", "-mean_bf", "0.5"}), "-mean_bf", "Type error."},
+      {with_test({"-chunk", "0"}), "-chunk", "Option \"-chunk\" must be at least 1"},
+      {with_test({"-chunk", "-3"}), "-chunk", "Option \"-chunk\" must be at least 1"},
+      {with_test({"-max_iterations", "-1"}), "-max_iterations", "Option \"-max_iterations\" must not be negative"},
+      {with_test({"-lower_sample_limit", "-1"}), "-lower_sample_limit",
+       "Option \"-lower_sample_limit\" must not be negative"},
+      {with_test({"-info_limit", "0.5x"}), "-info_limit", "Type error."},
+      {with_test({"-prior_add", "0", "1", "0", "x"}), "-prior_add", "Type error."},
+      {with_test({"-miss_thresh", "0.1"}), "-miss_thresh",
+       "Option \"-miss_thresh\" is not supported: samples are not excluded by their missing rate. Remove it, or list "
+       "the samples to leave out with -exclude_samples"}};
+  for (auto const& c : cases) {
+    try {
+      processed(c.args);
+      ADD_FAILURE() << "accepted " << testing::PrintToString(c.args);
+    } catch (appcontext::OptionProcessingException const& e) {
+      EXPECT_EQ(e.option(), c.option);
+      EXPECT_EQ(e.message(), c.message);
+    }
+  }
+  EXPECT_THROW(processed(with_test({"-condition_on", "chr=1"})), genfile::BadArgumentError);
 }
 
-TEST( parametersTest, the_results_sink_needs_an_output_option ) {
-	std::unique_ptr< core::parameters > params = processed( { "-data", "a", "b", "-summary_stats_only" } );
-	try {
-		params->get_results_sink();
-		FAIL();
-	} catch( appcontext::OptionProcessingException const& e ) {
-		EXPECT_EQ( e.option(), "-o/-odb" );
-		EXPECT_TRUE( e.values().empty() );
-		EXPECT_EQ( e.message(), "You must supply either -o or -odb." );
-	}
+TEST(parametersTest, the_results_sink_needs_an_output_option) {
+  std::unique_ptr<core::parameters> params = processed({"-data", "a", "b", "-summary_stats_only"});
+  try {
+    params->get_results_sink();
+    FAIL();
+  } catch (appcontext::OptionProcessingException const& e) {
+    EXPECT_EQ(e.option(), "-o/-odb");
+    EXPECT_TRUE(e.values().empty());
+    EXPECT_EQ(e.message(), "You must supply either -o or -odb.");
+  }
 }

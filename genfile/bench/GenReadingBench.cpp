@@ -66,7 +66,8 @@ BENCHMARK(BM_ReadGenFile)->Arg(0)->Arg(1)->ArgName("gzip")->Unit(benchmark::kMil
 void remove_generated_files() {
   for (std::string const& name : generated_names) {
     boost::system::error_code ignored;
-    if (!name.empty()) boost::filesystem::remove(name, ignored);
+    if (!name.empty())
+      boost::filesystem::remove(name, ignored);
   }
 }
 

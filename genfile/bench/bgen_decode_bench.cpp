@@ -16,8 +16,8 @@
 
 #include "genfile/BGenFileSNPDataSource.hpp"
 #include "genfile/VariantDataReader.hpp"
-#include "genfile/vcf/GenotypeSetter.hpp"
 #include "genfile/bgen/bgen.hpp"
+#include "genfile/vcf/GenotypeSetter.hpp"
 
 namespace {
 
@@ -113,7 +113,7 @@ Fixture const& fixture() {
 
 // Stores one triple per sample, as the analysis's genotype matrix does.
 class TripleSetter : public genfile::vcf::PerSampleEntriesSetter {
- public:
+public:
   void set_number_of_samples(std::size_t n) override { m_values.resize(3 * n); }
   void set_number_of_alleles(std::size_t) override {}
   bool set_sample(std::size_t i) override {
@@ -126,7 +126,7 @@ class TripleSetter : public genfile::vcf::PerSampleEntriesSetter {
   void operator()(double value) override { m_values[m_next++] = value; }
   double checksum() const { return m_values[0] + m_values[m_values.size() - 1]; }
 
- private:
+private:
   std::vector<double> m_values;
   std::size_t m_next = 0;
 };
@@ -187,7 +187,6 @@ void BM_ZlibInflateOnly(benchmark::State& state) {
 BENCHMARK(BM_ZlibInflateOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
 
 namespace {
 std::vector<std::vector<unsigned char>> inflated_blocks() {

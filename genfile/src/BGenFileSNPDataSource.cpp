@@ -35,8 +35,8 @@ void BGenFileSNPDataSource::setup(std::unique_ptr<std::istream> stream) {
       // Reserve by the header's count only up to a modest size: it has not
       // yet been checked against the file.
       m_sample_ids->reserve(std::min<std::size_t>(m_bgen_context.number_of_samples, 1 << 16));
-      bytes_read += bgen::read_sample_identifier_block(
-          *m_stream, m_bgen_context, [this](std::string const& id) { m_sample_ids->push_back(id); });
+      bytes_read += bgen::read_sample_identifier_block(*m_stream, m_bgen_context,
+                                                       [this](std::string const& id) { m_sample_ids->push_back(id); });
     }
     if (m_offset < bytes_read) {
       throw bgen::BGenError("the offset " + std::to_string(m_offset) + " points inside the " +
@@ -53,11 +53,10 @@ void BGenFileSNPDataSource::setup(std::unique_ptr<std::istream> stream) {
 
 SNPDataSource::Metadata BGenFileSNPDataSource::get_metadata() const {
   Metadata result;
-  result.insert(std::make_pair(std::string("FORMAT"), std::map<std::string, std::string>{
-                                                          {"ID", "GP"},
-                                                          {"Number", "G"},
-                                                          {"Type", "Float"},
-                                                          {"Description", "Genotype call probabilities"}}));
+  result.insert(std::make_pair(
+      std::string("FORMAT"),
+      std::map<std::string, std::string>{
+          {"ID", "GP"}, {"Number", "G"}, {"Type", "Float"}, {"Description", "Genotype call probabilities"}}));
   return result;
 }
 
@@ -65,13 +64,17 @@ BGenFileSNPDataSource::operator bool() const {
   return !m_have_read_all_variants && m_stream && m_stream->rdstate() == std::ios::goodbit;
 }
 
-std::uint32_t BGenFileSNPDataSource::number_of_samples() const { return m_bgen_context.number_of_samples; }
+std::uint32_t BGenFileSNPDataSource::number_of_samples() const {
+  return m_bgen_context.number_of_samples;
+}
 
 SNPDataSource::OptionalSnpCount BGenFileSNPDataSource::total_number_of_snps() const {
   return OptionalSnpCount(m_bgen_context.number_of_variants);
 }
 
-std::string BGenFileSNPDataSource::get_source_spec() const { return m_source_spec; }
+std::string BGenFileSNPDataSource::get_source_spec() const {
+  return m_source_spec;
+}
 
 void BGenFileSNPDataSource::read_snp_identifying_data_impl(std::uint32_t* number_of_samples, std::string* SNPID,
                                                            std::string* RSID, Chromosome* chromosome,
@@ -83,8 +86,8 @@ void BGenFileSNPDataSource::read_snp_identifying_data_impl(std::uint32_t* number
     return;
   }
   try {
-    if (!bgen::read_snp_identifying_data(*m_stream, m_bgen_context, SNPID, RSID, &m_chromosome_read,
-                                         SNP_position, first_allele, second_allele)) {
+    if (!bgen::read_snp_identifying_data(*m_stream, m_bgen_context, SNPID, RSID, &m_chromosome_read, SNP_position,
+                                         first_allele, second_allele)) {
       throw bgen::BGenError("the file ends after " + std::to_string(index) + " variants, but its header declares " +
                             std::to_string(m_bgen_context.number_of_variants));
     }
@@ -171,11 +174,17 @@ BGenFileSNPDataReader& BGenFileSNPDataReader::get(std::string const& spec, PerSa
   return *this;
 }
 
-bool BGenFileSNPDataReader::supports(std::string const& spec) const { return spec == "GP" || spec == ":genotypes:"; }
+bool BGenFileSNPDataReader::supports(std::string const& spec) const {
+  return spec == "GP" || spec == ":genotypes:";
+}
 
-void BGenFileSNPDataReader::get_supported_specs(SpecSetter setter) const { setter("GP", "Float"); }
+void BGenFileSNPDataReader::get_supported_specs(SpecSetter setter) const {
+  setter("GP", "Float");
+}
 
-std::size_t BGenFileSNPDataReader::get_number_of_samples() const { return m_source.number_of_samples(); }
+std::size_t BGenFileSNPDataReader::get_number_of_samples() const {
+  return m_source.number_of_samples();
+}
 
 }  // namespace impl
 

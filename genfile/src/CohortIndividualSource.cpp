@@ -182,9 +182,9 @@ std::vector<std::size_t> CohortIndividualSource::find_samples_by_value(std::stri
 void CohortIndividualSource::check_sample_index(std::size_t sample_i, char const* function) const {
   std::size_t const number_of_samples = get_number_of_individuals();
   if (sample_i >= number_of_samples) {
-    throw BadArgumentError(function, "sample_i=" + string_utils::to_string(sample_i),
-                           "Sample index is not below the number of samples (" +
-                               string_utils::to_string(number_of_samples) + ")");
+    throw BadArgumentError(
+        function, "sample_i=" + string_utils::to_string(sample_i),
+        "Sample index is not below the number of samples (" + string_utils::to_string(number_of_samples) + ")");
   }
 }
 

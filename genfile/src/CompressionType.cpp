@@ -4,9 +4,13 @@
 
 namespace genfile {
 
-CompressionType::CompressionType(std::string const& type) : m_type(type) { check_type(); }
+CompressionType::CompressionType(std::string const& type) : m_type(type) {
+  check_type();
+}
 
-CompressionType::CompressionType(char const* type) : m_type(type) { check_type(); }
+CompressionType::CompressionType(char const* type) : m_type(type) {
+  check_type();
+}
 
 void CompressionType::check_type() const {
   if (m_type != "no_compression" && m_type != "gzip_compression") {

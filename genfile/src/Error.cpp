@@ -4,14 +4,17 @@
 
 namespace genfile {
 namespace impl {
-  static std::string quoted(std::string const& text) { return "\"" + text + "\""; }
+static std::string quoted(std::string const& text) {
+  return "\"" + text + "\"";
+}
 
-  // ": <message>" when there is a message, nothing otherwise.
-  static std::string message_part(std::string const& message) { return message.empty() ? std::string() : ": " + message; }
+// ": <message>" when there is a message, nothing otherwise.
+static std::string message_part(std::string const& message) {
+  return message.empty() ? std::string() : ": " + message;
+}
 }  // namespace impl
 
-InputError::InputError(std::string const& source, std::string const& message)
-    : m_source(source), m_message(message) {}
+InputError::InputError(std::string const& source, std::string const& message) : m_source(source), m_message(message) {}
 
 std::string InputError::format_message() const {
   return "An input error occured in source " + impl::quoted(m_source) + impl::message_part(m_message) + ".";
@@ -28,8 +31,7 @@ std::string BadArgumentError::format_message() const {
 MalformedInputError::MalformedInputError(std::string const& source, int line, int column)
     : InputError(source, ""), m_line(line), m_column(column) {}
 
-MalformedInputError::MalformedInputError(std::string const& source, std::string const& message, int line,
-                                         int column)
+MalformedInputError::MalformedInputError(std::string const& source, std::string const& message, int line, int column)
     : InputError(source, message), m_line(line), m_column(column) {}
 
 std::string MalformedInputError::format_message() const {
@@ -63,13 +65,13 @@ std::string FileHasTwoTrailingNewlinesError::format_message() const {
          "file (which you can't see).";
 }
 
-DuplicateEntryError::DuplicateEntryError(std::string const& source, std::string const& key,
-                                         std::string const& variable, std::string const& message)
+DuplicateEntryError::DuplicateEntryError(std::string const& source, std::string const& key, std::string const& variable,
+                                         std::string const& message)
     : InputError(source, message), m_key(key), m_variable(variable) {}
 
 std::string DuplicateEntryError::format_message() const {
-  return "Source " + impl::quoted(m_source) + " has a duplicate entry for key " + impl::quoted(m_key) +
-         ", variable " + impl::quoted(m_variable) + impl::message_part(m_message) + ".";
+  return "Source " + impl::quoted(m_source) + " has a duplicate entry for key " + impl::quoted(m_key) + ", variable " +
+         impl::quoted(m_variable) + impl::message_part(m_message) + ".";
 }
 
 FormatUnsupportedError::FormatUnsupportedError(std::string const& source, std::string const& format)

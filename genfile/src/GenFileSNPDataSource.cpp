@@ -1,204 +1,171 @@
+#include "genfile/GenFileSNPDataSource.hpp"
 #include <ios>
 #include <string>
 #include <vector>
 #include "genfile/Error.hpp"
-#include "genfile/GenFileSNPDataSource.hpp"
+#include "genfile/ValueSetter.hpp"
 #include "genfile/file_utils.hpp"
 #include "genfile/gen/gen.hpp"
-#include "genfile/ValueSetter.hpp"
 
 namespace genfile {
-	namespace impl {
-		// Delivers the probabilities of one GEN line from the source's buffer,
-		// which is reused from line to line: valid until the source is next used.
-		class GenFileSNPDataReader: public VariantDataReader {
-		public:
-			explicit GenFileSNPDataReader( std::vector< double > const& genotypes ):
-				m_genotypes( genotypes )
-			{}
+namespace impl {
+// Delivers the probabilities of one GEN line from the source's buffer,
+// which is reused from line to line: valid until the source is next used.
+class GenFileSNPDataReader : public VariantDataReader {
+public:
+  explicit GenFileSNPDataReader(std::vector<double> const& genotypes) : m_genotypes(genotypes) {}
 
-			VariantDataReader& get( std::string const& spec, PerSampleSetter& setter ) override {
-				if( spec != "GP" && spec != ":genotypes:" ) {
-					throw BadArgumentError(
-						"genfile::GenFileSNPDataReader::get()",
-						"spec=\"" + spec + "\"",
-						"Only \"GP\" and \":genotypes:\" are supported in a GEN file."
-					) ;
-				}
-				std::size_t const N = get_number_of_samples() ;
-				setter.set_number_of_samples( N ) ;
-				setter.set_number_of_alleles( 2 ) ;
-				for( std::size_t i = 0; i < N; ++i ) {
-					setter.set_sample( i ) ;
-					setter.set_number_of_entries( 3 ) ;
-					setter.set_order_type( ePerUnorderedGenotype, eProbability ) ;
-					setter( m_genotypes[ 3*i ] ) ;
-					setter( m_genotypes[ 3*i + 1 ] ) ;
-					setter( m_genotypes[ 3*i + 2 ] ) ;
-				}
-				return *this ;
-			}
-			using VariantDataReader::get ;
+  VariantDataReader& get(std::string const& spec, PerSampleSetter& setter) override {
+    if (spec != "GP" && spec != ":genotypes:") {
+      throw BadArgumentError("genfile::GenFileSNPDataReader::get()", "spec=\"" + spec + "\"",
+                             "Only \"GP\" and \":genotypes:\" are supported in a GEN file.");
+    }
+    std::size_t const N = get_number_of_samples();
+    setter.set_number_of_samples(N);
+    setter.set_number_of_alleles(2);
+    for (std::size_t i = 0; i < N; ++i) {
+      setter.set_sample(i);
+      setter.set_number_of_entries(3);
+      setter.set_order_type(ePerUnorderedGenotype, eProbability);
+      setter(m_genotypes[3 * i]);
+      setter(m_genotypes[3 * i + 1]);
+      setter(m_genotypes[3 * i + 2]);
+    }
+    return *this;
+  }
+  using VariantDataReader::get;
 
-			bool supports( std::string const& spec ) const override {
-				return spec == "GP" || spec == ":genotypes:" ;
-			}
+  bool supports(std::string const& spec) const override { return spec == "GP" || spec == ":genotypes:"; }
 
-			void get_supported_specs( SpecSetter setter ) const override {
-				setter( "GP", "Float" ) ;
-				setter( ":genotypes:", "Float" ) ;
-			}
+  void get_supported_specs(SpecSetter setter) const override {
+    setter("GP", "Float");
+    setter(":genotypes:", "Float");
+  }
 
-			std::size_t get_number_of_samples() const override {
-				return m_genotypes.size() / 3 ;
-			}
+  std::size_t get_number_of_samples() const override { return m_genotypes.size() / 3; }
 
-		private:
-			std::vector< double > const& m_genotypes ;
-		} ;
-	}
+private:
+  std::vector<double> const& m_genotypes;
+};
+}  // namespace impl
 
-	GenFileSNPDataSource::GenFileSNPDataSource( std::string const& filename, Chromosome chromosome ):
-		m_filename( filename ),
-		m_compression_type( get_compression_type_indicated_by_filename( filename ) ),
-		m_number_of_samples( 0 ),
-		m_stream( open_text_file_for_input( filename, m_compression_type ) ),
-		m_chromosome( chromosome ),
-		m_have_chromosome_column( false ),
-		m_can_reopen( true ),
-		m_good( true ),
-		m_number_of_lines_read( 0 ),
-		m_probabilities_start( 0 )
-	{
-		setup() ;
-	}
-
-	GenFileSNPDataSource::GenFileSNPDataSource( std::unique_ptr< std::istream > stream, Chromosome chromosome ):
-		m_filename( "(unnamed stream)" ),
-		m_compression_type( "no_compression" ),
-		m_number_of_samples( 0 ),
-		m_stream( std::move( stream ) ),
-		m_chromosome( chromosome ),
-		m_have_chromosome_column( false ),
-		m_can_reopen( false ),
-		m_good( true ),
-		m_number_of_lines_read( 0 ),
-		m_probabilities_start( 0 )
-	{
-		setup() ;
-	}
-
-	void GenFileSNPDataSource::setup() {
-		int has_chromosome_column = 0 ;
-		gen::read_header_information(
-			*m_stream,
-			m_filename,
-			ValueSetter< std::uint32_t >( m_number_of_samples ),
-			ValueSetter< int >( has_chromosome_column )
-		) ;
-		m_have_chromosome_column = ( has_chromosome_column != 0 ) ;
-		reset_to_start() ;
-	}
-
-	SNPDataSource::Metadata GenFileSNPDataSource::get_metadata() const {
-		Metadata result ;
-		result.insert(
-			std::make_pair(
-				std::string( "FORMAT" ),
-				std::map< std::string, std::string >{
-					{ "ID", "GP" },
-					{ "Number", "G" },
-					{ "Type", "Float" },
-					{ "Description", "Genotype call probabilities" }
-				}
-			)
-		) ;
-		return result ;
-	}
-
-	GenFileSNPDataSource::operator bool() const {
-		return m_good ;
-	}
-
-	std::uint32_t GenFileSNPDataSource::number_of_samples() const {
-		return m_number_of_samples ;
-	}
-
-	SNPDataSource::OptionalSnpCount GenFileSNPDataSource::total_number_of_snps() const {
-		return OptionalSnpCount() ;
-	}
-
-	std::string GenFileSNPDataSource::get_source_spec() const {
-		return m_filename ;
-	}
-
-	void GenFileSNPDataSource::read_snp_identifying_data_impl(
-		std::uint32_t* number_of_samples,
-		std::string* SNPID,
-		std::string* RSID,
-		Chromosome* chromosome,
-		std::uint32_t* SNP_position,
-		std::string* allele1,
-		std::string* allele2
-	) {
-		if( !m_good ) {
-			return ;
-		}
-		if( !gen::impl::read_line( *m_stream, m_line, m_filename, &m_number_of_lines_read ) ) {
-			m_good = false ;
-			return ;
-		}
-		gen::impl::IdentifyingFields fields ;
-		gen::impl::parse_identifying_fields(
-			m_line, m_have_chromosome_column, m_filename, m_number_of_lines_read - 1, &fields
-		) ;
-		*number_of_samples = m_number_of_samples ;
-		*SNPID = std::move( fields.SNPID ) ;
-		*RSID = std::move( fields.rsid ) ;
-		*chromosome = m_have_chromosome_column ? fields.chromosome : m_chromosome ;
-		*SNP_position = fields.position ;
-		*allele1 = std::move( fields.allele1 ) ;
-		*allele2 = std::move( fields.allele2 ) ;
-		m_probabilities_start = fields.end ;
-	}
-
-	VariantDataReader::UniquePtr GenFileSNPDataSource::read_variant_data_impl() {
-		gen::impl::parse_probabilities(
-			m_line,
-			m_probabilities_start,
-			m_have_chromosome_column ? 6 : 5,
-			m_number_of_samples,
-			m_filename,
-			m_number_of_lines_read - 1,
-			&m_genotypes
-		) ;
-		return VariantDataReader::UniquePtr( new impl::GenFileSNPDataReader( m_genotypes ) ) ;
-	}
-
-	void GenFileSNPDataSource::ignore_snp_probability_data_impl() {
-		// The whole line was read with the identifying data.
-	}
-
-	void GenFileSNPDataSource::reset_to_start_impl() {
-		bool sought = false ;
-		try {
-			m_stream->clear() ;
-			m_stream->seekg( 0 ) ;
-			sought = !m_stream->fail() ;
-		} catch( std::ios_base::failure const& ) {
-			// A stream that cannot seek may say so by throwing.
-		}
-		if( !sought ) {
-			if( !m_can_reopen ) {
-				throw OperationFailedError( "genfile::GenFileSNPDataSource::reset_to_start_impl()", get_source_spec(), "reset to start" ) ;
-			}
-			try {
-				m_stream = open_text_file_for_input( m_filename, m_compression_type ) ;
-			} catch( ResourceNotOpenedError const& ) {
-				throw OperationFailedError( "genfile::GenFileSNPDataSource::reset_to_start_impl()", get_source_spec(), "reset to start" ) ;
-			}
-		}
-		m_good = true ;
-		m_number_of_lines_read = 0 ;
-	}
+GenFileSNPDataSource::GenFileSNPDataSource(std::string const& filename, Chromosome chromosome)
+    : m_filename(filename),
+      m_compression_type(get_compression_type_indicated_by_filename(filename)),
+      m_number_of_samples(0),
+      m_stream(open_text_file_for_input(filename, m_compression_type)),
+      m_chromosome(chromosome),
+      m_have_chromosome_column(false),
+      m_can_reopen(true),
+      m_good(true),
+      m_number_of_lines_read(0),
+      m_probabilities_start(0) {
+  setup();
 }
+
+GenFileSNPDataSource::GenFileSNPDataSource(std::unique_ptr<std::istream> stream, Chromosome chromosome)
+    : m_filename("(unnamed stream)"),
+      m_compression_type("no_compression"),
+      m_number_of_samples(0),
+      m_stream(std::move(stream)),
+      m_chromosome(chromosome),
+      m_have_chromosome_column(false),
+      m_can_reopen(false),
+      m_good(true),
+      m_number_of_lines_read(0),
+      m_probabilities_start(0) {
+  setup();
+}
+
+void GenFileSNPDataSource::setup() {
+  int has_chromosome_column = 0;
+  gen::read_header_information(*m_stream, m_filename, ValueSetter<std::uint32_t>(m_number_of_samples),
+                               ValueSetter<int>(has_chromosome_column));
+  m_have_chromosome_column = (has_chromosome_column != 0);
+  reset_to_start();
+}
+
+SNPDataSource::Metadata GenFileSNPDataSource::get_metadata() const {
+  Metadata result;
+  result.insert(std::make_pair(
+      std::string("FORMAT"),
+      std::map<std::string, std::string>{
+          {"ID", "GP"}, {"Number", "G"}, {"Type", "Float"}, {"Description", "Genotype call probabilities"}}));
+  return result;
+}
+
+GenFileSNPDataSource::operator bool() const {
+  return m_good;
+}
+
+std::uint32_t GenFileSNPDataSource::number_of_samples() const {
+  return m_number_of_samples;
+}
+
+SNPDataSource::OptionalSnpCount GenFileSNPDataSource::total_number_of_snps() const {
+  return OptionalSnpCount();
+}
+
+std::string GenFileSNPDataSource::get_source_spec() const {
+  return m_filename;
+}
+
+void GenFileSNPDataSource::read_snp_identifying_data_impl(std::uint32_t* number_of_samples, std::string* SNPID,
+                                                          std::string* RSID, Chromosome* chromosome,
+                                                          std::uint32_t* SNP_position, std::string* allele1,
+                                                          std::string* allele2) {
+  if (!m_good) {
+    return;
+  }
+  if (!gen::impl::read_line(*m_stream, m_line, m_filename, &m_number_of_lines_read)) {
+    m_good = false;
+    return;
+  }
+  gen::impl::IdentifyingFields fields;
+  gen::impl::parse_identifying_fields(m_line, m_have_chromosome_column, m_filename, m_number_of_lines_read - 1,
+                                      &fields);
+  *number_of_samples = m_number_of_samples;
+  *SNPID = std::move(fields.SNPID);
+  *RSID = std::move(fields.rsid);
+  *chromosome = m_have_chromosome_column ? fields.chromosome : m_chromosome;
+  *SNP_position = fields.position;
+  *allele1 = std::move(fields.allele1);
+  *allele2 = std::move(fields.allele2);
+  m_probabilities_start = fields.end;
+}
+
+VariantDataReader::UniquePtr GenFileSNPDataSource::read_variant_data_impl() {
+  gen::impl::parse_probabilities(m_line, m_probabilities_start, m_have_chromosome_column ? 6 : 5, m_number_of_samples,
+                                 m_filename, m_number_of_lines_read - 1, &m_genotypes);
+  return VariantDataReader::UniquePtr(new impl::GenFileSNPDataReader(m_genotypes));
+}
+
+void GenFileSNPDataSource::ignore_snp_probability_data_impl() {
+  // The whole line was read with the identifying data.
+}
+
+void GenFileSNPDataSource::reset_to_start_impl() {
+  bool sought = false;
+  try {
+    m_stream->clear();
+    m_stream->seekg(0);
+    sought = !m_stream->fail();
+  } catch (std::ios_base::failure const&) {
+    // A stream that cannot seek may say so by throwing.
+  }
+  if (!sought) {
+    if (!m_can_reopen) {
+      throw OperationFailedError("genfile::GenFileSNPDataSource::reset_to_start_impl()", get_source_spec(),
+                                 "reset to start");
+    }
+    try {
+      m_stream = open_text_file_for_input(m_filename, m_compression_type);
+    } catch (ResourceNotOpenedError const&) {
+      throw OperationFailedError("genfile::GenFileSNPDataSource::reset_to_start_impl()", get_source_spec(),
+                                 "reset to start");
+    }
+  }
+  m_good = true;
+  m_number_of_lines_read = 0;
+}
+}  // namespace genfile

@@ -9,106 +9,93 @@
 #include "genfile/uniformise.hpp"
 
 namespace genfile {
-	namespace impl {
-		namespace {
-			struct SourceArguments {
-				std::string const& filename ;
-				Chromosome chromosome ;
-				boost::optional< SNPDataSource::Metadata > const& metadata ;
-			} ;
+namespace impl {
+namespace {
+struct SourceArguments {
+  std::string const& filename;
+  Chromosome chromosome;
+  boost::optional<SNPDataSource::Metadata> const& metadata;
+};
 
-			typedef SNPDataSource::UniquePtr ( *OpenSource )( SourceArguments const& ) ;
+typedef SNPDataSource::UniquePtr (*OpenSource)(SourceArguments const&);
 
-			SNPDataSource::UniquePtr open_gen( SourceArguments const& arguments ) {
-				return SNPDataSource::UniquePtr( new GenFileSNPDataSource( arguments.filename, arguments.chromosome ) ) ;
-			}
-
-			// "-" is the standard input; the reader owns the stream object over
-			// it, not the standard input itself.
-			SNPDataSource::UniquePtr open_bgen( SourceArguments const& arguments ) {
-				if( arguments.filename == "-" ) {
-					return SNPDataSource::UniquePtr(
-						new BGenFileSNPDataSource( std::unique_ptr< std::istream >( new std::istream( std::cin.rdbuf() )))
-					) ;
-				}
-				return SNPDataSource::UniquePtr( new BGenFileSNPDataSource( arguments.filename )) ;
-			}
-
-			// A format whose reader is not part of this build.
-			template< char const* format >
-			SNPDataSource::UniquePtr refuse( SourceArguments const& arguments ) {
-				throw FormatUnsupportedError( arguments.filename, format ) ;
-			}
-
-			char const vcf_format[] = "vcf" ;
-			char const dosage_format[] = "dosage" ;
-			char const hapmap_haplotypes_format[] = "hapmap_haplotypes" ;
-			char const brindle_haplotypes_format[] = "brindle_haplotypes" ;
-			char const corrib_haplotypes_format[] = "corrib_haplotypes" ;
-			char const binary_ped_format[] = "binary_ped" ;
-
-			struct FileType {
-				char const* keyword ;
-				OpenSource open ;
-			} ;
-
-			// Every keyword accepted by "-filetype" besides "guess", in the order
-			// in which they are listed to the user.
-			FileType const file_types[] = {
-				{ "bgen", &open_bgen },
-				{ "vcf", &refuse< vcf_format > },
-				{ "gen", &open_gen },
-				{ "dosage", &refuse< dosage_format > },
-				{ "hapmap_haplotypes", &refuse< hapmap_haplotypes_format > },
-				{ "brindle_haplotypes", &refuse< brindle_haplotypes_format > },
-				{ "corrib_haplotypes", &refuse< corrib_haplotypes_format > },
-				{ "binary_ped", &refuse< binary_ped_format > }
-			} ;
-
-			std::string list_of_file_types() {
-				std::string result = "\"guess\"" ;
-				for( FileType const& type: file_types ) {
-					result += std::string( ", \"" ) + type.keyword + "\"" ;
-				}
-				return result ;
-			}
-		}
-	}
-
-	SNPDataSource::UniquePtr SNPDataSource::create(
-		std::string const& filename,
-		Chromosome chromosome,
-		boost::optional< Metadata > const& metadata,
-		std::string const& filetype
-	) {
-		std::pair< std::string, std::string > uniform = uniformise( filename ) ;
-		std::string type = uniform.first ;
-		if( filetype != "guess" ) {
-			type = filetype ;
-		} else if( type.empty() ) {
-			// A name with no known suffix is read as GEN.
-			type = "gen" ;
-		}
-		if( type == "binary_ped" ) {
-			std::string const suffix = ".bed" ;
-			if( !( filename.size() > 3 && filename.compare( filename.size() - 4, 4, suffix ) == 0 ) ) {
-				throw BadArgumentError(
-					"SNPDataSource::create()",
-					"filename=\"" + filename + "\"",
-					"For binary PED format, expected the .bed extension."
-				) ;
-			}
-		}
-		impl::SourceArguments const arguments = { uniform.second, chromosome, metadata } ;
-		for( impl::FileType const& file_type: impl::file_types ) {
-			if( type == file_type.keyword ) {
-				return file_type.open( arguments ) ;
-			}
-		}
-		throw BadArgumentError(
-			"SNPDataSource::create()",
-			"filetype=\"" + filetype + "\"",
-			"unknown file type; expected one of " + impl::list_of_file_types()
-		) ;
-	}
+SNPDataSource::UniquePtr open_gen(SourceArguments const& arguments) {
+  return SNPDataSource::UniquePtr(new GenFileSNPDataSource(arguments.filename, arguments.chromosome));
 }
+
+// "-" is the standard input; the reader owns the stream object over
+// it, not the standard input itself.
+SNPDataSource::UniquePtr open_bgen(SourceArguments const& arguments) {
+  if (arguments.filename == "-") {
+    return SNPDataSource::UniquePtr(
+        new BGenFileSNPDataSource(std::unique_ptr<std::istream>(new std::istream(std::cin.rdbuf()))));
+  }
+  return SNPDataSource::UniquePtr(new BGenFileSNPDataSource(arguments.filename));
+}
+
+// A format whose reader is not part of this build.
+template <char const* format>
+SNPDataSource::UniquePtr refuse(SourceArguments const& arguments) {
+  throw FormatUnsupportedError(arguments.filename, format);
+}
+
+char const vcf_format[] = "vcf";
+char const dosage_format[] = "dosage";
+char const hapmap_haplotypes_format[] = "hapmap_haplotypes";
+char const brindle_haplotypes_format[] = "brindle_haplotypes";
+char const corrib_haplotypes_format[] = "corrib_haplotypes";
+char const binary_ped_format[] = "binary_ped";
+
+struct FileType {
+  char const* keyword;
+  OpenSource open;
+};
+
+// Every keyword accepted by "-filetype" besides "guess", in the order
+// in which they are listed to the user.
+FileType const file_types[] = {{"bgen", &open_bgen},
+                               {"vcf", &refuse<vcf_format>},
+                               {"gen", &open_gen},
+                               {"dosage", &refuse<dosage_format>},
+                               {"hapmap_haplotypes", &refuse<hapmap_haplotypes_format>},
+                               {"brindle_haplotypes", &refuse<brindle_haplotypes_format>},
+                               {"corrib_haplotypes", &refuse<corrib_haplotypes_format>},
+                               {"binary_ped", &refuse<binary_ped_format>}};
+
+std::string list_of_file_types() {
+  std::string result = "\"guess\"";
+  for (FileType const& type : file_types) {
+    result += std::string(", \"") + type.keyword + "\"";
+  }
+  return result;
+}
+}  // namespace
+}  // namespace impl
+
+SNPDataSource::UniquePtr SNPDataSource::create(std::string const& filename, Chromosome chromosome,
+                                               boost::optional<Metadata> const& metadata, std::string const& filetype) {
+  std::pair<std::string, std::string> uniform = uniformise(filename);
+  std::string type = uniform.first;
+  if (filetype != "guess") {
+    type = filetype;
+  } else if (type.empty()) {
+    // A name with no known suffix is read as GEN.
+    type = "gen";
+  }
+  if (type == "binary_ped") {
+    std::string const suffix = ".bed";
+    if (!(filename.size() > 3 && filename.compare(filename.size() - 4, 4, suffix) == 0)) {
+      throw BadArgumentError("SNPDataSource::create()", "filename=\"" + filename + "\"",
+                             "For binary PED format, expected the .bed extension.");
+    }
+  }
+  impl::SourceArguments const arguments = {uniform.second, chromosome, metadata};
+  for (impl::FileType const& file_type : impl::file_types) {
+    if (type == file_type.keyword) {
+      return file_type.open(arguments);
+    }
+  }
+  throw BadArgumentError("SNPDataSource::create()", "filetype=\"" + filetype + "\"",
+                         "unknown file type; expected one of " + impl::list_of_file_types());
+}
+}  // namespace genfile

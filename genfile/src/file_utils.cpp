@@ -23,279 +23,279 @@
 namespace genfile {
 
 namespace impl {
-  namespace io = boost::iostreams;
+namespace io = boost::iostreams;
 
-  // The gzip decompressor, with its failures turned into an error that names
-  // the file and says what is wrong. Without this a damaged file would only
-  // set badbit, which a reader can take for the end of the data.
-  class NamedGzipDecompressor {
-   public:
-    typedef char char_type;
-    struct category : io::multichar_input_filter_tag, io::closable_tag {};
+// The gzip decompressor, with its failures turned into an error that names
+// the file and says what is wrong. Without this a damaged file would only
+// set badbit, which a reader can take for the end of the data.
+class NamedGzipDecompressor {
+public:
+  typedef char char_type;
+  struct category : io::multichar_input_filter_tag, io::closable_tag {};
 
-    explicit NamedGzipDecompressor(std::string const& filename) : m_filename(filename) {}
+  explicit NamedGzipDecompressor(std::string const& filename) : m_filename(filename) {}
 
-    template <typename Source>
-    std::streamsize read(Source& source, char* s, std::streamsize n) {
-      try {
-        return m_decompressor.read(source, s, n);
-      } catch (io::gzip_error const& e) {
-        throw InputError(m_filename, describe(e));
-      }
+  template <typename Source>
+  std::streamsize read(Source& source, char* s, std::streamsize n) {
+    try {
+      return m_decompressor.read(source, s, n);
+    } catch (io::gzip_error const& e) {
+      throw InputError(m_filename, describe(e));
     }
-
-    template <typename Source>
-    void close(Source& source) {
-      // Nothing read can be lost by closing an input; an error here only
-      // repeats one that reading has reported.
-      try {
-        m_decompressor.close(source, std::ios::in);
-      } catch (io::gzip_error const&) {
-      }
-    }
-
-   private:
-    static std::string describe(io::gzip_error const& e) {
-      switch (e.error()) {
-        case io::gzip::bad_header:
-          return "the gzip data is damaged: a gzip header is missing or invalid (the file is empty, is not gzip, "
-                 "or has bytes that are not gzip after its end)";
-        case io::gzip::bad_footer:
-          return "the gzip data is truncated: it ends before the trailer of its last member";
-        case io::gzip::bad_crc:
-          return "the gzip data is damaged: its checksum does not match";
-        case io::gzip::zlib_error:
-          if (e.zlib_error_code() == io::zlib::buf_error) {
-            return "the gzip data is truncated: it ends inside compressed data";
-          }
-          if (e.zlib_error_code() == io::zlib::data_error) {
-            return "the gzip data is damaged: the compressed data is invalid";
-          }
-          return "the gzip data cannot be decompressed (zlib error " + std::to_string(e.zlib_error_code()) + ")";
-        default:
-          return "the gzip data is damaged (error " + std::to_string(e.error()) + ")";
-      }
-    }
-
-    std::string m_filename;
-    io::gzip_decompressor m_decompressor;
-  };
-
-  // True when filename ends in suffix and has something before it.
-  static bool has_suffix_after_a_name(std::string const& filename, std::string const& suffix) {
-    return filename.size() > suffix.size() &&
-           filename.compare(filename.size() - suffix.size(), suffix.size(), suffix) == 0;
   }
 
-  static bool is_gzip(CompressionType const& compression_type) {
-    return compression_type == CompressionType("gzip_compression");
+  template <typename Source>
+  void close(Source& source) {
+    // Nothing read can be lost by closing an input; an error here only
+    // repeats one that reading has reported.
+    try {
+      m_decompressor.close(source, std::ios::in);
+    } catch (io::gzip_error const&) {
+    }
   }
 
-  static std::unique_ptr<std::istream> open_file_for_input(std::string const& filename,
-                                                           CompressionType const& compression_type,
-                                                           std::ios::openmode mode) {
-    std::unique_ptr<io::filtering_istream> stream(new io::filtering_istream);
-    if (is_gzip(compression_type)) {
-      stream->push(NamedGzipDecompressor(filename));
-    }
-    io::file_source file(filename, mode);
-    if (!file.is_open()) {
-      throw ResourceNotOpenedError(filename);
-    }
-    stream->push(file);
-    stream->exceptions(std::ios::badbit);
-    return stream;
-  }
-
-  // An output file, as the buffer of a standard stream. Boost's own output
-  // streams are not used here: its file device reports a failed write as a
-  // short count, which its gzip filter retries for ever, and its stream
-  // buffers swallow failures met while flushing or closing. Here Boost's gzip
-  // compressor writes straight into the file descriptor, and every failure
-  // is thrown as genfile::InputError naming the file.
-  class OutputFileBuffer : public std::streambuf {
-   public:
-    // Opens filename (or takes the standard output, for to_stdout) and throws
-    // ResourceNotOpenedError when it cannot be opened.
-    OutputFileBuffer(std::string const& filename, bool gzip, bool to_stdout)
-        : m_filename(filename), m_descriptor(-1), m_owns_descriptor(!to_stdout), m_buffer(1 << 16), m_closed(false) {
-      if (gzip) {
-        m_compressor.reset(new io::gzip_compressor());
-      }
-      if (to_stdout) {
-        // What was written to std::cout before goes first.
-        std::cout.flush();
-        m_descriptor = STDOUT_FILENO;
-      } else {
-        m_descriptor = ::open(filename.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (m_descriptor == -1) {
-          throw ResourceNotOpenedError(filename);
+private:
+  static std::string describe(io::gzip_error const& e) {
+    switch (e.error()) {
+      case io::gzip::bad_header:
+        return "the gzip data is damaged: a gzip header is missing or invalid (the file is empty, is not gzip, "
+               "or has bytes that are not gzip after its end)";
+      case io::gzip::bad_footer:
+        return "the gzip data is truncated: it ends before the trailer of its last member";
+      case io::gzip::bad_crc:
+        return "the gzip data is damaged: its checksum does not match";
+      case io::gzip::zlib_error:
+        if (e.zlib_error_code() == io::zlib::buf_error) {
+          return "the gzip data is truncated: it ends inside compressed data";
         }
-      }
-      setp(m_buffer.data(), m_buffer.data() + m_buffer.size());
+        if (e.zlib_error_code() == io::zlib::data_error) {
+          return "the gzip data is damaged: the compressed data is invalid";
+        }
+        return "the gzip data cannot be decompressed (zlib error " + std::to_string(e.zlib_error_code()) + ")";
+      default:
+        return "the gzip data is damaged (error " + std::to_string(e.error()) + ")";
     }
+  }
 
-    OutputFileBuffer(OutputFileBuffer const&) = delete;
-    OutputFileBuffer& operator=(OutputFileBuffer const&) = delete;
+  std::string m_filename;
+  io::gzip_decompressor m_decompressor;
+};
 
-    ~OutputFileBuffer() override {
-      // Every failure recorded so far was thrown to the writer.
-      bool const reported = !m_failure.empty();
+// True when filename ends in suffix and has something before it.
+static bool has_suffix_after_a_name(std::string const& filename, std::string const& suffix) {
+  return filename.size() > suffix.size() &&
+         filename.compare(filename.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+static bool is_gzip(CompressionType const& compression_type) {
+  return compression_type == CompressionType("gzip_compression");
+}
+
+static std::unique_ptr<std::istream> open_file_for_input(std::string const& filename,
+                                                         CompressionType const& compression_type,
+                                                         std::ios::openmode mode) {
+  std::unique_ptr<io::filtering_istream> stream(new io::filtering_istream);
+  if (is_gzip(compression_type)) {
+    stream->push(NamedGzipDecompressor(filename));
+  }
+  io::file_source file(filename, mode);
+  if (!file.is_open()) {
+    throw ResourceNotOpenedError(filename);
+  }
+  stream->push(file);
+  stream->exceptions(std::ios::badbit);
+  return stream;
+}
+
+// An output file, as the buffer of a standard stream. Boost's own output
+// streams are not used here: its file device reports a failed write as a
+// short count, which its gzip filter retries for ever, and its stream
+// buffers swallow failures met while flushing or closing. Here Boost's gzip
+// compressor writes straight into the file descriptor, and every failure
+// is thrown as genfile::InputError naming the file.
+class OutputFileBuffer : public std::streambuf {
+public:
+  // Opens filename (or takes the standard output, for to_stdout) and throws
+  // ResourceNotOpenedError when it cannot be opened.
+  OutputFileBuffer(std::string const& filename, bool gzip, bool to_stdout)
+      : m_filename(filename), m_descriptor(-1), m_owns_descriptor(!to_stdout), m_buffer(1 << 16), m_closed(false) {
+    if (gzip) {
+      m_compressor.reset(new io::gzip_compressor());
+    }
+    if (to_stdout) {
+      // What was written to std::cout before goes first.
+      std::cout.flush();
+      m_descriptor = STDOUT_FILENO;
+    } else {
+      m_descriptor = ::open(filename.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (m_descriptor == -1) {
+        throw ResourceNotOpenedError(filename);
+      }
+    }
+    setp(m_buffer.data(), m_buffer.data() + m_buffer.size());
+  }
+
+  OutputFileBuffer(OutputFileBuffer const&) = delete;
+  OutputFileBuffer& operator=(OutputFileBuffer const&) = delete;
+
+  ~OutputFileBuffer() override {
+    // Every failure recorded so far was thrown to the writer.
+    bool const reported = !m_failure.empty();
+    try {
+      close();
+    } catch (...) {
+    }
+    if (!reported && !m_failure.empty()) {
       try {
-        close();
+        std::cerr << "!! Error: the output file \"" << m_filename << "\" is incomplete: " << m_failure << ".\n";
       } catch (...) {
       }
-      if (!reported && !m_failure.empty()) {
-        try {
-          std::cerr << "!! Error: the output file \"" << m_filename << "\" is incomplete: " << m_failure << ".\n";
-        } catch (...) {
-        }
-      }
     }
+  }
 
-    // See close_output_file.
-    void close() {
-      if (!m_closed) {
-        if (m_failure.empty()) {
-          try {
-            write_buffer();
-            if (m_compressor) {
-              Device device{this};
-              m_compressor->close(device, std::ios::out);
-            }
-          } catch (InputError const&) {
-            // Recorded in m_failure.
-          } catch (std::exception const& e) {
-            record_failure(std::string("the data could not be compressed (") + e.what() + ")");
-          }
-        }
-        m_closed = true;
-        setp(nullptr, nullptr);
-        m_compressor.reset();
-        if (m_owns_descriptor && ::close(m_descriptor) != 0 && errno != EINTR) {
-          record_failure(std::string("the file could not be closed (") + std::strerror(errno) + ")");
-        }
-        m_descriptor = -1;
-      }
-      if (!m_failure.empty()) {
-        throw InputError(m_filename, m_failure);
-      }
-    }
-
-   protected:
-    int_type overflow(int_type c) override {
-      write_buffer();
-      if (!traits_type::eq_int_type(c, traits_type::eof())) {
-        *pptr() = traits_type::to_char_type(c);
-        pbump(1);
-      }
-      return traits_type::not_eof(c);
-    }
-
-    // Throws rather than returning -1, so that std::ostream::flush passes the
-    // error that names the file on to the writer.
-    int sync() override {
-      write_buffer();
-      return 0;
-    }
-
-   private:
-    // The end of the chain for the compressor.
-    struct Device {
-      typedef char char_type;
-      typedef io::sink_tag category;
-      OutputFileBuffer* file;
-      std::streamsize write(char const* data, std::streamsize n) {
-        file->write_to_descriptor(data, static_cast<std::size_t>(n));
-        return n;
-      }
-    };
-
-    // Hands the buffered bytes on, through the compressor when there is one.
-    void write_buffer() {
-      if (!m_failure.empty()) {
-        throw InputError(m_filename, m_failure);
-      }
-      if (m_closed) {
-        fail("the file was written to after it was closed");
-      }
-      std::streamsize const n = pptr() - pbase();
-      setp(m_buffer.data(), m_buffer.data() + m_buffer.size());
-      if (!m_compressor) {
-        write_to_descriptor(m_buffer.data(), static_cast<std::size_t>(n));
-        return;
-      }
-      std::streamsize consumed = 0;
-      try {
-        Device device{this};
-        consumed = m_compressor->write(device, m_buffer.data(), n);
-      } catch (InputError const&) {
-        throw;
-      } catch (std::exception const& e) {
-        fail(std::string("the data could not be compressed (") + e.what() + ")");
-      }
-      if (consumed != n) {
-        fail("the compressor did not take all the data");
-      }
-    }
-
-    void write_to_descriptor(char const* data, std::size_t n) {
-      while (n > 0) {
-        ssize_t const written = ::write(m_descriptor, data, n);
-        if (written < 0 && errno == EINTR) {
-          continue;
-        }
-        if (written < 0) {
-          fail(std::string("the data could not be written (") + std::strerror(errno) + ")");
-        }
-        if (written == 0) {
-          fail("the data could not be written (no byte was accepted)");
-        }
-        data += written;
-        n -= static_cast<std::size_t>(written);
-      }
-    }
-
-    // The first failure is the one reported, also by every later operation.
-    void record_failure(std::string const& what) {
+  // See close_output_file.
+  void close() {
+    if (!m_closed) {
       if (m_failure.empty()) {
-        m_failure = what;
+        try {
+          write_buffer();
+          if (m_compressor) {
+            Device device{this};
+            m_compressor->close(device, std::ios::out);
+          }
+        } catch (InputError const&) {
+          // Recorded in m_failure.
+        } catch (std::exception const& e) {
+          record_failure(std::string("the data could not be compressed (") + e.what() + ")");
+        }
       }
+      m_closed = true;
+      setp(nullptr, nullptr);
+      m_compressor.reset();
+      if (m_owns_descriptor && ::close(m_descriptor) != 0 && errno != EINTR) {
+        record_failure(std::string("the file could not be closed (") + std::strerror(errno) + ")");
+      }
+      m_descriptor = -1;
     }
-
-    [[noreturn]] void fail(std::string const& what) {
-      record_failure(what);
+    if (!m_failure.empty()) {
       throw InputError(m_filename, m_failure);
     }
-
-    std::string const m_filename;
-    int m_descriptor;
-    bool const m_owns_descriptor;
-    std::unique_ptr<io::gzip_compressor> m_compressor;
-    std::vector<char> m_buffer;
-    std::string m_failure;
-    bool m_closed;
-  };
-
-  class OutputFileStream : public std::ostream {
-   public:
-    OutputFileStream(std::string const& filename, bool gzip, bool to_stdout)
-        : std::ostream(nullptr), m_buffer(filename, gzip, to_stdout) {
-      rdbuf(&m_buffer);
-      exceptions(std::ios::badbit);
-    }
-    void close() { m_buffer.close(); }
-
-   private:
-    OutputFileBuffer m_buffer;
-  };
-
-  static std::unique_ptr<std::ostream> open_file_for_output(std::string const& filename,
-                                                            CompressionType const& compression_type,
-                                                            bool dash_is_stdout) {
-    return std::unique_ptr<std::ostream>(
-        new OutputFileStream(filename, is_gzip(compression_type), dash_is_stdout && filename == "-"));
   }
+
+protected:
+  int_type overflow(int_type c) override {
+    write_buffer();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+
+  // Throws rather than returning -1, so that std::ostream::flush passes the
+  // error that names the file on to the writer.
+  int sync() override {
+    write_buffer();
+    return 0;
+  }
+
+private:
+  // The end of the chain for the compressor.
+  struct Device {
+    typedef char char_type;
+    typedef io::sink_tag category;
+    OutputFileBuffer* file;
+    std::streamsize write(char const* data, std::streamsize n) {
+      file->write_to_descriptor(data, static_cast<std::size_t>(n));
+      return n;
+    }
+  };
+
+  // Hands the buffered bytes on, through the compressor when there is one.
+  void write_buffer() {
+    if (!m_failure.empty()) {
+      throw InputError(m_filename, m_failure);
+    }
+    if (m_closed) {
+      fail("the file was written to after it was closed");
+    }
+    std::streamsize const n = pptr() - pbase();
+    setp(m_buffer.data(), m_buffer.data() + m_buffer.size());
+    if (!m_compressor) {
+      write_to_descriptor(m_buffer.data(), static_cast<std::size_t>(n));
+      return;
+    }
+    std::streamsize consumed = 0;
+    try {
+      Device device{this};
+      consumed = m_compressor->write(device, m_buffer.data(), n);
+    } catch (InputError const&) {
+      throw;
+    } catch (std::exception const& e) {
+      fail(std::string("the data could not be compressed (") + e.what() + ")");
+    }
+    if (consumed != n) {
+      fail("the compressor did not take all the data");
+    }
+  }
+
+  void write_to_descriptor(char const* data, std::size_t n) {
+    while (n > 0) {
+      ssize_t const written = ::write(m_descriptor, data, n);
+      if (written < 0 && errno == EINTR) {
+        continue;
+      }
+      if (written < 0) {
+        fail(std::string("the data could not be written (") + std::strerror(errno) + ")");
+      }
+      if (written == 0) {
+        fail("the data could not be written (no byte was accepted)");
+      }
+      data += written;
+      n -= static_cast<std::size_t>(written);
+    }
+  }
+
+  // The first failure is the one reported, also by every later operation.
+  void record_failure(std::string const& what) {
+    if (m_failure.empty()) {
+      m_failure = what;
+    }
+  }
+
+  [[noreturn]] void fail(std::string const& what) {
+    record_failure(what);
+    throw InputError(m_filename, m_failure);
+  }
+
+  std::string const m_filename;
+  int m_descriptor;
+  bool const m_owns_descriptor;
+  std::unique_ptr<io::gzip_compressor> m_compressor;
+  std::vector<char> m_buffer;
+  std::string m_failure;
+  bool m_closed;
+};
+
+class OutputFileStream : public std::ostream {
+public:
+  OutputFileStream(std::string const& filename, bool gzip, bool to_stdout)
+      : std::ostream(nullptr), m_buffer(filename, gzip, to_stdout) {
+    rdbuf(&m_buffer);
+    exceptions(std::ios::badbit);
+  }
+  void close() { m_buffer.close(); }
+
+private:
+  OutputFileBuffer m_buffer;
+};
+
+static std::unique_ptr<std::ostream> open_file_for_output(std::string const& filename,
+                                                          CompressionType const& compression_type,
+                                                          bool dash_is_stdout) {
+  return std::unique_ptr<std::ostream>(
+      new OutputFileStream(filename, is_gzip(compression_type), dash_is_stdout && filename == "-"));
+}
 }  // namespace impl
 
 CompressionType get_compression_type_indicated_by_filename(std::string const& filename) {

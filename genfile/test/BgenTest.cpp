@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iostream>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -45,7 +45,7 @@ struct VariantRecord {
 // Records every call a decoder makes, and checks the calling order that every
 // per-sample setter may rely on.
 class RecordingSetter : public genfile::vcf::PerSampleEntriesSetter {
- public:
+public:
   explicit RecordingSetter(std::vector<SampleCalls>* samples, std::vector<bool> wanted = {})
       : m_samples(samples), m_wanted(std::move(wanted)) {}
   void set_number_of_samples(std::size_t n) override {
@@ -70,7 +70,7 @@ class RecordingSetter : public genfile::vcf::PerSampleEntriesSetter {
   }
   void operator()(double value) override { m_current->values.push_back(value); }
 
- private:
+private:
   std::vector<SampleCalls>* m_samples;
   std::vector<bool> m_wanted;
   std::size_t m_next = 0;
@@ -122,7 +122,8 @@ std::vector<VariantRecord> decode_with_byte_functions(std::string const& name,
   std::size_t bytes_read = read_header_block(in, &context);
   if (context.has_sample_identifiers()) {
     bytes_read += read_sample_identifier_block(in, context, [&](std::string const& id) {
-      if (sample_ids) sample_ids->push_back(id);
+      if (sample_ids)
+        sample_ids->push_back(id);
     });
   }
   in.ignore(offset - bytes_read);
@@ -177,9 +178,8 @@ void expect_same_calls(std::vector<VariantRecord> const& expected, std::vector<V
   }
 }
 
-char const* const good_fixtures[] = {"layout0_none", "layout0_zlib", "layout1_none", "layout1_zlib",
-                                     "layout1_zstd", "layout2_none", "layout2_zlib", "layout2_zstd",
-                                     "layout2_phased"};
+char const* const good_fixtures[] = {"layout0_none", "layout0_zlib", "layout1_none", "layout1_zlib",  "layout1_zstd",
+                                     "layout2_none", "layout2_zlib", "layout2_zstd", "layout2_phased"};
 
 TEST(BgenByteFunctions, every_layout_and_compression_decodes_to_the_generators_values) {
   for (char const* name : good_fixtures) {
@@ -207,8 +207,8 @@ TEST(BgenByteFunctions, refused_samples_do_not_shift_the_bits_of_the_others) {
   std::vector<byte_t> block, data;
   VariantRecord v;
   for (std::size_t k = 0; k < all.size(); ++k) {
-    ASSERT_TRUE(read_snp_identifying_data(in, context, &v.SNPID, &v.rsid, &v.chromosome, &v.position,
-                                          &v.first_allele, &v.second_allele));
+    ASSERT_TRUE(read_snp_identifying_data(in, context, &v.SNPID, &v.rsid, &v.chromosome, &v.position, &v.first_allele,
+                                          &v.second_allele));
     read_genotype_data_block(in, context, &block);
     uncompress_probability_data(context, block, &data);
     std::vector<SampleCalls> samples;
@@ -254,8 +254,10 @@ std::vector<ProbabilityRow> read_probabilities(genfile::SNPDataSource& source) {
 // The quantisation step of a fixture's variant: layouts 0 and 1 store
 // multiples of 1/10000 and 1/32768; layout-2 SNPIDs end in "_b<bits>".
 double quantisation_step(std::string const& name, std::string const& SNPID) {
-  if (name.compare(0, 7, "layout0") == 0) return 1.0 / 10000;
-  if (name.compare(0, 7, "layout1") == 0) return 1.0 / 32768;
+  if (name.compare(0, 7, "layout0") == 0)
+    return 1.0 / 10000;
+  if (name.compare(0, 7, "layout1") == 0)
+    return 1.0 / 32768;
   int const bits = std::stoi(SNPID.substr(SNPID.find("_b") + 2));
   return 1.0 / ((std::uint64_t(1) << bits) - 1);
 }
@@ -446,7 +448,6 @@ TEST(BgenSource, reads_standard_input_when_named_dash) {
   }
 }
 
-
 // ------------------------------------- the genotype matrix setter's rows
 
 typedef genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>> MatrixSetter;
@@ -454,7 +455,7 @@ typedef genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>> MatrixS
 // A matrix setter of another type, which the decoder feeds through the
 // ordinary per-sample calls only.
 class MatrixSetterFedByCalls : public MatrixSetter {
- public:
+public:
   using MatrixSetter::MatrixSetter;
 };
 
@@ -533,7 +534,8 @@ std::vector<genfile::bgen::byte_t> probability_data(std::vector<unsigned> const&
                                                     std::vector<unsigned> const& values) {
   std::vector<genfile::bgen::byte_t> data;
   std::uint32_t const N = std::uint32_t(ploidy.size());
-  for (int b = 0; b < 4; ++b) data.push_back((N >> (8 * b)) & 0xFF);
+  for (int b = 0; b < 4; ++b)
+    data.push_back((N >> (8 * b)) & 0xFF);
   data.insert(data.end(), {2, 0, genfile::bgen::byte_t(min_ploidy), genfile::bgen::byte_t(max_ploidy)});
   data.insert(data.end(), ploidy.begin(), ploidy.end());
   data.push_back(phased ? 1 : 0);
@@ -555,16 +557,38 @@ TEST(BgenMatrixSetter, rows_taken_directly_keep_missing_ploidy_and_errors_of_the
   };
   Case const cases[] = {
       {"ploidy 0, missing and haploid samples before a diploid one",
-       {2, 0, missing | 0, missing | 2, 1, 2}, 0, 2, false,
+       {2, 0, missing | 0, missing | 2, 1, 2},
+       0,
+       2,
+       false,
        {255, 0, /* missing, read past */ 9, 9, 153, 51, 102},
-       {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.6, 0, 0.4, 0.2, 0.4, 0.4}, ""},
+       {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.6, 0, 0.4, 0.2, 0.4, 0.4},
+       ""},
       {"ploidy 0 last", {2, 0}, 0, 2, false, {0, 255}, {0, 1, 0, 0, 0, 0}, ""},
       {"missing last", {1, missing | 1}, 1, 1, false, {102, 7}, {0.4, 0, 0.6, 0, 0, 0}, ""},
-      {"sum above 1 in the middle", {2, 2, 2}, 2, 2, false, {0, 0, 200, 100, 0, 0},
-       {0, 0, 1, 0, 0, 0, 0, 0, 0}, "BGenError: the stored probabilities of sample 1 sum to"},
-      {"ploidy 3 in the middle", {2, 3, 2}, 2, 3, false, {255, 0, 1, 1, 1, 0, 255},
-       {1, 0, 0, 0, 0, 0, 0, 0, 0}, "BadArgumentError: expected 1, 2 or 3 values for sample 1"},
-      {"phased", {2, 2}, 2, 2, true, {255, 0, 0, 255}, {0, 0, 0, 0, 0, 0},
+      {"sum above 1 in the middle",
+       {2, 2, 2},
+       2,
+       2,
+       false,
+       {0, 0, 200, 100, 0, 0},
+       {0, 0, 1, 0, 0, 0, 0, 0, 0},
+       "BGenError: the stored probabilities of sample 1 sum to"},
+      {"ploidy 3 in the middle",
+       {2, 3, 2},
+       2,
+       3,
+       false,
+       {255, 0, 1, 1, 1, 0, 255},
+       {1, 0, 0, 0, 0, 0, 0, 0, 0},
+       "BadArgumentError: expected 1, 2 or 3 values for sample 1"},
+      {"phased",
+       {2, 2},
+       2,
+       2,
+       true,
+       {255, 0, 0, 255},
+       {0, 0, 0, 0, 0, 0},
        "BadArgumentError: this kind of per-sample data cannot be read as genotypes"},
   };
   genfile::bgen::Context context;

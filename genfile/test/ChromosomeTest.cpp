@@ -14,13 +14,38 @@ TEST(ChromosomeTest, ParsesText) {
     int code;
   };
   std::vector<Case> const cases = {
-      {"1", 1},     {"01", 1},     {"001", 1},    {"+1", 1},     {" 1", 1},     {"\t1", 1},
-      {"010", 10},  {"22", 22},    {"X", 23},     {"0X", 23},    {"Y", 24},     {"0Y", 24},
-      {"XY", 253},  {"MT", 254},   {"NA", 255},   {"??", 255},
+      {"1", 1},
+      {"01", 1},
+      {"001", 1},
+      {"+1", 1},
+      {" 1", 1},
+      {"\t1", 1},
+      {"010", 10},
+      {"22", 22},
+      {"X", 23},
+      {"0X", 23},
+      {"Y", 24},
+      {"0Y", 24},
+      {"XY", 253},
+      {"MT", 254},
+      {"NA", 255},
+      {"??", 255},
       // Not chromosome names: all give the missing chromosome, never an error.
-      {"1 ", 255},  {"23", 255},   {"0", 255},    {"-1", 255},   {"-0", 255},   {"+", 255},
-      {"x", 255},   {"0x", 255},   {"mt", 255},   {"chr1", 255}, {"1x", 255},   {"X ", 255},
-      {"", 255},    {"4294967297", 255},           {"99999999999999999999", 255},
+      {"1 ", 255},
+      {"23", 255},
+      {"0", 255},
+      {"-1", 255},
+      {"-0", 255},
+      {"+", 255},
+      {"x", 255},
+      {"0x", 255},
+      {"mt", 255},
+      {"chr1", 255},
+      {"1x", 255},
+      {"X ", 255},
+      {"", 255},
+      {"4294967297", 255},
+      {"99999999999999999999", 255},
   };
   for (auto const& c : cases) {
     EXPECT_EQ(int(genfile::Chromosome(c.text)), c.code) << '"' << c.text << '"';
@@ -34,11 +59,19 @@ TEST(ChromosomeTest, WritesTextFormAndReadsItBack) {
     bool parses_back;
   };
   std::vector<Case> const cases = {
-      {1, "01", true},   {9, "09", true},   {10, "10", true}, {22, "22", true},
-      {23, "0X", true},  {24, "0Y", true},  {253, "XY", true}, {254, "MT", true},
+      {1, "01", true},
+      {9, "09", true},
+      {10, "10", true},
+      {22, "22", true},
+      {23, "0X", true},
+      {24, "0Y", true},
+      {253, "XY", true},
+      {254, "MT", true},
       {255, "NA", true},
       // Codes outside the table are written as zero-filled numbers.
-      {0, "00", false},  {25, "25", false}, {100, "100", false},
+      {0, "00", false},
+      {25, "25", false},
+      {100, "100", false},
   };
   for (auto const& c : cases) {
     genfile::Chromosome const chromosome(c.code);
@@ -94,9 +127,8 @@ TEST(ChromosomeTest, Predicates) {
     bool missing;
   };
   std::vector<Case> const cases = {
-      {1, false, true, false},    {22, false, true, false},   {23, true, false, false},
-      {24, true, false, false},   {253, false, false, false}, {254, false, false, false},
-      {255, false, false, true},
+      {1, false, true, false},    {22, false, true, false},   {23, true, false, false},  {24, true, false, false},
+      {253, false, false, false}, {254, false, false, false}, {255, false, false, true},
   };
   for (auto const& c : cases) {
     genfile::Chromosome const chromosome(c.code);

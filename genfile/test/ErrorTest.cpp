@@ -55,7 +55,9 @@ TEST(ErrorTest, WhatNamesTheClass) {
 }
 
 // format_message() reached through the InputError base, as the run driver does.
-std::string formatted(genfile::InputError const& e) { return e.format_message(); }
+std::string formatted(genfile::InputError const& e) {
+  return e.format_message();
+}
 
 TEST(ErrorTest, FormatMessage) {
   std::string const hint =
@@ -74,7 +76,8 @@ TEST(ErrorTest, FormatMessage) {
       {formatted(genfile::BadArgumentError("f()", "x=1", "too big")), "In argument(s) x=1 to function f(): too big"},
       {formatted(genfile::MalformedInputError("f", 0, -1)), "Source \"f\" is malformed on line 1."},
       {formatted(genfile::MalformedInputError("f", 4, 0)), "Source \"f\" is malformed on line 5, column 1."},
-      {formatted(genfile::MalformedInputError("f", "odd", 9, 2)), "Source \"f\" is malformed on line 10, column 3: odd."},
+      {formatted(genfile::MalformedInputError("f", "odd", 9, 2)),
+       "Source \"f\" is malformed on line 10, column 3: odd."},
       {formatted(genfile::MalformedInputError("f", 2147483647, 2147483647)),
        "Source \"f\" is malformed on line 2147483648, column 2147483648."},
       {formatted(genfile::UnexpectedMissingValueError("f", 1, 3)), "Source \"f\" is malformed on line 2, column 4."},
@@ -123,8 +126,7 @@ TEST(ErrorTest, Fields) {
   genfile::OperationFailedError const failed("g()", "s", "reset to start");
   EXPECT_EQ(failed.function() + "|" + failed.source() + "|" + failed.operation(), "g()|s|reset to start");
   genfile::OperationUnsupportedError const unsupported("g()", "open stream", "s");
-  EXPECT_EQ(unsupported.function() + "|" + unsupported.operation() + "|" + unsupported.source(),
-            "g()|open stream|s");
+  EXPECT_EQ(unsupported.function() + "|" + unsupported.operation() + "|" + unsupported.source(), "g()|open stream|s");
   EXPECT_EQ(genfile::DuplicateEntryError("s", "k", "v", "").variable(), "v");
   EXPECT_EQ(genfile::DuplicateIndividualError("s", "id", "", 3, 1).individual(), "id");
   EXPECT_EQ(genfile::FormatUnsupportedError("s", "fmt").format(), "fmt");

@@ -39,7 +39,9 @@ bool exists(std::string const& filename) {
 }
 
 // Runs a shell command of the test itself (fixed text and our own paths).
-int run(std::string const& command) { return std::system(command.c_str()); }
+int run(std::string const& command) {
+  return std::system(command.c_str());
+}
 
 // Reads a whole stream line by line, the way the text readers do.
 std::string read_lines(std::istream& stream) {
@@ -88,7 +90,7 @@ std::string run_in_child(std::function<std::string()> const& attempt) {
 }
 
 class FileUtilsTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     char name[] = "/tmp/genfile_test_XXXXXX";
     ASSERT_NE(::mkdtemp(name), nullptr);
@@ -110,7 +112,8 @@ class FileUtilsTest : public ::testing::Test {
 };
 
 TEST(CompressionTypeTest, FromNameAndFromFilename) {
-  EXPECT_TRUE(genfile::CompressionType("gzip_compression") == genfile::CompressionType(std::string("gzip_compression")));
+  EXPECT_TRUE(genfile::CompressionType("gzip_compression") ==
+              genfile::CompressionType(std::string("gzip_compression")));
   EXPECT_FALSE(genfile::CompressionType("gzip_compression") == genfile::CompressionType("no_compression"));
   for (std::string const bad : {"gzip", "", "GZIP_COMPRESSION", "no_compression "}) {
     try {
@@ -126,9 +129,14 @@ TEST(CompressionTypeTest, FromNameAndFromFilename) {
     std::string expected;
   };
   std::vector<Case> const cases = {
-      {"data.gen.gz", "gzip_compression"}, {"a.gz", "gzip_compression"}, {"dir.gz/data.gen", "no_compression"},
-      {"data.gen", "no_compression"},      {"data.GZ", "no_compression"}, {".gz", "no_compression"},
-      {"gz", "no_compression"},            {"", "no_compression"},
+      {"data.gen.gz", "gzip_compression"},
+      {"a.gz", "gzip_compression"},
+      {"dir.gz/data.gen", "no_compression"},
+      {"data.gen", "no_compression"},
+      {"data.GZ", "no_compression"},
+      {".gz", "no_compression"},
+      {"gz", "no_compression"},
+      {"", "no_compression"},
   };
   for (auto const& c : cases) {
     EXPECT_TRUE(genfile::get_compression_type_indicated_by_filename(c.filename) == genfile::CompressionType(c.expected))
@@ -465,7 +473,7 @@ TEST(FileNameTest, ReplaceOrAddExtension) {
       {"data", "bgen", "data.bgen"},
       {"data.gen", "", "data"},
       {"data.gen.gz", "txt", "data.gen.txt"},
-      {"run.1/data", "gen", "run.1/data.gen"},      // a "." in a directory is not an extension
+      {"run.1/data", "gen", "run.1/data.gen"},  // a "." in a directory is not an extension
       {"run.1/data.x", "gen", "run.1/data.gen"},
       {"./data", "gen", "./data.gen"},
       {"", "gen", ".gen"},
@@ -480,8 +488,8 @@ TEST(FileNameTest, GenFileExtensions) {
     std::string filename, extension, stripped;
   };
   std::vector<Case> const cases = {
-      {"x.vcf.gz", ".vcf.gz", "x"}, {"x.bgen", ".bgen", "x"},   {"x.gen", ".gen", "x"},
-      {"x.gen.gz", ".gen.gz", "x"}, {"x.vcf", ".vcf", "x"},     {".gen", "", ".gen"},
+      {"x.vcf.gz", ".vcf.gz", "x"}, {"x.bgen", ".bgen", "x"},     {"x.gen", ".gen", "x"},
+      {"x.gen.gz", ".gen.gz", "x"}, {"x.vcf", ".vcf", "x"},       {".gen", "", ".gen"},
       {"x.GEN", "", "x.GEN"},       {"x.txt.gz", "", "x.txt.gz"}, {"", "", ""},
   };
   for (auto const& c : cases) {
@@ -500,10 +508,10 @@ TEST(FileNameTest, ChromosomeIndicatedByFilename) {
       {"data/chr22.bgen", 22},
       {"chrXY.gen", genfile::Chromosome::eXY},
       {"chrMT.vcf.gz", genfile::Chromosome::eMT},
-      {"chr7.gen", genfile::Chromosome::eUnknown},      // no two-digit form
+      {"chr7.gen", genfile::Chromosome::eUnknown},        // no two-digit form
       {"chr10_2012.gen", genfile::Chromosome::eUnknown},  // 10, 20, 01 and 12 all occur
-      {"chr0X.gen", genfile::Chromosome::eUnknown},     // X is not looked for
-      {"chr07_MT.gen", genfile::Chromosome::eUnknown},  // two chromosomes
+      {"chr0X.gen", genfile::Chromosome::eUnknown},       // X is not looked for
+      {"chr07_MT.gen", genfile::Chromosome::eUnknown},    // two chromosomes
       {"", genfile::Chromosome::eUnknown},
   };
   for (auto const& c : cases) {

@@ -19,7 +19,7 @@ using genfile::SNPIdentifyingData;
 
 // A scratch directory removed after each test.
 class GenFileTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     m_directory = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("gen-test-%%%%-%%%%-%%%%");
     boost::filesystem::create_directories(m_directory);
@@ -53,7 +53,8 @@ struct Variant {
 
 std::ostream& operator<<(std::ostream& out, Variant const& v) {
   out << v.SNPID << " " << v.rsid << " " << v.chromosome << " " << v.position << " " << v.allele1 << " " << v.allele2;
-  for (double p : v.probabilities) out << " " << p;
+  for (double p : v.probabilities)
+    out << " " << p;
   return out;
 }
 
@@ -104,10 +105,11 @@ TEST_F(GenFileTest, FirstLineDecidesTheLayout) {
 }
 
 TEST_F(GenFileTest, MalformedFirstLineIsAnErrorAtLineOne) {
-  for (char const* first_line : {"SNP1 rs1 100 A G 1 0", "SNP1 rs1 100 A", "SNP1 rs1 100 A G 1 x 0",
-                                 "01 SNP1 rs1 100 A G 1 0 0 0 1 zero", ""}) {
+  for (char const* first_line :
+       {"SNP1 rs1 100 A G 1 0", "SNP1 rs1 100 A", "SNP1 rs1 100 A G 1 x 0", "01 SNP1 rs1 100 A G 1 0 0 0 1 zero", ""}) {
     std::string const path = write("bad.gen", std::string("\n") + first_line + "\n");
-    if (std::string(first_line).empty()) continue;  // blank lines only: an empty file
+    if (std::string(first_line).empty())
+      continue;  // blank lines only: an empty file
     try {
       GenFileSNPDataSource source(path, genfile::Chromosome());
       ADD_FAILURE() << first_line;
@@ -242,10 +244,9 @@ TEST_F(GenFileTest, StreamSourceAndReaderDetails) {
   auto const metadata = source.get_metadata();
   ASSERT_EQ(metadata.size(), 1u);
   EXPECT_EQ(metadata.begin()->first, "FORMAT");
-  EXPECT_EQ(metadata.begin()->second, (std::map<std::string, std::string>{{"ID", "GP"},
-                                                                          {"Number", "G"},
-                                                                          {"Type", "Float"},
-                                                                          {"Description", "Genotype call probabilities"}}));
+  EXPECT_EQ(metadata.begin()->second,
+            (std::map<std::string, std::string>{
+                {"ID", "GP"}, {"Number", "G"}, {"Type", "Float"}, {"Description", "Genotype call probabilities"}}));
   SNPIdentifyingData snp;
   ASSERT_TRUE(source.get_snp_identifying_data(snp));
   EXPECT_EQ(int(snp.get_position().chromosome), 2);

@@ -98,7 +98,8 @@ TEST(GenomePositionTest, RejectsMalformedText) {
 
 TEST(GenomePositionTest, OrdersByChromosomeThenPosition) {
   std::vector<GenomePosition> const ascending = {
-      {1, 0}, {1, 5000}, {2, 10}, {22, 1}, {23, 1}, {24, 0}, {253, 1}, {254, 1}, {Chromosome(), 0}, {Chromosome(), kMax},
+      {1, 0},  {1, 5000}, {2, 10},  {22, 1},           {23, 1},
+      {24, 0}, {253, 1},  {254, 1}, {Chromosome(), 0}, {Chromosome(), kMax},
   };
   for (std::size_t i = 0; i < ascending.size(); ++i) {
     for (std::size_t j = 0; j < ascending.size(); ++j) {
@@ -222,16 +223,17 @@ TEST(GenomePositionRangeTest, Contains) {
   };
   Chromosome const na;
   std::vector<Case> const cases = {
-      {"1:1000-2000", {1, 1000}, true},  {"1:1000-2000", {1, 2000}, true},  {"1:1000-2000", {1, 2001}, false},
-      {"1:1000-2000", {1, 999}, false},  {"1:1000-2000", {2, 1500}, false}, {"1:1000-2000", {na, 1500}, false},
-      {"1000-2000", {5, 1500}, true},    {"1000-2000", {na, 1500}, true},   {"1000-2000", {5, 2001}, false},
-      {"NA:1000-2000", {na, 1500}, true}, {"NA:1000-2000", {1, 1500}, false},
-      {"X:-", {23, 0}, true},            {"X:-", {23, kMax}, true},         {"X:-", {24, 0}, false},
-      {"-", {254, kMax}, true},          {"-", {na, 0}, true},
+      {"1:1000-2000", {1, 1000}, true},   {"1:1000-2000", {1, 2000}, true},
+      {"1:1000-2000", {1, 2001}, false},  {"1:1000-2000", {1, 999}, false},
+      {"1:1000-2000", {2, 1500}, false},  {"1:1000-2000", {na, 1500}, false},
+      {"1000-2000", {5, 1500}, true},     {"1000-2000", {na, 1500}, true},
+      {"1000-2000", {5, 2001}, false},    {"NA:1000-2000", {na, 1500}, true},
+      {"NA:1000-2000", {1, 1500}, false}, {"X:-", {23, 0}, true},
+      {"X:-", {23, kMax}, true},          {"X:-", {24, 0}, false},
+      {"-", {254, kMax}, true},           {"-", {na, 0}, true},
   };
   for (auto const& c : cases) {
-    EXPECT_EQ(GenomePositionRange::parse(c.spec).contains(c.position), c.contained)
-        << c.spec << " " << c.position;
+    EXPECT_EQ(GenomePositionRange::parse(c.spec).contains(c.position), c.contained) << c.spec << " " << c.position;
   }
 }
 

@@ -69,10 +69,18 @@ void feed(GenotypeSetterBase& setter, std::vector<Sample> const& samples, bool o
   setter.finish_variant();
 }
 
-Sample probs(std::vector<double> v) { return Sample{genfile::ePerUnorderedGenotype, genfile::eProbability, v, false}; }
-Sample unphased(std::vector<double> v) { return Sample{genfile::ePerUnorderedHaplotype, genfile::eAlleleIndex, v, true}; }
-Sample phased(std::vector<double> v) { return Sample{genfile::ePerOrderedHaplotype, genfile::eAlleleIndex, v, true}; }
-Sample dosage(double d) { return Sample{genfile::ePerSample, genfile::eDosage, {d}, true}; }
+Sample probs(std::vector<double> v) {
+  return Sample{genfile::ePerUnorderedGenotype, genfile::eProbability, v, false};
+}
+Sample unphased(std::vector<double> v) {
+  return Sample{genfile::ePerUnorderedHaplotype, genfile::eAlleleIndex, v, true};
+}
+Sample phased(std::vector<double> v) {
+  return Sample{genfile::ePerOrderedHaplotype, genfile::eAlleleIndex, v, true};
+}
+Sample dosage(double d) {
+  return Sample{genfile::ePerSample, genfile::eDosage, {d}, true};
+}
 
 struct Case {
   char const* name;
@@ -240,13 +248,16 @@ TEST(GenotypeSetter, MatrixIsResizedAndZeroFilledForEachVariant) {
 TEST(GenotypeSetter, CallbackFormCallsTheCallback) {
   std::vector<Triple> seen;
   genfile::vcf::GenotypeSetter<boost::function<void(std::size_t, double, double, double)>>::Callback callback =
-      [&seen](std::size_t i, double AA, double AB, double BB) { seen.push_back(Triple{i, AA, AB, BB}); };
+      [&seen](std::size_t i, double AA, double AB, double BB) {
+        seen.push_back(Triple{i, AA, AB, BB});
+      };
   genfile::vcf::GenotypeSetter<boost::function<void(std::size_t, double, double, double)>> setter(callback, "identity");
   feed(setter, {dosage(2)}, false);
   EXPECT_EQ(seen, (std::vector<Triple>{{0, 0, 0, 1}}));
 
   genfile::vcf::GenotypeSetter<boost::function<void(std::size_t, double, double, double)>>::Callback empty;
-  genfile::vcf::GenotypeSetter<boost::function<void(std::size_t, double, double, double)>> empty_setter(empty, "identity");
+  genfile::vcf::GenotypeSetter<boost::function<void(std::size_t, double, double, double)>> empty_setter(empty,
+                                                                                                        "identity");
   EXPECT_THROW(feed(empty_setter, {dosage(2)}, false), boost::bad_function_call);
 }
 

@@ -23,7 +23,8 @@ std::vector<SNPIdentifyingData> at(std::vector<unsigned> const& positions, std::
 
 Indices all(std::size_t n) {
   Indices result;
-  for (std::size_t i = 0; i < n; ++i) result.push_back(i);
+  for (std::size_t i = 0; i < n; ++i)
+    result.push_back(i);
   return result;
 }
 
@@ -50,7 +51,8 @@ TEST(GetOverlappingSnps, MergesByPosition) {
     std::vector<Indices> indices = c.indices;
     for (std::size_t k = 0; k < c.positions.size(); ++k) {
       snps.push_back(at(c.positions[k], std::string(1, char('A' + k))));
-      if (c.indices.empty()) indices.push_back(all(c.positions[k].size()));
+      if (c.indices.empty())
+        indices.push_back(all(c.positions[k].size()));
     }
     EXPECT_EQ(genfile::get_overlapping_snps(snps, indices), c.expected) << c.name;
   }

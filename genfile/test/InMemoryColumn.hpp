@@ -13,7 +13,7 @@ namespace genfile {
 namespace test {
 
 class InMemoryColumn : public CohortIndividualSource {
- public:
+public:
   InMemoryColumn(std::string const& name, std::vector<Entry> const& values) : m_name(name), m_values(values) {}
   std::size_t get_number_of_individuals() const override { return m_values.size(); }
   ColumnSpec get_column_spec() const override { return ColumnSpec({m_name}, {eContinuousCovariate}); }
@@ -24,7 +24,7 @@ class InMemoryColumn : public CohortIndividualSource {
     return m_values[sample_i];
   }
 
- private:
+private:
   std::string const m_name;
   std::vector<Entry> const m_values;
 };

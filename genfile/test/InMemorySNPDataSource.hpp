@@ -19,7 +19,7 @@ struct InMemoryVariant {
 };
 
 class InMemoryReader : public VariantDataReader {
- public:
+public:
   explicit InMemoryReader(std::vector<double> const& probabilities) : m_probabilities(probabilities) {}
   VariantDataReader& get(std::string const&, PerSampleSetter& setter) override {
     std::size_t const N = m_probabilities.size() / 3;
@@ -29,7 +29,8 @@ class InMemoryReader : public VariantDataReader {
       setter.set_sample(i);
       setter.set_number_of_entries(3);
       setter.set_order_type(ePerUnorderedGenotype, eProbability);
-      for (std::size_t k = 0; k < 3; ++k) setter(m_probabilities[3 * i + k]);
+      for (std::size_t k = 0; k < 3; ++k)
+        setter(m_probabilities[3 * i + k]);
     }
     return *this;
   }
@@ -38,12 +39,12 @@ class InMemoryReader : public VariantDataReader {
   void get_supported_specs(SpecSetter setter) const override { setter("GP", "Float"); }
   std::size_t get_number_of_samples() const override { return m_probabilities.size() / 3; }
 
- private:
+private:
   std::vector<double> m_probabilities;
 };
 
 class InMemorySNPDataSource : public IdentifyingDataCachingSNPDataSource {
- public:
+public:
   InMemorySNPDataSource(std::string const& spec, std::uint32_t number_of_samples, std::vector<InMemoryVariant> variants,
                         OptionalSnpCount total = OptionalSnpCount())
       : m_spec(spec), m_number_of_samples(number_of_samples), m_variants(variants), m_total(total) {}
@@ -55,7 +56,8 @@ class InMemorySNPDataSource : public IdentifyingDataCachingSNPDataSource {
     std::vector<InMemoryVariant> variants;
     for (auto const& snp : snps) {
       std::vector<double> probabilities;
-      for (std::size_t i = 0; i < number_of_samples; ++i) probabilities.insert(probabilities.end(), {1, 0, 0});
+      for (std::size_t i = 0; i < number_of_samples; ++i)
+        probabilities.insert(probabilities.end(), {1, 0, 0});
       variants.push_back(InMemoryVariant{snp, probabilities});
     }
     return SNPDataSource::UniquePtr(new InMemorySNPDataSource(spec, number_of_samples, variants, total));
@@ -71,7 +73,7 @@ class InMemorySNPDataSource : public IdentifyingDataCachingSNPDataSource {
   // Makes the next read of genotype data fail as a damaged file would.
   bool fail_next_read = false;
 
- protected:
+protected:
   void read_snp_identifying_data_impl(std::uint32_t* number_of_samples, std::string* SNPID, std::string* RSID,
                                       Chromosome* chromosome, std::uint32_t* SNP_position, std::string* allele1,
                                       std::string* allele2) override {
@@ -103,7 +105,7 @@ class InMemorySNPDataSource : public IdentifyingDataCachingSNPDataSource {
     m_good = true;
   }
 
- private:
+private:
   std::string const m_spec;
   std::uint32_t const m_number_of_samples;
   std::vector<InMemoryVariant> m_variants;

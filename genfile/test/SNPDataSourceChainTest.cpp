@@ -22,9 +22,10 @@ using genfile::SNPIdentifyingData;
 using genfile::test::InMemorySNPDataSource;
 
 class SNPDataSourceChainTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
-    m_directory = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("chain-test-%%%%-%%%%-%%%%");
+    m_directory =
+        boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("chain-test-%%%%-%%%%-%%%%");
     boost::filesystem::create_directories(m_directory);
   }
   void TearDown() override { boost::filesystem::remove_all(m_directory); }
@@ -35,7 +36,8 @@ class SNPDataSourceChainTest : public ::testing::Test {
   std::string gen_file(std::string const& name, std::vector<std::string> const& rsids) {
     auto stream = genfile::open_text_file_for_output(path(name));
     unsigned position = 0;
-    for (auto const& rsid : rsids) *stream << "SNP_" << rsid << " " << rsid << " " << ++position << " A G 1 0 0 0 1 0\n";
+    for (auto const& rsid : rsids)
+      *stream << "SNP_" << rsid << " " << rsid << " " << ++position << " A G 1 0 0 0 1 0\n";
     return path(name);
   }
 
@@ -65,10 +67,9 @@ TEST_F(SNPDataSourceChainTest, ReadsPerChromosomeFilesInChromosomeOrder) {
   gen_file("chrX.gen", {"rsXa"});
   auto const files = genfile::wildcard::find_files_by_chromosome(path("chr#.gen"));
   std::vector<std::pair<std::size_t, std::size_t>> progress;
-  auto chain = SNPDataSourceChain::create(files, {}, "guess",
-                                          [&progress](std::size_t done, std::size_t total) {
-                                            progress.push_back({done, total});
-                                          });
+  auto chain = SNPDataSourceChain::create(files, {}, "guess", [&progress](std::size_t done, std::size_t total) {
+    progress.push_back({done, total});
+  });
   EXPECT_EQ(progress, (std::vector<std::pair<std::size_t, std::size_t>>{
                           {0, 5}, {1, 5}, {1, 5}, {2, 5}, {2, 5}, {3, 5}, {3, 5}, {4, 5}, {4, 5}, {5, 5}}));
   EXPECT_EQ(chain->number_of_sources(), 5u);
@@ -85,12 +86,10 @@ TEST_F(SNPDataSourceChainTest, ReadsPerChromosomeFilesInChromosomeOrder) {
 
   std::string const summary = chain->get_summary("", 20);
   std::string const pad(20, ' ');
-  EXPECT_EQ(summary, pad + " (not computed)  \"" + path("chr1.gen") + "\"\n" +
-                         pad + " (not computed)  \"" + path("chr2.gen") + "\"\n" +
-                         pad + " (not computed)  \"" + path("chr3.gen") + "\"\n" +
-                         pad + " (not computed)  \"" + path("chr10.gen") + "\"\n" +
-                         pad + " (not computed)  \"" + path("chrX.gen") + "\"\n" +
-                         pad + " (total 5 sources, number of snps not computed).\n" +
+  EXPECT_EQ(summary, pad + " (not computed)  \"" + path("chr1.gen") + "\"\n" + pad + " (not computed)  \"" +
+                         path("chr2.gen") + "\"\n" + pad + " (not computed)  \"" + path("chr3.gen") + "\"\n" + pad +
+                         " (not computed)  \"" + path("chr10.gen") + "\"\n" + pad + " (not computed)  \"" +
+                         path("chrX.gen") + "\"\n" + pad + " (total 5 sources, number of snps not computed).\n" +
                          "  Number of samples: 2\n");
 
   // Rewinding after reading restarts at the first file.

@@ -16,10 +16,20 @@ using genfile::SNPDataSource;
 
 TEST(Uniformise, GuessesTheTypeFromTheSuffix) {
   std::vector<std::pair<std::string, std::string>> const cases = {
-      {"x.bed", "binary_ped"}, {"x.bgen", "bgen"},    {"x.dosage", "dosage"}, {"x.dosage.gz", "dosage"},
-      {"x.gen", "gen"},        {"x.gen.gz", "gen"},   {"x.vcf", "vcf"},       {"x.vcf.gz", "vcf"},
-      {".gen", "gen"},         {"x.bgen.gz", ""},     {"x.BED", ""},          {"x.gen.bak", ""},
-      {"gen", ""},             {"", ""},
+      {"x.bed", "binary_ped"},
+      {"x.bgen", "bgen"},
+      {"x.dosage", "dosage"},
+      {"x.dosage.gz", "dosage"},
+      {"x.gen", "gen"},
+      {"x.gen.gz", "gen"},
+      {"x.vcf", "vcf"},
+      {"x.vcf.gz", "vcf"},
+      {".gen", "gen"},
+      {"x.bgen.gz", ""},
+      {"x.BED", ""},
+      {"x.gen.bak", ""},
+      {"gen", ""},
+      {"", ""},
   };
   for (auto const& c : cases) {
     EXPECT_EQ(genfile::uniformise(c.first), std::make_pair(c.second, c.first)) << c.first;
@@ -27,7 +37,7 @@ TEST(Uniformise, GuessesTheTypeFromTheSuffix) {
 }
 
 class SNPDataSourceFactoryTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     m_directory =
         boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("factory-test-%%%%-%%%%-%%%%");
@@ -53,8 +63,8 @@ TEST_F(SNPDataSourceFactoryTest, OpensGenFilesByKeywordOrSuffix) {
   };
   // A name with no known suffix is read as GEN; a keyword wins over the suffix.
   std::vector<Case> const cases = {
-      {"a.gen", "guess"}, {"b.gen.gz", "guess"}, {"c.txt", "guess"}, {"d.BED", "guess"},
-      {"e.bgen.gz", "guess"}, {"f.vcf.gz", "gen"}, {"g.bgen", "gen"},
+      {"a.gen", "guess"},     {"b.gen.gz", "guess"}, {"c.txt", "guess"}, {"d.BED", "guess"},
+      {"e.bgen.gz", "guess"}, {"f.vcf.gz", "gen"},   {"g.bgen", "gen"},
   };
   for (Case const& c : cases) {
     std::string const path = gen_file(c.name);

@@ -22,7 +22,9 @@ SNPIdentifyingData snp(std::string const& id, unsigned position) {
   return SNPIdentifyingData("SNP" + id, "rs" + id, GenomePosition(genfile::Chromosome(1), position), "A", "G");
 }
 
-std::vector<SNPIdentifyingData> three_snps() { return {snp("1", 100), snp("2", 200), snp("3", 300)}; }
+std::vector<SNPIdentifyingData> three_snps() {
+  return {snp("1", 100), snp("2", 200), snp("3", 300)};
+}
 
 TEST(SNPDataSource, SourceWithoutVariantsEndsAtOnce) {
   auto source = InMemorySNPDataSource::create("empty", 2, {});
@@ -98,10 +100,10 @@ TEST(SNPDataSource, SevenSetterFormDeliversEveryField) {
   EXPECT_EQ(a2, "G");
   // An empty setter is an error of the function wrapper.
   source->reset_to_start();
-  EXPECT_THROW(source->get_snp_identifying_data(SNPDataSource::IntegerSetter(), genfile::ignore(), genfile::ignore(),
-                                                genfile::ignore(), genfile::ignore(), genfile::ignore(),
-                                                genfile::ignore()),
-               boost::bad_function_call);
+  EXPECT_THROW(
+      source->get_snp_identifying_data(SNPDataSource::IntegerSetter(), genfile::ignore(), genfile::ignore(),
+                                       genfile::ignore(), genfile::ignore(), genfile::ignore(), genfile::ignore()),
+      boost::bad_function_call);
 }
 
 TEST(SNPDataSource, ReadsProbabilitiesThroughTheIdentitySetter) {
@@ -111,8 +113,9 @@ TEST(SNPDataSource, ReadsProbabilitiesThroughTheIdentitySetter) {
   ASSERT_TRUE(source.get_snp_identifying_data(genfile::ignore(), genfile::ignore(), genfile::ignore(),
                                               genfile::ignore(), genfile::ignore(), genfile::ignore(),
                                               genfile::ignore()));
-  source.read_snp_probability_data(
-      [&](std::size_t i, double AA, double AB, double BB) { seen.push_back({double(i), AA, AB, BB}); });
+  source.read_snp_probability_data([&](std::size_t i, double AA, double AB, double BB) {
+    seen.push_back({double(i), AA, AB, BB});
+  });
   EXPECT_EQ(seen, (std::vector<std::vector<double>>{{0, 0.1, 0.2, 0.7}, {1, 0, 0, 0}}));
   EXPECT_EQ(source.number_of_snps_read(), 1u);
 }

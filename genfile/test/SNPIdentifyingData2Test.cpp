@@ -154,13 +154,10 @@ TEST(SNPIdentifyingData2Test, CompareFieldsPolicies) {
     bool a_before_b;
   };
   std::vector<Case> const cases = {
-      {"IDs", a, other_ids, false, true},
-      {"IDs", a, more_ids, false, true},  // a prefix list comes first
-      {"IDs", a, moved, true, false},
-      {"rsid,position,alleles", a, other_ids, true, false},
+      {"IDs", a, other_ids, false, true},   {"IDs", a, more_ids, false, true},  // a prefix list comes first
+      {"IDs", a, moved, true, false},       {"rsid,position,alleles", a, other_ids, true, false},
       {"alleles", a, flipped, false, true},  // no flip: A/G before G/A
-      {"position", moved, a, false, false},
-      {" rsid , IDs ", moved, a, false, true},
+      {"position", moved, a, false, false}, {" rsid , IDs ", moved, a, false, true},
   };
   for (auto const& c : cases) {
     SNPIdentifyingData2::CompareFields const policy(c.fields);

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "InMemorySNPDataSource.hpp"
-#include "genfile/ValueSetter.hpp"
 #include "genfile/SNPIDMatchesTest.hpp"
 #include "genfile/SNPIdentifyingDataTestConjunction.hpp"
 #include "genfile/SNPIdentifyingDataTestDisjunction.hpp"
+#include "genfile/ValueSetter.hpp"
 
 namespace {
 
@@ -33,8 +33,8 @@ std::vector<std::string> read_rsids(SNPDataSource& source) {
   SNPIdentifyingData snp;
   while (source.get_snp_identifying_data(snp)) {
     result.push_back(snp.get_rsid());
-    source.read_snp_probability_data(genfile::SNPDataSource::GenotypeProbabilitySetter(
-        [](std::size_t, double, double, double) {}));
+    source.read_snp_probability_data(
+        genfile::SNPDataSource::GenotypeProbabilitySetter([](std::size_t, double, double, double) {}));
   }
   return result;
 }
@@ -50,9 +50,11 @@ TEST(SNPIdentifyingDataFilteringSNPDataSource, PassesOnlyVariantsThatPassTheTest
     std::vector<std::string> expected;
   };
   std::vector<Case> const cases = {
-      {"accept all", [] { return SNPIdentifyingDataTest::UniquePtr(new genfile::SNPIdentifyingDataTestConjunction); },
+      {"accept all",
+       [] { return SNPIdentifyingDataTest::UniquePtr(new genfile::SNPIdentifyingDataTestConjunction); },
        {"rs1", "rs2", "x3", "rs4", "x5"}},
-      {"reject all", [] { return SNPIdentifyingDataTest::UniquePtr(new genfile::SNPIdentifyingDataTestDisjunction); },
+      {"reject all",
+       [] { return SNPIdentifyingDataTest::UniquePtr(new genfile::SNPIdentifyingDataTestDisjunction); },
        {}},
       {"rs prefix", [] { return matching("rsid~rs%"); }, {"rs1", "rs2", "rs4"}},
       {"rejects at both ends", [] { return matching("rsid~rs2"); }, {"rs2"}},
@@ -79,9 +81,9 @@ TEST(SNPIdentifyingDataFilteringSNPDataSource, RepeatedRequestDeliversTheSameVar
   SNPIdentifyingData first, again;
   std::uint32_t N = 0;
   ASSERT_TRUE(source->get_snp_identifying_data(first));
-  ASSERT_TRUE(source->get_snp_identifying_data(
-      genfile::ValueSetter<std::uint32_t>(N), genfile::ignore(), genfile::ignore(), genfile::ignore(),
-      genfile::ignore(), genfile::ignore(), genfile::ignore()));
+  ASSERT_TRUE(source->get_snp_identifying_data(genfile::ValueSetter<std::uint32_t>(N), genfile::ignore(),
+                                               genfile::ignore(), genfile::ignore(), genfile::ignore(),
+                                               genfile::ignore(), genfile::ignore()));
   ASSERT_TRUE(source->get_snp_identifying_data(again));
   EXPECT_EQ(first, again);
   EXPECT_EQ(first.get_rsid(), "rs2");

@@ -37,12 +37,16 @@ TEST(SNPIDMatchesTest, MatchesAndDescribes) {
     std::vector<std::pair<SNPIdentifyingData, bool>> answers;
   };
   std::vector<Case> const cases = {
-      {"rs123", "(snpid or rsid)~rs123", {{snp("rs123", "x"), true}, {snp("x", "rs123"), true}, {snp("rs1234", "x"), false}}},
+      {"rs123",
+       "(snpid or rsid)~rs123",
+       {{snp("rs123", "x"), true}, {snp("x", "rs123"), true}, {snp("rs1234", "x"), false}}},
       {"RSID ~ rs1%", "rsid~rs1%", {{snp("x", "rs1"), true}, {snp("x", "rs199"), true}, {snp("rs1", "rs2"), false}}},
       {"snpid~SNP_%", "snpid~SNP_%", {{snp("SNP_4", "x"), true}, {snp("x", "SNP_4"), false}}},
       {"rsid~rs%5", "rsid~rs%5", {{snp("x", "rs5"), true}, {snp("x", "rs15"), true}, {snp("x", "rs51"), false}}},
       {"rsid~rs1%1", "rsid~rs1%1", {{snp("x", "rs1"), false}, {snp("x", "rs11"), true}}},
-      {"either~a%b%", "(snpid or rsid)~a%b%", {{snp("ab%", "x"), true}, {snp("axb%", "x"), true}, {snp("ab", "x"), false}}},
+      {"either~a%b%",
+       "(snpid or rsid)~a%b%",
+       {{snp("ab%", "x"), true}, {snp("axb%", "x"), true}, {snp("ab", "x"), false}}},
       {"\tsnpid\n~ exact ", "snpid~exact", {{snp("exact", "x"), true}, {snp("exactly", "x"), false}}},
   };
   for (Case const& c : cases) {
@@ -76,7 +80,8 @@ TEST(SNPIdentifyingDataTest, CompoundTestsAndTheirTexts) {
   EXPECT_FALSE(empty_or(snp("a", "b")));
 
   genfile::SNPIdentifyingDataTestConjunction single;
-  single.add_subtest(SNPIdentifyingDataTest::UniquePtr(new genfile::SNPIdentifyingDataTestNegation(matches("rsid~rs1"))));
+  single.add_subtest(
+      SNPIdentifyingDataTest::UniquePtr(new genfile::SNPIdentifyingDataTestNegation(matches("rsid~rs1"))));
   EXPECT_EQ(single.display(), "NOT( rsid~rs1 )");
   EXPECT_FALSE(single(snp("x", "rs1")));
   EXPECT_TRUE(single(snp("x", "rs2")));
@@ -119,7 +124,8 @@ TEST(SNPIDFieldsInListTest, MatchesEitherIdentifierAndDescribesTheSet) {
   EXPECT_FALSE(two(snp("A", "x")));
 
   std::set<std::string> eleven;
-  for (int i = 0; i < 11; ++i) eleven.insert("id" + std::to_string(i));
+  for (int i = 0; i < 11; ++i)
+    eleven.insert("id" + std::to_string(i));
   EXPECT_EQ(genfile::SNPIDFieldsInListTest(eleven).display(), "SNPID or RSID in { set of 11 }");
   eleven.erase("id0");
   EXPECT_EQ(genfile::SNPIDFieldsInListTest(eleven).display(),
@@ -128,7 +134,8 @@ TEST(SNPIDFieldsInListTest, MatchesEitherIdentifierAndDescribesTheSet) {
 
 TEST(SNPInSetTest, ComparesTheChosenFields) {
   std::set<SNPIdentifyingData> five;
-  for (unsigned p = 1; p <= 5; ++p) five.insert(snp("SNP" + std::to_string(p), "rs" + std::to_string(p), p * 100));
+  for (unsigned p = 1; p <= 5; ++p)
+    five.insert(snp("SNP" + std::to_string(p), "rs" + std::to_string(p), p * 100));
   genfile::SNPInSetTest by_default(five);
   EXPECT_EQ(by_default.display(),
             "SNP (comparing position,rsid,SNPID,alleles) in { SNP1 rs1 01:100 A G, SNP2 rs2 01:200 A G, "

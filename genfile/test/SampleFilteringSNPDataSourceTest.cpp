@@ -19,7 +19,8 @@ using genfile::test::InMemoryVariant;
 // Four samples whose probabilities name them: sample i has (i, 10 + i, 20 + i).
 genfile::SNPDataSource::UniquePtr four_samples(std::string const& spec) {
   std::vector<double> probabilities;
-  for (int i = 0; i < 4; ++i) probabilities.insert(probabilities.end(), {double(i), 10.0 + i, 20.0 + i});
+  for (int i = 0; i < 4; ++i)
+    probabilities.insert(probabilities.end(), {double(i), 10.0 + i, 20.0 + i});
   SNPIdentifyingData const snp("SNP1", "rs1", genfile::GenomePosition(1, 100), "A", "G");
   return genfile::SNPDataSource::UniquePtr(
       new InMemorySNPDataSource(spec, 4, {InMemoryVariant{snp, probabilities}, InMemoryVariant{snp, probabilities}}));
@@ -48,8 +49,9 @@ TEST(SampleFilteringSNPDataSource, DropsAndRenumbersSamples) {
                                                    genfile::ignore(), genfile::ignore()));
       EXPECT_EQ(announced, expected_count);
       std::vector<std::vector<double>> seen;
-      source->read_snp_probability_data(
-          [&seen](std::size_t i, double AA, double AB, double BB) { seen.push_back({double(i), AA, AB, BB}); });
+      source->read_snp_probability_data([&seen](std::size_t i, double AA, double AB, double BB) {
+        seen.push_back({double(i), AA, AB, BB});
+      });
       EXPECT_EQ(seen, c.expected);
     }
     std::uint32_t announced = 99;

@@ -33,7 +33,11 @@ TEST(SliceTest, SplitKeepsEveryField) {
       {"a b\tc", " \t", {"a", "b", "c"}},
       {"abc", "", {"abc"}},
       // Bytes above 127, in the text and in the separator set.
-      {"a\xC3" "b\xFF" "c", "\xC3\xFF", {"a", "b", "c"}},
+      {"a\xC3"
+       "b\xFF"
+       "c",
+       "\xC3\xFF",
+       {"a", "b", "c"}},
   };
   for (auto const& c : cases) {
     su::slice const view(c.text);
@@ -167,13 +171,13 @@ TEST(StringUtilsTest, Wrap) {
   };
   // Worked by hand from the wrapping rules.
   std::vector<Case> const cases = {
-      {"short", 10, 4, 4, "short"},                              // shorter than 10 - 4
-      {"abcdef", 4, 0, 0, "abcd-\nef"},                          // word cut between letters
-      {"aa bb cc dd", 6, 2, 2, "aa b-\n  b cc\n  dd"},           // indent on continuation lines
-      {"ab cd", 3, 0, 1, " ab\n cd"},                            // indent at column 0; blank dropped
-      {"ab\ncd", 3, 1, 1, "ab\n cd"},                            // text newline absorbed at a break
-      {"a1b2c", 2, 0, 0, "a1b2c"},                               // no break opportunity: runs on
-      {"ab\n\n  cd", 20, 15, 3, "ab\n   cd"},                     // blank lines and blanks dropped
+      {"short", 10, 4, 4, "short"},                     // shorter than 10 - 4
+      {"abcdef", 4, 0, 0, "abcd-\nef"},                 // word cut between letters
+      {"aa bb cc dd", 6, 2, 2, "aa b-\n  b cc\n  dd"},  // indent on continuation lines
+      {"ab cd", 3, 0, 1, " ab\n cd"},                   // indent at column 0; blank dropped
+      {"ab\ncd", 3, 1, 1, "ab\n cd"},                   // text newline absorbed at a break
+      {"a1b2c", 2, 0, 0, "a1b2c"},                      // no break opportunity: runs on
+      {"ab\n\n  cd", 20, 15, 3, "ab\n   cd"},           // blank lines and blanks dropped
   };
   for (auto const& c : cases) {
     EXPECT_EQ(su::wrap(c.text, c.wrap_column, c.starting_column, c.indent), c.expected) << c.text;
@@ -197,8 +201,23 @@ void expect_bad(std::string const& text) {
 }
 
 // Rejected by every integer conversion.
-Strings const not_integers = {"",   " 5", "5 ",  "\t5", "0x10", "+",   "-",  "--1", "+-1", "1.0",
-                              "1e3", "5a", "a5", std::string("5\0", 2), std::string("\0" "5", 2)};
+Strings const not_integers = {"",
+                              " 5",
+                              "5 ",
+                              "\t5",
+                              "0x10",
+                              "+",
+                              "-",
+                              "--1",
+                              "+-1",
+                              "1.0",
+                              "1e3",
+                              "5a",
+                              "a5",
+                              std::string("5\0", 2),
+                              std::string("\0"
+                                          "5",
+                                          2)};
 
 TEST(ToReprTest, Int) {
   expect_good<int>("0", 0);
@@ -226,8 +245,8 @@ TEST(ToReprTest, LongAndLongLong) {
     expect_bad<long>(text);
     expect_bad<long long>(text);
   }
-  for (auto const& text : {"9223372036854775808", "-9223372036854775809", "18446744073709551616",
-                           "-99999999999999999999999"}) {
+  for (auto const& text :
+       {"9223372036854775808", "-9223372036854775809", "18446744073709551616", "-99999999999999999999999"}) {
     expect_bad<long>(text);
     expect_bad<long long>(text);
   }
@@ -239,8 +258,7 @@ TEST(ToReprTest, Unsigned) {
   expect_good<unsigned int>(" \t7", 7u);  // leading white space is skipped
   expect_good<unsigned int>("4294967295", 4294967295u);
   expect_good<unsigned long>("18446744073709551615", std::numeric_limits<unsigned long>::max());
-  Strings const bad = {"", "  ", "7 ", "+", "-1", "-0", "- 1", "4294967296", "1-", "0x1", "1.5",
-                       std::string("7\0", 2)};
+  Strings const bad = {"", "  ", "7 ", "+", "-1", "-0", "- 1", "4294967296", "1-", "0x1", "1.5", std::string("7\0", 2)};
   for (auto const& text : bad) {
     expect_bad<unsigned int>(text);
   }
@@ -259,7 +277,9 @@ TEST(ToReprTest, OtherTypesUseTheirStreamExtraction) {
 }
 
 // Expected values come from the C library's correctly rounded strtod.
-double c_strtod(char const* text) { return std::strtod(text, nullptr); }
+double c_strtod(char const* text) {
+  return std::strtod(text, nullptr);
+}
 
 TEST(StrtodTest, Good) {
   struct Case {
@@ -326,9 +346,9 @@ TEST(StrtodTest, Good) {
 }
 
 TEST(StrtodTest, Bad) {
-  Strings const bad = {"",      "+",     "-",        "1e",  "1e+", "1e-",  "1e5x", " 1",  "1 ",  "infinity",
-                       "nanx",  "in",    ".",        "e5",  "-e5", "1..2", "1.2.3", "0x10", "--1", "1e5.5",
-                       "1,5",   "+-1",   "1e+-5",    "1ee5", ".e1", "1e 5", std::string("1\0", 2)};
+  Strings const bad = {"",         "+",     "-",   "1e",  "1e+",   "1e-",  "1e5x", " 1",    "1 ",
+                       "infinity", "nanx",  "in",  ".",   "e5",    "-e5",  "1..2", "1.2.3", "0x10",
+                       "--1",      "1e5.5", "1,5", "+-1", "1e+-5", "1ee5", ".e1",  "1e 5",  std::string("1\0", 2)};
   for (auto const& text : bad) {
     EXPECT_THROW(su::strtod(su::slice(text)), su::StringConversionError) << '"' << text << '"';
     EXPECT_THROW(su::to_repr<double>(text), su::StringConversionError) << '"' << text << '"';

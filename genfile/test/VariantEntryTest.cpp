@@ -29,7 +29,8 @@ std::string hex_bytes(std::vector<char> const& bytes) {
   std::string result;
   for (char c : bytes) {
     unsigned char const b = static_cast<unsigned char>(c);
-    if (!result.empty()) result += ' ';
+    if (!result.empty())
+      result += ' ';
     result += digits[b >> 4];
     result += digits[b & 0xF];
   }
@@ -242,10 +243,10 @@ TEST(VariantEntryTest, DeserializeReadsBackWhatWasWritten) {
 
 TEST(VariantEntryTest, DeserializeRejectsDamagedBytes) {
   std::vector<std::vector<char>> cases = {
-      {6},                          // unknown kind byte
-      {char(0xFF), 0, 0},           // unknown kind byte
-      {1, 3, 0, 0, 0},              // text length width 3
-      {1, char(0x81), 1, 'a'},      // width byte with its high bit set
+      {6},                      // unknown kind byte
+      {char(0xFF), 0, 0},       // unknown kind byte
+      {1, 3, 0, 0, 0},          // text length width 3
+      {1, char(0x81), 1, 'a'},  // width byte with its high bit set
   };
   // Every proper prefix of a valid encoding ends inside the entry.
   for (VariantEntry const& entry :

@@ -21,7 +21,7 @@ typedef std::vector<FilenameMatch> Matches;
 
 // A fresh directory per test, holding the named empty files.
 class WildcardTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     m_dir = fs::temp_directory_path() / fs::unique_path("tamsel-wildcard-%%%%-%%%%-%%%%");
     fs::create_directories(m_dir);
@@ -42,7 +42,8 @@ class WildcardTest : public ::testing::Test {
 
 std::string printed(Matches const& matches) {
   std::ostringstream stream;
-  for (auto const& m : matches) stream << m << ' ';
+  for (auto const& m : matches)
+    stream << m << ' ';
   return stream.str();
 }
 
@@ -52,7 +53,8 @@ TEST_F(WildcardTest, ExpandsInChromosomeOrderIgnoringOtherNames) {
          "chr23.gen", "chrNA.gen", "chr.gen", "chr1.gen.bak", "chrx.gen", "xchr1.gen", "chr1.GEN", "other.txt"});
   Matches const expected = {
       {path("chr1.gen"), "1"}, {path("chr2.gen"), "2"}, {path("chr10.gen"), "10"}, {path("chrX.gen"), "X"}};
-  EXPECT_EQ(find_files_by_chromosome(path("chr#.gen")), expected) << printed(find_files_by_chromosome(path("chr#.gen")));
+  EXPECT_EQ(find_files_by_chromosome(path("chr#.gen")), expected)
+      << printed(find_files_by_chromosome(path("chr#.gen")));
 }
 
 TEST_F(WildcardTest, ExistingOrPlainPathPassesThrough) {

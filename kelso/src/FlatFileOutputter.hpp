@@ -12,43 +12,43 @@
 #include "statfile/BuiltInTypeStatSink.hpp"
 
 namespace kelso {
-	// The delimiter and compression follow the file name (".csv" comma, ".tsv"
-	// tab, otherwise blank; ".gz" compresses; "-" is the standard output).
-	// Leading columns: alternate_ids, rsid, chromosome, position, alleleA,
-	// alleleB; then the variables in order of first appearance.
-	class FlatFileOutputter: public BufferedStorage {
-	public:
-		typedef std::unique_ptr< FlatFileOutputter > UniquePtr ;
+// The delimiter and compression follow the file name (".csv" comma, ".tsv"
+// tab, otherwise blank; ".gz" compresses; "-" is the standard output).
+// Leading columns: alternate_ids, rsid, chromosome, position, alleleA,
+// alleleB; then the variables in order of first appearance.
+class FlatFileOutputter : public BufferedStorage {
+public:
+  typedef std::unique_ptr<FlatFileOutputter> UniquePtr;
 
-		// Creates (or truncates) the output file now, so that an unusable name
-		// fails before any analysis runs; the description and the table follow
-		// with the first block of rows. Throws genfile::ResourceNotOpenedError
-		// naming the file when it cannot be opened.
-		FlatFileOutputter( std::string const& filename, std::string const& analysis_name, Metadata const& metadata ) ;
+  // Creates (or truncates) the output file now, so that an unusable name
+  // fails before any analysis runs; the description and the table follow
+  // with the first block of rows. Throws genfile::ResourceNotOpenedError
+  // naming the file when it cannot be opened.
+  FlatFileOutputter(std::string const& filename, std::string const& analysis_name, Metadata const& metadata);
 
-		// Writes the rows still buffered and closes the file without a completion
-		// line, so an interrupted run is told apart from a finished one. Never
-		// throws: a failure is reported on the standard error stream.
-		~FlatFileOutputter() ;
+  // Writes the rows still buffered and closes the file without a completion
+  // line, so an interrupted run is told apart from a finished one. Never
+  // throws: a failure is reported on the standard error stream.
+  ~FlatFileOutputter();
 
-		// Writes the remaining rows and the line "# Completed successfully at
-		// <time>", then closes the file. The options are ignored. Throws
-		// genfile::InputError naming the file when writing fails. Once
-		// finalised, the outputter writes nothing more.
-		void finalise( long options ) override ;
+  // Writes the remaining rows and the line "# Completed successfully at
+  // <time>", then closes the file. The options are ignored. Throws
+  // genfile::InputError naming the file when writing fails. Once
+  // finalised, the outputter writes nothing more.
+  void finalise(long options) override;
 
-		std::string const& get_filename() const { return m_filename ; }
+  std::string const& get_filename() const { return m_filename; }
 
-	private:
-		std::string const m_filename ;
-		std::string const m_analysis_name ;
-		Metadata const m_metadata ;
-		statfile::BuiltInTypeStatSink::UniquePtr m_sink ;
+private:
+  std::string const m_filename;
+  std::string const m_analysis_name;
+  Metadata const m_metadata;
+  statfile::BuiltInTypeStatSink::UniquePtr m_sink;
 
-		void store_block() override ;
-		// The analysis description: name, start time (now) and options.
-		std::string format_metadata() const ;
-	} ;
-}
+  void store_block() override;
+  // The analysis description: name, start time (now) and options.
+  std::string format_metadata() const;
+};
+}  // namespace kelso
 
 #endif

@@ -7,14 +7,15 @@
 #include <exception>
 
 namespace appcontext {
-	class HaltProgramWithReturnCode: public std::exception {
-	public:
-		explicit HaltProgramWithReturnCode( int return_code ): m_return_code( return_code ) {}
-		char const* what() const throw() { return "HaltProgramWithReturnCode"; }
-		int return_code() const { return m_return_code; }
-	private:
-		int m_return_code;
-	};
-}
+class HaltProgramWithReturnCode : public std::exception {
+public:
+  explicit HaltProgramWithReturnCode(int return_code) : m_return_code(return_code) {}
+  char const* what() const throw() { return "HaltProgramWithReturnCode"; }
+  int return_code() const { return m_return_code; }
+
+private:
+  int m_return_code;
+};
+}  // namespace appcontext
 
 #endif

@@ -21,160 +21,164 @@
 #include "kelso/Metadata.hpp"
 
 namespace appcontext {
-	class OptionProcessor {
-	public:
-		typedef std::map< std::string, OptionDefinition > OptionDefinitions;
-		typedef std::function< void( OptionProcessor const& ) > Check;
+class OptionProcessor {
+public:
+  typedef std::map<std::string, OptionDefinition> OptionDefinitions;
+  typedef std::function<void(OptionProcessor const&)> Check;
 
-		OptionProcessor();
-		virtual ~OptionProcessor();
+  OptionProcessor();
+  virtual ~OptionProcessor();
 
-		OptionProcessor( OptionProcessor const& ) = delete;
-		OptionProcessor& operator=( OptionProcessor const& ) = delete;
+  OptionProcessor(OptionProcessor const&) = delete;
+  OptionProcessor& operator=(OptionProcessor const&) = delete;
 
-		// ---- Declaring ----
-		// Makes `name` the group that later options join.
-		void declare_group( std::string const& name );
-		// Declares a new option in the current group and returns its definition for
-		// chained setters. Declaring a name twice is an internal error.
-		OptionDefinition& operator[]( std::string const& name );
-		void set_help_option_name( std::string const& name );
-		void set_spec_option_name( std::string const& name );
-		std::string const& get_help_option_name() const { return m_help_option_name; }
-		std::string const& get_spec_option_name() const { return m_spec_option_name; }
-		// Relations; every named option (and group) must already be declared.
-		// Excluding a group excludes every option it holds at this moment.
-		void option_excludes_option( std::string const& excluding, std::string const& excluded );
-		void option_excludes_group( std::string const& excluding, std::string const& group );
-		void option_implies_option( std::string const& option, std::string const& implied );
-		// Appends a whole-command-line check, run last by `process`.
-		void add_check( Check check );
+  // ---- Declaring ----
+  // Makes `name` the group that later options join.
+  void declare_group(std::string const& name);
+  // Declares a new option in the current group and returns its definition for
+  // chained setters. Declaring a name twice is an internal error.
+  OptionDefinition& operator[](std::string const& name);
+  void set_help_option_name(std::string const& name);
+  void set_spec_option_name(std::string const& name);
+  std::string const& get_help_option_name() const { return m_help_option_name; }
+  std::string const& get_spec_option_name() const { return m_spec_option_name; }
+  // Relations; every named option (and group) must already be declared.
+  // Excluding a group excludes every option it holds at this moment.
+  void option_excludes_option(std::string const& excluding, std::string const& excluded);
+  void option_excludes_group(std::string const& excluding, std::string const& group);
+  void option_implies_option(std::string const& option, std::string const& implied);
+  // Appends a whole-command-line check, run last by `process`.
+  void add_check(Check check);
 
-		// ---- Processing ----
-		// Parses argv[1..argc) and validates the result, in this order: help and
-		// specification requests, values per use, unrecognised arguments, required
-		// options, exclusions, implications, value counts and checkers, whole-line
-		// checks. Throws the first failure; values parsed so far remain.
-		virtual void process( int argc, char** argv );
+  // ---- Processing ----
+  // Parses argv[1..argc) and validates the result, in this order: help and
+  // specification requests, values per use, unrecognised arguments, required
+  // options, exclusions, implications, value counts and checkers, whole-line
+  // checks. Throws the first failure; values parsed so far remain.
+  virtual void process(int argc, char** argv);
 
-		// ---- Queries ----
-		// The declared definition; the name must be declared.
-		OptionDefinition const& operator[]( std::string const& name ) const;
-		OptionDefinitions const& get_option_definitions() const { return m_option_definitions; }
-		bool check_if_option_is_defined( std::string const& name ) const;
-		// True when the option was given on the command line (defaults do not count).
-		bool check_if_option_was_supplied( std::string const& name ) const;
-		// True when given or defaulted; the name must be declared.
-		bool check_if_option_has_value( std::string const& name ) const;
-		// True when any option of the group was given; the group must exist.
-		bool check_if_option_was_supplied_in_group( std::string const& group ) const;
+  // ---- Queries ----
+  // The declared definition; the name must be declared.
+  OptionDefinition const& operator[](std::string const& name) const;
+  OptionDefinitions const& get_option_definitions() const { return m_option_definitions; }
+  bool check_if_option_is_defined(std::string const& name) const;
+  // True when the option was given on the command line (defaults do not count).
+  bool check_if_option_was_supplied(std::string const& name) const;
+  // True when given or defaulted; the name must be declared.
+  bool check_if_option_has_value(std::string const& name) const;
+  // True when any option of the group was given; the group must exist.
+  bool check_if_option_was_supplied_in_group(std::string const& group) const;
 
-		// The values given, else the defaults. Throws OptionProcessingException
-		// ("Option "<name>" has no default value.") when there are neither.
-		std::vector< std::string > get_values( std::string const& name ) const;
-		std::vector< std::string > get_default_values( std::string const& name ) const;
-		// The single value given, else the single default. Throws
-		// OptionProcessingException as above, and when a given option holds other
-		// than exactly one value.
-		std::string get_value( std::string const& name ) const;
-		std::string get_default_value( std::string const& name ) const;
+  // The values given, else the defaults. Throws OptionProcessingException
+  // ("Option "<name>" has no default value.") when there are neither.
+  std::vector<std::string> get_values(std::string const& name) const;
+  std::vector<std::string> get_default_values(std::string const& name) const;
+  // The single value given, else the single default. Throws
+  // OptionProcessingException as above, and when a given option holds other
+  // than exactly one value.
+  std::string get_value(std::string const& name) const;
+  std::string get_default_value(std::string const& name) const;
 
-		// Converted values. The whole text must be one T (leading blanks allowed);
-		// anything else throws OptionValueInvalidException with "Type error.".
-		// T is std::string, int, double or unsigned long.
-		template< typename T > T get_value( std::string const& name ) const;
-		template< typename T > std::vector< T > get_values( std::string const& name ) const;
+  // Converted values. The whole text must be one T (leading blanks allowed);
+  // anything else throws OptionValueInvalidException with "Type error.".
+  // T is std::string, int, double or unsigned long.
+  template <typename T>
+  T get_value(std::string const& name) const;
+  template <typename T>
+  std::vector<T> get_values(std::string const& name) const;
 
-		// Rebuilds group membership from the definitions.
-		void calculate_option_groups();
+  // Rebuilds group membership from the definitions.
+  void calculate_option_groups();
 
-		// ---- Views (help, specification, metadata) ----
-		// The help text: every group in declaration order.
-		void format_options( std::ostream& out ) const;
-		// One group's section; the group must exist.
-		void format_option_group( std::ostream& out, std::string const& group ) const;
-		// One option's help line, its name and labels right-aligned in width + 1 columns.
-		void format_option_and_description( std::ostream& out, std::string const& name, std::size_t width ) const;
-		// The option's name with its argument labels (" <a> <b>" ...).
-		std::string format_option_and_arguments( std::string const& name ) const;
-		// The longest format_option_and_arguments over the options help shows.
-		std::size_t get_maximum_option_length() const;
-		std::size_t get_maximum_option_length( std::string const& group ) const;
-		// The machine-readable listing of every declared option.
-		std::string format_spec() const;
-		// The options' values by name: bit 1 of `mask` includes the options given
-		// (as "user-supplied"), bit 2 the defaults of those not given (as "default").
-		kelso::Metadata get_values_as_map( int mask ) const;
+  // ---- Views (help, specification, metadata) ----
+  // The help text: every group in declaration order.
+  void format_options(std::ostream& out) const;
+  // One group's section; the group must exist.
+  void format_option_group(std::ostream& out, std::string const& group) const;
+  // One option's help line, its name and labels right-aligned in width + 1 columns.
+  void format_option_and_description(std::ostream& out, std::string const& name, std::size_t width) const;
+  // The option's name with its argument labels (" <a> <b>" ...).
+  std::string format_option_and_arguments(std::string const& name) const;
+  // The longest format_option_and_arguments over the options help shows.
+  std::size_t get_maximum_option_length() const;
+  std::size_t get_maximum_option_length(std::string const& group) const;
+  // The machine-readable listing of every declared option.
+  std::string format_spec() const;
+  // The options' values by name: bit 1 of `mask` includes the options given
+  // (as "user-supplied"), bit 2 the defaults of those not given (as "default").
+  kelso::Metadata get_values_as_map(int mask) const;
 
-	protected:
-		// Checks the number of values of each given option, then its checkers.
-		virtual void check_option_values();
+protected:
+  // Checks the number of values of each given option, then its checkers.
+  virtual void check_option_values();
 
-	private:
-		void parse_options( int argc, char** argv );
-		bool try_to_parse_named_option_and_values( int argc, char** argv, int& i );
-		bool try_to_parse_positional_option( int argc, char** argv, int i );
-		void process_unknown_options() const;
-		void check_required_options_are_supplied() const;
-		void check_mutually_exclusive_options_are_not_supplied() const;
-		void check_implied_options_are_supplied() const;
-		void run_user_checks() const;
-		template< typename T > T convert( std::string const& name, std::string const& text ) const;
+private:
+  void parse_options(int argc, char** argv);
+  bool try_to_parse_named_option_and_values(int argc, char** argv, int& i);
+  bool try_to_parse_positional_option(int argc, char** argv, int i);
+  void process_unknown_options() const;
+  void check_required_options_are_supplied() const;
+  void check_mutually_exclusive_options_are_not_supplied() const;
+  void check_implied_options_are_supplied() const;
+  void run_user_checks() const;
+  template <typename T>
+  T convert(std::string const& name, std::string const& text) const;
 
-	private:
-		OptionDefinitions m_option_definitions;
-		std::map< std::string, std::vector< std::string > > m_option_values;
-		std::map< int32_t, std::string > m_unknown_options;
-		std::string m_current_group;
-		std::map< std::string, std::set< std::string > > m_option_groups;
-		std::vector< std::string > m_option_group_names;
-		std::string m_help_option_name;
-		std::string m_spec_option_name;
-		std::map< std::string, std::set< std::string > > m_mutually_exclusive_options;
-		std::map< std::string, std::set< std::string > > m_implied_options;
-		std::vector< Check > m_checks;
-	};
+private:
+  OptionDefinitions m_option_definitions;
+  std::map<std::string, std::vector<std::string>> m_option_values;
+  std::map<int32_t, std::string> m_unknown_options;
+  std::string m_current_group;
+  std::map<std::string, std::set<std::string>> m_option_groups;
+  std::vector<std::string> m_option_group_names;
+  std::string m_help_option_name;
+  std::string m_spec_option_name;
+  std::map<std::string, std::set<std::string>> m_mutually_exclusive_options;
+  std::map<std::string, std::set<std::string>> m_implied_options;
+  std::vector<Check> m_checks;
+};
 
-	// Writes the help text (OptionProcessor::format_options) and returns `out`.
-	std::ostream& operator<<( std::ostream& out, OptionProcessor const& processor );
+// Writes the help text (OptionProcessor::format_options) and returns `out`.
+std::ostream& operator<<(std::ostream& out, OptionProcessor const& processor);
 
-	template< typename T >
-	T OptionProcessor::convert( std::string const& name, std::string const& text ) const {
-		std::istringstream stream( text );
-		T result = T();
-		stream >> result;
-		bool converted = !stream.fail();
-		// The whole text must be consumed: one more read must find the end.
-		if( converted ) {
-			char c;
-			stream.get( c );
-			converted = stream.eof();
-		}
-		if( !converted ) {
-			throw OptionValueInvalidException( name, get_values( name ), "Type error." );
-		}
-		return result;
-	}
-
-	template<> inline std::string OptionProcessor::convert< std::string >( std::string const&, std::string const& text ) const {
-		return text;
-	}
-
-	template< typename T >
-	T OptionProcessor::get_value( std::string const& name ) const {
-		return convert< T >( name, get_value( name ) );
-	}
-
-	template< typename T >
-	std::vector< T > OptionProcessor::get_values( std::string const& name ) const {
-		std::vector< std::string > const texts = get_values( name );
-		std::vector< T > result;
-		result.reserve( texts.size() );
-		for( auto const& text: texts ) {
-			result.push_back( convert< T >( name, text ) );
-		}
-		return result;
-	}
+template <typename T>
+T OptionProcessor::convert(std::string const& name, std::string const& text) const {
+  std::istringstream stream(text);
+  T result = T();
+  stream >> result;
+  bool converted = !stream.fail();
+  // The whole text must be consumed: one more read must find the end.
+  if (converted) {
+    char c;
+    stream.get(c);
+    converted = stream.eof();
+  }
+  if (!converted) {
+    throw OptionValueInvalidException(name, get_values(name), "Type error.");
+  }
+  return result;
 }
+
+template <>
+inline std::string OptionProcessor::convert<std::string>(std::string const&, std::string const& text) const {
+  return text;
+}
+
+template <typename T>
+T OptionProcessor::get_value(std::string const& name) const {
+  return convert<T>(name, get_value(name));
+}
+
+template <typename T>
+std::vector<T> OptionProcessor::get_values(std::string const& name) const {
+  std::vector<std::string> const texts = get_values(name);
+  std::vector<T> result;
+  result.reserve(texts.size());
+  for (auto const& text : texts) {
+    result.push_back(convert<T>(name, text));
+  }
+  return result;
+}
+}  // namespace appcontext
 
 #endif

@@ -6,12 +6,12 @@
 #include <string>
 
 namespace appcontext {
-	// The current local time as "YYYY-MM-DD HH:MM:SS" (19 characters). Never throws
-	// beyond memory exhaustion.
-	std::string get_current_time_as_string();
+// The current local time as "YYYY-MM-DD HH:MM:SS" (19 characters). Never throws
+// beyond memory exhaustion.
+std::string get_current_time_as_string();
 
-	// The local time of `time` in the same format; the function above applied to now.
-	std::string format_time_as_string( std::time_t time );
-}
+// The local time of `time` in the same format; the function above applied to now.
+std::string format_time_as_string(std::time_t time);
+}  // namespace appcontext
 
 #endif

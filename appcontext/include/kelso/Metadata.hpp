@@ -10,9 +10,9 @@
 #include <vector>
 
 namespace kelso {
-	// Option name (leading dash included, ordered byte-wise) to the pair of
-	// (value texts, source text); the source is "user-supplied" or "default".
-	typedef std::map< std::string, std::pair< std::vector< std::string >, std::string > > Metadata;
-}
+// Option name (leading dash included, ordered byte-wise) to the pair of
+// (value texts, source text); the source is "user-supplied" or "default".
+typedef std::map<std::string, std::pair<std::vector<std::string>, std::string>> Metadata;
+}  // namespace kelso
 
 #endif

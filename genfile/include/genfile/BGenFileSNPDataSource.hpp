@@ -26,7 +26,7 @@ class BGenFileSNPDataReader;
 class BGenFileSNPDataSource : public IdentifyingDataCachingSNPDataSource {
   friend class impl::BGenFileSNPDataReader;
 
- public:
+public:
   // Opens the file (through a gzip decompressor when the name ends ".gz") and
   // reads its offset, header and sample identifiers. Throws the file opening
   // error when it cannot be opened, and genfile::bgen::BGenError naming the
@@ -50,7 +50,7 @@ class BGenFileSNPDataSource : public IdentifyingDataCachingSNPDataSource {
   // The sample identifiers in file order, when the file has them.
   boost::optional<std::vector<std::string>> const& sample_identifiers() const { return m_sample_ids; }
 
- private:
+private:
   // Reads the next variant's identifying data; at the header's number of
   // variants the source reports the end of its data. A file that ends before
   // that, or inside a variant, raises genfile::bgen::BGenError.
@@ -85,7 +85,7 @@ namespace impl {
 // Delivers the current variant of a BGenFileSNPDataSource. It uses the
 // source's buffers, so it must be used before the source reads on.
 class BGenFileSNPDataReader : public VariantDataReader {
- public:
+public:
   BGenFileSNPDataReader(BGenFileSNPDataSource& source, std::uint64_t variant_index);
   // spec must be "GP" or ":genotypes:" (else genfile::BadArgumentError).
   // Decodes the block into setter; genfile::bgen::BGenError for malformed data.
@@ -95,7 +95,7 @@ class BGenFileSNPDataReader : public VariantDataReader {
   void get_supported_specs(SpecSetter setter) const override;
   std::size_t get_number_of_samples() const override;
 
- private:
+private:
   BGenFileSNPDataSource& m_source;
   std::uint64_t const m_variant_index;
 };

@@ -11,7 +11,7 @@
 
 namespace genfile {
 class CategoricalCohortIndividualSource : public FromFileCohortIndividualSource {
- public:
+public:
   // missing_values: comma-separated texts meaning a missing value (blanks and tabs
   // around each are ignored; an empty text means none). Throws the errors of
   // FromFileCohortIndividualSource and DuplicateIndividualError.

@@ -10,7 +10,7 @@
 namespace genfile {
 
 class CategoricalCrossCohortCovariateValueMapping : public LevelCountingCrossCohortCovariateValueMapping {
- public:
+public:
   explicit CategoricalCrossCohortCovariateValueMapping(std::string const& column_name);
 
   std::uint64_t get_number_of_distinct_mapped_values() const override;

@@ -15,7 +15,7 @@
 
 namespace genfile {
 class CohortIndividualSource {
- public:
+public:
   typedef std::unique_ptr<CohortIndividualSource> UniquePtr;
   typedef std::unique_ptr<CohortIndividualSource const> ConstUniquePtr;
   typedef VariantEntry Entry;
@@ -34,7 +34,7 @@ class CohortIndividualSource {
 
   // Name and type of one column.
   class SingleColumnSpec {
-   public:
+  public:
     SingleColumnSpec(std::string const& name, ColumnType type);
     std::string const& name() const { return m_name; }
     ColumnType type() const { return m_type; }
@@ -47,7 +47,7 @@ class CohortIndividualSource {
     bool operator==(SingleColumnSpec const& other) const;
     bool operator!=(SingleColumnSpec const& other) const;
 
-   private:
+  private:
     std::string m_name;
     ColumnType m_type;
   };
@@ -55,7 +55,7 @@ class CohortIndividualSource {
   // The ordered list of a table's columns. A column's index here is its index
   // in every row. Names need not be distinct (the sample-file reader checks that).
   class ColumnSpec {
-   public:
+  public:
     ColumnSpec();
     // Accepts two vectors of equal length (asserted).
     ColumnSpec(std::vector<std::string> const& column_names, std::vector<ColumnType> const& column_types);
@@ -85,12 +85,12 @@ class CohortIndividualSource {
     // Removes the column found by find_column( name ); throws as find_column does.
     void remove(std::string const& name);
 
-   private:
+  private:
     std::vector<std::string> m_column_names;
     std::vector<ColumnType> m_column_types;
   };
 
- public:
+public:
   // Builds a sample-file reader. source_spec is "data://" followed by the whole
   // text of a sample file, "file://" followed by a file name, or a bare file name.
   // missing_values is a comma-separated list of texts meaning a missing value.
@@ -98,7 +98,7 @@ class CohortIndividualSource {
   // Throws BadArgumentError for any other scheme, and the reader's errors.
   static UniquePtr create(std::string source_spec, std::string const& missing_values, std::string const& choice);
 
- public:
+public:
   virtual ~CohortIndividualSource() {}
 
   virtual std::size_t get_number_of_individuals() const = 0;
@@ -124,7 +124,7 @@ class CohortIndividualSource {
   std::size_t get_number_of_covariates() const;
   std::size_t get_number_of_phenotypes() const;
 
- protected:
+protected:
   // For get_entry implementations: throws BadArgumentError naming function when
   // sample_i is not below get_number_of_individuals().
   void check_sample_index(std::size_t sample_i, char const* function) const;

@@ -7,7 +7,7 @@
 namespace genfile {
 
 class CompositeCohortIndividualSource : public CohortIndividualSource {
- public:
+public:
   // The wrapped table.
   CohortIndividualSource const& get_parent_source() const override = 0;
 };

@@ -10,7 +10,7 @@
 namespace genfile {
 
 class CompoundSampleFilter : public SampleFilter {
- public:
+public:
   using SampleFilter::test;
   // Appends a clause and takes ownership; a null clause throws BadArgumentError.
   void add_clause(SampleFilter::UniquePtr clause);
@@ -18,12 +18,12 @@ class CompoundSampleFilter : public SampleFilter {
   SampleFilter const& clause(std::size_t i) const;
   std::size_t number_of_clauses() const override { return m_clauses.size(); }
 
- protected:
+protected:
   // Writes the clauses' texts with separator between them, and opening / closing
   // around them when there are two or more clauses.
   void summarise_clauses(std::ostream& out, char const* opening, char const* separator, char const* closing) const;
 
- private:
+private:
   std::vector<SampleFilter::UniquePtr> m_clauses;
 };
 

@@ -8,7 +8,7 @@
 namespace genfile {
 
 class CompressionType {
- public:
+public:
   // Throws genfile::BadArgumentError unless type is "no_compression" or
   // "gzip_compression".
   CompressionType(std::string const& type);
@@ -23,7 +23,7 @@ class CompressionType {
 
   std::string const& get_name() const { return m_type; }
 
- private:
+private:
   std::string m_type;
 };
 

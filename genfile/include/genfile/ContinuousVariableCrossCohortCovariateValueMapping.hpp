@@ -12,7 +12,7 @@
 namespace genfile {
 
 class ContinuousVariableCrossCohortCovariateValueMapping : public LevelCountingCrossCohortCovariateValueMapping {
- public:
+public:
   // (lower bound, upper bound) of a bin -> its height.
   typedef std::map<std::pair<double, double>, double> Bins;
 

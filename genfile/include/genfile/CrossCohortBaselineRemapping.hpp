@@ -12,7 +12,7 @@
 namespace genfile {
 
 class CrossCohortBaselineRemapping : public CrossCohortCovariateValueMapping {
- public:
+public:
   // Takes ownership of source (not null, asserted) and builds the map. A text
   // baseline for a column of integer or real levels is first read as such a level
   // ("case" and "control" as 1 and 0). Throws BadArgumentError when the baseline
@@ -38,8 +38,8 @@ class CrossCohortBaselineRemapping : public CrossCohortCovariateValueMapping {
   // ("new value:level...") to standard error.
   void recompute_map();
 
- private:
-  typedef boost::bimap<boost::bimaps::set_of<Entry>, boost::bimaps::set_of<Entry> > Map;
+private:
+  typedef boost::bimap<boost::bimaps::set_of<Entry>, boost::bimaps::set_of<Entry>> Map;
   UniquePtr m_source;
   Entry m_baseline;
   Map m_map;

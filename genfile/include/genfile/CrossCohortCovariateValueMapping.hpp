@@ -15,7 +15,7 @@
 namespace genfile {
 
 class CrossCohortCovariateValueMapping {
- public:
+public:
   typedef std::unique_ptr<CrossCohortCovariateValueMapping> UniquePtr;
   typedef VariantEntry Entry;
   // Count of every distinct non-missing value, in the order of VariantEntry.

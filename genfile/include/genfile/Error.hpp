@@ -23,7 +23,7 @@ struct InputError : public std::exception {
   std::string const& source() const { return m_source; }
   std::string const& message() const { return m_message; }
 
- protected:
+protected:
   std::string m_source;
   std::string m_message;
 };
@@ -38,7 +38,7 @@ struct BadArgumentError : public InputError {
   std::string const& function() const { return m_function; }
   std::string const& arguments() const { return m_arguments; }
 
- private:
+private:
   std::string m_function;
   std::string m_arguments;
 };
@@ -55,7 +55,7 @@ struct MalformedInputError : public InputError {
   int column() const { return m_column; }
   bool has_column() const { return m_column >= 0; }
 
- private:
+private:
   int m_line;
   int m_column;
 };
@@ -70,7 +70,7 @@ struct DuplicateIndividualError : public MalformedInputError {
 
   std::string const& individual() const { return m_individual; }
 
- private:
+private:
   std::string m_individual;
 };
 
@@ -97,7 +97,7 @@ struct DuplicateEntryError : public InputError {
   std::string const& key() const { return m_key; }
   std::string const& variable() const { return m_variable; }
 
- private:
+private:
   std::string m_key;
   std::string m_variable;
 };
@@ -110,7 +110,7 @@ struct FormatUnsupportedError : public InputError {
 
   std::string const& format() const { return m_format; }
 
- private:
+private:
   std::string m_format;
 };
 
@@ -121,7 +121,7 @@ struct KeyNotFoundError : public InputError {
 
   std::string const& key() const { return m_key; }
 
- private:
+private:
   std::string m_key;
 };
 
@@ -141,7 +141,7 @@ struct DuplicateKeyError : public std::exception {
   std::string const& source() const { return m_source; }
   std::string const& key() const { return m_key; }
 
- private:
+private:
   std::string m_source;
   std::string m_key;
 };
@@ -163,7 +163,7 @@ struct SNPDataError : public std::exception {
 
   std::string const& source() const { return m_source; }
 
- private:
+private:
   std::string m_source;
 };
 
@@ -175,7 +175,7 @@ struct FileNotFoundError : public SNPDataError {
 
   std::string const& filename() const { return m_filename; }
 
- private:
+private:
   std::string m_filename;
 };
 
@@ -207,7 +207,7 @@ struct MismatchError : public std::exception {
   std::string const& first() const { return m_first; }
   std::string const& second() const { return m_second; }
 
- private:
+private:
   std::string m_function;
   std::string m_compared;
   std::string m_first;
@@ -223,7 +223,7 @@ struct OperationFailedError : public std::exception {
   std::string const& source() const { return m_source; }
   std::string const& operation() const { return m_operation; }
 
- private:
+private:
   std::string m_function;
   std::string m_source;
   std::string m_operation;
@@ -238,7 +238,7 @@ struct OperationUnsupportedError : public std::exception {
   std::string const& operation() const { return m_operation; }
   std::string const& source() const { return m_source; }
 
- private:
+private:
   std::string m_function;
   std::string m_operation;
   std::string m_source;

@@ -15,7 +15,7 @@
 
 namespace genfile {
 class FromFileCohortIndividualSource : public CohortIndividualSource {
- public:
+public:
   // Converts one non-missing field of a column of the given type to an Entry;
   // throws string_utils::StringConversionError when the text is not acceptable.
   typedef boost::function<Entry(std::string const&, ColumnType)> GetEntryFromString;
@@ -49,7 +49,7 @@ class FromFileCohortIndividualSource : public CohortIndividualSource {
   // CohortIndividualSource::find_samples_by_value.
   std::vector<std::size_t> find_samples_by_value(std::string const& column_name, Entry const& value) const;
 
- protected:
+protected:
   std::size_t get_number_of_comment_lines() const { return m_number_of_comment_lines; }
   // Splits a comma-separated list of missing-value texts, stripping blanks and
   // tabs and dropping empty pieces.
@@ -65,7 +65,7 @@ class FromFileCohortIndividualSource : public CohortIndividualSource {
   // for an unknown column.
   void check_values_are_unique(std::string const& column_name, std::string const& message) const;
 
- private:
+private:
   std::string const m_filename;
   std::vector<std::string> const m_missing_values;
   GetEntryFromString const m_get_entry_from_string;
@@ -73,11 +73,11 @@ class FromFileCohortIndividualSource : public CohortIndividualSource {
   std::size_t m_number_of_comment_lines;
   std::vector<std::string> m_column_names;
   std::vector<ColumnType> m_column_types;
-  std::vector<std::vector<Entry> > m_entries;
+  std::vector<std::vector<Entry>> m_entries;
   std::map<Entry, std::size_t> m_sample_index_by_id;
   std::map<std::string, std::size_t> m_column_index_by_lowercase_name;
 
- private:
+private:
   void setup(std::istream& stream);
   bool read_line(std::istream& stream, std::string* line, std::size_t line_number) const;
   bool next_line_is_comment(std::istream& stream) const;

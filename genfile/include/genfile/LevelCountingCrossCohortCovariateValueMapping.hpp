@@ -11,7 +11,7 @@
 namespace genfile {
 
 class LevelCountingCrossCohortCovariateValueMapping : public CrossCohortCovariateValueMapping {
- public:
+public:
   explicit LevelCountingCrossCohortCovariateValueMapping(std::string const& column_name);
 
   // Pools the column of this mapping. Errors of the source's get_entry propagate.
@@ -23,10 +23,10 @@ class LevelCountingCrossCohortCovariateValueMapping : public CrossCohortCovariat
 
   std::string const& get_column_name() const { return m_column_name; }
 
- protected:
+protected:
   void add_entries_from_source(CohortIndividualSource const& source, std::string const& column_name);
 
- private:
+private:
   std::string const m_column_name;
   Histogram m_histogram;
   std::uint64_t m_number_of_missing_values;

@@ -6,15 +6,14 @@
 #include <iosfwd>
 
 namespace genfile {
-	struct MissingValue
-	{
-		bool operator==( MissingValue const& ) const { return true ; }
-		bool operator<( MissingValue const& ) const { return false ; }
-		bool operator<=( MissingValue const& ) const { return true ; }
-	} ;
+struct MissingValue {
+  bool operator==(MissingValue const&) const { return true; }
+  bool operator<(MissingValue const&) const { return false; }
+  bool operator<=(MissingValue const&) const { return true; }
+};
 
-	// Writes "NA".
-	std::ostream& operator<<( std::ostream& stream, MissingValue const& ) ;
-}
+// Writes "NA".
+std::ostream& operator<<(std::ostream& stream, MissingValue const&);
+}  // namespace genfile
 
 #endif

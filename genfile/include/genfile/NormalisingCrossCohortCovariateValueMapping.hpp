@@ -10,7 +10,7 @@
 namespace genfile {
 
 class NormalisingCrossCohortCovariateValueMapping : public ContinuousVariableCrossCohortCovariateValueMapping {
- public:
+public:
   explicit NormalisingCrossCohortCovariateValueMapping(std::string const& column_name);
 
   // Pools the source, then recomputes mean, variance and standard deviation.
@@ -32,7 +32,7 @@ class NormalisingCrossCohortCovariateValueMapping : public ContinuousVariableCro
   double get_variance() const { return m_variance; }
   double get_standard_deviation() const { return m_standard_deviation; }
 
- private:
+private:
   double m_mean;
   double m_variance;
   double m_standard_deviation;

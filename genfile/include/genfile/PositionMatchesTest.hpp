@@ -10,7 +10,7 @@
 namespace genfile {
 
 class PositionMatchesTest : public SNPIdentifyingDataTest {
- public:
+public:
   explicit PositionMatchesTest(GenomePosition const& position);
   using SNPIdentifyingDataTest::operator();
   // True when position has the stored chromosome and base-pair position; the
@@ -20,7 +20,7 @@ class PositionMatchesTest : public SNPIdentifyingDataTest {
   // "position=" followed by the position's text form (e.g. "position=01:1000").
   std::string display() const override;
 
- private:
+private:
   GenomePosition const m_position;
 };
 

@@ -13,7 +13,7 @@
 namespace genfile {
 
 class QuantileNormalisingCrossCohortCovariateValueMapping : public ContinuousVariableCrossCohortCovariateValueMapping {
- public:
+public:
   explicit QuantileNormalisingCrossCohortCovariateValueMapping(std::string const& column_name);
 
   // Pools the source, then rebuilds the scores from everything pooled.
@@ -28,7 +28,7 @@ class QuantileNormalisingCrossCohortCovariateValueMapping : public ContinuousVar
   // Rebuilds the value-to-score and score-to-value maps from the histogram.
   void analyse_values(Histogram const& entries);
 
- private:
+private:
   std::map<double, double> m_mapping;
   std::map<double, double> m_reverse_mapping;
   boost::math::normal_distribution<double> const m_distribution;

@@ -17,9 +17,9 @@
 namespace genfile {
 
 class SNPDosageSpec {
- public:
+public:
   typedef boost::shared_ptr<SNPIdentifyingDataTest> Matcher;
-  typedef std::pair<Matcher, std::set<std::string> > value_type;
+  typedef std::pair<Matcher, std::set<std::string>> value_type;
   typedef std::vector<value_type>::iterator iterator;
   typedef std::vector<value_type>::const_iterator const_iterator;
 
@@ -36,7 +36,7 @@ class SNPDosageSpec {
   std::size_t size() const { return m_entries.size(); }
   bool empty() const { return m_entries.empty(); }
 
- private:
+private:
   std::vector<value_type> m_entries;
 
   // Index of the entry whose matcher has the same display() as matcher, or size().

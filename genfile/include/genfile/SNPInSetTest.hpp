@@ -7,26 +7,23 @@
 #include "genfile/SNPIdentifyingDataTest.hpp"
 
 namespace genfile {
-	class SNPInSetTest: public SNPIdentifyingDataTest {
-	public:
-		// Of records equivalent in the compared fields only the first (in the
-		// given set's order) is kept.
-		SNPInSetTest(
-			std::set< SNPIdentifyingData > const& snps,
-			SNPIdentifyingData::CompareFields const& comparer = SNPIdentifyingData::CompareFields()
-		) ;
-		bool operator()(
-			std::string SNPID, std::string rsid, GenomePosition position,
-			std::string first_allele, std::string second_allele
-		) const override ;
-		bool operator()( SNPIdentifyingData const& data ) const override ;
-		using SNPIdentifyingDataTest::operator() ;
-		// "SNP (comparing ...) in { " + up to three members + "...(+N others)" + " }".
-		std::string display() const override ;
-	private:
-		SNPIdentifyingData::CompareFields const m_comparer ;
-		std::set< SNPIdentifyingData, SNPIdentifyingData::CompareFields > m_snps ;
-	} ;
-}
+class SNPInSetTest : public SNPIdentifyingDataTest {
+public:
+  // Of records equivalent in the compared fields only the first (in the
+  // given set's order) is kept.
+  SNPInSetTest(std::set<SNPIdentifyingData> const& snps,
+               SNPIdentifyingData::CompareFields const& comparer = SNPIdentifyingData::CompareFields());
+  bool operator()(std::string SNPID, std::string rsid, GenomePosition position, std::string first_allele,
+                  std::string second_allele) const override;
+  bool operator()(SNPIdentifyingData const& data) const override;
+  using SNPIdentifyingDataTest::operator();
+  // "SNP (comparing ...) in { " + up to three members + "...(+N others)" + " }".
+  std::string display() const override;
+
+private:
+  SNPIdentifyingData::CompareFields const m_comparer;
+  std::set<SNPIdentifyingData, SNPIdentifyingData::CompareFields> m_snps;
+};
+}  // namespace genfile
 
 #endif

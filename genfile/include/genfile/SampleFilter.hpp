@@ -17,7 +17,7 @@
 namespace genfile {
 
 class SampleFilter {
- public:
+public:
   typedef std::unique_ptr<SampleFilter> UniquePtr;
   typedef boost::function<void(std::size_t)> SampleCallback;
 

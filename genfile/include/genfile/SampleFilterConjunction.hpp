@@ -7,7 +7,7 @@
 namespace genfile {
 
 class SampleFilterConjunction : public CompoundSampleFilter {
- public:
+public:
   using SampleFilter::test;
   // " (" clause " AND " clause ... " )"; a single clause prints alone.
   void summarise(std::ostream& out) const override;

@@ -7,7 +7,7 @@
 namespace genfile {
 
 class SampleFilterDisjunction : public CompoundSampleFilter {
- public:
+public:
   using SampleFilter::test;
   // "( " clause " OR " clause ... " )"; a single clause prints alone.
   void summarise(std::ostream& out) const override;

@@ -7,7 +7,7 @@
 namespace genfile {
 
 class SampleFilterNegation : public SampleFilter {
- public:
+public:
   using SampleFilter::test;
   // Takes ownership; filter must not be null (asserted).
   explicit SampleFilterNegation(SampleFilter::UniquePtr filter);
@@ -19,7 +19,7 @@ class SampleFilterNegation : public SampleFilter {
   bool test(CohortIndividualSource const& source, std::size_t sample,
             Eigen::Block<Eigen::MatrixXd>* diagnostics) const override;
 
- private:
+private:
   SampleFilter::UniquePtr m_filter;
 };
 

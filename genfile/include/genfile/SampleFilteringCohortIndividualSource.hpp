@@ -14,7 +14,7 @@
 namespace genfile {
 
 class SampleFilteringCohortIndividualSource : public CompositeCohortIndividualSource {
- public:
+public:
   typedef std::unique_ptr<SampleFilteringCohortIndividualSource> UniquePtr;
 
   // Takes ownership of source (also when construction fails). Indices to exclude at
@@ -40,7 +40,7 @@ class SampleFilteringCohortIndividualSource : public CompositeCohortIndividualSo
   // "sample-filtered:" followed by the parent's spec.
   std::string get_source_spec() const override;
 
- private:
+private:
   CohortIndividualSource::ConstUniquePtr m_source;
   std::vector<std::size_t> const m_indices_of_samples_to_include;
 };

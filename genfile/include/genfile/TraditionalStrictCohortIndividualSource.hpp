@@ -10,7 +10,7 @@
 
 namespace genfile {
 class TraditionalStrictCohortIndividualSource : public FromFileCohortIndividualSource {
- public:
+public:
   // As CategoricalCohortIndividualSource, but also requires a column named ID_2.
   TraditionalStrictCohortIndividualSource(std::string const& filename, std::string const& missing_values);
   TraditionalStrictCohortIndividualSource(std::istream& stream, std::string const& missing_values);

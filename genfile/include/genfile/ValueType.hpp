@@ -7,12 +7,12 @@
 #include <cstdint>
 
 namespace genfile {
-	enum ValueType : std::int32_t {
-		eUnspecifiedValueType = 0, // a value with no genotype meaning
-		eProbability = 1,          // a probability
-		eAlleleIndex = 2,          // 0 for the first allele, 1 for the second
-		eDosage = 3                // a count of copies of the second allele
-	} ;
+enum ValueType : std::int32_t {
+  eUnspecifiedValueType = 0,  // a value with no genotype meaning
+  eProbability = 1,           // a probability
+  eAlleleIndex = 2,           // 0 for the first allele, 1 for the second
+  eDosage = 3                 // a count of copies of the second allele
+};
 }
 
 #endif

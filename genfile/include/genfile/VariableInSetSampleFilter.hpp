@@ -12,7 +12,7 @@
 namespace genfile {
 
 class VariableInSetSampleFilter : public SampleFilter {
- public:
+public:
   using SampleFilter::test;
   explicit VariableInSetSampleFilter(std::string const& variable);
   // Appends a level. An integer is stored as the equal real number. A chromosome
@@ -28,7 +28,7 @@ class VariableInSetSampleFilter : public SampleFilter {
   std::string const& variable() const { return m_variable; }
   std::vector<VariantEntry> const& levels() const { return m_levels; }
 
- private:
+private:
   std::string const m_variable;
   std::vector<VariantEntry> m_levels;
 };

@@ -10,7 +10,7 @@
 namespace genfile {
 
 class VariableNotInSetSampleFilter : public SampleFilter {
- public:
+public:
   using SampleFilter::test;
   explicit VariableNotInSetSampleFilter(std::string const& variable);
   // As VariableInSetSampleFilter::add_level.
@@ -20,7 +20,7 @@ class VariableNotInSetSampleFilter : public SampleFilter {
   bool test(CohortIndividualSource const& source, std::size_t sample,
             Eigen::Block<Eigen::MatrixXd>* diagnostics) const override;
 
- private:
+private:
   VariableInSetSampleFilter m_filter;
 };
 

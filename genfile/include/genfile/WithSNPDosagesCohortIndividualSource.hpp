@@ -18,7 +18,7 @@
 namespace genfile {
 
 class WithSNPDosagesCohortIndividualSource : public CompositeCohortIndividualSource {
- public:
+public:
   typedef std::unique_ptr<WithSNPDosagesCohortIndividualSource> UniquePtr;
   typedef genfile::SNPDosageSpec SNPDosageSpec;
 
@@ -55,11 +55,11 @@ class WithSNPDosagesCohortIndividualSource : public CompositeCohortIndividualSou
   // "with-snp-dosages:" followed by the parent's spec.
   std::string get_source_spec() const override;
 
- private:
+private:
   CohortIndividualSource::ConstUniquePtr m_source;
   std::vector<std::string> m_column_names;
   std::vector<ColumnType> m_column_types;
-  std::vector<std::vector<Entry> > m_column_values;
+  std::vector<std::vector<Entry>> m_column_values;
 
   void setup(SNPDataSource& snp_data_source, SNPDosageSpec const& spec);
   // Appends a column of one value per sample (NaN becomes missing). Throws

@@ -11,7 +11,7 @@ int clamp_to_line(std::uint64_t variant_index) {
     return -1;
   }
   return variant_index > std::uint64_t(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                          : int(variant_index);
+                                                                        : int(variant_index);
 }
 }  // namespace impl
 

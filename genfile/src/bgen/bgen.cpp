@@ -22,11 +22,16 @@ std::string layout0_chromosome_text(std::uint32_t code) {
     return names[code - 1];
   }
   switch (code) {
-    case 23: return "0X";
-    case 24: return "0Y";
-    case 253: return "XY";
-    case 254: return "MT";
-    default: return "NA";
+    case 23:
+      return "0X";
+    case 24:
+      return "0Y";
+    case 253:
+      return "XY";
+    case 254:
+      return "MT";
+    default:
+      return "NA";
   }
 }
 
@@ -76,9 +81,9 @@ void read_length_followed_by_data(std::istream& stream, LengthType* length, std:
   impl::read_exactly(stream, *length, data, "text");
 }
 
-#define GENFILE_BGEN_INSTANTIATE(T)                                                              \
-  template void read_little_endian_integer<T>(std::istream&, T*);                               \
-  template byte_t const* read_little_endian_integer<T>(byte_t const*, byte_t const*, T*);       \
+#define GENFILE_BGEN_INSTANTIATE(T)                                                       \
+  template void read_little_endian_integer<T>(std::istream&, T*);                         \
+  template byte_t const* read_little_endian_integer<T>(byte_t const*, byte_t const*, T*); \
   template void read_length_followed_by_data<T>(std::istream&, T*, std::string*);
 GENFILE_BGEN_INSTANTIATE(std::uint8_t)
 GENFILE_BGEN_INSTANTIATE(std::uint16_t)

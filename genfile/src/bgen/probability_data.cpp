@@ -12,8 +12,8 @@
 #include <Eigen/Core>
 
 #include "genfile/VariantDataReader.hpp"
-#include "genfile/vcf/GenotypeSetter.hpp"
 #include "genfile/bgen/bgen.hpp"
+#include "genfile/vcf/GenotypeSetter.hpp"
 
 #include "bgen/read_helpers.hpp"
 
@@ -51,10 +51,10 @@ void inflate_zlib(byte_t const* begin, byte_t const* end, std::size_t D, std::ve
   byte_t empty = 0;
   int const result = ::uncompress(D == 0 ? &empty : buffer->data(), &produced, begin, uLong(compressed));
   if (result != Z_OK) {
-    throw BGenError(result == Z_BUF_ERROR ? "the zlib stream holds more than the block's declared uncompressed length " +
-                                                std::to_string(D)
-                                          : "the zlib stream of the block is corrupt (zlib error " +
-                                                std::to_string(result) + ")");
+    throw BGenError(result == Z_BUF_ERROR
+                        ? "the zlib stream holds more than the block's declared uncompressed length " +
+                              std::to_string(D)
+                        : "the zlib stream of the block is corrupt (zlib error " + std::to_string(result) + ")");
   }
   if (produced != D) {
     throw BGenError("the zlib stream holds " + std::to_string(produced) +
@@ -192,9 +192,7 @@ struct AnyBits {
   byte_t const* data;
   std::size_t size;
   unsigned bits;
-  std::uint64_t operator()(std::uint64_t index) const {
-    return read_bits_from_buffer(data, size, index * bits, bits);
-  }
+  std::uint64_t operator()(std::uint64_t index) const { return read_bits_from_buffer(data, size, index * bits, bits); }
 };
 struct EightBits {
   byte_t const* data;
@@ -212,7 +210,7 @@ struct SixteenBits {
 // it too is the exact quotient (d - sum) / d rounded once. For small depths a
 // table of the quotients replaces the divisions.
 class ProbabilityScale {
- public:
+public:
   ProbabilityScale(unsigned bits, std::uint64_t number_of_values)
       : m_d((std::uint64_t(1) << bits) - 1),
         m_denominator(double(m_d)),
@@ -240,7 +238,7 @@ class ProbabilityScale {
     return -double(sum - m_d) / m_denominator;
   }
 
- private:
+private:
   [[noreturn]] static void throw_sum_error(double total, std::size_t sample) {
     throw BGenError("the stored probabilities of sample " + std::to_string(sample) + " sum to " +
                     std::to_string(total) + ", more than 1");
@@ -381,8 +379,8 @@ void parse_probability_data(byte_t const* begin, byte_t const* end, Context cons
   p = read_little_endian_integer(p, end, &min_ploidy);
   p = read_little_endian_integer(p, end, &max_ploidy);
   if (stored_samples != N) {
-    throw BGenError("the probability data give " + std::to_string(stored_samples) +
-                    " samples, but the header gives " + std::to_string(N));
+    throw BGenError("the probability data give " + std::to_string(stored_samples) + " samples, but the header gives " +
+                    std::to_string(N));
   }
   if (number_of_alleles != 2) {
     throw BGenError("the probability data give " + std::to_string(number_of_alleles) +
@@ -396,16 +394,17 @@ void parse_probability_data(byte_t const* begin, byte_t const* end, Context cons
   bool const phased = (ploidy[N] & 1) != 0;
   unsigned const bits = ploidy[N + 1];
   if (bits < 1 || bits > 32) {
-    throw BGenError("the probability data give " + std::to_string(bits) + " bits per stored value; 1 to 32 are allowed");
+    throw BGenError("the probability data give " + std::to_string(bits) +
+                    " bits per stored value; 1 to 32 are allowed");
   }
   // With two alleles a sample of ploidy Z stores Z values, phased or not.
   std::uint64_t stored_values = 0;
   for (std::size_t i = 0; i < N; ++i) {
     unsigned const Z = ploidy[i] & 0x3F;
     if (Z < min_ploidy || Z > max_ploidy) {
-      throw BGenError("sample " + std::to_string(i) + " has ploidy " + std::to_string(Z) +
-                      ", outside the range " + std::to_string(unsigned(min_ploidy)) + " to " +
-                      std::to_string(unsigned(max_ploidy)) + " that the probability data declare");
+      throw BGenError("sample " + std::to_string(i) + " has ploidy " + std::to_string(Z) + ", outside the range " +
+                      std::to_string(unsigned(min_ploidy)) + " to " + std::to_string(unsigned(max_ploidy)) +
+                      " that the probability data declare");
     }
     stored_values += Z;
   }
@@ -422,8 +421,7 @@ void parse_probability_data(byte_t const* begin, byte_t const* end, Context cons
   Eigen::MatrixXd* const matrix = phased ? nullptr : impl::direct_probability_matrix(setter);
   auto decode = [&](auto const& read_value) {
     std::uint64_t index = 0;  // stored values before sample `first`
-    std::size_t const first =
-        matrix ? impl::store_unphased_rows(ploidy, N, read_value, scale, *matrix, &index) : 0;
+    std::size_t const first = matrix ? impl::store_unphased_rows(ploidy, N, read_value, scale, *matrix, &index) : 0;
     impl::decode_samples(ploidy, first, N, index, phased, read_value, scale, setter);
   };
   if (bits == 8) {

@@ -20,7 +20,9 @@ namespace impl {
 // this size, so a false length costs no more memory than the bytes present.
 inline constexpr std::size_t read_step = std::size_t(1) << 20;
 
-inline std::string ends_inside(char const* what) { return std::string("reached the end of the file inside the ") + what; }
+inline std::string ends_inside(char const* what) {
+  return std::string("reached the end of the file inside the ") + what;
+}
 
 // Reads exactly n bytes into buffer (resized to n), growing it only as the
 // bytes arrive. Throws BGenError naming `what` if the stream ends first.

@@ -5,12 +5,16 @@
 #define GENFILE_IMPL_CHECK_HPP
 
 namespace genfile {
-	namespace impl {
-		[[noreturn]] void check_failed( char const* condition, char const* file, int line ) ;
-	}
+namespace impl {
+[[noreturn]] void check_failed(char const* condition, char const* file, int line);
 }
+}  // namespace genfile
 
-#define GENFILE_CHECK( condition ) \
-	do { if( !( condition ) ) { ::genfile::impl::check_failed( #condition, __FILE__, __LINE__ ) ; } } while( false )
+#define GENFILE_CHECK(condition)                                     \
+  do {                                                               \
+    if (!(condition)) {                                              \
+      ::genfile::impl::check_failed(#condition, __FILE__, __LINE__); \
+    }                                                                \
+  } while (false)
 
 #endif

@@ -6,14 +6,14 @@
 #include <string>
 
 namespace genfile {
-	namespace impl {
-		// The label after enough spaces to make it width characters long; a
-		// label at least that long is returned as it is.
-		inline std::string pad_label( std::string const& label, int width ) {
-			int const length = int( label.size() ) ;
-			return ( width > length ? std::string( std::size_t( width - length ), ' ' ) : std::string() ) + label ;
-		}
-	}
+namespace impl {
+// The label after enough spaces to make it width characters long; a
+// label at least that long is returned as it is.
+inline std::string pad_label(std::string const& label, int width) {
+  int const length = int(label.size());
+  return (width > length ? std::string(std::size_t(width - length), ' ') : std::string()) + label;
 }
+}  // namespace impl
+}  // namespace genfile
 
 #endif

@@ -7,123 +7,151 @@ namespace genfile {
 namespace string_utils {
 
 namespace impl {
-  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+static bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
-  static bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+static bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Reads one or more decimal digits that must end exactly at `end`, as a
+// magnitude that may not exceed `limit`.
+static std::uint64_t parse_magnitude(char const* p, char const* const end, std::uint64_t const limit) {
+  if (p == end) {
+    throw StringConversionError();
   }
-
-  // Reads one or more decimal digits that must end exactly at `end`, as a
-  // magnitude that may not exceed `limit`.
-  static std::uint64_t parse_magnitude(char const* p, char const* const end, std::uint64_t const limit) {
-    if (p == end) {
+  std::uint64_t value = 0;
+  for (; p != end; ++p) {
+    if (!is_digit(*p)) {
       throw StringConversionError();
     }
-    std::uint64_t value = 0;
-    for (; p != end; ++p) {
-      if (!is_digit(*p)) {
-        throw StringConversionError();
-      }
-      unsigned const digit = static_cast<unsigned>(*p - '0');
-      if (value > (limit - digit) / 10) {
-        throw StringConversionError();
-      }
-      value = value * 10 + digit;
+    unsigned const digit = static_cast<unsigned>(*p - '0');
+    if (value > (limit - digit) / 10) {
+      throw StringConversionError();
     }
-    return value;
+    value = value * 10 + digit;
   }
+  return value;
+}
 
-  // An optional sign and digits, nothing else; within [min, max].
-  template <typename T>
-  T parse_signed(char const* p, char const* const end) {
-    static_assert(std::numeric_limits<T>::is_signed && sizeof(T) <= sizeof(std::int64_t), "signed type");
-    bool negative = false;
-    if (p != end && (*p == '+' || *p == '-')) {
-      negative = (*p == '-');
-      ++p;
-    }
-    std::uint64_t const max = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
-    std::uint64_t const magnitude = parse_magnitude(p, end, negative ? max + 1 : max);
-    if (negative) {
-      // Two's complement: the magnitude of min is max + 1, which the unsigned
-      // negation handles without overflowing T.
-      return static_cast<T>(static_cast<std::int64_t>(0 - magnitude));
-    }
-    return static_cast<T>(magnitude);
+// An optional sign and digits, nothing else; within [min, max].
+template <typename T>
+T parse_signed(char const* p, char const* const end) {
+  static_assert(std::numeric_limits<T>::is_signed && sizeof(T) <= sizeof(std::int64_t), "signed type");
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) {
+    negative = (*p == '-');
+    ++p;
   }
+  std::uint64_t const max = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+  std::uint64_t const magnitude = parse_magnitude(p, end, negative ? max + 1 : max);
+  if (negative) {
+    // Two's complement: the magnitude of min is max + 1, which the unsigned
+    // negation handles without overflowing T.
+    return static_cast<T>(static_cast<std::int64_t>(0 - magnitude));
+  }
+  return static_cast<T>(magnitude);
+}
 
-  // Leading white space, an optional "+", digits, nothing else; at most max.
-  template <typename T>
-  T parse_unsigned(char const* p, char const* const end) {
-    static_assert(!std::numeric_limits<T>::is_signed && sizeof(T) <= sizeof(std::uint64_t), "unsigned type");
-    while (p != end && is_space(*p)) {
-      ++p;
-    }
-    if (p != end && *p == '+') {
-      ++p;
-    }
-    return static_cast<T>(parse_magnitude(p, end, std::numeric_limits<T>::max()));
+// Leading white space, an optional "+", digits, nothing else; at most max.
+template <typename T>
+T parse_unsigned(char const* p, char const* const end) {
+  static_assert(!std::numeric_limits<T>::is_signed && sizeof(T) <= sizeof(std::uint64_t), "unsigned type");
+  while (p != end && is_space(*p)) {
+    ++p;
   }
+  if (p != end && *p == '+') {
+    ++p;
+  }
+  return static_cast<T>(parse_magnitude(p, end, std::numeric_limits<T>::max()));
+}
 }  // namespace impl
 
-template <> int to_repr<int>(slice const& text) { return impl::parse_signed<int>(text.begin(), text.end()); }
-template <> long to_repr<long>(slice const& text) { return impl::parse_signed<long>(text.begin(), text.end()); }
-template <> long long to_repr<long long>(slice const& text) {
+template <>
+int to_repr<int>(slice const& text) {
+  return impl::parse_signed<int>(text.begin(), text.end());
+}
+template <>
+long to_repr<long>(slice const& text) {
+  return impl::parse_signed<long>(text.begin(), text.end());
+}
+template <>
+long long to_repr<long long>(slice const& text) {
   return impl::parse_signed<long long>(text.begin(), text.end());
 }
-template <> unsigned int to_repr<unsigned int>(slice const& text) {
+template <>
+unsigned int to_repr<unsigned int>(slice const& text) {
   return impl::parse_unsigned<unsigned int>(text.begin(), text.end());
 }
-template <> unsigned long to_repr<unsigned long>(slice const& text) {
+template <>
+unsigned long to_repr<unsigned long>(slice const& text) {
   return impl::parse_unsigned<unsigned long>(text.begin(), text.end());
 }
-template <> double to_repr<double>(slice const& text) { return strtod(text); }
+template <>
+double to_repr<double>(slice const& text) {
+  return strtod(text);
+}
 
-template <> int to_repr<int>(std::string const& text) { return to_repr<int>(slice(text)); }
-template <> long to_repr<long>(std::string const& text) { return to_repr<long>(slice(text)); }
-template <> long long to_repr<long long>(std::string const& text) { return to_repr<long long>(slice(text)); }
-template <> unsigned int to_repr<unsigned int>(std::string const& text) {
+template <>
+int to_repr<int>(std::string const& text) {
+  return to_repr<int>(slice(text));
+}
+template <>
+long to_repr<long>(std::string const& text) {
+  return to_repr<long>(slice(text));
+}
+template <>
+long long to_repr<long long>(std::string const& text) {
+  return to_repr<long long>(slice(text));
+}
+template <>
+unsigned int to_repr<unsigned int>(std::string const& text) {
   return to_repr<unsigned int>(slice(text));
 }
-template <> unsigned long to_repr<unsigned long>(std::string const& text) {
+template <>
+unsigned long to_repr<unsigned long>(std::string const& text) {
   return to_repr<unsigned long>(slice(text));
 }
-template <> double to_repr<double>(std::string const& text) { return strtod(slice(text)); }
+template <>
+double to_repr<double>(std::string const& text) {
+  return strtod(slice(text));
+}
 
 namespace impl {
-  static bool equals_ignoring_case(char const* p, char const* word) {
-    for (; *word; ++p, ++word) {
-      char const c = (*p >= 'A' && *p <= 'Z') ? static_cast<char>(*p - 'A' + 'a') : *p;
-      if (c != *word) {
-        return false;
-      }
+static bool equals_ignoring_case(char const* p, char const* word) {
+  for (; *word; ++p, ++word) {
+    char const c = (*p >= 'A' && *p <= 'Z') ? static_cast<char>(*p - 'A' + 'a') : *p;
+    if (c != *word) {
+      return false;
     }
-    return true;
   }
+  return true;
+}
 
-  // 10 to the power 2^k, for k = 0 to 8.
-  static double const powers_of_ten[9] = {1e1, 1e2, 1e4, 1e8, 1e16, 1e32, 1e64, 1e128, 1e256};
-  // Beyond this the result is infinity or zero for any mantissa.
-  static int const max_decimal_exponent = 511;
-  // A power of ten safely below the largest finite double.
-  static int const max_finite_power = 300;
+// 10 to the power 2^k, for k = 0 to 8.
+static double const powers_of_ten[9] = {1e1, 1e2, 1e4, 1e8, 1e16, 1e32, 1e64, 1e128, 1e256};
+// Beyond this the result is infinity or zero for any mantissa.
+static int const max_decimal_exponent = 511;
+// A power of ten safely below the largest finite double.
+static int const max_finite_power = 300;
 
-  // 10^magnitude for 0 <= magnitude <= 511, by multiplying the table entries
-  // of the set bits.
-  static double power_of_ten(std::int64_t magnitude) {
-    double result = 1.0;
-    for (int k = 0; k < 9; ++k) {
-      if (magnitude & (std::int64_t(1) << k)) {
-        result *= powers_of_ten[k];
-      }
+// 10^magnitude for 0 <= magnitude <= 511, by multiplying the table entries
+// of the set bits.
+static double power_of_ten(std::int64_t magnitude) {
+  double result = 1.0;
+  for (int k = 0; k < 9; ++k) {
+    if (magnitude & (std::int64_t(1) << k)) {
+      result *= powers_of_ten[k];
     }
-    return result;
   }
-  static int const max_significant_digits = 18;
-  // Exponent digits stop accumulating here: far past any exponent that can
-  // matter, and far from overflowing 64 bits when the mantissa's own exponent
-  // is added.
-  static std::int64_t const exponent_saturation = 1000000000000000LL;
+  return result;
+}
+static int const max_significant_digits = 18;
+// Exponent digits stop accumulating here: far past any exponent that can
+// matter, and far from overflowing 64 bits when the mantissa's own exponent
+// is added.
+static std::int64_t const exponent_saturation = 1000000000000000LL;
 }  // namespace impl
 
 double strtod(slice const& text) {
@@ -152,10 +180,10 @@ double strtod(slice const& text) {
   // Mantissa. Leading zeros are not significant: they only move the point, so
   // that a long run of them cannot push every non-zero digit out of the
   // digits that count.
-  std::int64_t digits = 0;             // all digits scanned
+  std::int64_t digits = 0;  // all digits scanned
   std::int64_t digits_before_point = 0;
-  std::int64_t leading_zeros = 0;      // zeros before the first non-zero digit
-  std::int64_t significant_used = 0;   // digits accumulated into mantissa
+  std::int64_t leading_zeros = 0;     // zeros before the first non-zero digit
+  std::int64_t significant_used = 0;  // digits accumulated into mantissa
   std::uint64_t mantissa = 0;
   bool seen_point = false;
   for (; p != end; ++p) {

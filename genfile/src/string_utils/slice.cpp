@@ -51,7 +51,9 @@ std::size_t slice::find_first_of(bool const* membership, std::size_t pos) const 
   return std::string::npos;
 }
 
-slice slice::substr(std::size_t start, std::size_t end) const { return slice(*this, start, end); }
+slice slice::substr(std::size_t start, std::size_t end) const {
+  return slice(*this, start, end);
+}
 
 std::vector<slice> slice::split(std::string const& split_chars) const {
   std::vector<slice> result;
@@ -61,22 +63,22 @@ std::vector<slice> slice::split(std::string const& split_chars) const {
 }
 
 namespace impl {
-  // The one splitting walk behind all three split members.
-  template <typename Emit>
-  void split_slice(slice const& view, std::string const& split_chars, Emit emit) {
-    bool membership[256];
-    make_membership_array(split_chars, membership, 256);
-    std::size_t field_start = 0;
-    while (true) {
-      std::size_t separator = view.find_first_of(membership, field_start);
-      if (separator == std::string::npos) {
-        emit(slice(view, field_start, view.size()));
-        return;
-      }
-      emit(slice(view, field_start, separator));
-      field_start = separator + 1;
+// The one splitting walk behind all three split members.
+template <typename Emit>
+void split_slice(slice const& view, std::string const& split_chars, Emit emit) {
+  bool membership[256];
+  make_membership_array(split_chars, membership, 256);
+  std::size_t field_start = 0;
+  while (true) {
+    std::size_t separator = view.find_first_of(membership, field_start);
+    if (separator == std::string::npos) {
+      emit(slice(view, field_start, view.size()));
+      return;
     }
+    emit(slice(view, field_start, separator));
+    field_start = separator + 1;
   }
+}
 }  // namespace impl
 
 void slice::split(std::string const& split_chars, std::vector<slice>* result) const {
@@ -93,25 +95,41 @@ bool slice::operator==(std::string const& other) const {
 }
 
 namespace impl {
-  // Three-way comparison with bytes read as unsigned values, as std::string does.
-  static int compare(slice const& left, slice const& right) {
-    std::size_t const common = std::min(left.size(), right.size());
-    int const c = common == 0 ? 0 : std::memcmp(left.begin(), right.begin(), common);
-    if (c != 0) {
-      return c;
-    }
-    return left.size() < right.size() ? -1 : (left.size() > right.size() ? 1 : 0);
+// Three-way comparison with bytes read as unsigned values, as std::string does.
+static int compare(slice const& left, slice const& right) {
+  std::size_t const common = std::min(left.size(), right.size());
+  int const c = common == 0 ? 0 : std::memcmp(left.begin(), right.begin(), common);
+  if (c != 0) {
+    return c;
   }
+  return left.size() < right.size() ? -1 : (left.size() > right.size() ? 1 : 0);
+}
 }  // namespace impl
 
-bool operator==(slice const& left, slice const& right) { return impl::compare(left, right) == 0; }
-bool operator!=(slice const& left, slice const& right) { return impl::compare(left, right) != 0; }
-bool operator<(slice const& left, slice const& right) { return impl::compare(left, right) < 0; }
-bool operator>(slice const& left, slice const& right) { return impl::compare(left, right) > 0; }
-bool operator<=(slice const& left, slice const& right) { return impl::compare(left, right) <= 0; }
-bool operator>=(slice const& left, slice const& right) { return impl::compare(left, right) >= 0; }
-bool operator==(std::string const& left, slice const& right) { return right == left; }
-bool operator!=(std::string const& left, slice const& right) { return right != left; }
+bool operator==(slice const& left, slice const& right) {
+  return impl::compare(left, right) == 0;
+}
+bool operator!=(slice const& left, slice const& right) {
+  return impl::compare(left, right) != 0;
+}
+bool operator<(slice const& left, slice const& right) {
+  return impl::compare(left, right) < 0;
+}
+bool operator>(slice const& left, slice const& right) {
+  return impl::compare(left, right) > 0;
+}
+bool operator<=(slice const& left, slice const& right) {
+  return impl::compare(left, right) <= 0;
+}
+bool operator>=(slice const& left, slice const& right) {
+  return impl::compare(left, right) >= 0;
+}
+bool operator==(std::string const& left, slice const& right) {
+  return right == left;
+}
+bool operator!=(std::string const& left, slice const& right) {
+  return right != left;
+}
 
 std::ostream& operator<<(std::ostream& out, slice const& s) {
   return out.write(s.begin(), static_cast<std::streamsize>(s.size()));
@@ -129,13 +147,13 @@ std::string join(std::vector<slice> const& parts, std::string const& joiner) {
 }
 
 namespace impl {
-  void make_membership_array(std::string const& chars, bool* table, std::size_t n) {
-    assert(n >= 256);
-    std::fill(table, table + n, false);
-    for (char c : chars) {
-      table[static_cast<unsigned char>(c)] = true;
-    }
+void make_membership_array(std::string const& chars, bool* table, std::size_t n) {
+  assert(n >= 256);
+  std::fill(table, table + n, false);
+  for (char c : chars) {
+    table[static_cast<unsigned char>(c)] = true;
   }
+}
 }  // namespace impl
 
 }  // namespace string_utils

@@ -9,49 +9,55 @@ namespace genfile {
 namespace string_utils {
 
 namespace impl {
-  // [begin, end) of text shrunk to leave out strip_chars at both ends; an
-  // empty range when nothing else is left.
-  static std::string stripped(std::string const& text, std::size_t begin, std::size_t end,
-                              std::string const& strip_chars) {
-    assert(begin <= end);
-    if (strip_chars.empty() || begin == end) {
-      return text.substr(begin, end - begin);
-    }
-    std::size_t first = text.find_first_not_of(strip_chars, begin);
-    if (first == std::string::npos || first >= end) {
-      return std::string();
-    }
-    std::size_t last = end - 1;
-    while (strip_chars.find(text[last]) != std::string::npos) {
-      --last;
-    }
-    return text.substr(first, last + 1 - first);
+// [begin, end) of text shrunk to leave out strip_chars at both ends; an
+// empty range when nothing else is left.
+static std::string stripped(std::string const& text, std::size_t begin, std::size_t end,
+                            std::string const& strip_chars) {
+  assert(begin <= end);
+  if (strip_chars.empty() || begin == end) {
+    return text.substr(begin, end - begin);
   }
+  std::size_t first = text.find_first_not_of(strip_chars, begin);
+  if (first == std::string::npos || first >= end) {
+    return std::string();
+  }
+  std::size_t last = end - 1;
+  while (strip_chars.find(text[last]) != std::string::npos) {
+    --last;
+  }
+  return text.substr(first, last + 1 - first);
+}
 
-  static std::vector<std::string> split_and_strip(std::string const& text, std::string const& split_chars,
-                                                  std::string const& strip_chars, bool keep_empty) {
-    std::vector<std::string> result;
-    if (text.empty()) {
+static std::vector<std::string> split_and_strip(std::string const& text, std::string const& split_chars,
+                                                std::string const& strip_chars, bool keep_empty) {
+  std::vector<std::string> result;
+  if (text.empty()) {
+    return result;
+  }
+  std::size_t field_start = 0;
+  while (true) {
+    std::size_t separator = text.find_first_of(split_chars, field_start);
+    std::size_t const field_end = (separator == std::string::npos) ? text.size() : separator;
+    std::string field = stripped(text, field_start, field_end, strip_chars);
+    if (keep_empty || !field.empty()) {
+      result.push_back(std::move(field));
+    }
+    if (separator == std::string::npos) {
       return result;
     }
-    std::size_t field_start = 0;
-    while (true) {
-      std::size_t separator = text.find_first_of(split_chars, field_start);
-      std::size_t const field_end = (separator == std::string::npos) ? text.size() : separator;
-      std::string field = stripped(text, field_start, field_end, strip_chars);
-      if (keep_empty || !field.empty()) {
-        result.push_back(std::move(field));
-      }
-      if (separator == std::string::npos) {
-        return result;
-      }
-      field_start = separator + 1;
-    }
+    field_start = separator + 1;
   }
+}
 
-  static bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-  static char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-  static char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+static bool is_ascii_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+static char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+static char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 }  // namespace impl
 
 std::vector<std::string> split(std::string const& text, std::string const& split_chars) {

@@ -14,28 +14,19 @@
 #include "statfile/StatSink.hpp"
 
 namespace statfile {
-	class BuiltInTypeStatSink: public StatSink<
-		genfile::MissingValue,
-		int,
-		unsigned int,
-		long,
-		unsigned long,
-		std::string,
-		genfile::string_utils::slice,
-		double,
-		genfile::Chromosome,
-		genfile::GenomePosition
-	> {
-	public:
-		typedef std::unique_ptr< BuiltInTypeStatSink > UniquePtr ;
+class BuiltInTypeStatSink
+    : public StatSink<genfile::MissingValue, int, unsigned int, long, unsigned long, std::string,
+                      genfile::string_utils::slice, double, genfile::Chromosome, genfile::GenomePosition> {
+public:
+  typedef std::unique_ptr<BuiltInTypeStatSink> UniquePtr;
 
-		// Opens a delimited text sink writing to filename, which is created (or
-		// truncated) now. The delimiter follows the name's extension (see
-		// get_file_format_type_indicated_by_filename), the compression its ".gz"
-		// ending; "-" is the standard output. Throws genfile::ResourceNotOpenedError
-		// naming the file when it cannot be opened.
-		static UniquePtr open( std::string const& filename ) ;
-	} ;
-}
+  // Opens a delimited text sink writing to filename, which is created (or
+  // truncated) now. The delimiter follows the name's extension (see
+  // get_file_format_type_indicated_by_filename), the compression its ".gz"
+  // ending; "-" is the standard output. Throws genfile::ResourceNotOpenedError
+  // naming the file when it cannot be opened.
+  static UniquePtr open(std::string const& filename);
+};
+}  // namespace statfile
 
 #endif

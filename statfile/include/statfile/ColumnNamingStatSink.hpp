@@ -6,18 +6,18 @@
 #include <vector>
 
 namespace statfile {
-	template< typename Sink >
-	class ColumnNamingStatSink: public Sink {
-	public:
-		std::size_t number_of_columns() const override { return m_column_names.size() ; }
-		std::vector< std::string > const& column_names() const override { return m_column_names ; }
+template <typename Sink>
+class ColumnNamingStatSink : public Sink {
+public:
+  std::size_t number_of_columns() const override { return m_column_names.size(); }
+  std::vector<std::string> const& column_names() const override { return m_column_names; }
 
-	protected:
-		void add_column_impl( std::string const& name ) override { m_column_names.push_back( name ) ; }
+protected:
+  void add_column_impl(std::string const& name) override { m_column_names.push_back(name); }
 
-	private:
-		std::vector< std::string > m_column_names ;
-	} ;
-}
+private:
+  std::vector<std::string> m_column_names;
+};
+}  // namespace statfile
 
 #endif

@@ -31,7 +31,7 @@ struct BGenError : public genfile::MalformedInputError {
   bool has_variant_index() const { return m_variant_index != no_variant; }
   std::uint64_t variant_index() const { return m_variant_index; }
 
- private:
+private:
   std::uint64_t m_variant_index;
 };
 

@@ -12,8 +12,8 @@ namespace bgen {
 
 // Flag bits of the header block.
 enum FlagMask : std::uint32_t {
-  e_CompressedSNPBlocks = 0x3,   // 0 none, 1 zlib, 2 zstd
-  e_Layout = 0x3C,               // layout 0, 1 or 2, in bits 2-5
+  e_CompressedSNPBlocks = 0x3,  // 0 none, 1 zlib, 2 zstd
+  e_Layout = 0x3C,              // layout 0, 1 or 2, in bits 2-5
   e_SampleIdentifiers = 0x80000000u
 };
 enum Compression : std::uint32_t { e_NoCompression = 0, e_ZlibCompression = 1, e_ZstdCompression = 2 };

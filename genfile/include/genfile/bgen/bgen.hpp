@@ -53,9 +53,9 @@ std::size_t read_sample_identifier_block(std::istream& stream, Context const& co
 // count other than the header's, an identifier longer than its declared room
 // (layout 0), an allele count other than 2 (layout 2; also written to the
 // standard error stream) and a layout above 2. All pointers must be non-null.
-bool read_snp_identifying_data(std::istream& stream, Context const& context, std::string* SNPID,
-                               std::string* RSID, std::string* chromosome, std::uint32_t* position,
-                               std::string* first_allele, std::string* second_allele);
+bool read_snp_identifying_data(std::istream& stream, Context const& context, std::string* SNPID, std::string* RSID,
+                               std::string* chromosome, std::uint32_t* position, std::string* first_allele,
+                               std::string* second_allele);
 
 // Reads a length of the width of LengthType (u8, u16 or u32) and that many
 // bytes into *data. Throws BGenError if the stream ends first.
@@ -89,8 +89,7 @@ void ignore_genotype_data_block(std::istream& stream, Context const& context);
 // not D.
 void uncompress_probability_data(Context const& context, byte_t const* begin, byte_t const* end,
                                  std::vector<byte_t>* buffer);
-void uncompress_probability_data(Context const& context, std::vector<byte_t> const& block,
-                                 std::vector<byte_t>* buffer);
+void uncompress_probability_data(Context const& context, std::vector<byte_t> const& block, std::vector<byte_t>* buffer);
 
 namespace v11 {
 // Decodes layout-0 or layout-1 probability data (three u16 per sample, divided

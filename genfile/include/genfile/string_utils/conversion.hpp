@@ -40,24 +40,36 @@ T to_repr(slice const& text) {
 // Signed integers: an optional "+" or "-", then one or more decimal digits,
 // and nothing else (no blank before or after). A value outside the type's
 // range is rejected.
-template <> int to_repr<int>(std::string const& text);
-template <> long to_repr<long>(std::string const& text);
-template <> long long to_repr<long long>(std::string const& text);
-template <> int to_repr<int>(slice const& text);
-template <> long to_repr<long>(slice const& text);
-template <> long long to_repr<long long>(slice const& text);
+template <>
+int to_repr<int>(std::string const& text);
+template <>
+long to_repr<long>(std::string const& text);
+template <>
+long long to_repr<long long>(std::string const& text);
+template <>
+int to_repr<int>(slice const& text);
+template <>
+long to_repr<long>(slice const& text);
+template <>
+long long to_repr<long long>(slice const& text);
 
 // Unsigned integers: leading white space is skipped, then an optional "+" and
 // one or more decimal digits, and nothing after them. A "-" is rejected, as is
 // a value above the type's maximum.
-template <> unsigned int to_repr<unsigned int>(std::string const& text);
-template <> unsigned long to_repr<unsigned long>(std::string const& text);
-template <> unsigned int to_repr<unsigned int>(slice const& text);
-template <> unsigned long to_repr<unsigned long>(slice const& text);
+template <>
+unsigned int to_repr<unsigned int>(std::string const& text);
+template <>
+unsigned long to_repr<unsigned long>(std::string const& text);
+template <>
+unsigned int to_repr<unsigned int>(slice const& text);
+template <>
+unsigned long to_repr<unsigned long>(slice const& text);
 
 // strtod of the whole text.
-template <> double to_repr<double>(std::string const& text);
-template <> double to_repr<double>(slice const& text);
+template <>
+double to_repr<double>(std::string const& text);
+template <>
+double to_repr<double>(slice const& text);
 
 // The double that the viewed text denotes, by our own locale-free decimal
 // parser: an optional sign, then either "nan" or "inf" in any letter case

@@ -16,7 +16,7 @@ namespace genfile {
 namespace string_utils {
 
 class slice {
- public:
+public:
   // Views the whole string. The string must outlive the view.
   explicit slice(std::string const& string);
   // Views [start, end) of the string; requires start <= end <= string.size() (asserted).
@@ -64,7 +64,7 @@ class slice {
   bool operator==(std::string const& other) const;
   bool operator!=(std::string const& other) const { return !(*this == other); }
 
- private:
+private:
   std::string const* m_string;
   std::size_t m_start;
   std::size_t m_end;
@@ -88,9 +88,9 @@ std::ostream& operator<<(std::ostream& out, slice const& s);
 std::string join(std::vector<slice> const& parts, std::string const& joiner);
 
 namespace impl {
-  // Clears table[0..n) and sets the flag of every character of chars, indexed
-  // by its value as an unsigned byte. Requires n >= 256 (asserted).
-  void make_membership_array(std::string const& chars, bool* table, std::size_t n);
+// Clears table[0..n) and sets the flag of every character of chars, indexed
+// by its value as an unsigned byte. Requires n >= 256 (asserted).
+void make_membership_array(std::string const& chars, bool* table, std::size_t n);
 }  // namespace impl
 
 }  // namespace string_utils

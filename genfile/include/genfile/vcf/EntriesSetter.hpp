@@ -9,18 +9,18 @@
 #include "genfile/vcf/EntrySetter.hpp"
 
 namespace genfile {
-	namespace vcf {
-		class EntriesSetter: public EntrySetter {
-		public:
-			typedef genfile::OrderType OrderType ;
-			typedef genfile::ValueType ValueType ;
+namespace vcf {
+class EntriesSetter : public EntrySetter {
+public:
+  typedef genfile::OrderType OrderType;
+  typedef genfile::ValueType ValueType;
 
-			// The number of values that follow for the current sample (or variant).
-			virtual void set_number_of_entries( std::size_t n ) = 0 ;
-			// The layout and the kind of the values that follow.
-			virtual void set_order_type( OrderType const order_type, ValueType const value_type ) = 0 ;
-		} ;
-	}
-}
+  // The number of values that follow for the current sample (or variant).
+  virtual void set_number_of_entries(std::size_t n) = 0;
+  // The layout and the kind of the values that follow.
+  virtual void set_order_type(OrderType const order_type, ValueType const value_type) = 0;
+};
+}  // namespace vcf
+}  // namespace genfile
 
 #endif

@@ -9,21 +9,21 @@
 #include "genfile/MissingValue.hpp"
 
 namespace genfile {
-	namespace vcf {
-		class EntrySetter {
-		public:
-			typedef std::int64_t Integer ;
+namespace vcf {
+class EntrySetter {
+public:
+  typedef std::int64_t Integer;
 
-			virtual ~EntrySetter() ;
+  virtual ~EntrySetter();
 
-			// Each operation receives the next value. The base versions refuse it:
-			// they throw genfile::BadArgumentError naming the kind of value.
-			virtual void operator()( MissingValue const value ) ;
-			virtual void operator()( std::string& value ) ;
-			virtual void operator()( Integer const value ) ;
-			virtual void operator()( double const value ) ;
-		} ;
-	}
-}
+  // Each operation receives the next value. The base versions refuse it:
+  // they throw genfile::BadArgumentError naming the kind of value.
+  virtual void operator()(MissingValue const value);
+  virtual void operator()(std::string& value);
+  virtual void operator()(Integer const value);
+  virtual void operator()(double const value);
+};
+}  // namespace vcf
+}  // namespace genfile
 
 #endif

@@ -3,55 +3,58 @@
 #ifndef GENFILE_VCF_GENOTYPESETTER_HPP
 #define GENFILE_VCF_GENOTYPESETTER_HPP
 
+#include <Eigen/Core>
+#include <boost/function.hpp>
 #include <cstddef>
 #include <string>
-#include <boost/function.hpp>
-#include <Eigen/Core>
 #include "genfile/vcf/GenotypeSetterBase.hpp"
 
 namespace genfile {
-	namespace vcf {
-		template< typename T > class GenotypeSetter ;
+namespace vcf {
+template <typename T>
+class GenotypeSetter;
 
-		// Stores the triple of sample i in row i of an N x 3 matrix. The
-		// matrix is held by reference and must outlive the setter.
-		template<>
-		class GenotypeSetter< Eigen::MatrixBase< Eigen::MatrixXd > >: public GenotypeSetterBase {
-		public:
-			// Throws genfile::BadArgumentError for an unknown scale.
-			GenotypeSetter( Eigen::MatrixBase< Eigen::MatrixXd >& result, std::string const& scale ) ;
-			// Makes the matrix N x 3 and fills it with zeros, so that a sample
-			// whose values never arrive reads as missing.
-			void set_number_of_samples( std::size_t N ) override ;
-			void set( std::size_t i, double AA, double AB, double BB ) override ;
+// Stores the triple of sample i in row i of an N x 3 matrix. The
+// matrix is held by reference and must outlive the setter.
+template <>
+class GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>> : public GenotypeSetterBase {
+public:
+  // Throws genfile::BadArgumentError for an unknown scale.
+  GenotypeSetter(Eigen::MatrixBase<Eigen::MatrixXd>& result, std::string const& scale);
+  // Makes the matrix N x 3 and fills it with zeros, so that a sample
+  // whose values never arrive reads as missing.
+  void set_number_of_samples(std::size_t N) override;
+  void set(std::size_t i, double AA, double AB, double BB) override;
 
-			// Direct storage for a reader that decodes many samples at a time:
-			// the matrix as the last set_number_of_samples(N) left it (N x 3)
-			// when probabilities are stored as given (scale "identity"), else
-			// null. Writing (AA, AB, BB) into row i stores what a complete sample
-			// of those three probabilities would, but skips the per-sample
-			// bookkeeping. That bookkeeping, after a variant, depends only on the
-			// calls for the variant's last sample, so a reader that writes rows
-			// here must still pass the last sample through the ordinary calls.
-			Eigen::MatrixXd* probability_matrix() ;
-		private:
-			Eigen::MatrixBase< Eigen::MatrixXd >& m_result ;
-		} ;
+  // Direct storage for a reader that decodes many samples at a time:
+  // the matrix as the last set_number_of_samples(N) left it (N x 3)
+  // when probabilities are stored as given (scale "identity"), else
+  // null. Writing (AA, AB, BB) into row i stores what a complete sample
+  // of those three probabilities would, but skips the per-sample
+  // bookkeeping. That bookkeeping, after a variant, depends only on the
+  // calls for the variant's last sample, so a reader that writes rows
+  // here must still pass the last sample through the ordinary calls.
+  Eigen::MatrixXd* probability_matrix();
 
-		// Calls a callback with (i, AA, AB, BB) for every sample. The callback
-		// is held by reference and must outlive the setter; calling an empty
-		// callback throws boost::bad_function_call.
-		template<>
-		class GenotypeSetter< boost::function< void ( std::size_t, double, double, double ) > >: public GenotypeSetterBase {
-		public:
-			typedef boost::function< void ( std::size_t, double, double, double ) > Callback ;
-			// Throws genfile::BadArgumentError for an unknown scale.
-			GenotypeSetter( Callback const& callback, std::string const& scale ) ;
-			void set( std::size_t i, double AA, double AB, double BB ) override ;
-		private:
-			Callback const& m_callback ;
-		} ;
-	}
-}
+private:
+  Eigen::MatrixBase<Eigen::MatrixXd>& m_result;
+};
+
+// Calls a callback with (i, AA, AB, BB) for every sample. The callback
+// is held by reference and must outlive the setter; calling an empty
+// callback throws boost::bad_function_call.
+template <>
+class GenotypeSetter<boost::function<void(std::size_t, double, double, double)>> : public GenotypeSetterBase {
+public:
+  typedef boost::function<void(std::size_t, double, double, double)> Callback;
+  // Throws genfile::BadArgumentError for an unknown scale.
+  GenotypeSetter(Callback const& callback, std::string const& scale);
+  void set(std::size_t i, double AA, double AB, double BB) override;
+
+private:
+  Callback const& m_callback;
+};
+}  // namespace vcf
+}  // namespace genfile
 
 #endif

@@ -12,72 +12,72 @@
 #include "genfile/vcf/PerSampleEntriesSetter.hpp"
 
 namespace genfile {
-	namespace vcf {
-		class GenotypeSetterBase: public PerSampleEntriesSetter {
-		public:
-			// scale is "identity" (probabilities are taken as given) or "phred"
-			// (a value v stands for the probability 10^(-v/10)). Any other scale
-			// throws genfile::BadArgumentError.
-			explicit GenotypeSetterBase( std::string const& scale ) ;
-			~GenotypeSetterBase() ;
+namespace vcf {
+class GenotypeSetterBase : public PerSampleEntriesSetter {
+public:
+  // scale is "identity" (probabilities are taken as given) or "phred"
+  // (a value v stands for the probability 10^(-v/10)). Any other scale
+  // throws genfile::BadArgumentError.
+  explicit GenotypeSetterBase(std::string const& scale);
+  ~GenotypeSetterBase();
 
-			// Every check below throws genfile::BadArgumentError.
-			// Starts a variant of n samples.
-			void set_number_of_samples( std::size_t n ) override ;
-			// Only n = 2 is accepted.
-			void set_number_of_alleles( std::size_t n ) override ;
-			// i must be below the number of samples; never refuses a sample.
-			bool set_sample( std::size_t i ) override ;
-			// n must be 1, 2 or 3.
-			void set_number_of_entries( std::size_t n ) override ;
-			// Accepts (ePerUnorderedGenotype, eProbability),
-			// (ePerOrderedHaplotype or ePerUnorderedHaplotype, eAlleleIndex) and
-			// (ePerSample, eDosage).
-			void set_order_type( OrderType const order_type, ValueType const value_type ) override ;
+  // Every check below throws genfile::BadArgumentError.
+  // Starts a variant of n samples.
+  void set_number_of_samples(std::size_t n) override;
+  // Only n = 2 is accepted.
+  void set_number_of_alleles(std::size_t n) override;
+  // i must be below the number of samples; never refuses a sample.
+  bool set_sample(std::size_t i) override;
+  // n must be 1, 2 or 3.
+  void set_number_of_entries(std::size_t n) override;
+  // Accepts (ePerUnorderedGenotype, eProbability),
+  // (ePerOrderedHaplotype or ePerUnorderedHaplotype, eAlleleIndex) and
+  // (ePerSample, eDosage).
+  void set_order_type(OrderType const order_type, ValueType const value_type) override;
 
-			// Values: a missing value makes the sample missing; integers and
-			// doubles are used by the announced pair (a dosage must be 0, 1 or 2,
-			// an allele index 0 or 1). Text values are refused.
-			void operator()( MissingValue const value ) override ;
-			void operator()( Integer const value ) override ;
-			void operator()( double const value ) override ;
-			using PerSampleEntriesSetter::operator() ;
+  // Values: a missing value makes the sample missing; integers and
+  // doubles are used by the announced pair (a dosage must be 0, 1 or 2,
+  // an allele index 0 or 1). Text values are refused.
+  void operator()(MissingValue const value) override;
+  void operator()(Integer const value) override;
+  void operator()(double const value) override;
+  using PerSampleEntriesSetter::operator();
 
-			// Passes (0, 0, 0) for a sample that was announced by set_sample but
-			// whose values did not complete. Call it after the reader's get() has
-			// returned; a later set_sample() or set_number_of_samples() does the
-			// same for the sample before it.
-			void finish_variant() ;
+  // Passes (0, 0, 0) for a sample that was announced by set_sample but
+  // whose values did not complete. Call it after the reader's get() has
+  // returned; a later set_sample() or set_number_of_samples() does the
+  // same for the sample before it.
+  void finish_variant();
 
-			// Receives the triple of sample i.
-			virtual void set( std::size_t i, double AA, double AB, double BB ) = 0 ;
+  // Receives the triple of sample i.
+  virtual void set(std::size_t i, double AA, double AB, double BB) = 0;
 
-			// Whether probabilities are stored as given (scale "identity").
-			bool stores_probabilities_as_given() const { return m_scale == eIdentity ; }
+  // Whether probabilities are stored as given (scale "identity").
+  bool stores_probabilities_as_given() const { return m_scale == eIdentity; }
 
-		private:
-			enum Scale { eIdentity = 0, ePhred = 1 } ;
-			std::int32_t const m_scale ;
-			std::uint64_t m_number_of_samples ;
-			std::uint64_t m_sample ;
-			OrderType m_order_type ;
-			ValueType m_value_type ;
-			std::uint64_t m_number_of_entries ;
-			std::uint64_t m_entries_received ;
-			double m_store[3] ;
-			double m_A ;
-			double m_B ;
-			bool m_missing ;
-			// set_sample() was called and the sample has not been passed to set().
-			bool m_sample_pending ;
+private:
+  enum Scale { eIdentity = 0, ePhred = 1 };
+  std::int32_t const m_scale;
+  std::uint64_t m_number_of_samples;
+  std::uint64_t m_sample;
+  OrderType m_order_type;
+  ValueType m_value_type;
+  std::uint64_t m_number_of_entries;
+  std::uint64_t m_entries_received;
+  double m_store[3];
+  double m_A;
+  double m_B;
+  bool m_missing;
+  // set_sample() was called and the sample has not been passed to set().
+  bool m_sample_pending;
 
-		private:
-			void store_value( double const value ) ;
-			void count_value() ;
-			void complete_sample() ;
-			void flush_pending_sample() ;
-		} ;
-	}
-}
+private:
+  void store_value(double const value);
+  void count_value();
+  void complete_sample();
+  void flush_pending_sample();
+};
+}  // namespace vcf
+}  // namespace genfile
 
 #endif

@@ -12,22 +12,22 @@
 #include "genfile/vcf/EntriesSetter.hpp"
 
 namespace genfile {
-	namespace vcf {
-		class PerSampleEntriesSetter: public EntriesSetter {
-		public:
-			PerSampleEntriesSetter() {}
-			PerSampleEntriesSetter( PerSampleEntriesSetter const& ) = delete ;
-			PerSampleEntriesSetter& operator=( PerSampleEntriesSetter const& ) = delete ;
+namespace vcf {
+class PerSampleEntriesSetter : public EntriesSetter {
+public:
+  PerSampleEntriesSetter() {}
+  PerSampleEntriesSetter(PerSampleEntriesSetter const&) = delete;
+  PerSampleEntriesSetter& operator=(PerSampleEntriesSetter const&) = delete;
 
-			// The number of samples of the variant; always the first call.
-			virtual void set_number_of_samples( std::size_t n ) = 0 ;
-			// The number of alleles of the variant; formats without the count omit it.
-			virtual void set_number_of_alleles( std::size_t n ) = 0 ;
-			// The values that follow belong to sample i. Returns false when the
-			// setter wants no values for this sample.
-			virtual bool set_sample( std::size_t i ) = 0 ;
-		} ;
-	}
-}
+  // The number of samples of the variant; always the first call.
+  virtual void set_number_of_samples(std::size_t n) = 0;
+  // The number of alleles of the variant; formats without the count omit it.
+  virtual void set_number_of_alleles(std::size_t n) = 0;
+  // The values that follow belong to sample i. Returns false when the
+  // setter wants no values for this sample.
+  virtual bool set_sample(std::size_t i) = 0;
+};
+}  // namespace vcf
+}  // namespace genfile
 
 #endif

@@ -7,24 +7,22 @@
 #include <string>
 
 namespace genfile {
-	namespace wildcard {
-		struct FilenameMatch
-		{
-			FilenameMatch() {}
-			FilenameMatch( std::string const& filename_, std::string const& match_ ):
-				filename( filename_ ), match( match_ ) {}
+namespace wildcard {
+struct FilenameMatch {
+  FilenameMatch() {}
+  FilenameMatch(std::string const& filename_, std::string const& match_) : filename(filename_), match(match_) {}
 
-			std::string filename ;
-			std::string match ;
-		} ;
+  std::string filename;
+  std::string match;
+};
 
-		// Both fields equal.
-		bool operator==( FilenameMatch const& left, FilenameMatch const& right ) ;
-		// By match text, then by file name, both byte-wise.
-		bool operator<( FilenameMatch const& left, FilenameMatch const& right ) ;
-		// "<filename>(<match>)".
-		std::ostream& operator<<( std::ostream& stream, FilenameMatch const& match ) ;
-	}
-}
+// Both fields equal.
+bool operator==(FilenameMatch const& left, FilenameMatch const& right);
+// By match text, then by file name, both byte-wise.
+bool operator<(FilenameMatch const& left, FilenameMatch const& right);
+// "<filename>(<match>)".
+std::ostream& operator<<(std::ostream& stream, FilenameMatch const& match);
+}  // namespace wildcard
+}  // namespace genfile
 
 #endif
