@@ -9,6 +9,10 @@ esac
 cd "$(dirname "$0")/.."
 if [ "$(id -u)" = 0 ]; then bash scripts/install-deps.sh; else sudo bash scripts/install-deps.sh; fi
 
+# Formatting first: an unformatted file fails the run before anything is built.
+find genfile appcontext statfile db kelso core app -name '*.cpp' -o -name '*.hpp' -o -name '*.h' |
+  sort | xargs clang-format --dry-run --Werror
+
 build=build
 flags=(-DCMAKE_BUILD_TYPE=Release)
 if [ "${1:-}" = "--sanitize" ]; then
