@@ -10,9 +10,9 @@
 
 #include "appcontext/HaltProgramWithReturnCode.hpp"
 #include "appcontext/OptionProcessingException.hpp"
-#include "context.hpp"
+#include "core/context.hpp"
+#include "core/parameters.hpp"
 #include "genfile/Error.hpp"
-#include "parameters.hpp"
 
 namespace impl {
 void write_hint(core::parameters& params, bool with_prompt) {
@@ -29,7 +29,7 @@ int run(core::parameters& params, int argc, char** argv) {
     core::context context(params);
     context.send_results_to(params.get_results_sink());
     context.process();
-    context.m_result_sink->finalise(1);
+    context.finalise_results();
   }
   // A stream that stopped accepting writes (a full disk under the log file)
   // means the record of the run is incomplete: that is not a success.

@@ -1,7 +1,7 @@
 # tamsel_library(NAME DEPENDS <targets...>)
 #
 # Builds the library of the current folder from every src/**/*.cpp, with its
-# public headers in include/ (where the folder has one) and otherwise in src/.
+# public headers in include/<name>/ and its private headers in src/.
 # Every test/*.cpp becomes part of one GoogleTest program <name>_tests, and
 # every bench/*.cpp one benchmark program. Globbing keeps adding a file to a
 # library a one-step change.
@@ -15,18 +15,13 @@ function(tamsel_library name)
     add_library(${name} INTERFACE)
     set(scope INTERFACE)
   endif()
+  # Users of a library see only its include/ folder and include its headers
+  # as <lib>/Name.hpp; src/ is the library's own (and its tests').
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
     target_include_directories(${name} ${scope} ${CMAKE_CURRENT_SOURCE_DIR}/include)
   endif()
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src)
-    target_include_directories(${name} ${scope} ${CMAKE_CURRENT_SOURCE_DIR}/src)
-    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
-      # Headers beside the sources are also reachable as "<name>/Header.hpp",
-      # so code says which library a header belongs to.
-      file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/include)
-      file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/include/${name} SYMBOLIC)
-      target_include_directories(${name} ${scope} ${CMAKE_BINARY_DIR}/include)
-    endif()
+  if(sources)
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   endif()
   target_link_libraries(${name} ${scope} ${ARG_DEPENDS})
 
@@ -34,6 +29,10 @@ function(tamsel_library name)
   if(tests)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    if(TARGET test_support)
+      target_link_libraries(${name}_tests PRIVATE test_support)
+    endif()
     target_compile_definitions(${name}_tests PRIVATE
       TAMSEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/test/data")
     include(GoogleTest)
@@ -48,6 +47,7 @@ function(tamsel_library name)
       get_filename_component(bench_name ${bench} NAME_WE)
       add_executable(${bench_name} ${bench})
       target_link_libraries(${bench_name} PRIVATE ${name} benchmark::benchmark)
+      target_include_directories(${bench_name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     endforeach()
   endif()
 endfunction()

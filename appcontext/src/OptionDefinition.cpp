@@ -8,11 +8,13 @@
 
 namespace appcontext {
 namespace impl {
+namespace {
 std::string count_message(std::string const& name, char const* what, uint64_t k) {
   std::ostringstream message;
   message << "Option \"" << name << "\" " << what << " " << k << " value" << (k > 1 ? "s" : "");
   return message.str();
 }
+}  // namespace
 }  // namespace impl
 
 uint32_t const OptionDefinition::untilNextOption;

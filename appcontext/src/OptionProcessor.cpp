@@ -8,9 +8,11 @@
 
 namespace appcontext {
 namespace impl {
+namespace {
 std::string no_default_message(std::string const& name) {
   return "Option \"" + name + "\" has no default value.";
 }
+}  // namespace
 }  // namespace impl
 
 OptionProcessor::OptionProcessor() {}

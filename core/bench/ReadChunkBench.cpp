@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "context.hpp"
-#include "parameters.hpp"
+#include "core/context.hpp"
+#include "core/parameters.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PerSnpData.hpp"
+#include "core/PerSnpData.hpp"
 
 #include <limits>
 

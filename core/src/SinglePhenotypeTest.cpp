@@ -8,16 +8,17 @@
 #include <newmat/newmat.h>
 
 #include "ModelFitError.hpp"
-#include "PerSnpData.hpp"
-#include "context.hpp"
+#include "core/PerSnpData.hpp"
+#include "core/context.hpp"
+#include "core/parameters.hpp"
 #include "distributions.hpp"
 #include "genfile/Error.hpp"
 #include "genfile/string_utils/conversion.hpp"
-#include "parameters.hpp"
 
 namespace core {
 
 namespace impl {
+namespace {
 // Conditions that only the program's own code can break; they hold in
 // every build type.
 void check(bool condition, char const* text) {
@@ -59,6 +60,7 @@ std::string failure_suffix(std::string const& reason, bool bayesian) {
 char const* const model_words[] = {"", "additive", "dominant", "recessive", "general", "heterozygote"};
 
 double const determinant_limit = 1e-5;
+}  // namespace
 }  // namespace impl
 
 SinglePhenotypeTest::SinglePhenotypeTest(core::context& context_) : Tamsel2Base(context_) {}

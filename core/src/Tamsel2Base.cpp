@@ -9,17 +9,18 @@
 
 #include "LimitExceededError.hpp"
 #include "ModelFitError.hpp"
-#include "PerSnpData.hpp"
 #include "SNPHWE.hpp"
-#include "context.hpp"
+#include "core/PerSnpData.hpp"
+#include "core/context.hpp"
+#include "core/parameters.hpp"
 #include "genfile/CrossCohortCovariateValueMapping.hpp"
 #include "genfile/string_utils/conversion.hpp"
-#include "parameters.hpp"
 #include "summary_measures.hpp"
 
 namespace core {
 
 namespace impl {
+namespace {
 // Every classical design fits into this many columns.
 int const design_column_limit = 75;
 
@@ -57,6 +58,7 @@ void add_to(GenotypeCounts* sum, std::vector<double> const& counts) {
 std::ostream& operator<<(std::ostream& out, GenotypeCounts const& counts) {
   return out << counts[0] << " " << counts[1] << " " << counts[2];
 }
+}  // namespace
 }  // namespace impl
 
 Tamsel2Base::Tamsel2Base(core::context& context_)

@@ -13,7 +13,7 @@
 
 #include <newmat/newmat.h>
 
-#include "PerVariantTestComponent.hpp"
+#include "core/PerVariantTestComponent.hpp"
 #include "regression.hpp"
 
 namespace genfile {

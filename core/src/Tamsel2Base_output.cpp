@@ -4,14 +4,15 @@
 #include <cmath>
 #include <string>
 
-#include "PerSnpData.hpp"
 #include "Tamsel2Base.hpp"
-#include "context.hpp"
-#include "parameters.hpp"
+#include "core/PerSnpData.hpp"
+#include "core/context.hpp"
+#include "core/parameters.hpp"
 
 namespace core {
 
 namespace impl {
+namespace {
 // Counts and frequencies below 0.0001 (negative ones included) are
 // written as 0; NaN stays NaN.
 double floored(double value) {
@@ -35,6 +36,7 @@ struct Counts {
     total += samples;
   }
 };
+}  // namespace
 }  // namespace impl
 
 void Tamsel2Base::output_snp(PerSnpData const& record, ResultCallback callback) {

@@ -1,5 +1,5 @@
 // Life cycle of the run context and the run sequence with its handlers.
-#include "context.hpp"
+#include "core/context.hpp"
 
 #include <cassert>
 #include <iostream>
@@ -7,8 +7,8 @@
 
 #include "LimitExceededError.hpp"
 #include "appcontext/HaltProgramWithReturnCode.hpp"
+#include "core/parameters.hpp"
 #include "genfile/Error.hpp"
-#include "parameters.hpp"
 
 namespace core {
 
@@ -41,29 +41,34 @@ void context::send_results_to(kelso::Storage::UniquePtr sink) {
   }
 }
 
-std::string context::pretty_print(std::uint64_t n) {
-  std::ostringstream out;
-  out << n;
-  std::uint64_t const last_two = n % 100;
-  if (last_two >= 11 && last_two <= 13) {
-    out << "th";
-  } else {
-    switch (n % 10) {
-      case 1:
-        out << "st";
-        break;
-      case 2:
-        out << "nd";
-        break;
-      case 3:
-        out << "rd";
-        break;
-      default:
-        out << "th";
-        break;
-    }
+namespace {
+// "st", "nd", "rd" or "th" by the last digit alone.
+char const* suffix_of_last_digit(std::uint64_t n) {
+  switch (n % 10) {
+    case 1:
+      return "st";
+    case 2:
+      return "nd";
+    case 3:
+      return "rd";
+    default:
+      return "th";
   }
-  return out.str();
+}
+}  // namespace
+
+std::string context::pretty_print(std::uint64_t n) {
+  std::uint64_t const last_two = n % 100;
+  return std::to_string(n) + ((last_two >= 11 && last_two <= 13) ? "th" : suffix_of_last_digit(n));
+}
+
+std::string context::format_count(std::uint64_t n) const {
+  // The sample-table messages' own form: 4th to 20th carry a blank after them.
+  return std::to_string(n) + ((n >= 4 && n <= 20) ? "th " : suffix_of_last_digit(n));
+}
+
+void context::finalise_results() {
+  m_result_sink->finalise(1);
 }
 
 bool context::option_supplied(std::string const& name) const {

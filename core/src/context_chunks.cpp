@@ -3,11 +3,11 @@
 #include <sstream>
 
 #include "appcontext/HaltProgramWithReturnCode.hpp"
-#include "context.hpp"
+#include "core/context.hpp"
+#include "core/parameters.hpp"
 #include "genfile/Error.hpp"
 #include "genfile/GenomePosition.hpp"
 #include "genfile/vcf/GenotypeSetter.hpp"
-#include "parameters.hpp"
 
 namespace core {
 

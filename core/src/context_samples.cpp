@@ -3,8 +3,9 @@
 #include <iomanip>
 #include <sstream>
 
-#include "Method.hpp"
-#include "context.hpp"
+#include "core/Method.hpp"
+#include "core/context.hpp"
+#include "core/parameters.hpp"
 #include "genfile/CategoricalCrossCohortCovariateValueMapping.hpp"
 #include "genfile/ContinuousVariableCrossCohortCovariateValueMapping.hpp"
 #include "genfile/CrossCohortBaselineRemapping.hpp"
@@ -12,7 +13,6 @@
 #include "genfile/NormalisingCrossCohortCovariateValueMapping.hpp"
 #include "genfile/QuantileNormalisingCrossCohortCovariateValueMapping.hpp"
 #include "genfile/string_utils/conversion.hpp"
-#include "parameters.hpp"
 
 namespace core {
 

@@ -2,11 +2,11 @@
 #include <iomanip>
 #include <sstream>
 
-#include "context.hpp"
+#include "core/context.hpp"
+#include "core/parameters.hpp"
 #include "genfile/Error.hpp"
 #include "genfile/SNPDataSourceChain.hpp"
 #include "genfile/wildcard/wildcard.hpp"
-#include "parameters.hpp"
 
 namespace core {
 
@@ -112,30 +112,6 @@ void context::sanity_check_data() const {
                << "!! Models with fewer samples than the limit will not be fit; their results will be missing.\n"
                << "\n";
   }
-}
-
-std::string context::format_count(std::uint64_t n) const {
-  std::ostringstream out;
-  out << n;
-  if (n >= 4 && n <= 20) {
-    out << "th ";
-  } else {
-    switch (n % 10) {
-      case 1:
-        out << "st";
-        break;
-      case 2:
-        out << "nd";
-        break;
-      case 3:
-        out << "rd";
-        break;
-      default:
-        out << "th";
-        break;
-    }
-  }
-  return out.str();
 }
 
 }  // namespace core

@@ -4,12 +4,12 @@
 #include <cassert>
 #include <memory>
 
-#include "Method.hpp"
 #include "SinglePhenotypeTest.hpp"
-#include "context.hpp"
+#include "core/Method.hpp"
+#include "core/context.hpp"
+#include "core/parameters.hpp"
 #include "genfile/Error.hpp"
 #include "genfile/string_utils/conversion.hpp"
-#include "parameters.hpp"
 
 namespace core {
 

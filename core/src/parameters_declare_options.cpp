@@ -1,6 +1,6 @@
 // The program's command-line vocabulary: eleven groups of options and the
 // relations between them. The help listing shows the groups in this order.
-#include "parameters.hpp"
+#include "core/parameters.hpp"
 
 #include "appcontext/get_current_time_as_string.hpp"
 

@@ -1,12 +1,13 @@
 // What the settings record shows and hands on once the options are processed:
 // the banner, the settings report and the results sink.
-#include "parameters.hpp"
+#include "core/parameters.hpp"
 
-#include "FlatFileOutputter.hpp"
 #include "appcontext/OptionProcessingException.hpp"
+#include "kelso/FlatFileOutputter.hpp"
 
 namespace core {
 namespace impl {
+namespace {
 // Identifies the build in the banner.
 char const* const revision = "r1";
 
@@ -45,6 +46,7 @@ bool is_valid_table_name(std::string const& name) {
   }
   return true;
 }
+}  // namespace
 }  // namespace impl
 
 void parameters::print_header() {

@@ -13,6 +13,7 @@
 namespace core {
 
 namespace impl {
+namespace {
 // Row i (1-based) of a newmat Matrix, which stores its rows contiguously.
 inline double const* row(NEWMAT::Matrix const& X, int i) {
   return X.Store() + std::size_t(i - 1) * X.Ncols();
@@ -70,6 +71,7 @@ void information(NEWMAT::Matrix const& X, int n, int p, double const* weights, N
 
 int const max_newton_steps = 100;
 double const deviance_tolerance = 0.001;
+}  // namespace
 }  // namespace impl
 
 void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, std::string const& caller,

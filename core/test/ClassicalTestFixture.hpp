@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "PerSnpData.hpp"
 #include "SinglePhenotypeTest.hpp"
-#include "context.hpp"
+#include "core/PerSnpData.hpp"
+#include "core/context.hpp"
+#include "core/parameters.hpp"
 #include "genfile/CrossCohortCovariateValueMapping.hpp"
 #include "genfile/VariantEntry.hpp"
-#include "parameters.hpp"
 
 namespace classical_test {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PerSnpData.hpp"
+#include "core/PerSnpData.hpp"
 
 namespace {
 

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Method.hpp"
-#include "PerSnpData.hpp"
 #include "appcontext/HaltProgramWithReturnCode.hpp"
-#include "context.hpp"
+#include "core/Method.hpp"
+#include "core/PerSnpData.hpp"
+#include "core/context.hpp"
+#include "core/parameters.hpp"
 #include "genfile/Error.hpp"
 #include "genfile/VariantDataReader.hpp"
-#include "parameters.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "parameters.hpp"
+#include "core/parameters.hpp"
 
 #include <gtest/gtest.h>
 

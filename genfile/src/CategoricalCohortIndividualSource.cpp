@@ -6,16 +6,9 @@
 #include "genfile/string_utils.hpp"
 
 namespace genfile {
-CategoricalCohortIndividualSource::CategoricalCohortIndividualSource(std::string const& filename,
+CategoricalCohortIndividualSource::CategoricalCohortIndividualSource(Input const& input,
                                                                      std::string const& missing_values)
-    : FromFileCohortIndividualSource(filename, parse_missing_values(missing_values),
-                                     &CategoricalCohortIndividualSource::get_entry_from_string) {
-  check_sample_ids();
-}
-
-CategoricalCohortIndividualSource::CategoricalCohortIndividualSource(std::istream& stream,
-                                                                     std::string const& missing_values)
-    : FromFileCohortIndividualSource(stream, parse_missing_values(missing_values),
+    : FromFileCohortIndividualSource(input, parse_missing_values(missing_values),
                                      &CategoricalCohortIndividualSource::get_entry_from_string) {
   check_sample_ids();
 }

@@ -7,14 +7,15 @@
 
 namespace genfile {
 namespace impl {
-static bool is_c_space(char c) {
+namespace {
+bool is_c_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 // Reads an autosome number the way formatted stream extraction of an int
 // would (leading white space skipped, optional sign, decimal digits, the
 // whole text used), without building a stream: this runs per variant.
-static int parse_autosome(std::string const& text) {
+int parse_autosome(std::string const& text) {
   std::size_t i = 0;
   while (i < text.size() && is_c_space(text[i])) {
     ++i;
@@ -44,6 +45,7 @@ static int parse_autosome(std::string const& text) {
   }
   return int(value);
 }
+}  // namespace
 
 bool names_a_chromosome(std::string const& text) {
   std::string const word = string_utils::strip(text, " \t\n\v\f\r");

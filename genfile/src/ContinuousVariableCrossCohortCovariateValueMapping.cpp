@@ -9,14 +9,16 @@
 namespace genfile {
 
 namespace impl {
+namespace {
 // Writes a number or level of the summary table: left-aligned in 8 characters,
 // reals in fixed notation with 4 decimals.
 template <typename T>
-static void write_summary_cell(std::ostream& out, T const& value) {
+void write_summary_cell(std::ostream& out, T const& value) {
   std::ostringstream cell;
   cell << std::fixed << std::setprecision(4) << value;
   out << std::setw(8) << std::left << cell.str();
 }
+}  // namespace
 }  // namespace impl
 
 ContinuousVariableCrossCohortCovariateValueMapping::ContinuousVariableCrossCohortCovariateValueMapping(

@@ -9,11 +9,12 @@
 namespace genfile {
 
 namespace impl {
+namespace {
 // A baseline typed on the command line arrives as text; a binary or integer
 // column has integer levels and a numeric column real ones. Read the text as
 // such a level so that it can be found; leave it alone when it is no number.
-static VariantEntry convert_baseline_to_kind_of_levels(VariantEntry const& baseline,
-                                                       CrossCohortCovariateValueMapping::Histogram const& levels) {
+VariantEntry convert_baseline_to_kind_of_levels(VariantEntry const& baseline,
+                                                CrossCohortCovariateValueMapping::Histogram const& levels) {
   if (!baseline.is_string() || levels.empty() || levels.find(baseline) != levels.end()) {
     return baseline;
   }
@@ -35,6 +36,7 @@ static VariantEntry convert_baseline_to_kind_of_levels(VariantEntry const& basel
   }
   return baseline;
 }
+}  // namespace
 }  // namespace impl
 
 CrossCohortCovariateValueMapping::UniquePtr CrossCohortBaselineRemapping::create(UniquePtr source, Entry baseline) {

@@ -4,14 +4,16 @@
 
 namespace genfile {
 namespace impl {
-static std::string quoted(std::string const& text) {
+namespace {
+std::string quoted(std::string const& text) {
   return "\"" + text + "\"";
 }
 
 // ": <message>" when there is a message, nothing otherwise.
-static std::string message_part(std::string const& message) {
+std::string message_part(std::string const& message) {
   return message.empty() ? std::string() : ": " + message;
 }
+}  // namespace
 }  // namespace impl
 
 InputError::InputError(std::string const& source, std::string const& message) : m_source(source), m_message(message) {}

@@ -16,11 +16,12 @@ namespace impl {
 std::string const separators = " \t\n\r";
 std::string const strip_characters = " \t\n";
 
-static std::vector<std::string> split_fields(std::string const& line) {
+namespace {
+std::vector<std::string> split_fields(std::string const& line) {
   return string_utils::split_and_strip_discarding_empty_entries(line, separators, strip_characters);
 }
 
-static bool parse_type_code(std::string const& code, CohortIndividualSource::ColumnType* result) {
+bool parse_type_code(std::string const& code, CohortIndividualSource::ColumnType* result) {
   if (code == "0") {
     *result = CohortIndividualSource::eIdColumn;
   } else if (code == "D") {
@@ -36,6 +37,7 @@ static bool parse_type_code(std::string const& code, CohortIndividualSource::Col
   }
   return true;
 }
+}  // namespace
 }  // namespace impl
 
 std::vector<std::string> FromFileCohortIndividualSource::parse_missing_values(std::string const& missing_values) {
@@ -62,27 +64,20 @@ void FromFileCohortIndividualSource::check_values_are_unique(std::string const& 
   }
 }
 
-FromFileCohortIndividualSource::FromFileCohortIndividualSource(std::string const& filename,
+FromFileCohortIndividualSource::FromFileCohortIndividualSource(Input const& input,
                                                                std::vector<std::string> const& missing_values,
                                                                GetEntryFromString get_entry_from_string)
-    : m_filename(filename),
+    : m_filename(input.filename()),
       m_missing_values(missing_values),
       m_get_entry_from_string(get_entry_from_string),
       m_number_of_comment_lines(0) {
   assert(m_get_entry_from_string);
-  std::unique_ptr<std::istream> stream = open_text_file_for_input(filename);
-  setup(*stream);
-}
-
-FromFileCohortIndividualSource::FromFileCohortIndividualSource(std::istream& stream,
-                                                               std::vector<std::string> const& missing_values,
-                                                               GetEntryFromString get_entry_from_string)
-    : m_filename("(none)"),
-      m_missing_values(missing_values),
-      m_get_entry_from_string(get_entry_from_string),
-      m_number_of_comment_lines(0) {
-  assert(m_get_entry_from_string);
-  setup(stream);
+  if (input.stream()) {
+    setup(*input.stream());
+  } else {
+    std::unique_ptr<std::istream> stream = open_text_file_for_input(m_filename);
+    setup(*stream);
+  }
 }
 
 void FromFileCohortIndividualSource::setup(std::istream& stream) {

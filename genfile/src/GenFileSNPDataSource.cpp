@@ -9,6 +9,7 @@
 
 namespace genfile {
 namespace impl {
+namespace {
 // Delivers the probabilities of one GEN line from the source's buffer,
 // which is reused from line to line: valid until the source is next used.
 class GenFileSNPDataReader : public VariantDataReader {
@@ -47,6 +48,7 @@ public:
 private:
   std::vector<double> const& m_genotypes;
 };
+}  // namespace
 }  // namespace impl
 
 GenFileSNPDataSource::GenFileSNPDataSource(std::string const& filename, Chromosome chromosome)

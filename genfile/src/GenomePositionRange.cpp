@@ -10,9 +10,11 @@
 
 namespace genfile {
 namespace impl {
-static void throw_end_before_start() {
+namespace {
+void throw_end_before_start() {
   throw BadArgumentError("genfile::GenomePositionRange::GenomePositionRange( start, end )", "start, end", "");
 }
+}  // namespace
 }  // namespace impl
 
 GenomePositionRange GenomePositionRange::parse(std::string const& spec) {

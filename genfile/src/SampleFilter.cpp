@@ -10,7 +10,8 @@
 namespace genfile {
 
 namespace impl {
-static std::string unquote(std::string const& value) {
+namespace {
+std::string unquote(std::string const& value) {
   if (value.size() > 1) {
     char const first = value[0];
     char const last = value[value.size() - 1];
@@ -20,6 +21,7 @@ static std::string unquote(std::string const& value) {
   }
   return value;
 }
+}  // namespace
 }  // namespace impl
 
 SampleFilter::UniquePtr SampleFilter::create(std::string const& spec, std::vector<std::string> const& missing_values) {

@@ -6,6 +6,7 @@
 
 namespace genfile {
 namespace impl {
+namespace {
 // Passes a reader's calls to the caller's setter, dropping the removed
 // samples' values and shifting the indices of the others.
 class SampleFilteringPerSampleSetter : public vcf::PerSampleEntriesSetter {
@@ -114,6 +115,7 @@ private:
   VariantDataReader::UniquePtr m_reader;
   std::vector<std::uint64_t> const& m_indices_to_drop;
 };
+}  // namespace
 }  // namespace impl
 
 SampleFilteringSNPDataSource::UniquePtr SampleFilteringSNPDataSource::create(

@@ -6,16 +6,9 @@
 #include "genfile/string_utils.hpp"
 
 namespace genfile {
-TraditionalStrictCohortIndividualSource::TraditionalStrictCohortIndividualSource(std::string const& filename,
+TraditionalStrictCohortIndividualSource::TraditionalStrictCohortIndividualSource(Input const& input,
                                                                                  std::string const& missing_values)
-    : FromFileCohortIndividualSource(filename, parse_missing_values(missing_values),
-                                     &TraditionalStrictCohortIndividualSource::get_entry_from_string) {
-  check_sample_ids();
-}
-
-TraditionalStrictCohortIndividualSource::TraditionalStrictCohortIndividualSource(std::istream& stream,
-                                                                                 std::string const& missing_values)
-    : FromFileCohortIndividualSource(stream, parse_missing_values(missing_values),
+    : FromFileCohortIndividualSource(input, parse_missing_values(missing_values),
                                      &TraditionalStrictCohortIndividualSource::get_entry_from_string) {
   check_sample_ids();
 }

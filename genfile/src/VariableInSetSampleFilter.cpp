@@ -8,8 +8,9 @@
 namespace genfile {
 
 namespace impl {
+namespace {
 // A text level naming a binary phenotype's state, as the sample-file reader does.
-static void cast_binary_level(VariantEntry const& value, VariantEntry& level) {
+void cast_binary_level(VariantEntry const& value, VariantEntry& level) {
   if (value.is_int() && level.is_string()) {
     long const v = value.as<long>();
     std::string const text = string_utils::to_lower(level.as<std::string>());
@@ -19,13 +20,14 @@ static void cast_binary_level(VariantEntry const& value, VariantEntry& level) {
   }
 }
 
-static void cast_text_to_double(VariantEntry& text) {
+void cast_text_to_double(VariantEntry& text) {
   try {
     text = VariantEntry(string_utils::to_repr<double>(text.as<std::string>()));
   } catch (string_utils::StringConversionError const&) {
     // Not a number: it stays a text and equals no number.
   }
 }
+}  // namespace
 
 void cast_types_for_comparison(VariantEntry& left, VariantEntry& right) {
   cast_binary_level(left, right);

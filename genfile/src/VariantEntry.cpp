@@ -56,6 +56,7 @@ bool VariantEntry::operator>=(VariantEntry const& other) const {
 }
 
 namespace impl {
+namespace {
 struct variant_entry_stream_writer : public boost::static_visitor<void> {
   explicit variant_entry_stream_writer(std::ostream& stream) : m_stream(stream) {}
   template <typename T>
@@ -66,6 +67,7 @@ struct variant_entry_stream_writer : public boost::static_visitor<void> {
 private:
   std::ostream& m_stream;
 };
+}  // namespace
 }  // namespace impl
 
 std::ostream& operator<<(std::ostream& stream, VariantEntry const& entry) {

@@ -23,12 +23,14 @@ struct DosageKind {
   char const* suffix;
   double weights[3];
 };
-static DosageKind const dosage_kinds[4] = {
+namespace {
+DosageKind const dosage_kinds[4] = {
     {"add", ":additive_dosage", {0, 1, 2}},
     {"dom", ":dominant_dosage", {0, 1, 1}},
     {"het", ":heterozygote_dosage", {0, 1, 0}},
     {"rec", ":recessive_dosage", {0, 0, 1}},
 };
+}  // namespace
 }  // namespace impl
 
 SNPIdentifyingDataTest::UniquePtr WithSNPDosagesCohortIndividualSource::create_snp_matcher(

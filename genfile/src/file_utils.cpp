@@ -23,6 +23,7 @@
 namespace genfile {
 
 namespace impl {
+namespace {
 namespace io = boost::iostreams;
 
 // The gzip decompressor, with its failures turned into an error that names
@@ -82,18 +83,17 @@ private:
 };
 
 // True when filename ends in suffix and has something before it.
-static bool has_suffix_after_a_name(std::string const& filename, std::string const& suffix) {
+bool has_suffix_after_a_name(std::string const& filename, std::string const& suffix) {
   return filename.size() > suffix.size() &&
          filename.compare(filename.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-static bool is_gzip(CompressionType const& compression_type) {
+bool is_gzip(CompressionType const& compression_type) {
   return compression_type == CompressionType("gzip_compression");
 }
 
-static std::unique_ptr<std::istream> open_file_for_input(std::string const& filename,
-                                                         CompressionType const& compression_type,
-                                                         std::ios::openmode mode) {
+std::unique_ptr<std::istream> open_file_for_input(std::string const& filename, CompressionType const& compression_type,
+                                                  std::ios::openmode mode) {
   std::unique_ptr<io::filtering_istream> stream(new io::filtering_istream);
   if (is_gzip(compression_type)) {
     stream->push(NamedGzipDecompressor(filename));
@@ -290,12 +290,12 @@ private:
   OutputFileBuffer m_buffer;
 };
 
-static std::unique_ptr<std::ostream> open_file_for_output(std::string const& filename,
-                                                          CompressionType const& compression_type,
-                                                          bool dash_is_stdout) {
+std::unique_ptr<std::ostream> open_file_for_output(std::string const& filename, CompressionType const& compression_type,
+                                                   bool dash_is_stdout) {
   return std::unique_ptr<std::ostream>(
       new OutputFileStream(filename, is_gzip(compression_type), dash_is_stdout && filename == "-"));
 }
+}  // namespace
 }  // namespace impl
 
 CompressionType get_compression_type_indicated_by_filename(std::string const& filename) {

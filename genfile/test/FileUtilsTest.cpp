@@ -1,4 +1,5 @@
 #include "genfile/file_utils.hpp"
+#include "test_support/full_device.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -175,10 +176,7 @@ TEST_F(FileUtilsTest, GzipOutputIsReadableBySystemGzip) {
 }
 
 TEST_F(FileUtilsTest, FailedWritesAreErrorsNamingTheFile) {
-  // /dev/full opens like a file and fails every write with "no space".
-  if (::access("/dev/full", W_OK) != 0) {
-    GTEST_SKIP() << "/dev/full is not available";
-  }
+  SKIP_WITHOUT_FULL_DEVICE();
   std::string const reason = std::strerror(ENOSPC);
   // Text that compresses poorly, so that much of it reaches the file.
   std::string large;
@@ -258,9 +256,7 @@ TEST_F(FileUtilsTest, AClosedPipeIsAnErrorNamingIt) {
 }
 
 TEST_F(FileUtilsTest, AFailureFoundWhenAStreamIsDestroyedGoesToStandardError) {
-  if (::access("/dev/full", W_OK) != 0) {
-    GTEST_SKIP() << "/dev/full is not available";
-  }
+  SKIP_WITHOUT_FULL_DEVICE();
   for (std::string const compression : {"no_compression", "gzip_compression"}) {
     std::string const result = run_in_child([&compression]() -> std::string {
       testing::internal::CaptureStderr();

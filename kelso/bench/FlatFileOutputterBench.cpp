@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "FlatFileOutputter.hpp"
+#include "kelso/FlatFileOutputter.hpp"
 
 namespace {
 void write_results(benchmark::State& state, std::string const& suffix) {

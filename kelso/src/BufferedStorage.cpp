@@ -1,4 +1,4 @@
-#include "BufferedStorage.hpp"
+#include "kelso/BufferedStorage.hpp"
 
 #include <cassert>
 

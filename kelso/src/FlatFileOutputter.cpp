@@ -1,4 +1,4 @@
-#include "FlatFileOutputter.hpp"
+#include "kelso/FlatFileOutputter.hpp"
 
 #include <iostream>
 
@@ -9,6 +9,7 @@
 
 namespace kelso {
 namespace impl {
+namespace {
 void write_entry(statfile::BuiltInTypeStatSink& sink, genfile::VariantEntry const& value) {
   genfile::VariantEntry::EntryData const& data = value.get_data();
   switch (value.kind()) {
@@ -39,6 +40,7 @@ std::string describe(std::exception const& e) {
   }
   return e.what();
 }
+}  // namespace
 }  // namespace impl
 
 FlatFileOutputter::FlatFileOutputter(std::string const& filename, std::string const& analysis_name,

@@ -1,4 +1,5 @@
-#include "FlatFileOutputter.hpp"
+#include "kelso/FlatFileOutputter.hpp"
+#include "test_support/full_device.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -377,13 +378,9 @@ TEST_F(FlatFileOutputterTest, the_output_file_is_created_at_construction) {
 }
 
 TEST_F(FlatFileOutputterTest, a_failed_write_is_an_error_naming_the_file) {
-  // /dev/full accepts the open and fails every write with "no space"; a
-  // link to it gives a name that asks for compression.
-  if (::access("/dev/full", W_OK) != 0) {
-    GTEST_SKIP() << "/dev/full is not available";
-  }
+  SKIP_WITHOUT_FULL_DEVICE();
   std::string const gzip_name = path("full.csv.gz");
-  ASSERT_EQ(::symlink("/dev/full", gzip_name.c_str()), 0);
+  ASSERT_TRUE(test_support::link_to_full_device(gzip_name));
   struct Case {
     std::string filename;
     std::size_t variants;
@@ -422,9 +419,7 @@ TEST_F(FlatFileOutputterTest, a_failed_write_is_an_error_naming_the_file) {
 }
 
 TEST_F(FlatFileOutputterTest, an_interrupted_run_that_cannot_be_written_is_reported_on_standard_error) {
-  if (::access("/dev/full", W_OK) != 0) {
-    GTEST_SKIP() << "/dev/full is not available";
-  }
+  SKIP_WITHOUT_FULL_DEVICE();
   testing::internal::CaptureStderr();
   {
     kelso::FlatFileOutputter outputter("/dev/full", "full", kelso::Metadata());

@@ -11,6 +11,7 @@
 
 namespace statfile {
 namespace impl {
+namespace {
 // Output is handed to the stream in pieces of about this size.
 std::size_t const buffer_target_size = 1 << 16;
 
@@ -26,6 +27,7 @@ void append_as_comment(std::string& out, std::string const& text) {
     }
   }
 }
+}  // namespace
 }  // namespace impl
 
 DelimitedStatSink::DelimitedStatSink(std::string const& filename, std::string const& delimiter)

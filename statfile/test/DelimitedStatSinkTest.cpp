@@ -1,4 +1,5 @@
 #include "statfile/DelimitedStatSink.hpp"
+#include "test_support/full_device.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -289,13 +290,9 @@ TEST_F(DelimitedStatSinkTest, an_unopenable_file_is_an_error_naming_it) {
 }
 
 TEST_F(DelimitedStatSinkTest, a_failed_write_is_an_error_naming_the_file) {
-  // /dev/full accepts the open and fails every write with "no space"; a
-  // link to it gives a name that asks for compression.
-  if (::access("/dev/full", W_OK) != 0) {
-    GTEST_SKIP() << "/dev/full is not available";
-  }
+  SKIP_WITHOUT_FULL_DEVICE();
   std::string const gzip_name = path("full.csv.gz");
-  ASSERT_EQ(::symlink("/dev/full", gzip_name.c_str()), 0);
+  ASSERT_TRUE(test_support::link_to_full_device(gzip_name));
   struct Case {
     std::string filename;
     int rows;
@@ -330,9 +327,7 @@ TEST_F(DelimitedStatSinkTest, a_failed_write_is_an_error_naming_the_file) {
 }
 
 TEST_F(DelimitedStatSinkTest, a_failure_first_met_by_the_destructor_goes_to_standard_error) {
-  if (::access("/dev/full", W_OK) != 0) {
-    GTEST_SKIP() << "/dev/full is not available";
-  }
+  SKIP_WITHOUT_FULL_DEVICE();
   testing::internal::CaptureStderr();
   {
     statfile::DelimitedStatSink sink("/dev/full", " ");

@@ -15,8 +15,7 @@ public:
   // missing_values: comma-separated texts meaning a missing value (blanks and tabs
   // around each are ignored; an empty text means none). Throws the errors of
   // FromFileCohortIndividualSource and DuplicateIndividualError.
-  CategoricalCohortIndividualSource(std::string const& filename, std::string const& missing_values);
-  CategoricalCohortIndividualSource(std::istream& stream, std::string const& missing_values);
+  CategoricalCohortIndividualSource(Input const& input, std::string const& missing_values);
 
   // Id and D columns: the text. B: "case"/"control" (any case) or the integers
   // 0 and 1. Missingness, C and P columns: a finite real number. Anything else

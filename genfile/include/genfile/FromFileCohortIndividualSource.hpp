@@ -20,14 +20,28 @@ public:
   // throws string_utils::StringConversionError when the text is not acceptable.
   typedef boost::function<Entry(std::string const&, ColumnType)> GetEntryFromString;
 
-  // Opens the file (gzip when the name ends in ".gz") and reads it completely.
-  // Throws ResourceNotOpenedError when it cannot be opened, MalformedInputError
-  // (or UnexpectedMissingValueError) with line and column for a malformed file,
-  // including damaged compressed data.
-  FromFileCohortIndividualSource(std::string const& filename, std::vector<std::string> const& missing_values,
-                                 GetEntryFromString get_entry_from_string);
-  // Reads the stream to its end, with the same errors; the source is named "(none)".
-  FromFileCohortIndividualSource(std::istream& stream, std::vector<std::string> const& missing_values,
+  // Where a sample file is read from: a named file, opened by the reader
+  // (gzip when the name ends in ".gz"), or an open stream, read to its end
+  // (the source is then named "(none)").
+  class Input {
+  public:
+    Input(std::string const& filename) : m_filename(filename), m_stream(nullptr) {}
+    Input(char const* filename) : m_filename(filename), m_stream(nullptr) {}
+    Input(std::istream& stream) : m_filename("(none)"), m_stream(&stream) {}
+    std::string const& filename() const { return m_filename; }
+    // The open stream, or null for a named file.
+    std::istream* stream() const { return m_stream; }
+
+  private:
+    std::string m_filename;
+    std::istream* m_stream;
+  };
+
+  // Reads the whole input. Throws ResourceNotOpenedError when a named file
+  // cannot be opened, MalformedInputError (or UnexpectedMissingValueError)
+  // with line and column for a malformed file, including damaged compressed
+  // data.
+  FromFileCohortIndividualSource(Input const& input, std::vector<std::string> const& missing_values,
                                  GetEntryFromString get_entry_from_string);
 
   std::string const& get_filename() const { return m_filename; }

@@ -12,8 +12,7 @@ namespace genfile {
 class TraditionalStrictCohortIndividualSource : public FromFileCohortIndividualSource {
 public:
   // As CategoricalCohortIndividualSource, but also requires a column named ID_2.
-  TraditionalStrictCohortIndividualSource(std::string const& filename, std::string const& missing_values);
-  TraditionalStrictCohortIndividualSource(std::istream& stream, std::string const& missing_values);
+  TraditionalStrictCohortIndividualSource(Input const& input, std::string const& missing_values);
 
   // Id: the text. D: an integer of at least 1. B: the integer 0 or 1.
   // Missingness, C and P: a finite real number. Otherwise StringConversionError.

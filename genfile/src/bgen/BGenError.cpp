@@ -6,6 +6,7 @@ namespace genfile {
 namespace bgen {
 
 namespace impl {
+namespace {
 int clamp_to_line(std::uint64_t variant_index) {
   if (variant_index == BGenError::no_variant) {
     return -1;
@@ -13,6 +14,7 @@ int clamp_to_line(std::uint64_t variant_index) {
   return variant_index > std::uint64_t(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
                                                                         : int(variant_index);
 }
+}  // namespace
 }  // namespace impl
 
 BGenError::BGenError(std::string const& reason)

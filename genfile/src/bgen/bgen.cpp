@@ -11,6 +11,15 @@ namespace genfile {
 namespace bgen {
 
 namespace impl {
+void check_for_two_alleles(std::uint32_t number_of_alleles) {
+  if (number_of_alleles != 2) {
+    std::cerr << "genfile::bgen::impl::check_for_two_alleles: only biallelic variants are currently supported.\n";
+    throw BGenError("the variant has " + std::to_string(number_of_alleles) +
+                    " alleles, but only variants with 2 alleles are supported");
+  }
+}
+
+namespace {
 bool at_end(std::istream& stream) {
   return stream.peek() == std::istream::traits_type::eof();
 }
@@ -42,14 +51,6 @@ void check_sample_count(std::uint32_t count, Context const& context, char const*
   }
 }
 
-void check_for_two_alleles(std::uint32_t number_of_alleles) {
-  if (number_of_alleles != 2) {
-    std::cerr << "genfile::bgen::impl::check_for_two_alleles: only biallelic variants are currently supported.\n";
-    throw BGenError("the variant has " + std::to_string(number_of_alleles) +
-                    " alleles, but only variants with 2 alleles are supported");
-  }
-}
-
 // Layout 0 stores each identifier in a fixed room of max_length bytes.
 void read_layout0_identifier(std::istream& stream, std::uint32_t max_length, std::string* text, char const* what) {
   read_text<std::uint8_t>(stream, text, what);
@@ -59,6 +60,7 @@ void read_layout0_identifier(std::istream& stream, std::uint32_t max_length, std
   }
   skip_exactly(stream, max_length - text->size(), what);
 }
+}  // namespace
 }  // namespace impl
 
 template <typename IntegerType>

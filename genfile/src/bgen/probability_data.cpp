@@ -21,6 +21,7 @@ namespace genfile {
 namespace bgen {
 
 namespace impl {
+namespace {
 std::uint32_t read_block_length(std::istream& stream) {
   std::uint32_t length = 0;
   try {
@@ -88,6 +89,7 @@ void decompress_zstd(byte_t const* begin, byte_t const* end, std::size_t D, std:
                     " bytes, not the block's declared uncompressed length " + std::to_string(D));
   }
 }
+}  // namespace
 }  // namespace impl
 
 void read_genotype_data_block(std::istream& stream, Context const& context, std::vector<byte_t>* buffer) {
@@ -166,6 +168,7 @@ void parse_probability_data(byte_t const* begin, byte_t const* end, Context cons
 
 namespace v12 {
 namespace impl {
+namespace {
 // The stored value of `bits` bits that starts `bit_offset` bits into `data`
 // (least significant bit first). The caller has made sure that the value lies
 // within the `size` bytes of data.
@@ -362,6 +365,7 @@ std::size_t store_unphased_rows(byte_t const* ploidy, std::size_t N, ReadValue c
   *index = k;
   return i;
 }
+}  // namespace
 }  // namespace impl
 
 void parse_probability_data(byte_t const* begin, byte_t const* end, Context const& context,

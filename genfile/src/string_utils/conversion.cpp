@@ -7,17 +7,18 @@ namespace genfile {
 namespace string_utils {
 
 namespace impl {
-static bool is_digit(char c) {
+namespace {
+bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-static bool is_space(char c) {
+bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 // Reads one or more decimal digits that must end exactly at `end`, as a
 // magnitude that may not exceed `limit`.
-static std::uint64_t parse_magnitude(char const* p, char const* const end, std::uint64_t const limit) {
+std::uint64_t parse_magnitude(char const* p, char const* const end, std::uint64_t const limit) {
   if (p == end) {
     throw StringConversionError();
   }
@@ -34,6 +35,7 @@ static std::uint64_t parse_magnitude(char const* p, char const* const end, std::
   }
   return value;
 }
+}  // namespace
 
 // An optional sign and digits, nothing else; within [min, max].
 template <typename T>
@@ -119,7 +121,8 @@ double to_repr<double>(std::string const& text) {
 }
 
 namespace impl {
-static bool equals_ignoring_case(char const* p, char const* word) {
+namespace {
+bool equals_ignoring_case(char const* p, char const* word) {
   for (; *word; ++p, ++word) {
     char const c = (*p >= 'A' && *p <= 'Z') ? static_cast<char>(*p - 'A' + 'a') : *p;
     if (c != *word) {
@@ -130,15 +133,15 @@ static bool equals_ignoring_case(char const* p, char const* word) {
 }
 
 // 10 to the power 2^k, for k = 0 to 8.
-static double const powers_of_ten[9] = {1e1, 1e2, 1e4, 1e8, 1e16, 1e32, 1e64, 1e128, 1e256};
+double const powers_of_ten[9] = {1e1, 1e2, 1e4, 1e8, 1e16, 1e32, 1e64, 1e128, 1e256};
 // Beyond this the result is infinity or zero for any mantissa.
-static int const max_decimal_exponent = 511;
+int const max_decimal_exponent = 511;
 // A power of ten safely below the largest finite double.
-static int const max_finite_power = 300;
+int const max_finite_power = 300;
 
 // 10^magnitude for 0 <= magnitude <= 511, by multiplying the table entries
 // of the set bits.
-static double power_of_ten(std::int64_t magnitude) {
+double power_of_ten(std::int64_t magnitude) {
   double result = 1.0;
   for (int k = 0; k < 9; ++k) {
     if (magnitude & (std::int64_t(1) << k)) {
@@ -147,11 +150,12 @@ static double power_of_ten(std::int64_t magnitude) {
   }
   return result;
 }
-static int const max_significant_digits = 18;
+int const max_significant_digits = 18;
 // Exponent digits stop accumulating here: far past any exponent that can
 // matter, and far from overflowing 64 bits when the mantissa's own exponent
 // is added.
-static std::int64_t const exponent_saturation = 1000000000000000LL;
+std::int64_t const exponent_saturation = 1000000000000000LL;
+}  // namespace
 }  // namespace impl
 
 double strtod(slice const& text) {

@@ -95,8 +95,9 @@ bool slice::operator==(std::string const& other) const {
 }
 
 namespace impl {
+namespace {
 // Three-way comparison with bytes read as unsigned values, as std::string does.
-static int compare(slice const& left, slice const& right) {
+int compare(slice const& left, slice const& right) {
   std::size_t const common = std::min(left.size(), right.size());
   int const c = common == 0 ? 0 : std::memcmp(left.begin(), right.begin(), common);
   if (c != 0) {
@@ -104,6 +105,7 @@ static int compare(slice const& left, slice const& right) {
   }
   return left.size() < right.size() ? -1 : (left.size() > right.size() ? 1 : 0);
 }
+}  // namespace
 }  // namespace impl
 
 bool operator==(slice const& left, slice const& right) {

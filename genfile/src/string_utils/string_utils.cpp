@@ -9,10 +9,10 @@ namespace genfile {
 namespace string_utils {
 
 namespace impl {
+namespace {
 // [begin, end) of text shrunk to leave out strip_chars at both ends; an
 // empty range when nothing else is left.
-static std::string stripped(std::string const& text, std::size_t begin, std::size_t end,
-                            std::string const& strip_chars) {
+std::string stripped(std::string const& text, std::size_t begin, std::size_t end, std::string const& strip_chars) {
   assert(begin <= end);
   if (strip_chars.empty() || begin == end) {
     return text.substr(begin, end - begin);
@@ -28,8 +28,8 @@ static std::string stripped(std::string const& text, std::size_t begin, std::siz
   return text.substr(first, last + 1 - first);
 }
 
-static std::vector<std::string> split_and_strip(std::string const& text, std::string const& split_chars,
-                                                std::string const& strip_chars, bool keep_empty) {
+std::vector<std::string> split_and_strip(std::string const& text, std::string const& split_chars,
+                                         std::string const& strip_chars, bool keep_empty) {
   std::vector<std::string> result;
   if (text.empty()) {
     return result;
@@ -49,15 +49,16 @@ static std::vector<std::string> split_and_strip(std::string const& text, std::st
   }
 }
 
-static bool is_ascii_letter(char c) {
+bool is_ascii_letter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-static char lower(char c) {
+char lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
-static char upper(char c) {
+char upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
+}  // namespace
 }  // namespace impl
 
 std::vector<std::string> split(std::string const& text, std::string const& split_chars) {

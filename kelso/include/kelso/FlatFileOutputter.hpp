@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "BufferedStorage.hpp"
+#include "kelso/BufferedStorage.hpp"
 #include "kelso/Metadata.hpp"
 #include "statfile/BuiltInTypeStatSink.hpp"
 

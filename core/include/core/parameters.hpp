@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "Method.hpp"
-#include "Storage.hpp"
 #include "appcontext/OptionProcessor.hpp"
 #include "appcontext/OstreamTee.hpp"
+#include "core/Method.hpp"
 #include "genfile/SNPDosageSpec.hpp"
+#include "kelso/Storage.hpp"
 
 namespace core {
 namespace impl {

@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Storage.hpp"
 #include "genfile/SNPIdentifyingData2.hpp"
 #include "genfile/VariantEntry.hpp"
+#include "kelso/Storage.hpp"
 
 namespace kelso {
 // Columns are the variable names in order of first appearance, through

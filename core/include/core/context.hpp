@@ -17,8 +17,8 @@
 
 #include <boost/optional.hpp>
 
-#include "PerSnpData.hpp"
-#include "PerVariantTestComponent.hpp"
+#include "core/PerSnpData.hpp"
+#include "core/PerVariantTestComponent.hpp"
 #include "genfile/CohortIndividualSource.hpp"
 #include "genfile/CrossCohortCovariateValueMapping.hpp"
 #include "genfile/SNPDataSource.hpp"
@@ -49,6 +49,11 @@ public:
   // other exception passes to the caller. Nothing ends the process directly,
   // so the sink's destructor still writes the rows already computed.
   void process();
+
+  // Finishes the results sink after process(): writes the buffered rows and
+  // the closing lines and releases the output. Throws what the sink throws
+  // (a failed write names the file).
+  void finalise_results();
 
   // The run itself, without the handlers of process(); lets every error pass.
   void unsafe_process();
