@@ -21,7 +21,7 @@ void BM_FrequentistAddExpected(benchmark::State& state) {
   for (int i = 0; i < samples; ++i) {
     cohort.push_back({{{1, 0, 0}}, double(uniform(rng) < 0.4), {20 + 60 * uniform(rng), double(1 + (i % 2))}});
   }
-  ClassicalRun run({cohort}, "B", 3, {1}, {{"C", 0}, {"D", 2}});
+  ClassicalRun run({cohort}, "B", core::METHOD_EXPECTED, {1}, {{"C", 0}, {"D", 2}});
   run.params.tee.add_stream("screen", run.messages);
 
   // A few distinct variants of different frequencies, cycled through.

@@ -8,7 +8,9 @@
 #include <newmat/newmat.h>
 
 #include "ModelFitError.hpp"
+#include "core/Method.hpp"
 #include "core/PerSnpData.hpp"
+#include "core/RiskModel.hpp"
 #include "core/context.hpp"
 #include "core/parameters.hpp"
 #include "distributions.hpp"
@@ -56,8 +58,6 @@ std::string failure_suffix(std::string const& reason, bool bayesian) {
   }
   return ":model_not_fit:unknown_reason";
 }
-
-char const* const model_words[] = {"", "additive", "dominant", "recessive", "general", "heterozygote"};
 
 double const determinant_limit = 1e-5;
 }  // namespace
@@ -107,8 +107,8 @@ void SinglePhenotypeTest::run_frequentist_model(PerSnpData& snp, std::size_t j, 
   try {
     double pvalue = missing_value;
     switch (params.method) {
-      case 1:
-      case 3:
+      case METHOD_THRESHOLD:
+      case METHOD_EXPECTED:
         pvalue = quantitative ? normal_1(model) : binary_1(model);
         break;
       default:
@@ -173,7 +173,7 @@ void SinglePhenotypeTest::run_bayesian_model(PerSnpData& snp, std::size_t i, int
 
 void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   bool const binary = pheno_num != -1 && phenotype_types[std::size_t(pheno_num)] == "B";
-  bool const threshold = params.method == 1;
+  bool const threshold = params.method == METHOD_THRESHOLD;
   std::vector<int> const& chosen = params.covariate_columns;
   if (params.debugkw) {
     params.tee << " create_matrices \n";
@@ -387,7 +387,7 @@ double SinglePhenotypeTest::binary_1(int model) {
   int const g = genetic_effect_columns;
   if (params.debugkw) {
     params.tee << " binary_1 : frequentist logistic regression with fixed genotypes \n"
-               << " model : " << impl::model_words[model] << "\n"
+               << " model : " << risk_model_name(model, eRiskModelInWords) << "\n"
                << " design matrix : " << p + g << " cols, " << n << " rows.\n";
   }
   // The null model depends only on which samples are in the design.
@@ -441,20 +441,20 @@ double SinglePhenotypeTest::normal_1(int model) {
 void SinglePhenotypeTest::setgen3(Matrix* row, double g, int model, double mean1, double mean2) {
   int const n = row->Ncols();
   switch (model) {
-    case 1:
+    case RISK_MODEL_ADDITIVE:
       (*row)(1, n) = g - mean1;
       break;
-    case 2:
+    case RISK_MODEL_DOMINANT:
       (*row)(1, n) = (g > 0 ? 1.0 : 0.0) - mean1;
       break;
-    case 3:
+    case RISK_MODEL_RECESSIVE:
       (*row)(1, n) = (g > 1 ? 1.0 : 0.0) - mean1;
       break;
-    case 4:
+    case RISK_MODEL_GENERAL:
       (*row)(1, n - 1) = g - mean1;
       (*row)(1, n) = (g == 1 ? 1.0 : 0.0) - mean2;
       break;
-    case 5:
+    case RISK_MODEL_HETEROZYGOTE:
       (*row)(1, n) = (g == 1 ? 1.0 : 0.0) - mean1;
       break;
     default:

@@ -10,6 +10,7 @@
 #include "LimitExceededError.hpp"
 #include "ModelFitError.hpp"
 #include "SNPHWE.hpp"
+#include "core/Method.hpp"
 #include "core/PerSnpData.hpp"
 #include "core/context.hpp"
 #include "core/parameters.hpp"
@@ -257,8 +258,8 @@ std::size_t Tamsel2Base::populate_xmat_covariate_columns(
 double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matrix* design, int model, double* mean1,
                                               double* mean2, bool) {
   int const n = number_of_samples;
-  bool const threshold = (params.method == 1);
-  int const intercept = (model == 4) ? 3 : 2;
+  bool const threshold = (params.method == METHOD_THRESHOLD);
+  int const intercept = (model == RISK_MODEL_GENERAL) ? 3 : 2;
   *mean1 = 0;
   *mean2 = 0;
   if (params.debugkw) {
@@ -272,20 +273,20 @@ double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matri
       // left to whatever the previous sample was called.
       int const call = called_genotype(p1, p2, p3);
       switch (model) {
-        case 1:
+        case RISK_MODEL_ADDITIVE:
           column1 = call;
           break;
-        case 2:
+        case RISK_MODEL_DOMINANT:
           column1 = (call != 0);
           break;
-        case 3:
+        case RISK_MODEL_RECESSIVE:
           column1 = (call == 2);
           break;
-        case 4:
+        case RISK_MODEL_GENERAL:
           column1 = call;
           column2 = (call == 1);
           break;
-        case 5:
+        case RISK_MODEL_HETEROZYGOTE:
           column1 = (call == 1);
           break;
         default:
@@ -293,20 +294,20 @@ double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matri
       }
     } else {
       switch (model) {
-        case 1:
+        case RISK_MODEL_ADDITIVE:
           column1 = p2 + 2 * p3;
           break;
-        case 2:
+        case RISK_MODEL_DOMINANT:
           column1 = p2 + p3;
           break;
-        case 3:
+        case RISK_MODEL_RECESSIVE:
           column1 = p3;
           break;
-        case 4:
+        case RISK_MODEL_GENERAL:
           column1 = p2 + 2 * p3;
           column2 = p2;
           break;
-        case 5:
+        case RISK_MODEL_HETEROZYGOTE:
           column1 = p2;
           break;
         default:
@@ -314,7 +315,7 @@ double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matri
       }
     }
     (*design)(i, 1) = column1;
-    if (model == 4) {
+    if (model == RISK_MODEL_GENERAL) {
       (*design)(i, 2) = column2;
     }
     (*design)(i, intercept) = 1.0;
@@ -322,14 +323,14 @@ double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matri
     *mean2 += column2;
   }
   *mean1 /= n;
-  if (model == 4) {
+  if (model == RISK_MODEL_GENERAL) {
     *mean2 /= n;
   } else {
     *mean2 = 0;
   }
   for (int i = 1; i <= n; ++i) {
     (*design)(i, 1) -= *mean1;
-    if (model == 4) {
+    if (model == RISK_MODEL_GENERAL) {
       (*design)(i, 2) -= *mean2;
     }
   }

@@ -14,6 +14,7 @@
 #include <newmat/newmat.h>
 
 #include "core/PerVariantTestComponent.hpp"
+#include "core/RiskModel.hpp"
 #include "regression.hpp"
 
 namespace genfile {
@@ -170,7 +171,7 @@ protected:
 
   // The number of genetic parameters of a risk model: 2 for "gen" (4),
   // 1 for every other model.
-  static int number_of_genetic_parameters(int model) { return model == 4 ? 2 : 1; }
+  static int number_of_genetic_parameters(int model) { return model == RISK_MODEL_GENERAL ? 2 : 1; }
 };
 
 }  // namespace core

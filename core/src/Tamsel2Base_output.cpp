@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Tamsel2Base.hpp"
+#include "core/Method.hpp"
 #include "core/PerSnpData.hpp"
 #include "core/context.hpp"
 #include "core/parameters.hpp"
@@ -136,7 +137,7 @@ void Tamsel2Base::output_snp(PerSnpData const& record, ResultCallback callback) 
   if (params.debugkw) {
     params.tee << "writing frequentist summaries\n";
   }
-  bool const reports_info = params.method == 2 || params.method == 4 || params.method == 6;
+  bool const reports_info = params.method == METHOD_SCORE || params.method == METHOD_ML || params.method == METHOD_EM;
   for (std::size_t m = 0; m < record.frequentist_pvalues.size(); ++m) {
     std::string const& stem = frequentist_column_stems[m];
     callback(stem + "pvalue", Entry(record.frequentist_pvalues[m]));

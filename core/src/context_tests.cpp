@@ -6,6 +6,7 @@
 
 #include "SinglePhenotypeTest.hpp"
 #include "core/Method.hpp"
+#include "core/RiskModel.hpp"
 #include "core/context.hpp"
 #include "core/parameters.hpp"
 #include "genfile/Error.hpp"
@@ -29,7 +30,8 @@ int context::check_options() {
     params.tee << "check_options()" << std::flush;
   }
   // Risk model 6 has no name among the classical tests' result columns.
-  if (params.method != METHOD_NEWML && (impl::contains(params.frequentist, 6) || impl::contains(params.bayesian, 6))) {
+  if (params.method != METHOD_NEWML &&
+      (impl::contains(params.frequentist, RISK_MODEL_HET_HOM) || impl::contains(params.bayesian, RISK_MODEL_HET_HOM))) {
     params.tee << "ERROR : risk model 6 (het+hom) can only be used with -method newml." << std::endl;
     return 0;
   }
@@ -151,9 +153,8 @@ std::string context::get_association_test_column_name_prefix(std::string const& 
 }
 
 std::string context::get_risk_model_name(int code) const {
-  static char const* const names[] = {"add", "dom", "rec", "gen", "het"};
-  assert(code >= 1 && code <= 5);
-  return names[code - 1];
+  assert(code >= RISK_MODEL_ADDITIVE && code <= RISK_MODEL_HETEROZYGOTE);
+  return risk_model_name(code);
 }
 
 std::string context::get_phenotype_name(std::uint64_t i) const {

@@ -9,6 +9,7 @@
 #include <boost/filesystem.hpp>
 
 #include "appcontext/HaltProgramWithReturnCode.hpp"
+#include "core/RiskModel.hpp"
 #include "genfile/WithSNPDosagesCohortIndividualSource.hpp"
 #include "genfile/string_utils/string_utils.hpp"
 
@@ -63,10 +64,9 @@ parameters::parameters()
   flags["quantile_normalise_phenotypes"] = false;
   flags["summary_stats_only"] = false;
   flags["overlap"] = false;
-  std::string const model_names[] = {"add", "dom", "rec", "gen", "het", "het+hom"};
-  for (int code = 1; code <= 6; ++code) {
+  for (int code = RISK_MODEL_ADDITIVE; code <= RISK_MODEL_HET_HOM; ++code) {
     model_codes[std::to_string(code)] = code;
-    model_codes[model_names[code - 1]] = code;
+    model_codes[risk_model_name(code)] = code;
   }
 }
 

@@ -11,7 +11,7 @@ namespace {
 // Identifies the build in the banner.
 char const* const revision = "r1";
 
-char const* method_name(int method) {
+char const* method_name(Method method) {
   switch (method) {
     case METHOD_NONE:
       return "none";

@@ -75,7 +75,7 @@ class ClassicalRun {
 public:
   // phenotype_type "B", "P" or "" (no phenotype). Frequentist models, method
   // and covariates as given; every covariate is chosen.
-  ClassicalRun(std::vector<Cohort> const& cohorts, std::string const& phenotype_type, int method,
+  ClassicalRun(std::vector<Cohort> const& cohorts, std::string const& phenotype_type, core::Method method,
                std::vector<int> const& frequentist, std::vector<Covariate> const& covariates = {}) {
     params.method = method;
     params.frequentist = frequentist;

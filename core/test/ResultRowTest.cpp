@@ -33,7 +33,7 @@ Cohort samples(int n) {
 }
 
 TEST(ResultRow, QuantitativeColumnsInOrder) {
-  for (int method : {3, 2}) {
+  for (core::Method method : {core::METHOD_EXPECTED, core::METHOD_SCORE}) {
     ClassicalRun run({samples(3)}, "P", method, {1});
     run.record.frequentist_betas[0] = {0.5};
     run.record.frequentist_ses[0] = {0.1};
@@ -60,14 +60,14 @@ TEST(ResultRow, QuantitativeColumnsInOrder) {
                                                "comment"};
     EXPECT_EQ(names_of(row), expected);
     // The information of the fit is reported only by the methods that compute it.
-    EXPECT_EQ(find(row, "frequentist_add_info").is_missing(), method == 3);
+    EXPECT_EQ(find(row, "frequentist_add_info").is_missing(), method == core::METHOD_EXPECTED);
     EXPECT_TRUE(find(row, "index").is_int());
     EXPECT_TRUE(find(row, "comment").is_missing());
   }
 }
 
 TEST(ResultRow, BinaryColumnsInOrder) {
-  ClassicalRun run({samples(2), samples(2)}, "B", 3, {1, 4});
+  ClassicalRun run({samples(2), samples(2)}, "B", core::METHOD_EXPECTED, {1, 4});
   run.params.hwe = true;
   run.record.frequentist_betas = {{1}, {1, 2}};
   run.record.frequentist_ses = {{1}, {1, 2}};
@@ -133,7 +133,7 @@ TEST(ResultRow, BinaryColumnsInOrder) {
 
 // Counts by hand: all 10 / 60 / 30 of 105 samples, cases 10 / 10 / 0 of 25.
 TEST(ResultRow, CountsFrequenciesAndMissingness) {
-  ClassicalRun run({samples(1)}, "B", 3, {});
+  ClassicalRun run({samples(1)}, "B", core::METHOD_EXPECTED, {});
   core::PerSnpData& record = run.record;
   record.cases_genotype_counts[0] = {10, 10, 0};
   record.controls_genotype_counts[0] = {0, 50, 30.00005};
@@ -159,7 +159,7 @@ TEST(ResultRow, CountsFrequenciesAndMissingness) {
 }
 
 TEST(ResultRow, NaNAndTinyValues) {
-  ClassicalRun run({samples(1)}, "P", 3, {});
+  ClassicalRun run({samples(1)}, "P", core::METHOD_EXPECTED, {});
   core::PerSnpData& record = run.record;
   record.controls_genotype_counts[0] = {0.00005, NaN, 2};
   record.cases_genotype_counts[0] = {0, 0, 0};

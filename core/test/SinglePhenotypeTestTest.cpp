@@ -26,12 +26,12 @@ TEST(SinglePhenotypeTest, SamplesInDesignAndCounts) {
       {{{0, 0, 0}}, 0, {6.0}},          // no probability mass
   };
   struct Case {
-    int method;
+    core::Method method;
     int rows;
     std::vector<double> cases, controls;
   } const cases[] = {
-      {1, 2, {0, 1, 0}, {1, 0, 0}},
-      {3, 3, {0.05, 0.9, 0.05}, {0.1 + 0.95, 0.85 + 0.05, 0.05}},
+      {core::METHOD_THRESHOLD, 2, {0, 1, 0}, {1, 0, 0}},
+      {core::METHOD_EXPECTED, 3, {0.05, 0.9, 0.05}, {0.1 + 0.95, 0.85 + 0.05, 0.05}},
   };
   for (Case const& c : cases) {
     ClassicalRun run({cohort}, "B", c.method, {1}, {{"C", 0}});
@@ -64,7 +64,7 @@ TEST(SinglePhenotypeTest, CollinearCovariateDropped) {
       double const z = (i * 7) % 5;
       cohort.push_back({{{1, 0, 0}}, 0.5 * i, {z, 2.0 * i, z}});
     }
-    ClassicalRun run({cohort}, "P", 3, {1}, {{"C", 0}, {"C", 0}, {"C", 0}});
+    ClassicalRun run({cohort}, "P", core::METHOD_EXPECTED, {1}, {{"C", 0}, {"C", 0}, {"C", 0}});
     ExposedTest& test = run.test();
     test.create_matrices(run.record, 0);
     EXPECT_EQ(test.xmat_null_columns, n > 10 ? 3 : 4) << n;
@@ -91,7 +91,7 @@ TEST(SinglePhenotypeTest, BinaryThresholdTestMatchesTwoByTwoTable) {
   add(c / 3 * 2, {{0.02, 0.97, 0.01}}, 1);
   add(c / 3, {{0, 0.05, 0.95}}, 1);
   add(d, {{0.01, 0.91, 0.08}}, 0);
-  ClassicalRun run({cohort}, "B", 1, {2});
+  ClassicalRun run({cohort}, "B", core::METHOD_THRESHOLD, {2});
   Row const row = run.run();
 
   auto ll = [](double k, double m) { return k * std::log(k / m); };
@@ -126,7 +126,7 @@ TEST(SinglePhenotypeTest, BinaryExpectedTestMatchesReferenceFit) {
     int const score = ((i * 29) % 7) + (d > 1.2 ? 2 : 0) + (z > 0.5 ? 1 : 0);
     cohort.push_back({dosage_probabilities(d), score >= 5 ? 1.0 : 0.0, {z}});
   }
-  ClassicalRun run({cohort}, "B", 3, {1}, {{"C", 0}});
+  ClassicalRun run({cohort}, "B", core::METHOD_EXPECTED, {1}, {{"C", 0}});
   Row const row = run.run();
   EXPECT_TRUE(run.record.comments.empty());
   double const p = 3.4161131897330325e-05;  // chi-squared(1) tail of 17.171002644336056
@@ -153,7 +153,7 @@ TEST(SinglePhenotypeTest, QuantitativeExpectedTestMatchesLeastSquares) {
     X.row(i) << 1, z, p[1] + 2 * p[2], p[1];
     Y(i) = y;
   }
-  ClassicalRun run({cohort}, "P", 3, {4, 1}, {{"C", 0}});
+  ClassicalRun run({cohort}, "P", core::METHOD_EXPECTED, {4, 1}, {{"C", 0}});
   Row const row = run.run();
   EXPECT_TRUE(run.record.comments.empty());
 
@@ -190,7 +190,7 @@ TEST(SinglePhenotypeTest, FailedModelsBecomeComments) {
   for (int i = 0; i < 120; ++i) {
     cohort.push_back({i % 3 == 0 ? Probabilities{{0, 0, 1}} : Probabilities{{1, 0, 0}}, double((i * 7) % 5), {}});
   }
-  ClassicalRun run({cohort}, "P", 1, {5, 4, 1});
+  ClassicalRun run({cohort}, "P", core::METHOD_THRESHOLD, {5, 4, 1});
   Row const row = run.run();
   EXPECT_EQ(run.record.comments,
             (std::vector<std::string>{"frequentist_het:model_not_fit:design_matrix_singular_value_below_limit",
@@ -213,7 +213,7 @@ TEST(SinglePhenotypeTest, FailedModelKeepsItsOwnLength) {
   for (int i = 0; i < 120; ++i) {
     cohort.push_back({dosage_probabilities(((i * 37) % 101) / 50.0), double((i * 7) % 5), {}});
   }
-  ClassicalRun run({cohort}, "P", 3, {4, 1});
+  ClassicalRun run({cohort}, "P", core::METHOD_EXPECTED, {4, 1});
   run.run();
   ASSERT_EQ(run.record.frequentist_betas[0].size(), 2u);
   // The next variant: only 99 samples carry genotype data.
@@ -245,7 +245,7 @@ TEST(SinglePhenotypeTest, DeterminantAndMatrixErrors) {
     for (int i = 0; i < 120; ++i) {
       cohort.push_back({dosage_probabilities(((i * 37) % 101) / 50.0), double(i % 2), {i % 2 ? 1e-4 : -1e-4}});
     }
-    ClassicalRun run({cohort}, "B", 3, {1}, {{"C", 0}});
+    ClassicalRun run({cohort}, "B", core::METHOD_EXPECTED, {1}, {{"C", 0}});
     run.params.singular_value_limit = 1e-12;
     run.params.debugkw = true;
     run.run();
@@ -270,7 +270,7 @@ TEST(SinglePhenotypeTest, DeterminantAndMatrixErrors) {
       }
       cohort.push_back({dosage_probabilities(((i * 37) % 101) / 50.0), double((i * 7) % 5), z});
     }
-    ClassicalRun wide({cohort}, "P", 3, {4}, covariates);
+    ClassicalRun wide({cohort}, "P", core::METHOD_EXPECTED, {4}, covariates);
     wide.run();
     EXPECT_EQ(wide.record.comments, std::vector<std::string>{"frequentist_gen:model_not_fit:matrix_error"});
     EXPECT_NE(wide.messages.str().find("!! Could not calculate frequentist 4 pvalue at SNP rs42 because a matrix "
@@ -283,7 +283,7 @@ TEST(SinglePhenotypeTest, DeterminantAndMatrixErrors) {
 // Without a phenotype only the summary measures are computed.
 TEST(SinglePhenotypeTest, SummaryOnlyWithoutPhenotype) {
   Cohort const cohort = {{{{1, 0, 0}}, 0, {}}, {{{0, 1, 0}}, 0, {}}, {{{0.25, 0.5, 0.25}}, 0, {}}};
-  ClassicalRun run({cohort}, "", 3, {});
+  ClassicalRun run({cohort}, "", core::METHOD_EXPECTED, {});
   run.params.hwe = true;
   Row const row = run.run();
   EXPECT_NEAR(run.record.average_maximum_posterior_call, 2.5 / 3, 1e-15);

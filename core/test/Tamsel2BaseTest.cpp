@@ -17,7 +17,7 @@ Cohort cohort_of(int n, Probabilities p = {{1, 0, 0}}, double phenotype = 0) {
 }
 
 TEST(Tamsel2Base, StorageSizedOnceForAllSamples) {
-  ClassicalRun run({cohort_of(300), cohort_of(200)}, "P", 3, {1});
+  ClassicalRun run({cohort_of(300), cohort_of(200)}, "P", core::METHOD_EXPECTED, {1});
   EXPECT_EQ(run.test().xmat.Nrows(), 500);
   EXPECT_EQ(run.test().xmat.Ncols(), 75);
   EXPECT_EQ(run.test().phenotype_matrix.Ncols(), 1);
@@ -25,7 +25,7 @@ TEST(Tamsel2Base, StorageSizedOnceForAllSamples) {
   EXPECT_EQ(run.test().genetic_effect_matrix.Nrows(), 500);
   EXPECT_EQ(run.test().beta_vector.size(), 2u);
 
-  ClassicalRun mpheno({cohort_of(10)}, "P", 3, {1});
+  ClassicalRun mpheno({cohort_of(10)}, "P", core::METHOD_EXPECTED, {1});
   mpheno.params.mpheno = {"a", "b", "c"};
   EXPECT_EQ(mpheno.test().phenotype_matrix.Ncols(), 3);
 }
@@ -37,7 +37,7 @@ TEST(Tamsel2Base, ErrorsNameThemselves) {
 }
 
 TEST(Tamsel2Base, CovariateColumns) {
-  ClassicalRun run({cohort_of(5)}, "P", 3, {1});
+  ClassicalRun run({cohort_of(5)}, "P", core::METHOD_EXPECTED, {1});
   ExposedTest& test = run.test();
   classical_test::LevelsMapping const three(3), any(1);
   // A discrete covariate with three levels: n - 1 indicators, none for the last level.
@@ -85,7 +85,7 @@ TEST(Tamsel2Base, ThresholdCodingOfTiesMatchesCounts) {
   for (Case const& c : cases) {
     EXPECT_EQ(core::Tamsel2Base::called_genotype(c.tie[0], c.tie[1], c.tie[2]), c.call);
     Cohort cohort = {Sample{{{0, 1, 0}}, 1, {}}, Sample{{{0, 0, 1}}, 0, {}}, Sample{c.tie, 0, {}}};
-    ClassicalRun run({cohort}, "B", 1, {1});
+    ClassicalRun run({cohort}, "B", core::METHOD_THRESHOLD, {1});
     run.params.singular_value_limit = 1e-9;
     run.params.call_thresh = 0.4;
     ExposedTest& test = run.test();
@@ -111,14 +111,15 @@ TEST(Tamsel2Base, ThresholdCodingOfTiesMatchesCounts) {
 TEST(Tamsel2Base, GeneticEffectCoding) {
   std::vector<Probabilities> const rows = {{{0.7, 0.2, 0.1}}, {{0.1, 0.8, 0.1}}, {{0.05, 0.15, 0.8}}};
   struct Case {
-    int method, model;
+    core::Method method;
+    int model;
     double column1[3], column2[3];
   } const cases[] = {
-      {3, 1, {0.4, 1.0, 1.75}, {}}, {3, 2, {0.3, 0.9, 0.95}, {}},
-      {3, 3, {0.1, 0.1, 0.8}, {}},  {3, 4, {0.4, 1.0, 1.75}, {0.2, 0.8, 0.15}},
-      {3, 5, {0.2, 0.8, 0.15}, {}}, {1, 1, {0, 1, 2}, {}},
-      {1, 2, {0, 1, 1}, {}},        {1, 3, {0, 0, 1}, {}},
-      {1, 4, {0, 1, 2}, {0, 1, 0}}, {1, 5, {0, 1, 0}, {}},
+      {core::METHOD_EXPECTED, 1, {0.4, 1.0, 1.75}, {}},  {core::METHOD_EXPECTED, 2, {0.3, 0.9, 0.95}, {}},
+      {core::METHOD_EXPECTED, 3, {0.1, 0.1, 0.8}, {}},   {core::METHOD_EXPECTED, 4, {0.4, 1.0, 1.75}, {0.2, 0.8, 0.15}},
+      {core::METHOD_EXPECTED, 5, {0.2, 0.8, 0.15}, {}},  {core::METHOD_THRESHOLD, 1, {0, 1, 2}, {}},
+      {core::METHOD_THRESHOLD, 2, {0, 1, 1}, {}},        {core::METHOD_THRESHOLD, 3, {0, 0, 1}, {}},
+      {core::METHOD_THRESHOLD, 4, {0, 1, 2}, {0, 1, 0}}, {core::METHOD_THRESHOLD, 5, {0, 1, 0}, {}},
   };
   for (Case const& c : cases) {
     Cohort cohort;
@@ -151,7 +152,7 @@ TEST(Tamsel2Base, GeneticEffectCoding) {
 }
 
 TEST(Tamsel2Base, MonomorphicVariantHasASingularDesign) {
-  ClassicalRun run({cohort_of(20, {{1, 0, 0}})}, "P", 3, {1});
+  ClassicalRun run({cohort_of(20, {{1, 0, 0}})}, "P", core::METHOD_EXPECTED, {1});
   ExposedTest& test = run.test();
   test.create_matrices(run.record, 0);
   double mean1, mean2;
@@ -175,7 +176,7 @@ TEST(Tamsel2Base, Densities) {
 
 // Cases are the samples with phenotype 1; counts are sums of probabilities.
 TEST(Tamsel2Base, HardyWeinbergAndOddsRatios) {
-  ClassicalRun run({cohort_of(1)}, "B", 3, {1});
+  ClassicalRun run({cohort_of(1)}, "B", core::METHOD_EXPECTED, {1});
   run.params.hwe = true;
   ExposedTest& test = run.test();
   core::PerSnpData& record = run.record;
@@ -205,7 +206,7 @@ TEST(Tamsel2Base, HardyWeinbergAndOddsRatios) {
 }
 
 TEST(Tamsel2Base, InvalidGenotypeCountFailsOnlyThatMeasure) {
-  ClassicalRun run({cohort_of(1), cohort_of(1)}, "B", 3, {1});
+  ClassicalRun run({cohort_of(1), cohort_of(1)}, "B", core::METHOD_EXPECTED, {1});
   ExposedTest& test = run.test();
   core::PerSnpData& record = run.record;
   record.cases_genotype_counts = {{-2, 1, 1}, {0, 0, 0}};
@@ -221,7 +222,7 @@ TEST(Tamsel2Base, InvalidGenotypeCountFailsOnlyThatMeasure) {
 }
 
 TEST(Tamsel2Base, ClearedResultsKeepTheGivenLengths) {
-  ClassicalRun run({cohort_of(1)}, "P", 3, {1, 4});
+  ClassicalRun run({cohort_of(1)}, "P", core::METHOD_EXPECTED, {1, 4});
   core::PerSnpData& record = run.record;
   record.frequentist_pvalues = {0.5, 0.5};
   record.frequentist_infos = {0.9, 0.9};

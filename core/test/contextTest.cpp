@@ -166,7 +166,7 @@ TEST(contextTest, LongColumnNamesNameThePhenotypesCovariatesAndMethod) {
     int pheno_num;
     std::string pheno;
     std::vector<int> covariates;
-    int method;
+    core::Method method;
     std::string expected;
   };
   Case const cases[] = {

@@ -91,7 +91,7 @@ public:
   std::map<std::string, bool> flags;
   std::vector<int> bayesian;
   std::vector<int> frequentist;
-  int method;
+  Method method;
   std::map<std::string, int> model_codes;
   bool t_prior;
   bool use_mean_bf;
