@@ -126,10 +126,6 @@ check no-bayesian "ERROR : -bayesian is not available in this build" "${one[@]}"
 check no-mpheno "ERROR : -mpheno is not available in this build" "${one[@]}" -bayesian 1 -method expected \
   -mpheno bmi height -prior_qt_mean_b 0 -prior_qt_V_b 1 -prior_mqt_c 1 -prior_mqt_Q 1
 check no-newml "ERROR : -method newml is not available in this build" "${one[@]}" -frequentist 1 -method newml -pheno sex
-for option in "-exclude_samples x.txt" "-snpid rs1" "-range 01:1-2000" "-overlap" "-exclude_snps x.txt"; do
-  set -- $option
-  check "no${1}" "ERROR : $1 is not available in this build." "${one[@]}" "${summary[@]}" "$@"
-done
 
 # The summaries are written before the refusal: the covariate summary
 # right-aligns the names to the longest column name ("missing").

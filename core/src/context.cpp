@@ -134,13 +134,33 @@ void context::unsafe_process() {
     params.tee << std::endl << "ERROR : You must specify some data files" << std::endl;
     halt();
   }
-  // Sample and variant restrictions (exclusion lists, filters, conditioning)
-  // are not part of this build: refuse them rather than ignore them.
-  refuse_options_not_available_in_this_build();
+  // The restrictions given by files and texts are read first, so that a
+  // missing list or a malformed range ends the run before the data are read.
+  std::unique_ptr<genfile::CompoundSampleFilter> const sample_filter = get_sample_filter();
+  excluded_snp_ids.clear();
+  for (std::string const& filename : params.exclude_snps) {
+    read_snp_exclusion_list(filename, &excluded_snp_ids);
+  }
+  std::set<genfile::GenomePositionRange> const ranges = parse_position_ranges_spec(params.range);
 
   params.tee << "\nInspecting data (this may take some time)...\n";
   construct_plain_data_sources(&m_sample_sources, &m_genotype_sources);
   check_plain_data_sources(m_sample_sources, m_genotype_sources);
+
+  // Conditioning columns are read from every sample before the sample
+  // filter drops some, and the variant filter sees only the kept samples.
+  if (!params.condition_on.empty()) {
+    construct_conditioning_data_sources(&m_sample_sources, &m_genotype_sources, params.condition_on);
+  }
+  if (sample_filter->number_of_clauses() > 0) {
+    construct_sample_filtering_data_sources(&m_sample_sources, &m_genotype_sources, *sample_filter);
+  }
+  bool const variants_filtered =
+      !params.snpid.empty() || !excluded_snp_ids.empty() || !ranges.empty() || flag("overlap");
+  if (variants_filtered) {
+    construct_snp_filtering_data_sources(&m_sample_sources, &m_genotype_sources, params.snpid, excluded_snp_ids,
+                                         ranges);
+  }
 
   print_cohort_summary();
   sanity_check_data();
@@ -229,29 +249,17 @@ void context::unsafe_process() {
   params.tee << " no more data.\n" << std::endl;
   if (k == 0) {
     // Not a single variant reached the tests (sources that cannot count
-    // their variants pass the checks above): no results is not a completed run.
-    params.tee << "!! Error: there are no SNPs in cohort 1.\n";
+    // their variants, filtered ones among them, pass the checks above): no
+    // results is not a completed run.
+    if (variants_filtered) {
+      params.tee << "!! Error: after filtering, there are no SNPs left in cohort 1.\n"
+                 << "!! Please check your use of -snpid, -range, and -exclude_snps arguments.\n";
+    } else {
+      params.tee << "!! Error: there are no SNPs in cohort 1.\n";
+    }
     halt();
   }
   params.tee << "finito" << std::endl;
-}
-
-void context::refuse_options_not_available_in_this_build() const {
-  char const* const options[] = {"-exclude_samples",
-                                 "-include_samples",
-                                 "-exclude_samples_where",
-                                 "-include_samples_where",
-                                 "-exclude_snps",
-                                 "-snpid",
-                                 "-range",
-                                 "-overlap",
-                                 "-condition_on"};
-  for (char const* option : options) {
-    if (option_supplied(option)) {
-      params.tee << "ERROR : " << option << " is not available in this build." << std::endl;
-      halt();
-    }
-  }
 }
 
 }  // namespace core

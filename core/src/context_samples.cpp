@@ -101,41 +101,36 @@ int context::read_sample_files() {
 
   get_available_covariate_and_phenotype_names_and_types(column_spec);
 
+  // The chosen covariates: those -cov_all, -cov_all_discrete or
+  // -cov_all_continuous select (their code leads the list), then the named
+  // ones not yet among them. The names hold the -cov_names columns and the
+  // dosage columns of -condition_on, which adds to either kind of choice.
   std::vector<int>& chosen = params.covariate_columns;
-  if (!params.cov_names.empty()) {
-    chosen.clear();
-    std::vector<std::string> const names = column_spec.get_names();
-    for (std::string const& name : params.cov_names) {
-      if (impl::index_of(names, name) < 0) {
-        params.tee << "COMPUTER SAYS NO!!!!!! The covariate name \"" << name
-                   << "\" you have specified is not found in the sample files" << std::endl;
-        return 0;
-      }
-      int const k = impl::index_of(covariate_names, name);
-      if (k < 0) {
-        params.tee << "COMPUTER SAYS NO!!!!!! The covariate name \"" << name
-                   << "\" you have specified is not listed as a covariate" << std::endl;
-        return 0;
-      }
+  int const selector = (!chosen.empty() && chosen.front() < 0) ? chosen.front() : 0;
+  chosen.clear();
+  for (std::size_t k = 0; k < covariate_types.size(); ++k) {
+    std::string const& type = covariate_types[k];
+    if ((selector == -1 && (type == "D" || type == "C")) || (selector == -2 && type == "D") ||
+        (selector == -3 && type == "C")) {
+      chosen.push_back(int(k + 1));
+    }
+  }
+  std::vector<std::string> const names = column_spec.get_names();
+  for (std::string const& name : params.cov_names) {
+    if (impl::index_of(names, name) < 0) {
+      params.tee << "COMPUTER SAYS NO!!!!!! The covariate name \"" << name
+                 << "\" you have specified is not found in the sample files" << std::endl;
+      return 0;
+    }
+    int const k = impl::index_of(covariate_names, name);
+    if (k < 0) {
+      params.tee << "COMPUTER SAYS NO!!!!!! The covariate name \"" << name
+                 << "\" you have specified is not listed as a covariate" << std::endl;
+      return 0;
+    }
+    if (!impl::contains(chosen, k + 1)) {
       chosen.push_back(k + 1);
     }
-  }
-  auto const choose_by_type = [&](auto const& keep) {
-    chosen.clear();
-    for (std::size_t k = 0; k < covariate_types.size(); ++k) {
-      if (keep(covariate_types[k])) {
-        chosen.push_back(int(k + 1));
-      }
-    }
-  };
-  if (!chosen.empty() && chosen.front() == -1) {
-    choose_by_type([](std::string const& type) { return type == "D" || type == "C"; });
-  }
-  if (!chosen.empty() && chosen.front() == -2) {
-    choose_by_type([](std::string const& type) { return type == "D"; });
-  }
-  if (!chosen.empty() && chosen.front() == -3) {
-    choose_by_type([](std::string const& type) { return type == "C"; });
   }
 
   for (std::size_t i = 0; i < column_spec.size(); ++i) {

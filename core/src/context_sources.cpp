@@ -86,7 +86,12 @@ void context::print_cohort_summary() const {
   params.tee << "Sample and exclusions summary :\n" << label << " : ";
   cells([](std::size_t k) { return "(cohort " + std::to_string(k + 1) + ")"; });
   auto const before = [&](std::size_t k) { return m_genotype_sources[k]->get_base_source().number_of_samples(); };
-  if (!params.exclude_samples.empty()) {
+  // Every sample restriction shows the counts after it, not only the lists
+  // of -exclude_samples: a summary that shows only the counts before would
+  // hide what a condition or an inclusion list dropped.
+  bool const restricted = option_supplied("-exclude_samples") || option_supplied("-include_samples") ||
+                          option_supplied("-exclude_samples_where") || option_supplied("-include_samples_where");
+  if (restricted) {
     params.tee << std::right << std::setw(27) << "...before exclusions"
                << " : ";
     cells(before);

@@ -11,6 +11,7 @@
 #define CORE_CONTEXT_HPP
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,8 +21,13 @@
 #include "core/PerSnpData.hpp"
 #include "core/PerVariantTestComponent.hpp"
 #include "genfile/CohortIndividualSource.hpp"
+#include "genfile/CompoundSampleFilter.hpp"
 #include "genfile/CrossCohortCovariateValueMapping.hpp"
+#include "genfile/GenomePositionRange.hpp"
 #include "genfile/SNPDataSource.hpp"
+#include "genfile/SNPDosageSpec.hpp"
+#include "genfile/SNPIdentifyingData.hpp"
+#include "genfile/SNPIdentifyingDataTest.hpp"
 #include "kelso/Storage.hpp"
 
 namespace core {
@@ -72,6 +78,76 @@ public:
   // Writes the message and throws genfile::MismatchError otherwise.
   void check_plain_data_sources(std::vector<genfile::CohortIndividualSource const*> const& sample_sources,
                                 std::vector<genfile::SNPDataSource*> const& genotype_sources) const;
+
+  // The sample restrictions (-exclude_samples, -include_samples and their
+  // _where forms). A sample-list file holds identifiers separated by white
+  // space; "NULL" names the empty list. read_sample_list writes and throws
+  // genfile::ResourceNotOpenedError for a file that cannot be opened.
+  std::set<std::string> read_sample_list(std::string const& filename) const;
+  // The union of the lists, reporting each file and its count.
+  std::set<std::string> read_sample_lists(std::vector<std::string> const& filenames) const;
+  // One filter combining all four options: a sample passes when it meets an
+  // inclusion clause (if any was given) and no exclusion clause. The filter
+  // has no clause when none of the options was given.
+  std::unique_ptr<genfile::CompoundSampleFilter> get_sample_filter() const;
+  // The indices of the source's samples that fail the filter.
+  std::set<std::size_t> get_indices_of_samples_to_exclude(genfile::CohortIndividualSource const& source,
+                                                          genfile::SampleFilter const& filter) const;
+  // Wraps every cohort's sample and genotype source so that both hide the
+  // samples that fail the filter.
+  void construct_sample_filtering_data_sources(std::vector<genfile::CohortIndividualSource const*>* sample_sources,
+                                               std::vector<genfile::SNPDataSource*>* genotype_sources,
+                                               genfile::SampleFilter const& filter) const;
+
+  // The variant restrictions (-exclude_snps, -snpid, -range, -overlap).
+  // Adds the identifiers of a variant-exclusion file (white-space separated;
+  // "NULL" names no file) to ids. Throws genfile::ResourceNotOpenedError.
+  void read_snp_exclusion_list(std::string const& filename, std::set<std::string>* ids) const;
+  // One range "[chromosome:]start-end" (an empty start or end is open). A
+  // malformed range, a non-numeric bound among them, is written and thrown
+  // as genfile::BadArgumentError naming the range.
+  genfile::GenomePositionRange parse_position_range_spec(std::string const& spec) const;
+  // The ranges of a text holding them separated by white space.
+  std::set<genfile::GenomePositionRange> parse_position_ranges_spec(std::string const& spec) const;
+  // A variant passes when it is not excluded, is among the -snpid
+  // identifiers (when any) and lies in one of the ranges (when any).
+  genfile::SNPIdentifyingDataTest::UniquePtr get_SNP_filter(std::set<std::string> const& snpids,
+                                                            std::set<std::string> const& excluded_ids,
+                                                            std::set<genfile::GenomePositionRange> const& ranges) const;
+  // Every cohort's variants, each source rewound and read to its end.
+  std::vector<std::vector<genfile::SNPIdentifyingData>> get_all_cohort_snps(
+      std::vector<genfile::SNPDataSource*> const& genotype_sources) const;
+  // The ascending indices of the variants that pass the test.
+  std::vector<std::size_t> get_snp_filter_results(std::vector<genfile::SNPIdentifyingData> const& snps,
+                                                  genfile::SNPIdentifyingDataTest const& test) const;
+  std::vector<std::vector<std::size_t>> get_snp_filter_results(
+      std::vector<std::vector<genfile::SNPIdentifyingData>> const& cohort_snps,
+      genfile::SNPIdentifyingDataTest const& test) const;
+  // Wraps every cohort's genotype source so that it hides the variants that
+  // fail the filter and, under -overlap, those not in every cohort at the
+  // same position with the same alleles. A variant whose alleles differ
+  // between cohorts is written and left out. Under -overlap, a cohort whose
+  // passing variants are not in strictly increasing position is written and
+  // thrown as genfile::InputError naming its genotype file.
+  void construct_snp_filtering_data_sources(std::vector<genfile::CohortIndividualSource const*>* sample_sources,
+                                            std::vector<genfile::SNPDataSource*>* genotype_sources,
+                                            std::set<std::string> const& snpids,
+                                            std::set<std::string> const& excluded_ids,
+                                            std::set<genfile::GenomePositionRange> const& ranges) const;
+
+  // -condition_on: wraps every cohort's sample source so that it carries one
+  // continuous covariate column per requested dosage of each named variant,
+  // and adds those columns to the chosen covariates (-cov_names). A variant
+  // missing from a cohort, found twice, or whose column name is taken, and
+  // cohorts that gain different columns, are written and end the run.
+  void construct_conditioning_data_sources(std::vector<genfile::CohortIndividualSource const*>* sample_sources,
+                                           std::vector<genfile::SNPDataSource*>* genotype_sources,
+                                           genfile::SNPDosageSpec const& spec) const;
+  // The wrapping alone; errors propagate. Each genotype source is read to
+  // its end and rewound.
+  void unsafe_construct_conditioning_data_sources(std::vector<genfile::CohortIndividualSource const*>* sample_sources,
+                                                  std::vector<genfile::SNPDataSource*> const& genotype_sources,
+                                                  genfile::SNPDosageSpec const& spec) const;
 
   // Writes the table of sample counts per cohort before and after exclusions.
   void print_cohort_summary() const;
@@ -174,10 +250,6 @@ private:
   // unwinding (appcontext::HaltProgramWithReturnCode(-1)); the caller has
   // written the reason.
   [[noreturn]] void halt() const;
-  // The sample and variant restrictions (exclusion lists, sample filters,
-  // -snpid, -range, -overlap, -condition_on) are not part of this build:
-  // writes why and halts when one is asked for, rather than ignore it.
-  void refuse_options_not_available_in_this_build() const;
   // 1, or 0 after writing which requested association test this build lacks.
   int check_tests_available() const;
   // The phenotype choice of read_sample_files for -pheno and for -mpheno.

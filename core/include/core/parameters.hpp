@@ -79,8 +79,11 @@ public:
   std::string pheno;
   std::vector<std::string> mpheno;
   // A leading selector (-1 all, -2 discrete, -3 continuous covariates); the
-  // run driver then appends the 1-based numbers of the chosen covariates.
+  // run driver replaces the list by the 1-based numbers of the chosen
+  // covariates: those of the selector, then those named in cov_names.
   std::vector<int> covariate_columns;
+  // The -cov_names columns; the run driver appends the dosage columns of
+  // -condition_on.
   std::vector<std::string> cov_names;
   bool no_covariates;
   // The -condition_on variants in command-line order, each with the dosage
