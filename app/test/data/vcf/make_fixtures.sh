@@ -16,6 +16,8 @@
 #      ploidy, (P(A), P(B)), dropping the heterozygote's 0;
 #   6. gt.vcf is gp.vcf without GP; both are also block-gzipped.
 #   7. one file per fault that the reader must report, edited by hand.
+# gp.vcf, gp.vcf.gz and the twins are also copied for the reader's unit
+# tests (genfile/test/data/vcf/bcftools).
 # The GEN twins are computed here from the VCF text: a call 0/0, 0/1, 1/1
 # is "1 0 0", "0 1 0", "0 0 1"; a haploid call 0 or 1 the homozygote "1 0 0"
 # or "0 0 1"; a haploid GP (a, b) is "a 0 b"; anything missing "0 0 0".
@@ -94,3 +96,7 @@ awk 'BEGIN { FS = OFS = "\t" } !/^#/ && ++n == 2 { $13 = "" } { print }' gt.vcf 
 head -c -1 gt.vcf >no_final_newline.vcf
 # A block-gzip file cut inside its compressed data.
 head -c 300 gt.vcf.gz >truncated.vcf.gz
+
+unit_tests=../../../../genfile/test/data/vcf/bcftools
+mkdir -p "$unit_tests"
+cp gp.vcf gp.vcf.gz gp_twin.gen gt_twin.gen "$unit_tests/"
