@@ -91,7 +91,7 @@ TEST_F(VCFFormatSNPDataSourceTest, PlainGzipAndBlockGzipFilesReadAsTheirGenTwins
                                        genfile::Chromosome());
     std::vector<Variant> const expected = read_all(twin, "GP");
     ASSERT_EQ(expected.size(), 7u);
-    for (std::string const path : {bcftools_data + "gp.vcf", bcftools_data + "gp.vcf.gz", gzip}) {
+    for (std::string const& path : {bcftools_data + "gp.vcf", bcftools_data + "gp.vcf.gz", gzip}) {
       VCFFormatSNPDataSource source(path);
       EXPECT_EQ(source.number_of_samples(), 8u);
       EXPECT_FALSE(source.total_number_of_snps());

@@ -1,5 +1,6 @@
 #include "genfile/vcf/CallReader.hpp"
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <set>
 #include <string>
@@ -70,11 +71,7 @@ std::vector<VCFEntryType const*> get_entries_by_position(std::vector<std::string
 
 CallReaderGenotypeSetter::CallReaderGenotypeSetter(std::vector<std::int64_t>& entries,
                                                    std::vector<std::uint64_t>& ploidies)
-    : m_entries(entries),
-      m_ploidies(ploidies),
-      m_sample(0),
-      m_current_i(entries.size()),
-      m_order_type(ePerUnorderedHaplotype) {}
+    : m_entries(entries), m_ploidies(ploidies), m_sample(0), m_order_type(ePerUnorderedHaplotype) {}
 
 bool CallReaderGenotypeSetter::set_sample(std::size_t i) {
   GENFILE_CHECK(i < m_ploidies.size());
@@ -85,7 +82,6 @@ bool CallReaderGenotypeSetter::set_sample(std::size_t i) {
 
 void CallReaderGenotypeSetter::set_number_of_entries(std::size_t n) {
   m_ploidies[m_sample] = n;
-  m_entries.resize(m_current_i + n);
 }
 
 void CallReaderGenotypeSetter::set_order_type(OrderType const order_type, ValueType const value_type) {
@@ -101,13 +97,11 @@ void CallReaderGenotypeSetter::set_order_type(OrderType const order_type, ValueT
 }
 
 void CallReaderGenotypeSetter::operator()(MissingValue const) {
-  GENFILE_CHECK(m_current_i < m_entries.size());
-  m_entries[m_current_i++] = -1;
+  m_entries.push_back(-1);
 }
 
 void CallReaderGenotypeSetter::operator()(Integer const value) {
-  GENFILE_CHECK(m_current_i < m_entries.size());
-  m_entries[m_current_i++] = value;
+  m_entries.push_back(value);
 }
 }  // namespace impl
 
@@ -161,40 +155,40 @@ void CallReader::split_data() {
     impl::fail_line("the line has " + std::to_string(columns) + " sample columns, expected " +
                     std::to_string(m_number_of_samples));
   }
+  std::size_t const format_size = m_format_elts.size();
   m_components.clear();
   m_component_counts.clear();
   m_component_starts.clear();
-  m_components.reserve(m_number_of_samples * std::max<std::size_t>(m_format_elts.size(), 1));
+  m_components.reserve(m_number_of_samples * std::max<std::size_t>(format_size, 1));
   m_component_counts.reserve(m_number_of_samples);
-  m_component_starts.reserve(m_number_of_samples);
-  std::size_t const format_size = m_format_elts.size();
+  m_component_starts.reserve(m_number_of_samples + 1);
+  char const* const data = m_data.data();
   std::size_t const size = m_data.size();
-  std::size_t sample = 0;
   std::size_t start = 0;
-  std::uint32_t count = 0;
-  m_component_starts.push_back(0);
-  for (std::size_t i = 0; i <= size; ++i) {
-    char const c = (i < size) ? m_data[i] : '\t';
-    if (c != ':' && c != '\t') {
-      continue;
-    }
+  for (std::size_t sample = 0; sample < m_number_of_samples; ++sample) {
+    void const* const tab = std::memchr(data + start, '\t', size - start);
+    std::size_t const end = tab ? std::size_t(static_cast<char const*>(tab) - data) : size;
+    m_component_starts.push_back(m_components.size());
     // An empty sample column has no components at all.
-    if (c == ':' || i > start || count > 0) {
+    std::uint32_t count = 0;
+    for (std::size_t component_start = start; end > start;) {
       if (count == format_size) {
         impl::fail_sample(sample,
                           "the sample has more values than FORMAT has names (" + std::to_string(format_size) + ")");
       }
-      m_components.push_back(string_utils::slice(m_data, start, i));
+      void const* const colon = std::memchr(data + component_start, ':', end - component_start);
+      std::size_t const component_end = colon ? std::size_t(static_cast<char const*>(colon) - data) : end;
+      m_components.push_back(string_utils::slice(m_data, component_start, component_end));
       ++count;
+      if (component_end == end) {
+        break;
+      }
+      component_start = component_end + 1;
     }
-    start = i + 1;
-    if (c == '\t') {
-      m_component_counts.push_back(count);
-      m_component_starts.push_back(m_components.size());
-      count = 0;
-      ++sample;
-    }
+    m_component_counts.push_back(count);
+    start = end + 1;
   }
+  m_component_starts.push_back(m_components.size());
   m_split = true;
 }
 

@@ -40,16 +40,20 @@ void for_each_element(slice const& value, IsSeparator is_separator, Emit emit) {
   emit(slice(value, start, size));
 }
 
-bool is_comma(char c) {
-  return c == ',';
-}
+struct IsComma {
+  bool operator()(char c) const { return c == ','; }
+};
+
+struct IsGTSeparator {
+  bool operator()(char c) const { return c == '|' || c == '/'; }
+};
 
 bool is_gt_separator(char c) {
-  return c == '|' || c == '/';
+  return IsGTSeparator()(c);
 }
 
 bool is_missing(slice const& element) {
-  return element.size() == 1 && element[0] == '.';
+  return element.size() == 1 && *element.begin() == '.';
 }
 
 // Feeds one element: "." as a missing value, anything else through the type.
@@ -248,7 +252,7 @@ void ListVCFEntryType::parse_in_range(string_utils::slice const& value, ValueCou
   setter.set_number_of_entries(count);
   set_types(setter);
   SimpleType const& type = *m_type;
-  impl::for_each_element(value, impl::is_comma, [&type, &setter](string_utils::slice const& element) {
+  impl::for_each_element(value, impl::IsComma(), [&type, &setter](string_utils::slice const& element) {
     impl::feed_element(element, type, setter);
   });
 }
@@ -287,7 +291,7 @@ std::vector<string_utils::slice> ListVCFEntryType::lex_in_range(string_utils::sl
   }
   std::vector<string_utils::slice> result;
   result.reserve(count);
-  impl::for_each_element(value, impl::is_comma,
+  impl::for_each_element(value, impl::IsComma(),
                          [&result](string_utils::slice const& element) { result.push_back(element); });
   return result;
 }
@@ -444,7 +448,7 @@ std::vector<string_utils::slice> GenotypeCallVCFEntryType::lex(string_utils::sli
 
 std::vector<string_utils::slice> GenotypeCallVCFEntryType::lex(string_utils::slice const& value, std::size_t) const {
   std::vector<string_utils::slice> result;
-  impl::for_each_element(value, impl::is_gt_separator,
+  impl::for_each_element(value, impl::IsGTSeparator(),
                          [&result](string_utils::slice const& element) { result.push_back(element); });
   return result;
 }

@@ -100,7 +100,7 @@ std::vector<VCFEntryType const*> get_entries_by_position(std::vector<std::string
 
 // Collects the GT values of the samples into a call reader's lists: each
 // set_number_of_entries(k) makes k the sample's ploidy, each value (-1 for
-// missing) goes to the next place.
+// missing) is appended to the calls.
 class CallReaderGenotypeSetter : public PerSampleEntriesSetter {
 public:
   CallReaderGenotypeSetter(std::vector<std::int64_t>& entries, std::vector<std::uint64_t>& ploidies);
@@ -121,7 +121,6 @@ private:
   std::vector<std::int64_t>& m_entries;
   std::vector<std::uint64_t>& m_ploidies;
   std::size_t m_sample;
-  std::size_t m_current_i;
   OrderType m_order_type;
 };
 }  // namespace impl
