@@ -48,9 +48,15 @@ std::string temporary(std::string const& suffix) {
       .string();
 }
 
+// The names of the files, empty until they are written.
+Files& generated() {
+  static Files result;
+  return result;
+}
+
 // Writes the files once per process.
 Files const& files() {
-  static Files result;
+  Files& result = generated();
   if (!result.gen.empty()) {
     return result;
   }
@@ -163,8 +169,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::RunSpecifiedBenchmarks();
-  if (!files().gen.empty()) {
-    for (std::string const& name : files().all()) {
+  if (!generated().gen.empty()) {
+    for (std::string const& name : generated().all()) {
       boost::system::error_code ignored;
       boost::filesystem::remove(name, ignored);
     }
