@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bgen_writing.hpp"
 #include "genfile/BGenFileSNPDataSource.hpp"
 #include "genfile/VariantDataReader.hpp"
 #include "genfile/bgen/bgen.hpp"
@@ -24,45 +25,22 @@ namespace {
 std::uint32_t const number_of_samples = 10000;
 std::uint32_t const number_of_variants = 200;
 
-void put_u16(std::string& out, unsigned v) {
-  out.push_back(char(v & 0xFF));
-  out.push_back(char((v >> 8) & 0xFF));
-}
-void put_u32(std::string& out, std::uint32_t v) {
-  put_u16(out, v & 0xFFFF);
-  put_u16(out, v >> 16);
-}
-void put_text16(std::string& out, std::string const& s) {
-  put_u16(out, unsigned(s.size()));
-  out += s;
-}
-void put_text32(std::string& out, std::string const& s) {
-  put_u32(out, std::uint32_t(s.size()));
-  out += s;
-}
-
 // Imputation-like data: each sample has a most likely genotype with
 // probability between 0.8 and 1, the rest shared by the other two.
 std::string probability_data(std::mt19937& rng) {
-  std::string data;
-  put_u32(data, number_of_samples);
-  put_u16(data, 2);
-  data.push_back(2);
-  data.push_back(2);
-  data.append(number_of_samples, char(2));
-  data.push_back(0);  // unphased
-  data.push_back(8);  // bits
+  std::vector<unsigned char> values;
+  values.reserve(2 * number_of_samples);
   std::uniform_int_distribution<int> genotype(0, 2), top(204, 255);
   for (std::uint32_t i = 0; i < number_of_samples; ++i) {
     int const g = genotype(rng), best = top(rng);
     int const rest = 255 - best;
-    int values[3] = {rest / 2, rest / 2, rest / 2};
-    values[g] = best;
-    values[(g + 1) % 3] = rest - rest / 2;
-    data.push_back(char(values[0]));
-    data.push_back(char(values[1]));
+    int values_of_sample[3] = {rest / 2, rest / 2, rest / 2};
+    values_of_sample[g] = best;
+    values_of_sample[(g + 1) % 3] = rest - rest / 2;
+    values.push_back((unsigned char)(values_of_sample[0]));
+    values.push_back((unsigned char)(values_of_sample[1]));
   }
-  return data;
+  return bench::probability_data(number_of_samples, values);
 }
 
 struct Fixture {
@@ -75,33 +53,13 @@ struct Fixture {
     std::mt19937 rng(20240601);
     std::string body;
     for (std::uint32_t k = 0; k < number_of_variants; ++k) {
-      put_text16(body, "SNP" + std::to_string(k));
-      put_text16(body, "rs" + std::to_string(k));
-      put_text16(body, "01");
-      put_u32(body, 1000 + k);
-      put_u16(body, 2);
-      put_text32(body, "A");
-      put_text32(body, "G");
       std::string const data = probability_data(rng);
       uncompressed_bytes_per_variant = data.size();
-      uLongf size = compressBound(uLong(data.size()));
-      std::vector<unsigned char> packed(size);
-      compress2(packed.data(), &size, reinterpret_cast<Bytef const*>(data.data()), uLong(data.size()), 6);
-      packed.resize(size);
-      put_u32(body, std::uint32_t(size + 4));
-      put_u32(body, std::uint32_t(data.size()));
-      body.append(reinterpret_cast<char const*>(packed.data()), packed.size());
+      std::vector<unsigned char> const packed = bench::zlib_compress(data);
+      bench::put_variant(body, std::to_string(k), 1000 + k, packed, data.size());
       blocks.push_back(packed);
     }
-    std::string head;
-    put_u32(head, 20);
-    put_u32(head, number_of_variants);
-    put_u32(head, number_of_samples);
-    head += "bgen";
-    put_u32(head, 1u | (2u << 2));
-    std::string file;
-    put_u32(file, std::uint32_t(head.size()));
-    std::ofstream(path, std::ios::binary) << file << head << body;
+    std::ofstream(path, std::ios::binary) << bench::bgen_file(number_of_variants, number_of_samples, body);
   }
   ~Fixture() { std::remove(path.c_str()); }
 };

@@ -6,6 +6,7 @@
 #include "genfile/Error.hpp"
 #include "genfile/GenFileSNPDataSource.hpp"
 #include "genfile/SNPDataSource.hpp"
+#include "genfile/VCFFormatSNPDataSource.hpp"
 #include "genfile/uniformise.hpp"
 
 namespace genfile {
@@ -33,13 +34,16 @@ SNPDataSource::UniquePtr open_bgen(SourceArguments const& arguments) {
   return SNPDataSource::UniquePtr(new BGenFileSNPDataSource(arguments.filename));
 }
 
+SNPDataSource::UniquePtr open_vcf(SourceArguments const& arguments) {
+  return SNPDataSource::UniquePtr(new VCFFormatSNPDataSource(arguments.filename, arguments.metadata));
+}
+
 // A format whose reader is not part of this build.
 template <char const* format>
 SNPDataSource::UniquePtr refuse(SourceArguments const& arguments) {
   throw FormatUnsupportedError(arguments.filename, format);
 }
 
-char const vcf_format[] = "vcf";
 char const dosage_format[] = "dosage";
 char const hapmap_haplotypes_format[] = "hapmap_haplotypes";
 char const brindle_haplotypes_format[] = "brindle_haplotypes";
@@ -54,7 +58,7 @@ struct FileType {
 // Every keyword accepted by "-filetype" besides "guess", in the order
 // in which they are listed to the user.
 FileType const file_types[] = {{"bgen", &open_bgen},
-                               {"vcf", &refuse<vcf_format>},
+                               {"vcf", &open_vcf},
                                {"gen", &open_gen},
                                {"dosage", &refuse<dosage_format>},
                                {"hapmap_haplotypes", &refuse<hapmap_haplotypes_format>},

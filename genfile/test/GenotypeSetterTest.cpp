@@ -114,10 +114,10 @@ TEST(GenotypeSetterBase, TurnsEachFormIntoOneTriplePerSample) {
        {unphased({0}), unphased({1}), phased({1})},
        {{0, 1, 0, 0}, {1, 0, 0, 1}, {2, 0, 0, 1}}},
       {"three allele calls have no diploid genotype", "identity", {unphased({0, 0, 1})}, {{0, 0, 0, 0}}},
-      {"fewer than three probabilities never borrow the previous sample's values",
+      {"two probabilities are a haploid sample's P(A) and P(B); one is no genotype, never an earlier value",
        "identity",
-       {probs({0.2, 0.3, 0.5}), probs({0.7, 0.3}), probs({0.9})},
-       {{0, 0.2, 0.3, 0.5}, {1, 0, 0, 0}, {2, 0, 0, 0}}},
+       {probs({0.2, 0.3, 0.5}), probs({0.7, 0.3}), probs({0.9}), probs({NAN, 0.4}), probs({0, 1})},
+       {{0, 0.2, 0.3, 0.5}, {1, 0.7, 0, 0.3}, {2, 0, 0, 0}, {3, 0, 0, 0}, {4, 0, 0, 1}}},
   };
   for (Case const& c : cases) {
     for (bool order_type_first : {false, true}) {

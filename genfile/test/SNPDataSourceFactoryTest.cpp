@@ -7,6 +7,7 @@
 #include "genfile/Error.hpp"
 #include "genfile/GenFileSNPDataSource.hpp"
 #include "genfile/SNPDataSource.hpp"
+#include "genfile/VCFFormatSNPDataSource.hpp"
 #include "genfile/file_utils.hpp"
 #include "genfile/uniformise.hpp"
 
@@ -78,6 +79,27 @@ TEST_F(SNPDataSourceFactoryTest, OpensGenFilesByKeywordOrSuffix) {
   }
 }
 
+TEST_F(SNPDataSourceFactoryTest, OpensVcfFilesByKeywordOrSuffix) {
+  for (std::pair<std::string, std::string> const c :
+       {std::make_pair("a.vcf", "guess"), std::make_pair("b.vcf.gz", "guess"), std::make_pair("c.txt", "vcf"),
+        std::make_pair("d.gen", "vcf")}) {
+    std::string const path = (m_directory / c.first).string();
+    {
+      auto stream = genfile::open_text_file_for_output(path);
+      *stream << "##fileformat=VCFv4.2\n##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+              << "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ts1\ts2\n"
+              << "1\t100\trs1\tA\tG\t.\t.\t.\tGT\t0/1\t1/1\n";
+      genfile::close_output_file(*stream);
+    }
+    SNPDataSource::UniquePtr source = SNPDataSource::create(path, genfile::Chromosome(4), {}, c.second);
+    ASSERT_TRUE(dynamic_cast<genfile::VCFFormatSNPDataSource*>(source.get())) << c.first;
+    EXPECT_EQ(source->number_of_samples(), 2u);
+    genfile::SNPIdentifyingData snp;
+    ASSERT_TRUE(source->get_snp_identifying_data(snp));
+    EXPECT_EQ(snp.get_rsid(), "rs1");
+  }
+}
+
 TEST_F(SNPDataSourceFactoryTest, FormatsWithoutAReaderAreRefusedByName) {
   struct Case {
     std::string name;
@@ -85,11 +107,8 @@ TEST_F(SNPDataSourceFactoryTest, FormatsWithoutAReaderAreRefusedByName) {
     std::string format;
   };
   std::vector<Case> const cases = {
-      {"a.vcf", "guess", "vcf"},
-      {"a.vcf.gz", "guess", "vcf"},
       {"a.dosage", "guess", "dosage"},
       {"a.bed", "guess", "binary_ped"},
-      {"a.gen", "vcf", "vcf"},
       {"a.txt", "dosage", "dosage"},
       {"a.txt", "hapmap_haplotypes", "hapmap_haplotypes"},
       {"a.txt", "brindle_haplotypes", "brindle_haplotypes"},

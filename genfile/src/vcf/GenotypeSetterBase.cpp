@@ -127,8 +127,9 @@ void GenotypeSetterBase::store_value(double const value) {
     if (value != 0.0 && value != 1.0 && value != 2.0) {
       impl::fail("operator()", "value=" + std::to_string(value), "a dosage must be 0, 1 or 2");
     }
-    m_A = 2.0 - value;
-    m_B = value;
+    std::uint32_t const copies_of_B = (value == 0.0) ? 0 : (value == 1.0) ? 1 : 2;
+    m_A = 2 - copies_of_B;
+    m_B = copies_of_B;
   } else if (m_value_type == eAlleleIndex &&
              (m_order_type == ePerOrderedHaplotype || m_order_type == ePerUnorderedHaplotype)) {
     if (value == 0.0) {
@@ -161,9 +162,12 @@ void GenotypeSetterBase::complete_sample() {
   if (m_missing) {
     set(m_sample, 0.0, 0.0, 0.0);
   } else if (m_value_type == eProbability) {
-    // A genotype needs all three probabilities; fewer leave it unknown.
+    // Three values are the diploid genotypes; two are a haploid sample's
+    // P(A) and P(B), coded as the homozygotes; one value is no genotype.
     if (m_number_of_entries == 3) {
       set(m_sample, m_store[0], m_store[1], m_store[2]);
+    } else if (m_number_of_entries == 2) {
+      set(m_sample, m_store[0], 0.0, m_store[1]);
     } else {
       set(m_sample, 0.0, 0.0, 0.0);
     }

@@ -1,8 +1,10 @@
 // The per-sample setter through which genotypes reach the association tests.
 // It accepts genotype probabilities, allele calls (phased or not) and
 // dosages, turns every sample's values into one triple of probabilities
-// (AA, AB, BB) and hands it to set(). A missing or incomplete sample gives
-// (0, 0, 0).
+// (AA, AB, BB) and hands it to set(). A haploid sample is coded as the
+// homozygote of its allele: the call A as (1, 0, 0), B as (0, 0, 1), and
+// the two probabilities (P(A), P(B)) as (P(A), 0, P(B)). A missing or
+// incomplete sample gives (0, 0, 0).
 #ifndef GENFILE_VCF_GENOTYPESETTERBASE_HPP
 #define GENFILE_VCF_GENOTYPESETTERBASE_HPP
 
@@ -65,8 +67,9 @@ private:
   std::uint64_t m_number_of_entries;
   std::uint64_t m_entries_received;
   double m_store[3];
-  double m_A;
-  double m_B;
+  // Copies of each allele among the sample's allele calls, counted exactly.
+  std::uint32_t m_A;
+  std::uint32_t m_B;
   bool m_missing;
   // set_sample() was called and the sample has not been passed to set().
   bool m_sample_pending;

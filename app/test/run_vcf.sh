@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# VCF files written by bcftools (GT only, and GT with GP; with missing calls
+# and haploid males on X; plain and block-gzipped) give the same result rows
+# as their GEN twins, which make_fixtures.sh computed from the VCF text. The
+# genotype field is chosen with -genotype_field; faults in the files stop
+# the run with the file, line and column.
+fixtures=vcf
+source "$(dirname "$0")/run_common.bash"
+
+# The rows of each GEN twin.
+for twin in gt_twin gp_twin; do
+  run "$twin" -data "$twin.gen" vcf.sample -summary_stats_only -o "$work/$twin.txt"
+  expect_status "$twin" 0
+done
+
+# check_twin NAME GEN-TWIN VCF ARGS...: the run on VCF succeeds and its rows
+# equal those of the twin's run, whether read in one chunk or several.
+check_twin() {
+  local name=$1 twin=$2 vcf=$3
+  shift 3
+  for chunk in default 2; do
+    chunk_args=()
+    [ "$chunk" = default ] || chunk_args=(-chunk "$chunk")
+    run "$name-$chunk" -data "$vcf" vcf.sample "$@" -summary_stats_only "${chunk_args[@]}" -o "$work/$name-$chunk.txt"
+    expect_status "$name-$chunk" 0
+    expect_same_rows "$name-$chunk" "$work/$name-$chunk.txt" "$work/${twin%.gen}.txt"
+  done
+}
+
+check_twin gt gt_twin.gen gt.vcf
+check_twin gt-bgzip gt_twin.gen gt.vcf.gz
+check_twin gt-field gt_twin.gen gt.vcf -genotype_field GT
+# A file with both fields is read for GT unless GP is asked for.
+check_twin gp-default gt_twin.gen gp.vcf
+check_twin gp gp_twin.gen gp.vcf -genotype_field GP
+check_twin gp-bgzip gp_twin.gen gp.vcf.gz -genotype_field GP
+check_twin gp-filetype gp_twin.gen gp.vcf -filetype vcf -genotype_field GP
+check_twin no-final-newline gt_twin.gen no_final_newline.vcf
+
+# The twins hold what the reader must make of the calls: a haploid call 1
+# is (0, 0, 1), a haploid GP (a, b) is (a, 0, b), a missing call (0, 0, 0).
+# By hand for rs3100000: s1 0/1, s2 1, s3 0/0, s4 1 (GP 0.25,0.75), s5 1/1,
+# s6 to s8 missing.
+expect_counts() {  # NAME FILE COUNTS
+  if ! grep -qE "^rs3100000 rs3100000 0X 3100000 G A 6 [^ ]+ [^ ]+ $3 $3 8 " "$2"; then
+    fail "$1: rs3100000 does not hold the counts $3"
+  fi
+}
+expect_counts gt "$work/gt-default.txt" "1 1 3 3"
+expect_counts gp "$work/gp-default.txt" "1.25 1 2.75 3"
+
+# check_error NAME TEXT VCF ARGS...: the run stops with status 255 and shows TEXT.
+check_error() {
+  local name=$1 text=$2 vcf=$3
+  shift 3
+  run "$name" -data "$vcf" vcf.sample "$@" -summary_stats_only -o "$work/$name.txt"
+  expect_status "$name" 255
+  expect_screen "$name" "$text"
+  expect_no_screen "$name" "finito"
+}
+
+check_error bad-pos '!! Error: (genfile::MalformedInputError): Source "bad_pos.vcf" is malformed on line 12, column 2: POS "3000x" is not a whole number from 0 to 4294967295.' \
+  bad_pos.vcf
+check_error empty-sample '!! Error: (genfile::MalformedInputError): Source "empty_sample.vcf" is malformed on line 11, column 13: the sample column is empty.' \
+  empty_sample.vcf
+check_error truncated '!! Error: (genfile::MalformedInputError): Source "truncated.vcf.gz" is malformed on line 8: the gzip data is truncated: it ends inside compressed data.' \
+  truncated.vcf.gz
+# bcftools +fixploidy makes the calls haploid but keeps three GP values.
+check_error haploid-gp '!! Error: (genfile::MalformedInputError): Source "bad_haploid_gp.vcf" is malformed on line 13, column 11: field "GP": In argument(s) value = "0.9,0,0.1" to function genfile::vcf::ListVCFEntryType::lex(): expected 2 values, found 3.' \
+  bad_haploid_gp.vcf -genotype_field GP
+check_error no-such-field '!! Error reading genotype calls for SNP 1 (rs1000)  in cohort 1.
+!! Note: if you are using VCF files, use the -genotype_field option to specify the field to read genotypes on (e.g -genotype_field GT).' \
+  gt.vcf -genotype_field GP
+
+finish

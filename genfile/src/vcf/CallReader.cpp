@@ -1,0 +1,268 @@
+#include "genfile/vcf/CallReader.hpp"
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <set>
+#include <string>
+#include "genfile/Error.hpp"
+#include "genfile/string_utils/string_utils.hpp"
+#include "impl/check.hpp"
+
+namespace genfile {
+namespace vcf {
+namespace impl {
+namespace {
+char const* const data_source = "(data)";
+
+[[noreturn]] void fail_sample(std::size_t sample, std::string const& message) {
+  throw MalformedInputError(data_source, message, 0, int(sample));
+}
+
+[[noreturn]] void fail_line(std::string const& message) {
+  throw MalformedInputError(data_source, message, 0, -1);
+}
+
+// Runs feed(), which delivers sample i's values of field, turning a value
+// that does not parse, or that the setter refuses, into an error naming
+// the sample (in strict mode).
+template <typename Feed>
+void guard_sample(bool strict, std::size_t i, std::string const& field, Feed feed) {
+  try {
+    feed();
+  } catch (BadArgumentError const& e) {
+    if (!strict) {
+      throw;
+    }
+    fail_sample(i, "field \"" + field + "\": " + e.format_message());
+  } catch (string_utils::StringConversionError const&) {
+    if (!strict) {
+      throw;
+    }
+    fail_sample(i, "field \"" + field + "\": a value is not a number");
+  }
+}
+}  // namespace
+
+std::vector<std::string> parse_format(std::string const& format) {
+  std::vector<std::string> result = string_utils::split(format, ":");
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    if (!seen.insert(result[i]).second || (result[i] == "GT" && i > 0)) {
+      throw BadArgumentError("genfile::vcf::impl::parse_format()", "format = \"" + format + "\"", "");
+    }
+  }
+  return result;
+}
+
+std::vector<VCFEntryType const*> get_entries_by_position(std::vector<std::string> const& format_elts,
+                                                         EntryTypes const& entry_types) {
+  std::vector<VCFEntryType const*> result;
+  result.reserve(format_elts.size());
+  for (std::string const& name : format_elts) {
+    EntryTypes::const_iterator const where = entry_types.find(name);
+    if (where == entry_types.end()) {
+      throw BadArgumentError("genfile::vcf::impl::get_entries_in_format()", "format_elts",
+                             "FORMAT field \"" + name + "\" is not defined in the metadata");
+    }
+    result.push_back(where->second.get());
+  }
+  return result;
+}
+
+CallReaderGenotypeSetter::CallReaderGenotypeSetter(std::vector<std::int64_t>& entries,
+                                                   std::vector<std::uint64_t>& ploidies)
+    : m_entries(entries), m_ploidies(ploidies), m_sample(0), m_order_type(ePerUnorderedHaplotype) {}
+
+bool CallReaderGenotypeSetter::set_sample(std::size_t i) {
+  GENFILE_CHECK(i < m_ploidies.size());
+  m_sample = i;
+  m_order_type = ePerUnorderedHaplotype;
+  return true;
+}
+
+void CallReaderGenotypeSetter::set_number_of_entries(std::size_t n) {
+  m_ploidies[m_sample] = n;
+}
+
+void CallReaderGenotypeSetter::set_order_type(OrderType const order_type, ValueType const value_type) {
+  char const* const function = "genfile::vcf::impl::CallReaderGenotypeSetter::set_order_type()";
+  if (order_type != ePerOrderedHaplotype && order_type != ePerUnorderedHaplotype) {
+    throw BadArgumentError(function, "order_type",
+                           "Expected order_type = ePerOrderedHaplotype or ePerUnorderedHaplotype for genotype field.");
+  }
+  if (value_type != eAlleleIndex) {
+    throw BadArgumentError(function, "value_type", "Expected value_type = eAlleleIndex for genotype field.");
+  }
+  m_order_type = order_type;
+}
+
+void CallReaderGenotypeSetter::operator()(MissingValue const) {
+  m_entries.push_back(-1);
+}
+
+void CallReaderGenotypeSetter::operator()(Integer const value) {
+  m_entries.push_back(value);
+}
+}  // namespace impl
+
+CallReader::CallReader(std::size_t number_of_samples, std::size_t number_of_alleles, std::string const& format,
+                       std::string data, EntryTypes const& entry_types)
+    : m_number_of_samples(number_of_samples),
+      m_number_of_alleles(number_of_alleles),
+      m_format_elts(impl::parse_format(format)),
+      m_data(std::move(data)),
+      m_entry_types(entry_types),
+      m_entries_by_position(impl::get_entries_by_position(m_format_elts, entry_types)),
+      m_strict_mode(true),
+      m_split(false),
+      m_genotypes_loaded(false) {
+  char const* const function = "genfile::vcf::CallReader::CallReader()";
+  if (m_number_of_alleles == 0) {
+    throw BadArgumentError(function, "number_of_alleles = " + std::to_string(m_number_of_alleles), "");
+  }
+  if (m_number_of_samples == 0) {
+    throw BadArgumentError(function, "number_of_samples = " + std::to_string(m_number_of_samples), "");
+  }
+}
+
+CallReader& CallReader::get(std::string const& spec, Setter& setter) {
+  if (m_entry_types.find(spec) == m_entry_types.end()) {
+    throw BadArgumentError("genfile::vcf::CallReader::operator()", "spec = \"" + spec + "\"", "");
+  }
+  if (!m_split) {
+    split_data();
+  }
+  std::vector<std::string>::const_iterator const where = std::find(m_format_elts.begin(), m_format_elts.end(), spec);
+  if (where == m_format_elts.end()) {
+    return *this;
+  }
+  std::size_t const position = std::size_t(where - m_format_elts.begin());
+  bool const genotypes = (spec == "GT");
+  if ((genotypes || m_entries_by_position[position]->check_if_requires_ploidy()) && !m_genotypes_loaded) {
+    load_genotypes();
+  }
+  if (genotypes) {
+    get_genotypes(setter);
+  } else {
+    get_field(position, setter);
+  }
+  return *this;
+}
+
+void CallReader::split_data() {
+  std::uint64_t const columns = 1 + std::uint64_t(std::count(m_data.begin(), m_data.end(), '\t'));
+  if (columns != m_number_of_samples) {
+    impl::fail_line("the line has " + std::to_string(columns) + " sample columns, expected " +
+                    std::to_string(m_number_of_samples));
+  }
+  std::size_t const format_size = m_format_elts.size();
+  m_components.clear();
+  m_component_counts.clear();
+  m_component_starts.clear();
+  m_components.reserve(m_number_of_samples * std::max<std::size_t>(format_size, 1));
+  m_component_counts.reserve(m_number_of_samples);
+  m_component_starts.reserve(m_number_of_samples + 1);
+  char const* const data = m_data.data();
+  std::size_t const size = m_data.size();
+  std::size_t start = 0;
+  for (std::size_t sample = 0; sample < m_number_of_samples; ++sample) {
+    void const* const tab = std::memchr(data + start, '\t', size - start);
+    std::size_t const end = tab ? std::size_t(static_cast<char const*>(tab) - data) : size;
+    m_component_starts.push_back(m_components.size());
+    // An empty sample column has no components at all.
+    std::uint32_t count = 0;
+    for (std::size_t component_start = start; end > start;) {
+      if (count == format_size) {
+        impl::fail_sample(sample,
+                          "the sample has more values than FORMAT has names (" + std::to_string(format_size) + ")");
+      }
+      void const* const colon = std::memchr(data + component_start, ':', end - component_start);
+      std::size_t const component_end = colon ? std::size_t(static_cast<char const*>(colon) - data) : end;
+      m_components.push_back(string_utils::slice(m_data, component_start, component_end));
+      ++count;
+      if (component_end == end) {
+        break;
+      }
+      component_start = component_end + 1;
+    }
+    m_component_counts.push_back(count);
+    start = end + 1;
+  }
+  m_component_starts.push_back(m_components.size());
+  m_split = true;
+}
+
+void CallReader::load_genotypes() {
+  if (m_format_elts.empty() || m_format_elts.front() != "GT") {
+    impl::fail_line("the ploidy of the samples is needed, but FORMAT has no GT field");
+  }
+  std::size_t const N = m_number_of_samples;
+  m_ploidy.assign(N, 0);
+  m_order_types.assign(N, ePerUnorderedHaplotype);
+  m_genotype_calls.clear();
+  m_genotype_calls.reserve(2 * N);
+  impl::CallReaderGenotypeSetter setter(m_genotype_calls, m_ploidy);
+  for (std::size_t i = 0; i < N; ++i) {
+    if (m_component_counts[i] == 0) {
+      impl::fail_sample(i, "the sample column is empty");
+    }
+    setter.set_sample(i);
+    string_utils::slice const& call = m_components[m_component_starts[i]];
+    impl::guard_sample(true, i, "GT", [&]() { m_genotype_entry_type.parse(call, m_number_of_alleles, setter); });
+    m_order_types[i] = setter.order_type();
+  }
+  GENFILE_CHECK(std::accumulate(m_ploidy.begin(), m_ploidy.end(), std::uint64_t(0)) == m_genotype_calls.size());
+  m_genotypes_loaded = true;
+}
+
+void CallReader::get_genotypes(Setter& setter) const {
+  std::size_t const N = m_number_of_samples;
+  setter.set_number_of_samples(N);
+  std::int64_t const* call = m_genotype_calls.data();
+  for (std::size_t i = 0; i < N; ++i) {
+    std::uint64_t const ploidy = m_ploidy[i];
+    setter.set_sample(i);
+    impl::guard_sample(m_strict_mode, i, "GT", [&]() {
+      setter.set_number_of_entries(ploidy);
+      setter.set_order_type(m_order_types[i], eAlleleIndex);
+      for (std::uint64_t j = 0; j < ploidy; ++j) {
+        if (call[j] < 0) {
+          setter(MissingValue());
+        } else {
+          setter(EntrySetter::Integer(call[j]));
+        }
+      }
+    });
+    call += ploidy;
+  }
+}
+
+void CallReader::get_field(std::size_t position, Setter& setter) const {
+  std::size_t const N = m_number_of_samples;
+  VCFEntryType const& type = *m_entries_by_position[position];
+  setter.set_number_of_samples(N);
+  for (std::size_t i = 0; i < N; ++i) {
+    setter.set_sample(i);
+    impl::guard_sample(m_strict_mode, i, m_format_elts[position], [&]() { feed_sample(i, type, position, setter); });
+  }
+}
+
+void CallReader::feed_sample(std::size_t i, VCFEntryType const& type, std::size_t position, Setter& setter) const {
+  bool const needs_ploidy = type.check_if_requires_ploidy();
+  if (m_component_counts[i] <= position) {
+    if (needs_ploidy) {
+      type.get_missing_value(m_number_of_alleles, m_ploidy[i], setter);
+    } else {
+      type.get_missing_value(m_number_of_alleles, setter);
+    }
+    return;
+  }
+  string_utils::slice const& value = m_components[m_component_starts[i] + position];
+  if (needs_ploidy) {
+    type.parse(value, m_number_of_alleles, m_ploidy[i], setter);
+  } else {
+    type.parse(value, m_number_of_alleles, setter);
+  }
+}
+}  // namespace vcf
+}  // namespace genfile

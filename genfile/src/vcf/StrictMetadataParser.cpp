@@ -1,0 +1,164 @@
+#include "genfile/vcf/StrictMetadataParser.hpp"
+#include <ios>
+#include <string>
+#include <utility>
+#include <vector>
+#include "genfile/Error.hpp"
+#include "genfile/string_utils/string_utils.hpp"
+
+namespace genfile {
+namespace vcf {
+namespace impl {
+std::pair<std::string, std::string> parse_key_value_pair(std::string const& text) {
+  std::size_t const equals = text.find('=');
+  if (equals == std::string::npos) {
+    return std::make_pair(std::string(), text);
+  }
+  return std::make_pair(text.substr(0, equals), text.substr(equals + 1));
+}
+
+namespace {
+bool is_quoted(std::string const& text) {
+  return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+}
+}  // namespace
+}  // namespace impl
+
+StrictMetadataParser::StrictMetadataParser(std::string const& spec, std::istream& stream) : m_spec(spec) {
+  setup(stream);
+}
+
+void StrictMetadataParser::setup(std::istream& stream) {
+  // Later lines are checked against the version, so it is read first.
+  m_version = read_version(stream);
+  m_metadata = read_metadata(stream, m_version);
+}
+
+std::string StrictMetadataParser::read_version(std::istream& stream) {
+  Metadata first_line;
+  if (!read_metadata_line(stream, 0, first_line) || first_line.count("fileformat") != 1) {
+    fail(0);
+  }
+  return first_line.find("fileformat")->second.at("version");
+}
+
+Metadata StrictMetadataParser::read_metadata(std::istream& stream, std::string const& version) {
+  Metadata result;
+  result.insert(std::make_pair(std::string("fileformat"), Fields{{"version", version}}));
+  for (std::size_t line_index = 1; stream.good() && read_metadata_line(stream, line_index, result); ++line_index) {
+  }
+  return result;
+}
+
+bool StrictMetadataParser::read_metadata_line(std::istream& stream, std::size_t line_index, Metadata& metadata) const {
+  std::string text;
+  bool at_end_of_input = false;
+  try {
+    int const first = stream.get();
+    if (first == std::char_traits<char>::eof()) {
+      return false;
+    }
+    int const second = stream.peek();
+    if (first == '\t' || second == '\t' || second == std::char_traits<char>::eof()) {
+      fail(line_index);
+    }
+    if (first != '#' || second != '#') {
+      stream.unget();
+      return false;
+    }
+    stream.get();
+    std::getline(stream, text);
+    at_end_of_input = stream.eof();
+  } catch (MalformedInputError const&) {
+    throw;
+  } catch (InputError const& e) {
+    // The stream's own report of a damaged compressed file.
+    fail(line_index, e.message());
+  } catch (std::ios_base::failure const& e) {
+    fail(line_index, e.what());
+  }
+  if (at_end_of_input || text.find('\t') != std::string::npos) {
+    fail(line_index);
+  }
+  try {
+    metadata.insert(parse_meta_line(line_index, text));
+  } catch (MalformedInputError const&) {
+    metadata.insert(std::make_pair(std::string("parse_error"), Fields{{"what", text}}));
+  }
+  return true;
+}
+
+std::pair<std::string, StrictMetadataParser::Fields> StrictMetadataParser::parse_meta_line(
+    std::size_t line_index, std::string const& text) const {
+  std::pair<std::string, std::string> const key_value = impl::parse_key_value_pair(text);
+  std::string const& key = key_value.first;
+  std::string const& value = key_value.second;
+  validate_meta_key(line_index, key);
+  if (key == "fileformat") {
+    if (value != "VCFv4.2" && value != "VCFv4.1" && value != "VCFv4.0") {
+      throw FormatUnsupportedError(m_spec, value);
+    }
+    return std::make_pair(key, Fields{{"version", value.substr(4)}});
+  }
+  if (key == "INFO" || key == "FILTER" || key == "FORMAT") {
+    Fields fields = parse_meta_value(line_index, value);
+    validate_meta_value(line_index, key, fields);
+    return std::make_pair(key, std::move(fields));
+  }
+  return std::make_pair(key, Fields{{"", value}});
+}
+
+void StrictMetadataParser::validate_meta_key(std::size_t line_index, std::string const& key) const {
+  if (key.empty() || (line_index == 0 && key != "fileformat")) {
+    fail(line_index);
+  }
+}
+
+StrictMetadataParser::Fields StrictMetadataParser::parse_meta_value(std::size_t line_index,
+                                                                    std::string const& value) const {
+  if (value.size() < 2 || value.front() != '<' || value.back() != '>') {
+    fail(line_index);
+  }
+  std::vector<std::string> parts;
+  try {
+    parts = string_utils::split_respecting_delimited_regions(value.substr(1, value.size() - 2), ",", "\"\"");
+  } catch (BadArgumentError const&) {
+    fail(line_index);
+  }
+  Fields result;
+  for (std::string const& part : parts) {
+    // insert() keeps the first value of a name given twice.
+    result.insert(impl::parse_key_value_pair(part));
+  }
+  return result;
+}
+
+void StrictMetadataParser::validate_meta_value(std::size_t line_index, std::string const& key,
+                                               Fields const& fields) const {
+  Fields::const_iterator const description = fields.find("Description");
+  bool valid = fields.count("ID") == 1 && description != fields.end() && impl::is_quoted(description->second);
+  if (valid && key == "FILTER") {
+    valid = fields.size() == 2;
+  } else if (valid) {
+    Fields::const_iterator const number = fields.find("Number");
+    Fields::const_iterator const type = fields.find("Type");
+    valid = fields.size() == 4 && number != fields.end() && is_valid_number(number->second) && type != fields.end() &&
+            (type->second == "Integer" || type->second == "Float" || type->second == "Character" ||
+             type->second == "String" || type->second == "Genotype" || (key == "INFO" && type->second == "Flag"));
+  }
+  if (!valid) {
+    fail(line_index);
+  }
+}
+
+bool StrictMetadataParser::is_valid_number(std::string const& number) const {
+  std::uint64_t count = 0;
+  return number == "." || ((number == "A" || number == "G") && (m_version == "4.1" || m_version == "4.2")) ||
+         (number == "R" && m_version == "4.2") || impl::parse_number_of_values(number, &count);
+}
+
+void StrictMetadataParser::fail(std::size_t line_index, std::string const& message) const {
+  throw MalformedInputError(m_spec, message, int(line_index), -1);
+}
+}  // namespace vcf
+}  // namespace genfile
