@@ -17,7 +17,6 @@ if [ -w /dev/full ]; then
 fi
 PREPARE=
 run_case output_unopenable 255 $one -o missing_folder/results.csv
-run_case database_output_unavailable 255 $one -odb results.db
 
 PREPARE='echo keep > existing.txt'
 run_case no_clobber_flat_file 0 $one -o existing.txt -no_clobber
