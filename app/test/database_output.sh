@@ -130,12 +130,7 @@ expect_equal "concurrent status" "$(query results.db "SELECT analysis, status FR
 two|successfully completed"
 expect_equal "concurrent variants" "$(query results.db "SELECT count(*) FROM Variant")" "20000"
 
-python3 -S -c 'import sqlite3, sys, time
-db = sqlite3.connect(sys.argv[1], isolation_level=None)
-db.execute("BEGIN IMMEDIATE")
-open("locked", "w").close()
-time.sleep(2)
-db.execute("COMMIT")' results.db &
+printf '%s\n' 'BEGIN IMMEDIATE;' '.shell touch locked' '.shell sleep 2' 'COMMIT;' | sqlite3 -batch results.db &
 locker=$!
 until [ -e locked ]; do sleep 0.05; done
 run waiting -data "$PWD/many.gen" "$PWD/a.sample" -summary_stats_only -odb "$PWD/results.db" -analysis_name three

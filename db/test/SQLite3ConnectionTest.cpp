@@ -1,7 +1,8 @@
 #include "db/Connection.hpp"
 #include "db/Error.hpp"
 #include "db/quote_identifier.hpp"
-#include "test_support/python_sqlite.hpp"
+#include "test_support/TemporaryDirectoryTest.hpp"
+#include "test_support/sqlite_client.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -19,7 +20,7 @@
 #include "genfile/string_utils/slice.hpp"
 
 namespace {
-using test_support::query_with_python;
+using test_support::query_database;
 using test_support::SQLRow;
 
 typedef std::chrono::steady_clock Clock;
@@ -28,35 +29,16 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A fresh directory per test, removed afterwards.
-class SQLite3ConnectionTest : public ::testing::Test {
+class SQLite3ConnectionTest : public test_support::TemporaryDirectoryTest {
 protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/db_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
-  std::string path(std::string const& name) const { return m_dir + "/" + name; }
-
-  // Starts a Python process that takes the write lock of the database,
-  // inserts the value into T, holds the lock for the given time and commits.
-  // Returns once the lock is held.
+  // Starts another process (the sqlite3 command line) that takes the write
+  // lock of the database, inserts the value into T, holds the lock for the
+  // given time and commits. Returns once the lock is held.
   void hold_lock_in_another_process(std::string const& database, double seconds, int value) {
     std::string const marker = path("locked");
-    std::string const command =
-        "python3 -S -c 'import sqlite3, sys, time\n"
-        "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
-        "db.execute(\"BEGIN IMMEDIATE\")\n"
-        "db.execute(\"INSERT INTO T VALUES(" +
-        std::to_string(value) +
-        ")\")\n"
-        "open(sys.argv[2], \"w\").close()\n"
-        "time.sleep(" +
-        std::to_string(seconds) +
-        ")\n"
-        "db.execute(\"COMMIT\")' '" +
-        database + "' '" + marker + "' &";
+    std::string const command = "printf '%s\\n' 'BEGIN IMMEDIATE;' 'INSERT INTO T VALUES( " + std::to_string(value) +
+                                " );' '.shell touch " + marker + "' '.shell sleep " + std::to_string(seconds) +
+                                "' 'COMMIT;' | sqlite3 -batch -bail '" + database + "' &";
     ASSERT_EQ(std::system(command.c_str()), 0);
     Clock::time_point const start = Clock::now();
     while (::access(marker.c_str(), F_OK) != 0) {
@@ -65,8 +47,6 @@ protected:
     }
     ::unlink(marker.c_str());
   }
-
-  std::string m_dir;
 };
 }  // namespace
 
@@ -171,7 +151,9 @@ TEST_F(SQLite3ConnectionTest, values_are_stored_by_their_type) {
     EXPECT_FALSE(select->step());
     EXPECT_TRUE(select->empty());
   }
-  std::vector<SQLRow> const rows = query_with_python(filename, "SELECT typeof( value ), value FROM V ORDER BY id");
+  std::vector<SQLRow> const rows = query_database(
+      filename,
+      "SELECT typeof( value ), CASE typeof( value ) WHEN 'blob' THEN hex( value ) ELSE value END FROM V ORDER BY id");
   std::vector<SQLRow> const expected = {
       {"integer", "-2147483648"},
       {"integer", "2147483648"},
@@ -180,7 +162,7 @@ TEST_F(SQLite3ConnectionTest, values_are_stored_by_their_type) {
       {"integer", "9223372036854775807"},
       {"real", "0.1"},
       {"null", "NULL"},
-      {"real", "-inf"},
+      {"real", "-Inf"},
       {"text", "it's \"quoted\""},
       {"text", "text"},
       {"text", "slice"},
@@ -191,7 +173,7 @@ TEST_F(SQLite3ConnectionTest, values_are_stored_by_their_type) {
       {"text", "0X"},
       {"text", "01:4000000000"},
       {"text", "7"},
-      {"blob", "x'610062'"},
+      {"blob", "610062"},
       {"null", "NULL"},
   };
   EXPECT_EQ(rows, expected);
@@ -220,12 +202,12 @@ TEST_F(SQLite3ConnectionTest, a_transaction_keeps_its_changes_only_when_committe
   } catch (db::StatementStepError const& e) {
     EXPECT_EQ(e.code(), SQLITE_CONSTRAINT_UNIQUE);
   }
-  EXPECT_EQ(query_with_python(filename, "SELECT value FROM T"), (std::vector<SQLRow>{{"1"}}));
+  EXPECT_EQ(query_database(filename, "SELECT value FROM T"), (std::vector<SQLRow>{{"1"}}));
   // The connection is usable afterwards.
   db::Transaction::UniquePtr transaction = connection->open_transaction(1);
   connection->run_statement("INSERT INTO T VALUES( 4 )");
   transaction->commit();
-  EXPECT_EQ(query_with_python(filename, "SELECT value FROM T ORDER BY value"), (std::vector<SQLRow>{{"1"}, {"4"}}));
+  EXPECT_EQ(query_database(filename, "SELECT value FROM T ORDER BY value"), (std::vector<SQLRow>{{"1"}, {"4"}}));
 }
 
 TEST_F(SQLite3ConnectionTest, a_transaction_waits_for_another_process_within_its_time_limit) {
@@ -242,10 +224,10 @@ TEST_F(SQLite3ConnectionTest, a_transaction_waits_for_another_process_within_its
     connection->run_statement("INSERT INTO T VALUES( 2 )");
     transaction->commit();
   }
-  EXPECT_EQ(query_with_python(filename, "SELECT value FROM T ORDER BY value"), (std::vector<SQLRow>{{"1"}, {"2"}}));
+  EXPECT_EQ(query_database(filename, "SELECT value FROM T ORDER BY value"), (std::vector<SQLRow>{{"1"}, {"2"}}));
 
   // A lock held longer than the limit ends the wait with an error naming the file.
-  hold_lock_in_another_process(filename, 4, 3);
+  hold_lock_in_another_process(filename, 2.5, 3);
   start = Clock::now();
   try {
     connection->open_transaction(0.5);
@@ -253,7 +235,7 @@ TEST_F(SQLite3ConnectionTest, a_transaction_waits_for_another_process_within_its
   } catch (db::StatementStepError const& e) {
     double const waited = seconds_since(start);
     EXPECT_GT(waited, 0.4);
-    EXPECT_LT(waited, 3.0);
+    EXPECT_LT(waited, 2.0);
     EXPECT_EQ(e.primary_code(), SQLITE_BUSY);
     EXPECT_EQ(e.spec(), filename);
     EXPECT_NE(e.format_message().find("locked"), std::string::npos) << e.format_message();
@@ -262,7 +244,7 @@ TEST_F(SQLite3ConnectionTest, a_transaction_waits_for_another_process_within_its
   db::Transaction::UniquePtr transaction = connection->open_transaction(30);
   connection->run_statement("INSERT INTO T VALUES( 4 )");
   transaction->commit();
-  EXPECT_EQ(query_with_python(filename, "SELECT value FROM T ORDER BY value"),
+  EXPECT_EQ(query_database(filename, "SELECT value FROM T ORDER BY value"),
             (std::vector<SQLRow>{{"1"}, {"2"}, {"3"}, {"4"}}));
 }
 
@@ -278,8 +260,8 @@ TEST_F(SQLite3ConnectionTest, quoted_identifiers_hold_any_name) {
     connection->get_statement("INSERT INTO " + db::quote_identifier(table) + " VALUES( ?1 )")->bind(1, 0.5).step();
   }
   EXPECT_EQ(db::quote_identifier("a\"b"), "\"a\"\"b\"");
-  EXPECT_EQ(query_with_python(filename, "SELECT name FROM sqlite_master WHERE type == 'table' ORDER BY name"),
+  EXPECT_EQ(query_database(filename, "SELECT name FROM sqlite_master WHERE type == 'table' ORDER BY name"),
             (std::vector<SQLRow>{{"Other"}, {table}}));
-  EXPECT_EQ(query_with_python(filename, "SELECT \"p \"\"value\"\"\" FROM \"Results; DROP TABLE Other\""),
+  EXPECT_EQ(query_database(filename, "SELECT \"p \"\"value\"\"\" FROM \"Results; DROP TABLE Other\""),
             (std::vector<SQLRow>{{"0.5"}}));
 }

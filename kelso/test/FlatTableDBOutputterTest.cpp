@@ -1,5 +1,6 @@
 #include "kelso/FlatTableDBOutputter.hpp"
-#include "test_support/python_sqlite.hpp"
+#include "test_support/TemporaryDirectoryTest.hpp"
+#include "test_support/sqlite_client.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -15,8 +16,8 @@
 #include "genfile/Error.hpp"
 
 namespace {
-using test_support::query_with_python;
-using test_support::run_queries_with_python;
+using test_support::query_database;
+using test_support::run_queries;
 using test_support::SQLRow;
 typedef std::vector<SQLRow> Rows;
 
@@ -41,19 +42,7 @@ kelso::Metadata make_metadata() {
   return metadata;
 }
 
-// A fresh directory per test, removed afterwards.
-class FlatTableDBOutputterTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kelso_db_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
-  std::string path(std::string const& name) const { return m_dir + "/" + name; }
-
-  std::string m_dir;
-};
+class FlatTableDBOutputterTest : public test_support::TemporaryDirectoryTest {};
 }  // namespace
 
 TEST_F(FlatTableDBOutputterTest, a_fresh_database_holds_the_schema_the_analysis_and_its_results) {
@@ -91,7 +80,7 @@ TEST_F(FlatTableDBOutputterTest, a_fresh_database_holds_the_schema_the_analysis_
     outputter.store_per_variant_data(variants[2], "text", genfile::VariantEntry(genfile::MissingValue()));
     outputter.finalise(1);
   }
-  std::vector<Rows> const results = run_queries_with_python(
+  std::vector<Rows> const results = run_queries(
       filename, {
                     "SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name",
                     "SELECT * FROM AnalysisView",
@@ -142,7 +131,7 @@ TEST_F(FlatTableDBOutputterTest, a_fresh_database_holds_the_schema_the_analysis_
                                "42", "real", "0.000123456789", "a,b \"c\" d", "01:100"},
                               {"0X", "integer", "4000000000", "rs2", "AT", "-", "test analysis", "4", "2", "NULL",
                                "integer", "4294967296", "null", "NULL", "", "0X"},
-                              {"NA", "integer", "7", "rs3", "C", "T", "test analysis", "4", "3", "NULL", "real", "inf",
+                              {"NA", "integer", "7", "rs3", "C", "T", "test analysis", "4", "3", "NULL", "real", "Inf",
                                "null", "NULL", "NULL", "NULL"}}));
   EXPECT_EQ(results[6], (Rows{{"1", "rs1", "first,second"}, {"2", "rs2", "NULL"}, {"3", "rs3", "NULL"}}));
   EXPECT_EQ(results[7], (Rows{{"count", "per-variant variable"},
@@ -176,7 +165,7 @@ TEST_F(FlatTableDBOutputterTest, analyses_share_variants_and_entities) {
     }
     outputter.finalise(1);
   }
-  std::vector<Rows> const results = run_queries_with_python(
+  std::vector<Rows> const results = run_queries(
       filename, {
                     "SELECT id, rsid, alternate_identifier FROM VariantView ORDER BY id",
                     "SELECT variant_id, rsid, x FROM Analysis4View ORDER BY variant_id",
@@ -214,7 +203,7 @@ TEST_F(FlatTableDBOutputterTest, an_existing_analysis_is_refused_and_other_failu
 
   // A constraint other than uniqueness is not a duplicate analysis.
   std::string const checked = path("checked.db");
-  test_support::execute_with_python(
+  test_support::execute_sql(
       checked,
       "CREATE TABLE Entity ( id INTEGER PRIMARY KEY, name TEXT, description TEXT, UNIQUE( name, description "
       "), CHECK( name != 'refused' ) )");
@@ -226,12 +215,12 @@ TEST_F(FlatTableDBOutputterTest, an_existing_analysis_is_refused_and_other_failu
     EXPECT_EQ(e.spec(), checked);
   }
 
-  std::vector<Rows> const results = run_queries_with_python(
+  std::vector<Rows> const results = run_queries(
       filename, {"SELECT name, description FROM AnalysisView ORDER BY id", "SELECT count(*) FROM AnalysisStatus"});
   EXPECT_EQ(results[0], (Rows{{"same", "described"}, {"same", "described again"}}));
   EXPECT_EQ(results[1], (Rows{{"2"}}));
   // The refused analysis left nothing behind, not even the shared tables.
-  EXPECT_EQ(query_with_python(checked, "SELECT name FROM sqlite_master ORDER BY name"),
+  EXPECT_EQ(query_database(checked, "SELECT name FROM sqlite_master ORDER BY name"),
             (Rows{{"Entity"}, {"sqlite_autoindex_Entity_1"}}));
 }
 
@@ -257,9 +246,8 @@ TEST_F(FlatTableDBOutputterTest, table_names) {
   kelso::FlatTableDBOutputter numbered(filename, "numbered", "", make_metadata());
   numbered.set_table_name("2nd");
   numbered.finalise(1);
-  EXPECT_EQ(
-      query_with_python(filename, "SELECT rsid, x FROM selectView UNION ALL SELECT count(*), NULL FROM \"2ndView\""),
-      (Rows{{"rs0", "1"}, {"0", "NULL"}}));
+  EXPECT_EQ(query_database(filename, "SELECT rsid, x FROM selectView UNION ALL SELECT count(*), NULL FROM \"2ndView\""),
+            (Rows{{"rs0", "1"}, {"0", "NULL"}}));
 }
 
 TEST_F(FlatTableDBOutputterTest, an_unfinished_run_keeps_its_rows_but_is_not_completed) {
@@ -278,11 +266,11 @@ TEST_F(FlatTableDBOutputterTest, an_unfinished_run_keeps_its_rows_but_is_not_com
     outputter.add_variable("declared");
     outputter.finalise(1);
   }
-  std::vector<Rows> const results = run_queries_with_python(
-      filename, {"SELECT analysis, completed, status FROM AnalysisStatusView ORDER BY analysis_id",
-                 "SELECT count(*), min( x ), max( x ), count( DISTINCT variant_id ) FROM Analysis4",
-                 "SELECT name FROM pragma_table_info( 'Empty' )",
-                 "SELECT name FROM sqlite_master WHERE name LIKE 'Empty%' ORDER BY name"});
+  std::vector<Rows> const results =
+      run_queries(filename, {"SELECT analysis, completed, status FROM AnalysisStatusView ORDER BY analysis_id",
+                             "SELECT count(*), min( x ), max( x ), count( DISTINCT variant_id ) FROM Analysis4",
+                             "SELECT name FROM pragma_table_info( 'Empty' )",
+                             "SELECT name FROM sqlite_master WHERE name LIKE 'Empty%' ORDER BY name"});
   EXPECT_EQ(results[0],
             (Rows{{"unfinished", "NULL", "incomplete"}, {"empty", results[0][1][1], "successfully completed"}}));
   EXPECT_EQ(results[1], (Rows{{"1500", "0", "1499", "1500"}}));
