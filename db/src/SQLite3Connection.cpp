@@ -1,6 +1,7 @@
 #include "db/SQLite3Connection.hpp"
 
 #include <algorithm>
+#include <sstream>
 #include <thread>
 
 #include "db/Error.hpp"
@@ -101,9 +102,10 @@ Transaction::UniquePtr SQLite3Connection::open_transaction(double max_seconds) {
     // SQLite may report a lock without waiting (when waiting could not
     // help); try again until the time is up.
     if (Clock::now() >= deadline) {
-      throw StatementStepError("SQLite3Connection::open_transaction()", m_filename, SQLITE_BUSY,
-                               "the database is locked by another process; gave up waiting for it after " +
-                                   std::to_string(int64_t(std::max(max_seconds, 0.0))) + " seconds");
+      std::ostringstream message;
+      message << "the database is locked by another process; gave up waiting for it after " << max_seconds
+              << " seconds";
+      throw StatementStepError("SQLite3Connection::open_transaction()", m_filename, SQLITE_BUSY, message.str());
     }
     std::this_thread::sleep_for(impl::longest_busy_sleep);
   }

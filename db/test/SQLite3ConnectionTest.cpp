@@ -238,7 +238,9 @@ TEST_F(SQLite3ConnectionTest, a_transaction_waits_for_another_process_within_its
     EXPECT_LT(waited, 2.0);
     EXPECT_EQ(e.primary_code(), SQLITE_BUSY);
     EXPECT_EQ(e.spec(), filename);
-    EXPECT_NE(e.format_message().find("locked"), std::string::npos) << e.format_message();
+    EXPECT_NE(e.format_message().find("locked by another process; gave up waiting for it after 0.5 seconds"),
+              std::string::npos)
+        << e.format_message();
   }
   // Once the other process is done, the database is ours again.
   db::Transaction::UniquePtr transaction = connection->open_transaction(30);
