@@ -12,6 +12,7 @@
 #include "appcontext/OptionProcessingException.hpp"
 #include "core/context.hpp"
 #include "core/parameters.hpp"
+#include "db/Error.hpp"
 #include "genfile/Error.hpp"
 
 namespace impl {
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
   } catch (genfile::InputError const& e) {
     // Failures met after the run driver's own handlers (a results file that
     // could not be finished) still name the file and the reason.
+    params.tee << "!! Error (" << e.what() << "): " << e.format_message() << std::endl;
+    impl::write_hint(params, true);
+  } catch (db::Error const& e) {
+    // The results database failed: locked too long, read-only, full.
     params.tee << "!! Error (" << e.what() << "): " << e.format_message() << std::endl;
     impl::write_hint(params, true);
   } catch (std::exception const& e) {

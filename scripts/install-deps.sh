@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make python3 gzip zstd clang-format
+  cmake g++ make python3 gzip zstd clang-format sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-filesystem-dev libboost-system-dev libboost-iostreams-dev
   libboost-thread-dev libboost-timer-dev libboost-chrono-dev libboost-date-time-dev

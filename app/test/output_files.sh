@@ -2,7 +2,7 @@
 # Output files: a completed run closes its results file and ends with status 0;
 # a log that stops accepting writes makes it an error; -no_clobber refuses to
 # touch an existing output (status 0); a database table name is checked before
-# any database is opened.
+# any database is opened; empty text cells keep blank-separated rows whole.
 source "$(dirname "$0")/run_common.bash"
 one="-data a.gen a.sample -summary_stats_only"
 
@@ -17,7 +17,21 @@ if [ -w /dev/full ]; then
 fi
 PREPARE=
 run_case output_unopenable 255 $one -o missing_folder/results.csv
-run_case database_output_unavailable 255 $one -odb results.db
+
+# Variants without an alternative identifier (as in many BGEN files): in a
+# blank-separated file the empty cell is written NA, so that every row has as
+# many fields as the header for readers that split at runs of blanks; a tab-
+# separated file keeps the empty cell.
+empty_ids="-data $data_root/empty_ids/empty_ids.bgen $data_root/empty_ids/empty_ids.sample -summary_stats_only"
+new_workdir
+"$tamsel" $empty_ids -o results.txt >/dev/null 2>&1 || fail "empty_ids: the blank-separated run failed"
+"$tamsel" $empty_ids -o results.tsv >/dev/null 2>&1 || fail "empty_ids: the tab-separated run failed"
+[ "$(grep -v '^#' results.txt | awk '{ print NF, $1 }' | uniq -c | awk '{ $1 = $1; print }')" = \
+  "1 21 alternate_ids
+2 21 NA
+1 21 SNP3" ] || fail "empty_ids: blank-separated rows do not all have the header's fields"
+[ "$(grep -v '^#' results.tsv | awk -F '\t' '{ print NF ":" $1 }' | tr '\n' ' ')" = \
+  "21:alternate_ids 21: 21: 21:SNP3 " ] || fail "empty_ids: tab-separated rows changed"
 
 PREPARE='echo keep > existing.txt'
 run_case no_clobber_flat_file 0 $one -o existing.txt -no_clobber

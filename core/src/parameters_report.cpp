@@ -4,6 +4,7 @@
 
 #include "appcontext/OptionProcessingException.hpp"
 #include "kelso/FlatFileOutputter.hpp"
+#include "kelso/FlatTableDBOutputter.hpp"
 
 namespace core {
 namespace impl {
@@ -30,21 +31,6 @@ char const* method_name(Method method) {
     default:
       return "";
   }
-}
-
-// Database table names are used as SQL identifiers, so only plain word
-// characters are accepted.
-bool is_valid_table_name(std::string const& name) {
-  if (name.empty()) {
-    return false;
-  }
-  for (char const c : name) {
-    bool const ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    if (!ok) {
-      return false;
-    }
-  }
-  return true;
 }
 }  // namespace
 }  // namespace impl
@@ -119,18 +105,21 @@ kelso::Storage::UniquePtr parameters::get_results_sink() {
     check_no_clobber(filename);
     // Checked before anything opens the database, so that a bad name leaves
     // the user's file untouched.
-    if (m_options.check_if_option_was_supplied("-table_name")) {
-      std::string const table_name = m_options.get_value("-table_name");
-      if (!impl::is_valid_table_name(table_name)) {
-        throw appcontext::OptionValueInvalidException(
-            "-table_name", m_options.get_values("-table_name"),
-            "Table name \"" + table_name +
-                "\" may contain only the letters A-Z and a-z, the digits 0-9 and the underscore");
-      }
+    bool const table_named = m_options.check_if_option_was_supplied("-table_name");
+    std::string const table_name = table_named ? m_options.get_value("-table_name") : "";
+    if (table_named && !kelso::FlatTableDBOutputter::is_valid_table_name(table_name)) {
+      throw appcontext::OptionValueInvalidException(
+          "-table_name", m_options.get_values("-table_name"),
+          "Table name \"" + table_name +
+              "\" may contain only the letters A-Z and a-z, the digits 0-9 and the underscore");
     }
-    throw appcontext::OptionProcessingException(
-        "-odb", m_options.get_values("-odb"),
-        "Option \"-odb\" (database results output) is not available in this build; use -o instead");
+    kelso::FlatTableDBOutputter::UniquePtr outputter(
+        new kelso::FlatTableDBOutputter(filename, m_options.get_value("-analysis_name"),
+                                        m_options.get_value("-analysis_description"), m_options.get_values_as_map(1)));
+    if (table_named) {
+      outputter->set_table_name(table_name);
+    }
+    return kelso::Storage::UniquePtr(outputter.release());
   }
   throw appcontext::OptionProcessingException("-o/-odb", "You must supply either -o or -odb.");
 }

@@ -5,6 +5,7 @@
 #include <boost/variant/get.hpp>
 
 #include "appcontext/get_current_time_as_string.hpp"
+#include "describe_error.hpp"
 #include "genfile/Error.hpp"
 
 namespace kelso {
@@ -33,13 +34,6 @@ void write_entry(statfile::BuiltInTypeStatSink& sink, genfile::VariantEntry cons
       break;
   }
 }
-
-std::string describe(std::exception const& e) {
-  if (genfile::InputError const* input_error = dynamic_cast<genfile::InputError const*>(&e)) {
-    return input_error->format_message();
-  }
-  return e.what();
-}
 }  // namespace
 }  // namespace impl
 
@@ -60,8 +54,8 @@ FlatFileOutputter::~FlatFileOutputter() {
       m_sink->close();
     } catch (std::exception const& e) {
       try {
-        std::cerr << "!! Error: the results could not be written to \"" << m_filename << "\": " << impl::describe(e)
-                  << "\n";
+        std::cerr << "!! Error: the results could not be written to \"" << m_filename
+                  << "\": " << impl::describe_error(e) << "\n";
       } catch (...) {
       }
     } catch (...) {

@@ -176,7 +176,9 @@ TEST_F(FlatFileOutputterTest, a_completed_run_in_every_format) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0],
               (Record{"SNP1", "rs1", "01", "1000", "A", "G", "42", "0.000123457", c.text_cell, "01:100", "NA"}));
-    EXPECT_EQ(rows[1], (Record{"", "rs2", "0X", "5", "AT", "-", "-9007199254740993", "NA", "NA", "0X", "NA"}));
+    // No alternative identifier: an empty cell, written NA between blanks.
+    std::string const no_ids = (c.delimiter == " ") ? "NA" : "";
+    EXPECT_EQ(rows[1], (Record{no_ids, "rs2", "0X", "5", "AT", "-", "-9007199254740993", "NA", "NA", "0X", "NA"}));
     EXPECT_EQ(rows[2], (Record{"rs3", "rs3", "NA", "4294967295", "C", "T", "inf", "1.23457e+08", "NA", "7", "-inf"}));
   }
 }

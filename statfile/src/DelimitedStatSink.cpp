@@ -225,13 +225,22 @@ void DelimitedStatSink::write_value(unsigned long const& value) {
 }
 
 void DelimitedStatSink::write_value(std::string const& value) {
-  begin_cell();
-  append_text(value.data(), value.data() + value.size());
+  write_text_cell(value.data(), value.data() + value.size());
 }
 
 void DelimitedStatSink::write_value(genfile::string_utils::slice const& value) {
+  write_text_cell(value.begin(), value.end());
+}
+
+void DelimitedStatSink::write_text_cell(char const* begin, char const* end) {
   begin_cell();
-  append_text(value.begin(), value.end());
+  if (begin == end && m_delimiter == " ") {
+    // Readers of blank-separated tables merge adjacent blanks, so an empty
+    // cell would shift every later column of the row.
+    m_buffer += "NA";
+  } else {
+    append_text(begin, end);
+  }
 }
 
 void DelimitedStatSink::write_value(double const& value) {

@@ -209,6 +209,9 @@ TEST_F(DelimitedStatSinkTest, text_cells_never_break_the_table) {
       {" ", "a\tb", "a%09b"},
       {" ", "a\nb\r", "a%0Ab%0D"},
       {" ", "50%", "50%"},
+      // An empty cell would vanish between two blanks.
+      {" ", "", "NA"},
+      {"\t", "", ""},
       {"\t", "a b", "a b"},
       {"\t", "a\tb", "a%09b"},
       {"\t", "a\nb", "a%0Ab"},

@@ -13,6 +13,7 @@
 
 #include "appcontext/OptionProcessor.hpp"
 #include "appcontext/OstreamTee.hpp"
+#include "appcontext/program_version.hpp"
 #include "core/Method.hpp"
 #include "genfile/SNPDosageSpec.hpp"
 #include "kelso/Storage.hpp"
@@ -20,7 +21,7 @@
 namespace core {
 namespace impl {
 // The program version shown in the banner and the analysis defaults.
-constexpr char const* program_version = "1.0.0";
+constexpr char const* program_version = appcontext::program_version;
 }  // namespace impl
 
 class parameters {
@@ -53,8 +54,8 @@ public:
   // The report of data files, tests, method and covariates, written to the tee.
   void print();
   // Creates the results sink named by -o or -odb; the caller owns it. Throws
-  // OptionProcessingException when neither was given or the sink is not
-  // available, OptionValueInvalidException for a bad -table_name, the halt
+  // OptionProcessingException when neither was given,
+  // OptionValueInvalidException for a bad -table_name, the halt
   // request with 0 under -no_clobber when the output exists, and whatever
   // creating the outputter raises.
   kelso::Storage::UniquePtr get_results_sink();

@@ -17,7 +17,9 @@ namespace statfile {
 // other delimiter, characters that would split the cell or the line (the
 // delimiter, a line break, and for " " any white space) are written as
 // percent escapes: %20 for a blank, %09 for a tab, %0A and %0D for line
-// breaks. Column names follow the same rules.
+// breaks. Column names follow the same rules. An empty text cell is written
+// NA with the delimiter " " (so that every row keeps its number of fields for
+// readers that split at runs of blanks) and left empty with other delimiters.
 //
 // Every failure of the output (disk full, closed pipe) throws
 // genfile::InputError with the file name as its source; the sink then
@@ -81,6 +83,8 @@ private:
   // Header before the first value, delimiter before every cell but the first.
   void begin_cell();
   void append_text(char const* begin, char const* end);
+  // A text cell: begin_cell(), then the text (or NA, see above).
+  void write_text_cell(char const* begin, char const* end);
   template <typename Integer>
   void append_integer(Integer value);
   void write_buffer_if_large();

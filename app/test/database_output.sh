@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Results database (-odb), read back with independent clients (the sqlite3
+# command line and Python's sqlite3 module): analyses added one after another and
+# at the same time by two processes hold what the same runs write to -o; a
+# duplicate analysis, a failed run and a run killed while writing leave the
+# file sound and the other analyses intact.
+source "$(dirname "$0")/run_common.bash"
+classical="-data $data_root/classical/cohort.gen $data_root/classical/cohort.sample -frequentist 1 -method expected -pheno bmi"
+compare="$data_root/db_view_matches_file.py"
+
+# query DATABASE SQL: the rows of the query, values separated by "|".
+query() {
+  sqlite3 -batch -cmd ".nullvalue NULL" "$1" "$2"
+}
+
+expect_equal() {  # WHAT ACTUAL EXPECTED
+  if [ "$2" != "$3" ]; then
+    fail "$1: got"$'\n'"$2"$'\n'"expected"$'\n'"$3"
+  fi
+}
+
+# view_matches_file NAME DATABASE (ANALYSIS RESULTS-FILE)...: the results
+# view of each analysis holds what its results file holds.
+view_matches_file() {
+  local name=$1
+  shift
+  if ! python3 -S "$compare" "$@" >"$work/$name.diff"; then
+    fail "$name: the views differ from the results files"
+    sed 's/^/    | /' "$work/$name.diff"
+  fi
+}
+
+# A GEN file of N variants for the six samples of a.sample.
+make_gen() {  # N FILE
+  awk -v n="$1" 'BEGIN {
+    split("1 0 0|0 1 0|0 0 1|0.2 0.6 0.2", calls, "|")
+    for (i = 1; i <= n; ++i) {
+      line = sprintf("01 SNP%d rs%d %d A G", i, i, i * 10)
+      for (s = 0; s < 6; ++s) line = line " " calls[(i * 7 + s * 3) % 4 + 1]
+      print line
+    }
+  }' >"$2"
+}
+
+# As a new user would: two analyses into one file, listed by the sqlite3
+# command line, each view holding what the same run writes to -o.
+new_workdir
+for name in first second; do
+  run "$name" $classical -odb "$PWD/results.db" -analysis_name "$name"
+  expect_status "$name" 0
+  run "$name.flat" $classical -o "$PWD/$name.txt" -analysis_name "$name"
+  expect_status "$name.flat" 0
+done
+view_matches_file new_user results.db first first.txt second second.txt
+second_id=$(query results.db "SELECT id FROM AnalysisView WHERE name == 'second'")
+expect_equal "analyses" "$(sqlite3 results.db "SELECT id, name, \"table\", tool FROM AnalysisView")" \
+  "4|first|Analysis4View|tamsel v1.0.0
+$second_id|second|Analysis${second_id}View|tamsel v1.0.0"
+expect_equal "status" "$(query results.db "SELECT analysis, status, completed IS NOT NULL FROM AnalysisStatusView")" \
+  "first|successfully completed|1
+second|successfully completed|1"
+# The options given on the command line are recorded with the analysis.
+expect_equal "options" "$(query results.db "SELECT variable, value FROM EntityDataView WHERE name == 'first' AND \
+  variable IN ( '-frequentist', '-pheno', '-analysis_name', '-chunk' ) ORDER BY variable")" \
+  "-analysis_name|first (user-supplied)
+-frequentist|1 (user-supplied)
+-pheno|bmi (user-supplied)"
+# The variants are shared by the analyses.
+expect_equal "variants" "$(query results.db "SELECT count(*), count( DISTINCT rsid ) FROM Variant")" "10|10"
+expect_equal "shared variants" "$(query results.db "SELECT count(*) FROM Analysis4 A INNER JOIN Analysis${second_id} B \
+  ON A.variant_id == B.variant_id AND A.rowid == B.rowid")" "10"
+
+# A second analysis of the same name and description is refused and changes nothing.
+run duplicate $classical -odb "$PWD/results.db" -analysis_name first -analysis_description "same"
+expect_status duplicate 0
+run duplicate $classical -odb "$PWD/results.db" -analysis_name first -analysis_description "same"
+expect_status duplicate 255
+expect_screen duplicate '!! Error (genfile::BadArgumentError): In argument(s) analysis_name="first" to function kelso::DBOutputter::store_metadata(): An analysis with name "first" and description "same" already exists'
+expect_equal "after the duplicate" "$(query results.db "SELECT count(*) FROM AnalysisStatus")" "3"
+
+# A table of the user's choosing.
+run named $classical -odb "$PWD/results.db" -analysis_name named -table_name my_results
+expect_status named 0
+expect_equal "named table" "$(query results.db "SELECT \"table\" FROM AnalysisView WHERE name == 'named'")" \
+  "my_resultsView"
+run named.flat $classical -o "$PWD/named.txt" -analysis_name named
+view_matches_file named results.db named named.txt
+
+# A run that fails on its data keeps the rows it computed but is not completed.
+run failed -data a_broken.gen a.sample -summary_stats_only -odb "$PWD/results.db" -analysis_name failed
+expect_status failed 255
+expect_equal "failed run" "$(query results.db "SELECT status, completed FROM AnalysisStatusView \
+  WHERE analysis == 'failed'")" "incomplete|NULL"
+expect_equal "integrity" "$(query results.db "PRAGMA integrity_check")" "ok"
+
+# Positions of 2^31 and above are stored as positive integers, and an empty
+# identifier is NULL in the database (NA in a blank-separated file).
+new_workdir
+empty_ids="-data $data_root/empty_ids/empty_ids.bgen $data_root/empty_ids/empty_ids.sample -summary_stats_only"
+run empty_ids $empty_ids -odb "$PWD/results.db"
+expect_status empty_ids 0
+expect_equal "large position" "$(query results.db "SELECT rsid, typeof( position ), position, alternate_identifier \
+  FROM VariantView ORDER BY id")" "rs1|integer|1000|NULL
+rs2|integer|2000|NULL
+rs3|integer|4000000000|SNP3"
+
+# Two runs writing into one new file at the same time both complete, each with
+# what it writes to -o; a run waits while another process holds the file.
+new_workdir
+make_gen 20000 many.gen
+cp "$data/a.sample" .
+for name in one two; do
+  run "$name.flat" -data "$PWD/many.gen" "$PWD/a.sample" -summary_stats_only -o "$PWD/$name.txt" -analysis_name "$name"
+done
+set +e
+"$tamsel" -data many.gen a.sample -summary_stats_only -odb results.db -analysis_name one >one.screen 2>&1 &
+one=$!
+"$tamsel" -data many.gen a.sample -summary_stats_only -odb results.db -analysis_name two >two.screen 2>&1 &
+two=$!
+wait $one
+one_status=$?
+wait $two
+two_status=$?
+set -e
+[ "$one_status" = 0 ] || fail "concurrent run one ended with status $one_status"
+[ "$two_status" = 0 ] || fail "concurrent run two ended with status $two_status"
+view_matches_file concurrent results.db one one.txt two two.txt
+expect_equal "concurrent status" "$(query results.db "SELECT analysis, status FROM AnalysisStatusView ORDER BY analysis")" \
+  "one|successfully completed
+two|successfully completed"
+expect_equal "concurrent variants" "$(query results.db "SELECT count(*) FROM Variant")" "20000"
+
+printf '%s\n' 'BEGIN IMMEDIATE;' '.shell touch locked' '.shell sleep 2' 'COMMIT;' | sqlite3 -batch results.db &
+locker=$!
+until [ -e locked ]; do sleep 0.05; done
+run waiting -data "$PWD/many.gen" "$PWD/a.sample" -summary_stats_only -odb "$PWD/results.db" -analysis_name three
+expect_status waiting 0
+wait $locker
+expect_equal "after waiting" "$(query results.db "SELECT status FROM AnalysisStatusView WHERE analysis == 'three'")" \
+  "successfully completed"
+
+# A run killed in the middle of writing a block: the file stays sound, the
+# other analyses keep their rows, the killed one is not completed and holds
+# whole blocks only.
+make_gen 100000 more.gen
+"$tamsel" -data more.gen a.sample -summary_stats_only -odb results.db -analysis_name killed >killed.screen 2>&1 &
+killed=$!
+# Once its first block is in, wait for the journal of a later block.
+until [ "$(sqlite3 results.db "SELECT count(*) FROM sqlite_master WHERE name == 'Analysis' || \
+  ( SELECT id FROM AnalysisView WHERE name == 'killed' )" 2>/dev/null)" = 1 ] || ! kill -0 $killed 2>/dev/null; do
+  sleep 0.01
+done
+while kill -0 $killed 2>/dev/null && [ ! -e results.db-journal ]; do :; done
+if kill -9 $killed 2>/dev/null; then
+  { wait $killed; } 2>/dev/null || true
+  [ -e results.db-journal ] || fail "the run was not killed while writing"
+  expect_equal "integrity after kill" "$(query results.db "PRAGMA integrity_check")" "ok"
+  expect_equal "killed status" "$(query results.db "SELECT status, completed FROM AnalysisStatusView \
+    WHERE analysis == 'killed'")" "incomplete|NULL"
+  rows=$(query results.db "SELECT count(*) FROM \"Analysis$(query results.db "SELECT id FROM AnalysisView \
+    WHERE name == 'killed'")\"")
+  [ $((rows % 1000)) = 0 ] || fail "the killed run left $rows rows, not whole blocks"
+  view_matches_file killed results.db one one.txt two two.txt
+else
+  fail "the run ended before it could be killed"
+fi
+finish

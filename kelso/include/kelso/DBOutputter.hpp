@@ -1,0 +1,109 @@
+// Everything in a results database but the results table of an analysis: the
+// shared schema of variants, entities and analysis status, the record of this
+// analysis with its tool and options, and the variants shared by all analyses.
+// kelso::FlatTableDBOutputter holds one and adds the results table.
+#ifndef KELSO_DB_OUTPUTTER_HPP
+#define KELSO_DB_OUTPUTTER_HPP
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+#include <boost/optional.hpp>
+
+#include "db/Connection.hpp"
+#include "genfile/SNPIdentifyingData2.hpp"
+#include "genfile/VariantEntry.hpp"
+#include "kelso/Metadata.hpp"
+
+namespace kelso {
+// Many analyses, from one run or from several runs at once, can share one
+// database file: every write happens inside a transaction that waits while
+// another process writes, and either commits whole or rolls back whole. An
+// entity (a named thing: the analysis, an option, a results column) is the
+// pair (name, description); analyses are entities of class "analysis".
+class DBOutputter {
+public:
+  // Opens or creates the database, creates the shared schema where missing,
+  // and records the analysis (status "incomplete", its tool and options) in
+  // one transaction. Throws genfile::BadArgumentError when an analysis with
+  // this name and description exists already, and the db::Error family for
+  // every other failure (a file that cannot be opened or written, a database
+  // locked by another process for more than 20 minutes); the database is
+  // then unchanged.
+  DBOutputter(std::string const& filename, std::string const& analysis_name, std::string const& analysis_description,
+              Metadata const& metadata);
+  // Releases the statements and the connection; writes nothing, so an
+  // analysis that was not finalised stays "incomplete".
+  ~DBOutputter();
+
+  DBOutputter(DBOutputter const&) = delete;
+  DBOutputter& operator=(DBOutputter const&) = delete;
+
+  db::Connection& connection() { return *m_connection; }
+  std::string const& get_filename() const { return m_filename; }
+  int64_t analysis_id() const { return m_analysis_id; }
+
+  // The following write to the database and belong inside a transaction of
+  // connection().
+
+  // The id of the entity (name, description), created when missing; a new
+  // entity is_a class_id (when given) and is used_by this analysis.
+  int64_t get_or_create_entity(std::string const& name, std::string const& description,
+                               boost::optional<int64_t> class_id = boost::none);
+  // Records value as the variable_id of entity_id, unless a value is recorded
+  // for them already.
+  void get_or_create_entity_data(int64_t entity_id, int64_t variable_id, genfile::VariantEntry const& value);
+  // The id of the variant with snp's chromosome, position and alleles,
+  // created when missing; an rsid other than the stored one and snp's
+  // further identifiers are recorded as its identifiers ("---" and "." never).
+  int64_t get_or_create_variant(genfile::SNPIdentifyingData2 const& snp);
+
+  // Creates the late indexes when bit value 1 of options is set, then marks
+  // the analysis "successfully completed" with the time; each in its own
+  // transaction. Only a run that ends normally calls this.
+  void finalise(long options);
+
+private:
+  typedef std::map<std::pair<std::string, std::string>, int64_t> EntityCache;
+
+  std::string const m_filename;
+  db::Connection::UniquePtr m_connection;
+  std::string const m_analysis_name;
+  std::string const m_analysis_description;
+  Metadata const m_metadata;
+  db::SQLStatement::UniquePtr m_find_entity_statement;
+  db::SQLStatement::UniquePtr m_find_entity_data_statement;
+  db::SQLStatement::UniquePtr m_insert_entity_statement;
+  db::SQLStatement::UniquePtr m_insert_entity_data_statement;
+  db::SQLStatement::UniquePtr m_insert_entity_relationship_statement;
+  db::SQLStatement::UniquePtr m_find_variant_statement;
+  db::SQLStatement::UniquePtr m_insert_variant_statement;
+  db::SQLStatement::UniquePtr m_find_variant_identifier_statement;
+  db::SQLStatement::UniquePtr m_insert_variant_identifier_statement;
+  int64_t m_analysis_id;
+  int64_t m_is_a;
+  int64_t m_used_by;
+  EntityCache m_entity_cache;
+
+  void create_schema();
+  void construct_statements();
+  void store_metadata();
+  void load_entities();
+  void start_analysis();
+  void end_analysis();
+  int64_t create_entity_internal(std::string const& name, std::string const& description,
+                                 boost::optional<int64_t> class_id);
+  // As get_or_create_entity, without the used_by relationship; *created
+  // (when given) tells whether the entity is new.
+  int64_t get_or_create_entity_internal(std::string const& name, std::string const& description,
+                                        boost::optional<int64_t> class_id, bool* created = nullptr);
+  void create_entity_relationship(int64_t entity1_id, int64_t relationship_id, int64_t entity2_id);
+  void add_alternative_variant_identifier(int64_t variant_id, genfile::string_utils::slice const& identifier,
+                                          std::string const& rsid);
+  void add_variant_identifier(int64_t variant_id, std::string const& identifier);
+};
+}  // namespace kelso
+
+#endif

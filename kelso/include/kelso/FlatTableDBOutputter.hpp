@@ -1,0 +1,65 @@
+// The results sink behind "-odb": the results of one analysis go into an
+// SQLite database file, one row per variant in a results table of the
+// analysis's own, with a view that adds each row's variant and analysis.
+#ifndef KELSO_FLAT_TABLE_DB_OUTPUTTER_HPP
+#define KELSO_FLAT_TABLE_DB_OUTPUTTER_HPP
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "db/SQLStatement.hpp"
+#include "kelso/BufferedStorage.hpp"
+#include "kelso/DBOutputter.hpp"
+#include "kelso/Metadata.hpp"
+
+namespace kelso {
+// The results table (default name "Analysis" and the analysis id) has the
+// columns analysis_id, variant_id and one per variable, in order of first
+// appearance; a missing value is NULL. The view "<table>View" adds the
+// variant's chromosome, position, rsid, alleleA and alleleB and the analysis
+// name. Table and view are created with the first block of rows; each block
+// is written in one transaction.
+class FlatTableDBOutputter : public BufferedStorage {
+public:
+  typedef std::unique_ptr<FlatTableDBOutputter> UniquePtr;
+
+  // Opens or creates the database and records the analysis as
+  // "incomplete"; see kelso::DBOutputter for what it throws.
+  FlatTableDBOutputter(std::string const& filename, std::string const& analysis_name,
+                       std::string const& analysis_description, Metadata const& metadata);
+  // Writes the rows still buffered, so that an interrupted run keeps what it
+  // computed, but leaves the analysis "incomplete": only finalise() marks it
+  // completed. Never throws: a failure is reported on the standard error
+  // stream.
+  ~FlatTableDBOutputter();
+
+  // True for a non-empty name of letters A-Z and a-z, digits and underscores.
+  static bool is_valid_table_name(std::string const& name);
+  // Names the results table; only before the first block is stored
+  // (asserted). Throws genfile::BadArgumentError with the arguments
+  // table_name="<name>" for a name that is not valid.
+  void set_table_name(std::string const& name);
+  std::string const& get_table_name() const { return m_table_name; }
+
+  // Writes the remaining rows (creating the table and view even when there
+  // are none), indexes the table by variant when bit value 1 of options is
+  // set, and marks the analysis "successfully completed". Throws the
+  // db::Error family. Once finalised, the outputter writes nothing more.
+  void finalise(long options) override;
+
+private:
+  DBOutputter m_outputter;
+  std::string m_table_name;
+  db::SQLStatement::UniquePtr m_insert_data_statement;
+  bool m_finalised;
+
+  void store_block() override;
+  // Creates the results table and its view and returns the insert statement.
+  db::SQLStatement::UniquePtr create_schema();
+  void create_variables();
+  void store_data_for_variant(db::SQLStatement& insert, std::size_t row, int64_t variant_id);
+};
+}  // namespace kelso
+
+#endif
