@@ -8,6 +8,7 @@
 #define CORE_SINGLEPHENOTYPETEST_HPP
 
 #include <string>
+#include <vector>
 
 #include "Tamsel2Base.hpp"
 #include "core/Method.hpp"
@@ -118,6 +119,32 @@ private:
   // the logistic model of the phenotype on the covariate columns, or
   // (normal) the model of residual_matrix without covariate parameters.
   MissingDataModel start_missing_data_model(int model, std::string const& caller, bool normal);
+  // Fits the covariate-only logistic model and returns the starting
+  // parameters of a missing-data fit: the null estimates, then 0 for each
+  // genetic parameter. A null deviance of exactly 0 fails with
+  // core::ModelFitError(caller, zero_deviance_reason).
+  std::vector<double> logistic_null_parameters(int model, MissingDataModel const& likelihood, std::string const& caller,
+                                               std::string const& zero_deviance_reason);
+  // Sets info_measure to the ratio of the determinants of the observed and
+  // complete-data information about the genetic parameters (adjusted for
+  // the others), and tells whether the score test holds: not when the
+  // observed information (its determinant for two parameters) is at most
+  // 0.01 or info_measure at most info_limit, in which case it adds the
+  // fall-back comment to snp.
+  bool score_test_holds(PerSnpData& snp, int model, Matrix const& observed, Matrix const& complete);
+  // After step `step` of an iterative fit whose log-likelihood went from
+  // previous to that of missing_data: true when the fit has converged,
+  // false when it goes on. Throws core::ModelFitError(caller, reason
+  // beginning "Algorithm failed to converge") when the change is not a
+  // finite number or the last allowed step did not converge.
+  bool fit_converged(double previous, int step, std::string const& caller) const;
+  // Writes parameters[first + j] into beta_vector and the square root of
+  // the matching diagonal entry of covariance into se_vector, for each
+  // genetic parameter j.
+  void set_estimates(double const* parameters, int first, Matrix const& covariance);
+  // Writes the estimates, standard errors, p-value and information measure
+  // to the trace (-debugkw).
+  void write_result(double pvalue);
   // Regresses the covariates out of the phenotype into residual_matrix and
   // returns the residual variance with divisor N.
   double regress_out_covariates();

@@ -51,12 +51,6 @@ double information_measure(NEWMAT::Matrix const& observed, NEWMAT::Matrix const&
   return observed.Determinant() / complete.Determinant();
 }
 
-// What decides between the score test and the EM fall-back: the adjusted
-// observed information (its determinant for two genetic parameters).
-double information_check(NEWMAT::Matrix const& observed) {
-  return observed.Nrows() == 1 ? observed(1, 1) : observed.Determinant();
-}
-
 std::string not_converged(double log_likelihood, int steps) {
   if (!std::isfinite(log_likelihood)) {
     return "Algorithm failed to converge: the log-likelihood is not a finite number";
@@ -108,36 +102,35 @@ double SinglePhenotypeTest::regress_out_covariates() {
   return rss / number_of_samples;
 }
 
-double SinglePhenotypeTest::binary_2(PerSnpData& snp, int model) {
-  std::string const caller = "SinglePhenotypeTest::binary_2()";
-  if (params.debugkw) {
-    params.tee << "binary_2 : frequentist logistic regression using missing data likelihood. score test.\n"
-               << " model : " << risk_model_name(model, eRiskModelInWords) << "\n";
-  }
-  MissingDataModel const likelihood = start_missing_data_model(model, "binary_2()", false);
-  int const p = likelihood.p, g = likelihood.g, K = p + g;
+std::vector<double> SinglePhenotypeTest::logistic_null_parameters(int model, MissingDataModel const& likelihood,
+                                                                  std::string const& caller,
+                                                                  std::string const& zero_deviance_reason) {
   if (params.debugkw) {
     params.tee << "  fitting null model..." << std::flush;
   }
-  double const null_deviance = logistic_regression_freq(1, number_of_samples, p, model);
+  double const null_deviance = logistic_regression_freq(1, number_of_samples, likelihood.p, model);
   if (params.debugkw) {
-    params.tee << "done\n";
+    params.tee << "  done\n";
   }
   if (null_deviance == 0.0) {
     if (params.debugkw) {
-      params.tee << "Baseline model has singular design matrix so returning log10 BF = NA\n";
+      params.tee << "  Baseline model fit returned dev == 0\n";
     }
-    throw ModelFitError(caller, "Smallest singular value of null model design matrix is < 0.001");
+    throw ModelFitError(caller, zero_deviance_reason);
   }
-  std::vector<double> theta(std::size_t(K), 0.0);
-  for (int j = 0; j < p; ++j) {
+  std::vector<double> theta(std::size_t(likelihood.p + likelihood.g), 0.0);
+  for (int j = 0; j < likelihood.p; ++j) {
     theta[std::size_t(j)] = logistic_fit.estimates(1, j + 1);
   }
-  evaluate_logistic_missing_data(likelihood, theta.data(), nullptr, &missing_data);
-  Matrix const observed = missing_data.complete_information - missing_data.missing_information;
-  Matrix const adjusted_observed = schur_complement(observed, g);
-  info_measure = impl::information_measure(adjusted_observed, schur_complement(missing_data.complete_information, g));
-  double const check = impl::information_check(adjusted_observed);
+  if (params.debugkw) {
+    impl::write_values(params.tee, "  null model parameter estimates : ", theta);
+  }
+  return theta;
+}
+
+bool SinglePhenotypeTest::score_test_holds(PerSnpData& snp, int model, Matrix const& observed, Matrix const& complete) {
+  info_measure = impl::information_measure(observed, complete);
+  double const check = observed.Nrows() == 1 ? observed(1, 1) : observed.Determinant();
   if (params.debugkw) {
     params.tee << "  null_lik = " << missing_data.log_likelihood << "\n"
                << "  check = " << check << "\n"
@@ -146,11 +139,59 @@ double SinglePhenotypeTest::binary_2(PerSnpData& snp, int model) {
       impl::write_values(params.tee, "exp info full: \n", missing_data.complete_information);
     }
   }
-  if (!(check > impl::score_information_limit && info_measure > params.info_limit)) {
-    if (params.debugkw) {
-      params.tee << "  WARNING : score test looks like it might not converge so using EM algorithm at this SNP\n";
-    }
-    snp.comments.push_back("frequentist_" + get_risk_model_name(model) + ":fell_back_to_em_algorithm");
+  // Both comparisons fail for NaN: the EM fit then decides.
+  if (check > impl::score_information_limit && info_measure > params.info_limit) {
+    return true;
+  }
+  if (params.debugkw) {
+    params.tee << "  WARNING : the information is too low for the score test, so the EM algorithm is used\n";
+  }
+  snp.comments.push_back("frequentist_" + get_risk_model_name(model) + ":fell_back_to_em_algorithm");
+  return false;
+}
+
+bool SinglePhenotypeTest::fit_converged(double previous, int step, std::string const& caller) const {
+  switch (iteration_state(previous, missing_data.log_likelihood, params.tolerance, step, params.max_iterations)) {
+    case IterationState::converged:
+      return true;
+    case IterationState::failed:
+      throw ModelFitError(caller, impl::not_converged(missing_data.log_likelihood, step));
+    default:
+      return false;
+  }
+}
+
+void SinglePhenotypeTest::set_estimates(double const* parameters, int first, Matrix const& covariance) {
+  for (std::size_t j = 0; j < beta_vector.size(); ++j) {
+    int const k = first + int(j);
+    beta_vector[j] = parameters[k];
+    se_vector[j] = std::sqrt(covariance(k + 1, k + 1));
+  }
+}
+
+void SinglePhenotypeTest::write_result(double pvalue) {
+  if (params.debugkw) {
+    impl::write_values(params.tee, "  log-odds estimates : ", beta_vector);
+    impl::write_values(params.tee, "  standard errors : ", se_vector);
+    params.tee << "  p-value = " << pvalue << "\n"
+               << "  info_measure = " << info_measure << "\n";
+  }
+}
+
+double SinglePhenotypeTest::binary_2(PerSnpData& snp, int model) {
+  std::string const caller = "SinglePhenotypeTest::binary_2()";
+  if (params.debugkw) {
+    params.tee << "binary_2 : frequentist logistic regression using missing data likelihood. score test.\n"
+               << " model : " << risk_model_name(model, eRiskModelInWords) << "\n";
+  }
+  MissingDataModel const likelihood = start_missing_data_model(model, "binary_2()", false);
+  int const p = likelihood.p, g = likelihood.g, K = p + g;
+  std::vector<double> const theta = logistic_null_parameters(
+      model, likelihood, caller, "Smallest singular value of null model design matrix is < 0.001");
+  evaluate_logistic_missing_data(likelihood, theta.data(), nullptr, &missing_data);
+  Matrix const observed = missing_data.complete_information - missing_data.missing_information;
+  Matrix const adjusted_observed = schur_complement(observed, g);
+  if (!score_test_holds(snp, model, adjusted_observed, schur_complement(missing_data.complete_information, g))) {
     return binary_3(model, METHOD_EM);
   }
 
@@ -160,20 +201,14 @@ double SinglePhenotypeTest::binary_2(PerSnpData& snp, int model) {
   NEWMAT::RowVector const genetic_score = missing_data.score.Columns(p + 1, K);
   double const statistic = (genetic_score * adjusted_observed.i() * genetic_score.t()).AsScalar();
   double const pvalue = impl::score_pvalue(statistic, g, caller);
-  // One Newton step from the null estimates.
   Matrix const covariance = observed.i();
-  NEWMAT::RowVector const step = missing_data.score * covariance;
-  for (int j = 0; j < g; ++j) {
-    beta_vector[std::size_t(j)] = step(p + 1 + j);
-    se_vector[std::size_t(j)] = std::sqrt(covariance(p + 1 + j, p + 1 + j));
-  }
   if (params.debugkw) {
     params.tee << "  score statistic = " << statistic << "\n";
-    impl::write_values(params.tee, "  log-odds estimates : ", beta_vector);
-    impl::write_values(params.tee, "  standard errors : ", se_vector);
-    params.tee << "  p-value = " << pvalue << "\n"
-               << "  info_measure = " << info_measure << "\n";
   }
+  // The genetic parameters are 0 at the null estimates, so the step is the estimate.
+  NEWMAT::RowVector const step = missing_data.score * covariance;
+  set_estimates(step.Store(), p, covariance);
+  write_result(pvalue);
   return pvalue;
 }
 
@@ -185,26 +220,7 @@ double SinglePhenotypeTest::binary_3(int model, Method method) {
   }
   MissingDataModel const likelihood = start_missing_data_model(model, caller, false);
   int const p = likelihood.p, g = likelihood.g, K = p + g;
-  if (params.debugkw) {
-    params.tee << "  fitting null model..." << std::flush;
-  }
-  double const null_deviance = logistic_regression_freq(1, number_of_samples, p, model);
-  if (params.debugkw) {
-    params.tee << "  done\n";
-  }
-  if (null_deviance == 0.0) {
-    if (params.debugkw) {
-      params.tee << "  Baseline model fit returned dev == 0\n";
-    }
-    throw ModelFitError(caller, "Unknown reason");
-  }
-  std::vector<double> theta(std::size_t(K), 0.0);
-  for (int j = 0; j < p; ++j) {
-    theta[std::size_t(j)] = logistic_fit.estimates(1, j + 1);
-  }
-  if (params.debugkw) {
-    impl::write_values(params.tee, "  null model parameter estiamtes : ", theta);
-  }
+  std::vector<double> theta = logistic_null_parameters(model, likelihood, caller, "Unknown reason");
   // Each pass leaves the score and both informations at its parameters,
   // with the posterior genotype weights of those parameters.
   evaluate_logistic_missing_data(likelihood, theta.data(), &posterior_genotype_matrix, &missing_data);
@@ -236,12 +252,7 @@ double SinglePhenotypeTest::binary_3(int model, Method method) {
                  << ", difference = " << std::abs(missing_data.log_likelihood - previous)
                  << ", tolerance = " << params.tolerance << "\n";
     }
-    IterationState const state =
-        iteration_state(previous, missing_data.log_likelihood, params.tolerance, step, params.max_iterations);
-    if (state == IterationState::failed) {
-      throw ModelFitError(caller, impl::not_converged(missing_data.log_likelihood, step));
-    }
-    if (state == IterationState::converged) {
+    if (fit_converged(previous, step, caller)) {
       break;
     }
     previous = missing_data.log_likelihood;
@@ -255,17 +266,8 @@ double SinglePhenotypeTest::binary_3(int model, Method method) {
     params.tee << "  -2log(LR) : " << statistic << "\n";
   }
   double const pvalue = likelihood_ratio_pvalue(statistic, g, params.tolerance, caller);
-  Matrix const covariance = observed.i();
-  for (int j = 0; j < g; ++j) {
-    beta_vector[std::size_t(j)] = theta[std::size_t(p + j)];
-    se_vector[std::size_t(j)] = std::sqrt(covariance(p + 1 + j, p + 1 + j));
-  }
-  if (params.debugkw) {
-    impl::write_values(params.tee, "  final parameter estimates : ", beta_vector);
-    impl::write_values(params.tee, "standard errors : ", se_vector);
-    params.tee << "  p-value = " << pvalue << "\n"
-               << "  info_measure = " << info_measure << "\n";
-  }
+  set_estimates(theta.data(), p, observed.i());
+  write_result(pvalue);
   return pvalue;
 }
 
@@ -282,38 +284,19 @@ double SinglePhenotypeTest::normal_2(PerSnpData& snp, int model) {
   std::vector<double> const b(std::size_t(g), 0.0);
   evaluate_normal_mixture(likelihood, b.data(), variance, nullptr, &missing_data);
   Matrix const observed = missing_data.complete_information - missing_data.missing_information;
-  info_measure = impl::information_measure(observed, missing_data.complete_information);
-  double const check = impl::information_check(observed);
-  if (params.debugkw) {
-    params.tee << "null_lik = " << missing_data.log_likelihood << "\n"
-               << "check = " << check << "\n"
-               << "info = " << info_measure << "\n";
-    if (params.debugkw2) {
-      impl::write_values(params.tee, "exp info full: \n", missing_data.complete_information);
-    }
-  }
-  if (!(check > impl::score_information_limit && info_measure > params.info_limit)) {
-    if (params.debugkw) {
-      params.tee << "failed thresholds on information so running EM algorithm using normal_3() function\n";
-    }
-    snp.comments.push_back("frequentist_" + get_risk_model_name(model) + ":fell_back_to_em_algorithm");
+  if (!score_test_holds(snp, model, observed, missing_data.complete_information)) {
     return normal_3(model);
   }
   Matrix const covariance = observed.i();
   double const statistic = (missing_data.score * covariance * missing_data.score.t()).AsScalar();
   double const pvalue = impl::score_pvalue(statistic, g, caller);
-  NEWMAT::RowVector const step = missing_data.score * covariance;
-  for (int j = 0; j < g; ++j) {
-    beta_vector[std::size_t(j)] = step(j + 1);
-    se_vector[std::size_t(j)] = std::sqrt(covariance(j + 1, j + 1));
-  }
   if (params.debugkw) {
-    params.tee << "Statistic = " << statistic << "\n";
-    impl::write_values(params.tee, "log-odds estimates : ", beta_vector);
-    impl::write_values(params.tee, "standard errors : ", se_vector);
-    params.tee << "p-value = " << pvalue << "\n"
-               << "info_measure = " << info_measure << "\n";
+    params.tee << "  score statistic = " << statistic << "\n";
   }
+  // One Newton step from 0.
+  NEWMAT::RowVector const step = missing_data.score * covariance;
+  set_estimates(step.Store(), 0, covariance);
+  write_result(pvalue);
   return pvalue;
 }
 
@@ -357,12 +340,7 @@ double SinglePhenotypeTest::normal_3(int model) {
       params.tee << "  sigma^2 = " << variance << "\n"
                  << "  new lik = " << missing_data.log_likelihood << "\n";
     }
-    IterationState const state =
-        iteration_state(previous, missing_data.log_likelihood, params.tolerance, step, params.max_iterations);
-    if (state == IterationState::failed) {
-      throw ModelFitError(caller, impl::not_converged(missing_data.log_likelihood, step));
-    }
-    if (state == IterationState::converged) {
+    if (fit_converged(previous, step, caller)) {
       break;
     }
     previous = missing_data.log_likelihood;
@@ -380,17 +358,8 @@ double SinglePhenotypeTest::normal_3(int model) {
     params.tee << " stat : " << statistic << "\n";
   }
   double const pvalue = likelihood_ratio_pvalue(statistic, g, params.tolerance, caller);
-  Matrix const covariance = observed.i();
-  for (int j = 0; j < g; ++j) {
-    beta_vector[std::size_t(j)] = b[std::size_t(j)];
-    se_vector[std::size_t(j)] = std::sqrt(covariance(j + 1, j + 1));
-  }
-  if (params.debugkw) {
-    impl::write_values(params.tee, "log-odds estimates : ", beta_vector);
-    impl::write_values(params.tee, "standard errors : ", se_vector);
-    params.tee << " p-value = " << pvalue << "\n"
-               << " info_measure = " << info_measure << "\n";
-  }
+  set_estimates(b.data(), 0, observed.i());
+  write_result(pvalue);
   return pvalue;
 }
 

@@ -9,12 +9,24 @@ namespace core {
 
 namespace impl {
 namespace {
-// The genotype probabilities of row i divided by their sum. Returns false,
-// leaving q alone, when the row has no positive finite mass.
-bool normalised_probabilities(NEWMAT::Matrix const& probabilities, int i, double q[3]) {
+void write_posterior(NEWMAT::Matrix* posterior, int i, double const w[3]) {
+  if (posterior) {
+    for (int k = 0; k < 3; ++k) {
+      (*posterior)(i, k + 1) = w[k];
+    }
+  }
+}
+
+// The genotype probabilities of sample i divided by their sum. Returns
+// false, leaving q alone and the sample's posterior weights 0, when they
+// have no positive finite mass.
+bool normalised_probabilities(MissingDataModel const& model, int i, NEWMAT::Matrix* posterior, double q[3]) {
+  NEWMAT::Matrix const& probabilities = *model.probabilities;
   double const p[3] = {probabilities(i, 1), probabilities(i, 2), probabilities(i, 3)};
   double const total = p[0] + p[1] + p[2];
   if (!(total > 0) || !std::isfinite(total)) {
+    double const none[3] = {0, 0, 0};
+    write_posterior(posterior, i, none);
     return false;
   }
   for (int k = 0; k < 3; ++k) {
@@ -115,13 +127,6 @@ void add_score_terms(double const w[3], double const a[3], MissingDataEvaluation
   }
 }
 
-void write_posterior(NEWMAT::Matrix* posterior, int i, double const w[3]) {
-  if (posterior) {
-    for (int k = 0; k < 3; ++k) {
-      (*posterior)(i, k + 1) = w[k];
-    }
-  }
-}
 }  // namespace
 }  // namespace impl
 
@@ -132,9 +137,7 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
   double* rows = result->rows.data();
   for (int i = 1; i <= model.n; ++i) {
     double q[3];
-    if (!impl::normalised_probabilities(*model.probabilities, i, q)) {
-      double const none[3] = {0, 0, 0};
-      impl::write_posterior(posterior, i, none);
+    if (!impl::normalised_probabilities(model, i, posterior, q)) {
       continue;
     }
     bool const case_ = (*model.outcome)(i, 1) == 1.0;
@@ -191,9 +194,7 @@ void evaluate_normal_mixture(MissingDataModel const& model, double const* b, dou
   double* B = result->weighted_coding_outcome.Store();
   for (int i = 1; i <= model.n; ++i) {
     double q[3];
-    if (!impl::normalised_probabilities(*model.probabilities, i, q)) {
-      double const none[3] = {0, 0, 0};
-      impl::write_posterior(posterior, i, none);
+    if (!impl::normalised_probabilities(model, i, posterior, q)) {
       continue;
     }
     double const e = (*model.outcome)(i, 1);
