@@ -132,9 +132,71 @@ for method in expected threshold; do
     "near(v('rs2', 'frequentist_add_pvalue'), 4.8956131007e-12, 1e-5)"
 done
 
+# Methods score, ml and em: every model, both phenotypes, with and without
+# the covariates, against the reference values in
+# data/classical/missing_data_reference.txt for rs1 (imputed genotypes) and
+# rs2 (genotypes known). p-values to 1e-3 of themselves (6 significant
+# digits written; the EM fits stop at a log-likelihood change of 0.001),
+# information measures to 1e-3, and 1 where the genotypes are known.
+# references PHENOTYPE COVARIATES METHOD: check expressions for one run.
+references() {
+  local reference_method=$3
+  [ "$1 $3" = "status em" ] && reference_method=ml
+  awk -v pheno="$1" -v cov="$2" -v method="$reference_method" '
+    BEGIN { split("add dom rec gen het", names) }
+    !/^#/ && $2 == pheno && $3 == cov && $5 == method {
+      stem = "frequentist_" names[$4]
+      printf "near(v(\"%s\", \"%s_pvalue\"), %s, 1e-3)\n", $1, stem, $6
+      if (NF == 7) printf "abs(v(\"%s\", \"%s_info\") - %s) <= 1e-3\n", $1, stem, $7
+      else printf "v(\"%s\", \"%s_info\") == 1\n", $1, stem
+    }' "$data/missing_data_reference.txt"
+}
+for pheno_methods in "status score ml em" "bmi score em"; do
+  set -- $pheno_methods
+  pheno=$1
+  shift
+  for method in "$@"; do
+    for cov in nocov cov; do
+      name=${pheno}_${method}_$cov
+      options=()
+      [ $cov = cov ] && options=(-cov_all)
+      analyse "$name" $models -method $method -pheno $pheno "${options[@]}"
+      mapfile -t expressions < <(references $pheno $cov $method)
+      if [ "${#expressions[@]}" != 10 ] && [ "${#expressions[@]}" != 20 ]; then
+        fail "$name: ${#expressions[@]} reference checks"
+      fi
+      check "$name" "${expressions[@]}" \
+        "v('rs1', 'comment') == 'NA' and v('rs2', 'comment') == 'NA'" \
+        "v('rs3', 'comment').startswith('frequentist_add:model_not_fit:design_matrix_singular_value_below_limit')" \
+        "all(isinstance(v('rs%d' % i, 'frequentist_add_pvalue'), float) for i in (7, 8, 9, 10))"
+    done
+  done
+done
+
+# A variant whose genotypes carry little information: the score test falls
+# back to the EM fit, which at the default cap of 10 steps has not converged
+# and says so, and with more steps gives the EM result. At this information
+# each EM step moves the log-likelihood little, so the fit stops (at a
+# change of 0.001) short of the maximum of the mixture likelihood found
+# directly (p-value 0.0319133, information 0.605395): within 2%.
+for pheno in status bmi; do
+  run lowinfo_$pheno -data lowinfo.gen cohort.sample -o "$work/lowinfo_$pheno.txt" -frequentist 1 -method score \
+    -pheno $pheno
+  expect_status lowinfo_$pheno 0
+  check lowinfo_$pheno \
+    "v('rs11', 'comment') == 'frequentist_add:fell_back_to_em_algorithm;frequentist_add:model_not_fit:failed_to_converge'" \
+    "v('rs11', 'frequentist_add_pvalue') in ('NA', 'nan')"
+done
+run lowinfo_long -data lowinfo.gen cohort.sample -o "$work/lowinfo_long.txt" -frequentist 1 -method score \
+  -pheno bmi -max_iterations 1000
+expect_status lowinfo_long 0
+check lowinfo_long \
+  "v('rs11', 'comment') == 'frequentist_add:fell_back_to_em_algorithm'" \
+  "near(v('rs11', 'frequentist_add_pvalue'), 0.0319133, 0.02)" \
+  "near(v('rs11', 'frequentist_add_info'), 0.605395, 0.02)"
+
 # Tests that this build does not have are refused before any variant.
-for refused in "-bayesian 1 -method expected" "-frequentist 1 -method score" "-frequentist 1 -method ml" \
-    "-frequentist 1 -method em"; do
+for refused in "-bayesian 1 -method expected"; do
   run refused -data cohort.gen cohort.sample -o "$work/refused.txt" -pheno status $refused
   if [ "$status" = 0 ] || ! screen_holds refused "not available in this build"; then
     fail "$refused: status $status, not refused as unavailable"

@@ -121,7 +121,6 @@ check het-hom "ERROR : risk model 6 (het+hom) can only be used with -method newm
 " "${one[@]}" -frequentist 6 -method expected -pheno status
 
 # What this build does not offer yet is refused, never ignored.
-check no-score "ERROR : -frequentist with -method score is not available in this build." "${one[@]}" -frequentist 1 -method score -pheno status
 check no-bayesian "ERROR : -bayesian is not available in this build" "${one[@]}" -bayesian 1 -method ml -pheno status
 check no-mpheno "ERROR : -mpheno is not available in this build" "${one[@]}" -bayesian 1 -method expected \
   -mpheno bmi height -prior_qt_mean_b 0 -prior_qt_V_b 1 -prior_mqt_c 1 -prior_mqt_Q 1
@@ -129,8 +128,8 @@ check no-newml "ERROR : -method newml is not available in this build" "${one[@]}
 
 # The summaries are written before the refusal: the covariate summary
 # right-aligns the names to the longest column name ("missing").
-check covariate-summary "ERROR : -frequentist with -method score is not available in this build." "${one[@]}" -frequentist 1 -method score \
-  -pheno bmi -cov_names age
+check covariate-summary "ERROR : -bayesian is not available in this build." "${one[@]}" -bayesian 1 -method expected \
+  -pheno bmi -cov_names age "${priors[@]}"
 expect_screen covariate-summary "Covariate summary :
       age : "
 expect_screen covariate-summary "Phenotype summary :
@@ -147,7 +146,7 @@ Phenotype being used : bmi
 check genotype-field "!! Error in function: genfile::GenFileSNPDataReader::get()" "${one[@]}" "${summary[@]}" -genotype_field GT
 
 # Too few samples for a test: a warning, shown before the run is refused.
-expect_screen no-score "
+expect_screen no-bayesian "
 !! WARNING: The number of samples (after exclusions) is less than the built-in limit of 100.
 "
 run no-warning "${one[@]}" "${summary[@]}" -o "$work/no-warning.txt"

@@ -1,10 +1,13 @@
-// Variants per second of the classical single-phenotype test: one additive
-// model by the expected method, a binary phenotype and two covariates (one
-// continuous, one discrete with two levels), 2,000 samples. Measures the
-// test component alone (design, summaries, fits and result row), not the
-// reading of genotype files.
+// Variants per second of the classical single-phenotype test, one additive
+// model per method, 2,000 samples and two covariates (one continuous, one
+// discrete with two levels), for a binary and a quantitative phenotype.
+// Measures the test component alone (design, summaries, fits and result
+// row), not the reading of genotype files. The genotypes are imputed: each
+// sample's call carries 80% to 100% of its probability, the rest on a
+// neighbouring genotype. Models that fail or fall back are counted.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 
 #include "../test/ClassicalTestFixture.hpp"
@@ -13,45 +16,71 @@ using namespace classical_test;
 
 namespace {
 
-void BM_FrequentistAddExpected(benchmark::State& state) {
+void BM_Frequentist(benchmark::State& state, core::Method method, std::string const& type) {
   int const samples = int(state.range(0));
   std::mt19937 rng(42);
   std::uniform_real_distribution<double> uniform(0, 1);
-  Cohort cohort;
-  for (int i = 0; i < samples; ++i) {
-    cohort.push_back({{{1, 0, 0}}, double(uniform(rng) < 0.4), {20 + 60 * uniform(rng), double(1 + (i % 2))}});
-  }
-  ClassicalRun run({cohort}, "B", core::METHOD_EXPECTED, {1}, {{"C", 0}, {"D", 2}});
-  run.params.tee.add_stream("screen", run.messages);
 
   // A few distinct variants of different frequencies, cycled through.
   int const variants = 16;
   std::vector<Eigen::MatrixXd> probabilities;
+  std::vector<std::vector<int>> calls;
   for (int v = 0; v < variants; ++v) {
     double const f = 0.05 + 0.4 * v / variants;
-    Eigen::MatrixXd m(samples, 3);
+    Eigen::MatrixXd m = Eigen::MatrixXd::Zero(samples, 3);
+    calls.emplace_back();
     for (int i = 0; i < samples; ++i) {
-      double const d = std::min(2.0, 2 * f + (uniform(rng) - 0.5));
-      Probabilities const p = dosage_probabilities(std::max(0.0, d));
-      m.row(i) << p[0], p[1], p[2];
+      int const g = int(uniform(rng) < f) + int(uniform(rng) < f);
+      double const certainty = 0.8 + 0.2 * uniform(rng);
+      int const neighbour = g == 1 ? (uniform(rng) < 0.5 ? 0 : 2) : 1;
+      m(i, g) = certainty;
+      m(i, neighbour) = 1 - certainty;
+      calls.back().push_back(g);
     }
     probabilities.push_back(m);
   }
+  // The phenotype follows the first variant's genotypes and the covariates.
+  Cohort cohort;
+  for (int i = 0; i < samples; ++i) {
+    double const age = 20 + 60 * uniform(rng);
+    double const sex = double(1 + (i % 2));
+    double const risk = -0.5 + 0.3 * calls[0][std::size_t(i)] + 0.01 * (age - 50);
+    double const y = type == "B" ? double(uniform(rng) < 1 / (1 + std::exp(-risk)))
+                                 : risk + std::normal_distribution<double>(0, 1)(rng);
+    cohort.push_back({{{1, 0, 0}}, y, {age, sex}});
+  }
+  ClassicalRun run({cohort}, type, method, {1}, {{"C", 0}, {"D", 2}});
+
   core::SinglePhenotypeTest& test = run.test();
   auto ignore = [](std::string const&, genfile::VariantEntry const&) {};
   int v = 0;
+  double comments = 0;
   for (auto _ : state) {
     run.record.clear();
     run.record.genotype_probabilities[0] = probabilities[std::size_t(v)];
     v = (v + 1) % variants;
     test(&run.record, ignore);
-  }
-  if (!run.record.comments.empty()) {
-    state.SkipWithError(run.record.comments[0].c_str());
+    comments += double(run.record.comments.size());
   }
   state.SetItemsProcessed(state.iterations());
+  state.counters["comments_per_variant"] = comments / double(state.iterations());
 }
-BENCHMARK(BM_FrequentistAddExpected)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frequentist, binary_threshold, core::METHOD_THRESHOLD, "B")
+    ->Arg(2000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frequentist, binary_expected, core::METHOD_EXPECTED, "B")
+    ->Arg(2000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frequentist, binary_score, core::METHOD_SCORE, "B")->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frequentist, binary_ml, core::METHOD_ML, "B")->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frequentist, binary_em, core::METHOD_EM, "B")->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frequentist, quantitative_expected, core::METHOD_EXPECTED, "P")
+    ->Arg(2000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frequentist, quantitative_score, core::METHOD_SCORE, "P")
+    ->Arg(2000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frequentist, quantitative_em, core::METHOD_EM, "P")->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -30,16 +30,6 @@ void check(bool condition, char const* text) {
   }
 }
 
-double checked_chdtrc(double df, double x) {
-  if (x < 0) {
-    throw genfile::BadArgumentError("checked_chdtrc()", "x", "");
-  }
-  if (df < 1) {
-    throw genfile::BadArgumentError("checked_chdtrc()", "df", "");
-  }
-  return chdtrc(df, x);
-}
-
 // The comment suffix of a failed model, chosen by the opening words of
 // the failure's reason.
 std::string failure_suffix(std::string const& reason, bool bayesian) {
@@ -64,6 +54,29 @@ double const determinant_limit = 1e-5;
 }  // namespace impl
 
 SinglePhenotypeTest::SinglePhenotypeTest(core::context& context_) : Tamsel2Base(context_) {}
+
+double SinglePhenotypeTest::checked_chdtrc(double df, double x) {
+  if (x < 0) {
+    throw genfile::BadArgumentError("checked_chdtrc()", "x", "");
+  }
+  if (df < 1) {
+    throw genfile::BadArgumentError("checked_chdtrc()", "df", "");
+  }
+  return chdtrc(df, x);
+}
+
+double SinglePhenotypeTest::likelihood_ratio_pvalue(double statistic, int df, double tolerance,
+                                                    std::string const& caller) {
+  // A statistic that is not a number must not pass as 0, which would read
+  // as a p-value of 1.
+  if (!std::isfinite(statistic)) {
+    throw ModelFitError(caller, "Test statistic is not a finite number");
+  }
+  if (statistic < -tolerance) {
+    throw ModelFitError(caller, "Null is more likely than alternative.");
+  }
+  return checked_chdtrc(df, statistic < 0 ? 0.0 : statistic);
+}
 
 std::string SinglePhenotypeTest::get_summary(std::string const& prefix) const {
   return prefix + "SinglePhenotypeTest\n";
@@ -111,9 +124,22 @@ void SinglePhenotypeTest::run_frequentist_model(PerSnpData& snp, std::size_t j, 
       case METHOD_EXPECTED:
         pvalue = quantitative ? normal_1(model) : binary_1(model);
         break;
+      case METHOD_SCORE:
+        pvalue = quantitative ? normal_2(snp, model) : binary_2(snp, model);
+        break;
+      case METHOD_EM:
+        pvalue = quantitative ? normal_3(model) : binary_3(model, METHOD_EM);
+        break;
+      case METHOD_ML:
+        // The option check refuses method ml for a quantitative phenotype.
+        if (quantitative) {
+          throw std::logic_error("method ml has no test of a quantitative phenotype");
+        }
+        pvalue = binary_3(model, METHOD_ML);
+        break;
       default:
-        // The option check refuses the other methods before the first variant.
-        throw std::logic_error("method not available in this build");
+        // Method newml has its own test component.
+        throw std::logic_error("method not available to the single-phenotype test");
     }
     snp.frequentist_pvalues[j] = pvalue;
     snp.frequentist_betas[j] = beta_vector;
@@ -349,19 +375,25 @@ double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, in
   return logistic_fit.deviance;
 }
 
-double SinglePhenotypeTest::prepare_design(int model, std::string const& caller) {
+void SinglePhenotypeTest::start_model(int model, std::string const& caller, double* mean1, double* mean2) {
   int const g = number_of_genetic_parameters(model);
   genetic_effect_columns = g;
   beta_vector.assign(std::size_t(g), missing_value);
   se_vector.assign(std::size_t(g), missing_value);
-  int const n = number_of_samples;
-  int const p = xmat_null_columns;
-  if (n < params.lower_sample_limit) {
+  info_measure = missing_value;
+  if (number_of_samples < params.lower_sample_limit) {
     throw ModelFitError(caller, "Model at SNP has fewer than the limit of " +
                                     genfile::string_utils::to_string(params.lower_sample_limit) + " individuals");
   }
+  set_genetic_effect_matrix(&genotype_matrix, &genetic_effect_matrix, model, mean1, mean2, true);
+}
+
+double SinglePhenotypeTest::prepare_design(int model, std::string const& caller) {
   double mean1 = 0, mean2 = 0;
-  set_genetic_effect_matrix(&genotype_matrix, &genetic_effect_matrix, model, &mean1, &mean2, true);
+  start_model(model, caller, &mean1, &mean2);
+  int const n = number_of_samples;
+  int const p = xmat_null_columns;
+  int const g = genetic_effect_columns;
   // A genetic column beyond the last column of xmat raises newmat's
   // exception, which the dispatch records as a matrix error.
   for (int i = 1; i <= n; ++i) {
@@ -399,19 +431,13 @@ double SinglePhenotypeTest::binary_1(int model) {
   }
   double const null_deviance = null_fit.deviance;
   double const alternative_deviance = logistic_regression_freq(g, n, p + g, model);
-  double statistic = null_deviance - alternative_deviance;
+  double const statistic = null_deviance - alternative_deviance;
   if (params.debugkw) {
     params.tee << " null model deviance = " << null_deviance << "\n"
                << " alt model deviance = " << alternative_deviance << "\n"
                << " -2log(LR) = " << statistic << "\n";
   }
-  if (statistic < -params.tolerance) {
-    throw ModelFitError(caller, "Null is more likely than alternative.");
-  }
-  if (statistic < 0) {
-    statistic = 0;
-  }
-  double const pvalue = impl::checked_chdtrc(g, statistic);
+  double const pvalue = likelihood_ratio_pvalue(statistic, g, params.tolerance, caller);
   if (params.debugkw) {
     params.tee << " p-value = " << pvalue << "\n";
   }
@@ -419,7 +445,6 @@ double SinglePhenotypeTest::binary_1(int model) {
 }
 
 double SinglePhenotypeTest::normal_1(int model) {
-  info_measure = missing_value;
   prepare_design(model, "SinglePhenotypeTest::normal_1()");
   int const n = number_of_samples;
   int const p = xmat_null_columns;

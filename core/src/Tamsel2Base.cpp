@@ -108,6 +108,10 @@ void Tamsel2Base::set_storage() {
   genetic_effect_matrix = 0.0;
   genotype_matrix.ReSize(total, 3);
   genotype_matrix = 0.0;
+  posterior_genotype_matrix.ReSize(total, 3);
+  posterior_genotype_matrix = 0.0;
+  residual_matrix.ReSize(total, 1);
+  residual_matrix = 0.0;
   logistic_work.linear_predictor.assign(std::size_t(total), 0.0);
   logistic_work.fitted.assign(std::size_t(total), 0.0);
   logistic_work.weights.assign(std::size_t(total), 0.0);

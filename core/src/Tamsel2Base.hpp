@@ -15,6 +15,7 @@
 
 #include "core/PerVariantTestComponent.hpp"
 #include "core/RiskModel.hpp"
+#include "missing_data_likelihood.hpp"
 #include "regression.hpp"
 
 namespace genfile {
@@ -139,6 +140,12 @@ protected:
   Matrix genetic_effect_matrix;
   // P(AA), P(AB), P(BB) of each sample in the design.
   Matrix genotype_matrix;
+  // The posterior genotype weights of each sample in the design under the
+  // last missing-data fit.
+  Matrix posterior_genotype_matrix;
+  // The phenotype with the covariates regressed out (quantitative tests on
+  // the missing-data likelihood).
+  Matrix residual_matrix;
 
   int number_of_samples;
   int genetic_effect_columns;
@@ -149,6 +156,8 @@ protected:
   LogisticRegressionWork logistic_work;
   LogisticRegressionFit logistic_fit;
   LinearRegressionTest linear_result;
+  // The last pass over the missing-data likelihood.
+  MissingDataEvaluation missing_data;
   double info_measure;
 
   // Which samples of the run (all cohorts in order) took a row in the

@@ -85,8 +85,6 @@ int context::check_tests_available() const {
     refused = "-mpheno";
   } else if (!params.bayesian.empty()) {
     refused = "-bayesian";
-  } else if (!params.frequentist.empty() && params.method != METHOD_THRESHOLD && params.method != METHOD_EXPECTED) {
-    refused = "-frequentist with -method " + params.options().get_value<std::string>("-method");
   }
   if (!refused.empty()) {
     params.tee << "ERROR : " << refused << " is not available in this build." << std::endl;

@@ -9,6 +9,7 @@
 #include "ModelFitError.hpp"
 #include "distributions.hpp"
 #include "genfile/Error.hpp"
+#include "logistic.hpp"
 
 namespace core {
 
@@ -20,8 +21,7 @@ inline double const* row(NEWMAT::Matrix const& X, int i) {
 }
 
 // Sets eta, mu and w of samples 1..n for the estimates beta (1 x p) and
-// returns the deviance. mu = 1 / (1 + exp(-eta)) and log mu are computed
-// from exp(-|eta|), which neither overflows nor cancels at large |eta|.
+// returns the deviance.
 double update_fit(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, double const* beta,
                   LogisticRegressionWork* work) {
   double log_likelihood = 0;
@@ -33,15 +33,12 @@ double update_fit(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p
     for (int j = 0; j < p; ++j) {
       eta += x[j] * beta[j];
     }
-    double const e = std::exp(-std::abs(eta));
-    double const mu = (eta >= 0) ? 1.0 / (1.0 + e) : e / (1.0 + e);
-    double const log_mu = (eta >= 0) ? -std::log1p(e) : eta - std::log1p(e);
+    LogisticTerms const terms = logistic_terms(eta);
     std::size_t const k = std::size_t(i - 1);
     work->linear_predictor[k] = eta;
-    work->fitted[k] = mu;
-    work->weights[k] = mu * (1.0 - mu);
-    // log(1 - mu) = log mu - eta.
-    log_likelihood += (y[std::size_t(i - 1) * y_stride] == 1.0) ? log_mu : log_mu - eta;
+    work->fitted[k] = terms.mu;
+    work->weights[k] = terms.mu * terms.one_minus_mu;
+    log_likelihood += (y[std::size_t(i - 1) * y_stride] == 1.0) ? terms.log_mu : terms.log_one_minus_mu;
   }
   return -2.0 * log_likelihood;
 }
@@ -67,6 +64,41 @@ void information(NEWMAT::Matrix const& X, int n, int p, double const* weights, N
       out[k * p + j] = out[j * p + k];
     }
   }
+}
+
+// Least squares of Y(i, 1) on X(i, 1..p), i = 1..n: the inverse of X'X into
+// *A, the coefficients into *beta and, when given, the residuals into rows
+// 1..n of column 1 of *residuals. Returns the residual sum of squares. A
+// singular X'X raises newmat's exception.
+double least_squares(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, NEWMAT::Matrix* A,
+                     NEWMAT::ColumnVector* beta, NEWMAT::Matrix* residuals) {
+  NEWMAT::Matrix xtx;
+  information(X, n, p, nullptr, &xtx);
+  *A = xtx.i();
+  NEWMAT::ColumnVector xty(p);
+  xty = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    double const* x = row(X, i);
+    double const y = Y(i, 1);
+    for (int j = 0; j < p; ++j) {
+      xty.element(j) += x[j] * y;
+    }
+  }
+  *beta = *A * xty;
+  double rss = 0;
+  for (int i = 1; i <= n; ++i) {
+    double const* x = row(X, i);
+    double fitted = 0;
+    for (int j = 0; j < p; ++j) {
+      fitted += x[j] * beta->element(j);
+    }
+    double const residual = Y(i, 1) - fitted;
+    if (residuals) {
+      (*residuals)(i, 1) = residual;
+    }
+    rss += residual * residual;
+  }
+  return rss;
 }
 
 int const max_newton_steps = 100;
@@ -132,30 +164,9 @@ void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, i
 
 void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, int g,
                             std::string const& caller, LinearRegressionTest* result) {
-  NEWMAT::Matrix xtx;
-  impl::information(X, n, p, nullptr, &xtx);
-  NEWMAT::Matrix const A = xtx.i();
-
-  NEWMAT::ColumnVector xty(p);
-  xty = 0.0;
-  for (int i = 1; i <= n; ++i) {
-    double const* x = impl::row(X, i);
-    double const y = Y(i, 1);
-    for (int j = 0; j < p; ++j) {
-      xty.element(j) += x[j] * y;
-    }
-  }
-  NEWMAT::ColumnVector const beta = A * xty;
-  double rss = 0;
-  for (int i = 1; i <= n; ++i) {
-    double const* x = impl::row(X, i);
-    double fitted = 0;
-    for (int j = 0; j < p; ++j) {
-      fitted += x[j] * beta.element(j);
-    }
-    double const residual = Y(i, 1) - fitted;
-    rss += residual * residual;
-  }
+  NEWMAT::Matrix A;
+  NEWMAT::ColumnVector beta;
+  double const rss = impl::least_squares(X, Y, n, p, &A, &beta, nullptr);
 
   // The last g coefficients, their covariance block (up to sigma2) and the
   // quadratic form b' V^-1 b.
@@ -186,6 +197,12 @@ void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, in
     throw ModelFitError(caller, "Test statistic is not a finite number");
   }
   result->pvalue = fdtrc(g, result->df, result->F);
+}
+
+double regress_out(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, NEWMAT::Matrix* residuals) {
+  NEWMAT::Matrix A;
+  NEWMAT::ColumnVector beta;
+  return impl::least_squares(X, Y, n, p, &A, &beta, residuals);
 }
 
 double smallest_singular_value(NEWMAT::Matrix const& X, int n, int p) {

@@ -65,6 +65,12 @@ struct LinearRegressionTest {
 void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, int g,
                             std::string const& caller, LinearRegressionTest* result);
 
+// Regresses Y(i, 1) on X(i, 1..p), i = 1..n, by least squares and writes
+// the residuals into rows 1..n of column 1 of *residuals (which must have
+// at least n rows). Returns the residual sum of squares. A singular X'X
+// raises newmat's exception.
+double regress_out(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, NEWMAT::Matrix* residuals);
+
 // The smallest singular value of X(1..n, 1..p), or 1e10 when every singular
 // value exceeds 1e10. newmat raises its exception when n < p.
 double smallest_singular_value(NEWMAT::Matrix const& X, int n, int p);

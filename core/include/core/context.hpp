@@ -157,8 +157,7 @@ public:
   // Checks the method, models and phenotype against each other, and refuses
   // risk model 6 (het+hom) for every method but newml. Returns 1 when the run
   // may go on, 0 after writing why it may not. Tests this build lacks
-  // (-bayesian, -mpheno, -method newml, and -frequentist with a method other
-  // than threshold or expected) are refused here too.
+  // (-bayesian, -mpheno, -method newml) are refused here too.
   int check_options();
   // n followed by its ordinal suffix, as the sample-table messages use it:
   // 1st, 2nd, 3rd, 0th, and "th " (with a blank) for 4 to 20.

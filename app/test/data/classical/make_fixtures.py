@@ -3,7 +3,7 @@
 
 One cohort of 300 samples with a continuous covariate (age), a discrete one
 (sex), a binary phenotype (status) and a continuous one (bmi); a few
-phenotype and covariate values are missing. Ten variants on chromosome 01:
+phenotype and covariate values are missing. Ten variants on chromosome 01 (and one more in lowinfo.gen):
   rs1  associated with status (dosages with some uncertainty)
   rs2  associated with bmi
   rs3  monomorphic: every model fails its design check
@@ -79,3 +79,13 @@ with open(os.path.join(HERE, "cohort.sample"), "w") as out:
         st = "NA" if i in (44, 45, 260) else str(status[i])
         b = "NA" if i in (8, 150) else fmt(bmi[i])
         out.write("s%d s%d 0 %s %s %s %s\n" % (i + 1, i + 1, age, sexes[i], st, b))
+
+# lowinfo.gen: one variant whose probabilities are near (0.3, 0.4, 0.3) for
+# every sample, so that they carry about 2% of the information of known
+# genotypes: the score tests fall back to the EM fit.
+with open(os.path.join(HERE, "lowinfo.gen"), "w") as out:
+    fields = ["01", "SNP11", "rs11", "11000", "A", "G"]
+    for i in range(N):
+        a = ((i * 37) % 21 - 10) / 100
+        fields.extend(fmt(x) for x in (0.3 + a, 0.4, 0.3 - a))
+    out.write(" ".join(fields) + "\n")

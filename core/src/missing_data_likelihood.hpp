@@ -1,0 +1,108 @@
+// Likelihoods of one variant in which each sample's genotype is not observed
+// but known through its three genotype probabilities: a logistic model of a
+// binary phenotype and a normal model of a (covariate-adjusted) quantitative
+// phenotype, each a mixture over the sample's three hypothetical genotypes.
+// One pass over the samples evaluates, at given parameters, the
+// log-likelihood, the posterior genotype weights, the score, and the
+// complete-data and missing information, whose difference is the observed
+// information of the mixture (Louis' identity). Score tests, maximum-
+// likelihood and EM fits and the information measure are built from these
+// passes; they take the likelihood's pieces, not a test object, so that any
+// fitter on the same likelihood can use them.
+#ifndef CORE_MISSING_DATA_LIKELIHOOD_HPP
+#define CORE_MISSING_DATA_LIKELIHOOD_HPP
+
+#include <vector>
+
+#include <newmat/newmat.h>
+
+namespace core {
+
+// The pieces of one variant's missing-data likelihood. Matrices are newmat
+// (1-based); rows 1..n are used and none is owned.
+struct MissingDataModel {
+  // Columns 1..p: each sample's row of the non-genetic parameters (the
+  // logistic model's intercept and covariates). Not read when p is 0.
+  NEWMAT::Matrix const* covariates = nullptr;
+  // Column 1: the outcome. The logistic model counts 1 as a case and any
+  // other value as a control; the normal model takes it as it is.
+  NEWMAT::Matrix const* outcome = nullptr;
+  // Columns 1..3: the probabilities of genotypes AA, AB, BB. Each row is
+  // divided by its sum before use, so only the ratios matter; a row without
+  // positive finite mass carries no information and adds nothing.
+  NEWMAT::Matrix const* probabilities = nullptr;
+  int n = 0;
+  int p = 0;
+  // Number of genetic parameters, 1 or 2.
+  int g = 1;
+  // coding[k][j]: genetic column j of a sample of genotype k (k copies of
+  // the B allele), as centred for the variant.
+  double coding[3][2] = {{0, 0}, {0, 0}, {0, 0}};
+};
+
+// The result of one pass. K = p + g parameters: the non-genetic ones first,
+// then the genetic ones. Sized by each pass; reuse one object across passes
+// to keep its storage.
+struct MissingDataEvaluation {
+  double log_likelihood = 0;
+  // 1 x K: the gradient of the log-likelihood.
+  NEWMAT::RowVector score;
+  // K x K: the complete-data information, averaged over the posterior
+  // genotype weights.
+  NEWMAT::Matrix complete_information;
+  // K x K: the missing information, the posterior variance of the
+  // complete-data score summed over samples. complete_information minus
+  // missing_information is the observed information.
+  NEWMAT::Matrix missing_information;
+
+  // Normal model only, the sums of the EM update: sum of w c'c (g x g),
+  // sum of w e c (1 x g), sum of w (e - mu)^2 and sum of w, over samples and
+  // genotypes, with w the posterior weight, c the coding, e the outcome and
+  // mu the genotype's mean.
+  NEWMAT::Matrix weighted_coding_cross_product;
+  NEWMAT::RowVector weighted_coding_outcome;
+  double weighted_squared_deviations = 0;
+  double weight_sum = 0;
+
+  // Work storage of a pass: the design rows of the three genotypes and one
+  // sample's score.
+  std::vector<double> rows;
+  std::vector<double> sample_score;
+};
+
+// Logistic model: the probability of a case for sample i of genotype k is
+// 1 / (1 + exp(-eta)) with eta = (covariates row i, coding[k]) theta', and
+// the sample's likelihood is the sum over k of its genotype probability
+// times the probability of its outcome. theta holds K values. Fills
+// *result at theta and, when posterior is given, rows 1..n of its columns
+// 1..3 with the posterior genotype weights. Large linear predictors
+// neither overflow nor take the logarithm of 0; the log-likelihood is NaN
+// or infinite only when theta or the data are. Never throws.
+void evaluate_logistic_missing_data(MissingDataModel const& model, double const* theta, NEWMAT::Matrix* posterior,
+                                    MissingDataEvaluation* result);
+
+// Normal model of the outcome (residuals with the covariates already
+// removed, so p must be 0): for genotype k the outcome is normal with mean
+// coding[k] b' and the given variance, b holding g values. Fills *result
+// (score and information of b with the variance held fixed, and the sums
+// of the EM update) and, when posterior is given, the posterior genotype
+// weights. Never throws.
+void evaluate_normal_mixture(MissingDataModel const& model, double const* b, double variance, NEWMAT::Matrix* posterior,
+                             MissingDataEvaluation* result);
+
+// The information about the last g parameters of the K x K matrix A with
+// the first K - g parameters estimated: A(g,g) - A(g,c) A(c,c)^-1 A(c,g).
+// With K = g it is A itself. A singular A(c,c) raises newmat's exception.
+NEWMAT::Matrix schur_complement(NEWMAT::Matrix const& A, int g);
+
+// The state of an iterative fit after step `step` (counted from 1) of at
+// most max_steps, whose log-likelihood went from previous to current.
+enum class IterationState { converged, go_on, failed };
+// converged: the change is at most tolerance. failed: the change is not a
+// finite number, or the last allowed step ended without converging. go_on
+// otherwise. Never throws.
+IterationState iteration_state(double previous, double current, double tolerance, int step, int max_steps);
+
+}  // namespace core
+
+#endif

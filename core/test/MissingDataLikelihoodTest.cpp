@@ -1,0 +1,167 @@
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "logistic.hpp"
+#include "missing_data_likelihood.hpp"
+
+namespace {
+
+double const inf = std::numeric_limits<double>::infinity();
+double const NaN = std::numeric_limits<double>::quiet_NaN();
+
+// A model of samples given as rows (covariate, outcome, three
+// probabilities), one covariate column and the additive coding -1, 0, 1.
+struct Samples {
+  explicit Samples(std::vector<std::vector<double>> const& rows)
+      : covariates(int(rows.size()), 1), outcome(int(rows.size()), 1), probabilities(int(rows.size()), 3) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      int const r = int(i) + 1;
+      covariates(r, 1) = rows[i][0];
+      outcome(r, 1) = rows[i][1];
+      for (int k = 1; k <= 3; ++k) {
+        probabilities(r, k) = rows[i][std::size_t(k + 1)];
+      }
+    }
+    model.covariates = &covariates;
+    model.outcome = &outcome;
+    model.probabilities = &probabilities;
+    model.n = int(rows.size());
+    model.p = 1;
+    model.g = 1;
+    for (int k = 0; k < 3; ++k) {
+      model.coding[k][0] = k - 1.0;
+    }
+  }
+  NEWMAT::Matrix covariates, outcome, probabilities;
+  core::MissingDataModel model;
+};
+
+TEST(MissingDataLikelihood, LogisticTermsAtLargeLinearPredictors) {
+  for (double eta : {-1e308, -800.0, -30.0, 0.0, 30.0, 800.0, 1e308}) {
+    core::LogisticTerms const t = core::logistic_terms(eta);
+    EXPECT_TRUE(std::isfinite(t.log_mu) && std::isfinite(t.log_one_minus_mu)) << eta;
+    EXPECT_NEAR(t.mu + t.one_minus_mu, 1.0, 1e-15) << eta;
+    // ln mu - ln(1 - mu) = eta, exactly where both are representable.
+    if (std::abs(eta) < 1e3) {
+      EXPECT_NEAR(t.log_mu - t.log_one_minus_mu, eta, 1e-12 * std::max(1.0, std::abs(eta))) << eta;
+    }
+  }
+  EXPECT_EQ(core::logistic_terms(800).log_one_minus_mu, -800);
+  EXPECT_TRUE(std::isnan(core::logistic_terms(NaN).mu));
+}
+
+// Linear predictors of +-1000 make a genotype's likelihood e^-1000, which
+// underflows: the sample's log-likelihood and weights are still exact.
+TEST(MissingDataLikelihood, LogisticMixtureWithoutUnderflow) {
+  Samples s({{1, 1, 0.5, 0.5, 0}, {1, 0, 0, 0, 1}});
+  double const theta[2] = {0, 1000};
+  core::MissingDataEvaluation result;
+  NEWMAT::Matrix posterior(2, 3);
+  core::evaluate_logistic_missing_data(s.model, theta, &posterior, &result);
+  // Case: 0.5 mu(-1000) + 0.5 mu(0); control of genotype 2: 1 - mu(1000).
+  EXPECT_NEAR(result.log_likelihood, std::log(0.25) - 1000, 1e-12);
+  EXPECT_EQ(posterior(1, 1), 0);  // e^-1000 / 0.5, below the smallest double
+  EXPECT_EQ(posterior(1, 2), 1);
+  EXPECT_EQ(posterior(2, 3), 1);
+  for (int j = 1; j <= 2; ++j) {
+    EXPECT_TRUE(std::isfinite(result.score(j)));
+    for (int l = 1; l <= 2; ++l) {
+      EXPECT_TRUE(std::isfinite(result.complete_information(j, l)));
+      EXPECT_TRUE(std::isfinite(result.missing_information(j, l)));
+    }
+  }
+}
+
+TEST(MissingDataLikelihood, NormalMixtureFarFromItsMeans) {
+  Samples s({{0, 1e3, 0.5, 0.5, 0}});
+  s.model.p = 0;
+  double const b[1] = {1};
+  core::MissingDataEvaluation result;
+  NEWMAT::Matrix posterior(1, 3);
+  core::evaluate_normal_mixture(s.model, b, 1.0, &posterior, &result);
+  // Means -1 and 0: the sample's likelihood is 0.5 phi(1001) + 0.5 phi(1000),
+  // each term about e^-500000.
+  double const log_constant = -0.5 * std::log(2 * 3.141592654);
+  double const expected = log_constant - 500000 + std::log(0.5 * (std::exp(-1000.5) + 1));
+  EXPECT_NEAR(result.log_likelihood, expected, 1e-9);
+  EXPECT_NEAR(posterior(1, 2), 1 / (1 + std::exp(-1000.5)), 1e-15);
+  EXPECT_NEAR(result.weight_sum, 1.0, 1e-15);
+}
+
+// Each sample counts once whatever its probabilities sum to; a sample
+// without probability mass counts not at all.
+TEST(MissingDataLikelihood, ProbabilitiesAreNormalisedPerSample) {
+  std::vector<std::vector<double>> const rows = {
+      {1, 1, 0.5, 0.5, 0}, {0.5, 0, 0.2, 0.3, 0.5}, {-1, 1, 0, 0.9, 0.1}, {2, 0, 0.6, 0.4, 0}};
+  std::vector<std::vector<double>> halved = rows;
+  for (std::size_t k = 2; k < 5; ++k) {
+    halved[0][k] *= 0.5;
+    halved[1][k] *= 0.1;
+  }
+  halved.push_back({1.5, 1, 0, 0, 0});
+  Samples whole(rows), scaled(halved);
+  double const theta[2] = {0.3, -0.7};
+  double const b[1] = {0.4};
+  for (bool normal : {false, true}) {
+    core::MissingDataEvaluation a, c;
+    if (normal) {
+      whole.model.p = scaled.model.p = 0;
+      core::evaluate_normal_mixture(whole.model, b, 2.0, nullptr, &a);
+      core::evaluate_normal_mixture(scaled.model, b, 2.0, nullptr, &c);
+      EXPECT_NEAR(c.weight_sum, 4.0, 1e-14);
+      EXPECT_NEAR(c.weighted_squared_deviations, a.weighted_squared_deviations, 1e-14);
+    } else {
+      core::evaluate_logistic_missing_data(whole.model, theta, nullptr, &a);
+      core::evaluate_logistic_missing_data(scaled.model, theta, nullptr, &c);
+    }
+    EXPECT_NEAR(c.log_likelihood, a.log_likelihood, 1e-14) << normal;
+    int const K = a.score.Ncols();
+    for (int j = 1; j <= K; ++j) {
+      EXPECT_NEAR(c.score(j), a.score(j), 1e-14) << normal;
+      for (int l = 1; l <= K; ++l) {
+        EXPECT_NEAR(c.complete_information(j, l), a.complete_information(j, l), 1e-14) << normal;
+        EXPECT_NEAR(c.missing_information(j, l), a.missing_information(j, l), 1e-14) << normal;
+      }
+    }
+  }
+}
+
+TEST(MissingDataLikelihood, SchurComplement) {
+  NEWMAT::Matrix A(3, 3);
+  A << 4 << 2 << 1 << 2 << 3 << 0.5 << 1 << 0.5 << 2;
+  // A(3,3) - A(3,1:2) A(1:2,1:2)^-1 A(1:2,3), worked by hand: the inverse
+  // of [4 2; 2 3] is [3 -2; -2 4] / 8, so the correction is
+  // (1, 0.5) (2, 0) / 8 = 0.25.
+  NEWMAT::Matrix const s = core::schur_complement(A, 1);
+  ASSERT_EQ(s.Nrows(), 1);
+  EXPECT_NEAR(s(1, 1), 1.75, 1e-15);
+  NEWMAT::Matrix const whole = core::schur_complement(A, 3);
+  EXPECT_EQ(whole(2, 3), 0.5);
+}
+
+// Convergence is judged on the change of the log-likelihood; a change that
+// is not a number, or the last allowed step without convergence, is a
+// failure, never convergence.
+TEST(MissingDataLikelihood, IterationState) {
+  using core::IterationState;
+  struct Case {
+    double previous, current;
+    int step, max_steps;
+    IterationState expected;
+  } const cases[] = {
+      {-10, -10.0005, 1, 10, IterationState::converged},  {-10, -9.9, 1, 10, IterationState::go_on},
+      {-10, -9.9, 10, 10, IterationState::failed},        {-10, -10.0005, 10, 10, IterationState::converged},
+      {-10, NaN, 1, 10, IterationState::failed},          {NaN, -10, 1, 10, IterationState::failed},
+      {-10, -inf, 1, 10, IterationState::failed},         {-inf, -inf, 1, 10, IterationState::failed},
+      {-10, -10.0005, 12, 10, IterationState::converged}, {-10, -9, 12, 10, IterationState::failed},
+  };
+  for (Case const& c : cases) {
+    EXPECT_EQ(core::iteration_state(c.previous, c.current, 0.001, c.step, c.max_steps), c.expected)
+        << c.previous << " " << c.current << " " << c.step;
+  }
+}
+
+}  // namespace

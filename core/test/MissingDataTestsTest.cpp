@@ -1,0 +1,378 @@
+// Methods score, ml and em of the single-phenotype test, against values
+// computed once outside the program:
+// - certain genotypes: logistic regression fitted to full convergence by a
+//   statistics package, its likelihood-ratio test (ml, em) and Rao's
+//   efficient score test (score); for a quantitative phenotype the closed
+//   forms N r^2 (score) and N ln(RSS0 / RSS1) (em) of the residuals of the
+//   covariate regression on the genotype coding;
+// - uncertain genotypes: the mixture log-likelihood written out and
+//   maximised directly by a general-purpose optimiser, its score and
+//   observed information by numerical differentiation, the complete-data
+//   information by its formula.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <Eigen/Dense>
+
+#include "ClassicalTestFixture.hpp"
+#include "distributions.hpp"
+
+using namespace classical_test;
+
+namespace {
+
+typedef std::vector<std::pair<std::string, genfile::VariantEntry>> Row;
+
+// A cohort whose i-th sample has genotype c = ((29 i) mod 11) mod 3, with
+// probability u = 0.6 + 0.1 ((17 i) mod 5) on c (1 for certain genotypes)
+// and the rest split 3:1 between the next two genotypes; every ninth
+// sample's probabilities are halved (they sum to 0.5). One covariate z, a
+// binary and a quantitative phenotype that depend on c and z.
+struct Fixture {
+  Cohort binary, quantitative;
+  std::vector<int> calls;
+};
+Fixture make_fixture(int n, bool certain) {
+  Fixture f;
+  for (int i = 0; i < n; ++i) {
+    int const c = ((i * 29) % 11) % 3;
+    double const u = certain ? 1 : 0.6 + 0.1 * ((i * 17) % 5);
+    Probabilities p = {{0, 0, 0}};
+    p[std::size_t(c)] = u;
+    p[std::size_t((c + 1) % 3)] += (1 - u) * 0.75;
+    p[std::size_t((c + 2) % 3)] += (1 - u) * 0.25;
+    if (!certain && i % 9 == 4) {
+      for (double& x : p) {
+        x *= 0.5;
+      }
+    }
+    double const z = ((i * 53) % 17) / 4.0 - 2;
+    double const yb = (((i * 29) % 7) + c + (z > 0.5 ? 1 : 0)) >= 4 ? 1 : 0;
+    double const yq = 1 + 0.3 * z + 0.5 * c + ((i * 17) % 23) / 7.0;
+    f.binary.push_back({p, yb, {z}});
+    f.quantitative.push_back({p, yq, {z}});
+    f.calls.push_back(c);
+  }
+  return f;
+}
+
+std::vector<Covariate> covariates(bool with) {
+  return with ? std::vector<Covariate>{{"C", 0}} : std::vector<Covariate>{};
+}
+
+// Runs one model with a converged fit (the references are exact maxima):
+// the EM steps approach the maximum linearly, so the log-likelihood must
+// settle to near its rounding before the estimates settle to 1e-7.
+Row run_model(ClassicalRun& run) {
+  run.params.lower_sample_limit = 0;
+  run.params.tolerance = 1e-13;
+  run.params.max_iterations = 2000;
+  return run.run();
+}
+
+std::string stem(int model) {
+  return std::string("frequentist_") + core::risk_model_name(model) + "_";
+}
+
+// Binary phenotype, certain genotypes, every risk model.
+TEST(MissingDataTests, CertainBinaryMatchesLogisticRegression) {
+  struct Reference {
+    bool covariate;
+    int model;
+    double lrt, rao;
+    std::vector<double> beta, se;
+  } const references[] = {
+      {false, 1, 6.025791265834e-02, 6.204118050510e-02, {0.4534744692}, {0.2452369124}},
+      {false, 2, 7.957168045781e-02, 7.826927899009e-02, {0.6822181100}, {0.3898650336}},
+      {false, 3, 1.478910385623e-01, 1.540838820504e-01, {0.6325225587}, {0.4473962435}},
+      {false, 4, 1.671237425303e-01, 1.684742070647e-01, {0.4449287374, 0.0882537935}, {0.2469185525, 0.4041654661}},
+      {false, 5, 6.574725654569e-01, 6.582050807816e-01, {0.1752040890}, {0.3962207484}},
+      {true, 1, 6.226999618630e-02, 6.403357498055e-02, {0.4527856711}, {0.2467302010}},
+      {true, 2, 8.137058756835e-02, 8.007710405352e-02, {0.6824675088}, {0.3924000896}},
+      {true, 3, 1.521028540966e-01, 1.581833545639e-01, {0.6298780594}, {0.4499106747}},
+      {true, 4, 1.715330927496e-01, 1.727834806586e-01, {0.4440285227, 0.0909157167}, {0.2483826168, 0.4066117890}},
+      {true, 5, 6.547244700731e-01, 6.554588555986e-01, {0.1778205786}, {0.3987207954}},
+  };
+  Fixture const f = make_fixture(120, true);
+  for (Reference const& r : references) {
+    for (core::Method method : {core::METHOD_SCORE, core::METHOD_ML, core::METHOD_EM}) {
+      ClassicalRun run({f.binary}, "B", method, {r.model}, covariates(r.covariate));
+      Row const row = run_model(run);
+      std::string const where = "model " + std::to_string(r.model) + " method " + std::to_string(method) +
+                                (r.covariate ? " with covariate" : "");
+      EXPECT_TRUE(run.record.comments.empty()) << where;
+      // The null fit stops at a deviance change of 0.001, which moves the
+      // score statistic by about 1e-7 of itself.
+      double const expected = method == core::METHOD_SCORE ? r.rao : r.lrt;
+      EXPECT_NEAR(find(row, stem(r.model) + "pvalue").as<double>(), expected, 1e-6 * expected) << where;
+      // Without genotype uncertainty no information is missing.
+      EXPECT_NEAR(find(row, stem(r.model) + "info").as<double>(), 1.0, 1e-12) << where;
+      for (std::size_t j = 0; j < r.beta.size(); ++j) {
+        std::string const k = std::to_string(j + 1);
+        double const se = find(row, stem(r.model) + "se_" + k).as<double>();
+        if (method == core::METHOD_SCORE) {
+          // One Newton step from the null: near the estimate, not at it.
+          EXPECT_NEAR(find(row, stem(r.model) + "beta_" + k).as<double>(), r.beta[j], 0.05) << where;
+        } else {
+          EXPECT_NEAR(find(row, stem(r.model) + "beta_" + k).as<double>(), r.beta[j], 1e-8) << where;
+          EXPECT_NEAR(se, r.se[j], 1e-8) << where;
+        }
+      }
+    }
+  }
+}
+
+// Quantitative phenotype, certain genotypes: with e the residuals of the
+// covariate regression, G the centred codings, RSS0 = e'e and RSS1 the
+// residual sum of squares of e on G, score = N (RSS0 - RSS1) / RSS0 (N r^2
+// for one column) and em = N ln(RSS0 / RSS1).
+TEST(MissingDataTests, CertainQuantitativeMatchesClosedForms) {
+  int const n = 120;
+  Fixture const f = make_fixture(n, true);
+  for (bool with_covariate : {false, true}) {
+    Eigen::MatrixXd X(n, with_covariate ? 2 : 1);
+    Eigen::VectorXd y(n);
+    for (int i = 0; i < n; ++i) {
+      X(i, 0) = 1;
+      if (with_covariate) {
+        X(i, 1) = f.quantitative[std::size_t(i)].covariates[0];
+      }
+      y(i) = f.quantitative[std::size_t(i)].phenotype;
+    }
+    Eigen::VectorXd const e = y - X * X.colPivHouseholderQr().solve(y);
+    for (int model = 1; model <= 5; ++model) {
+      int const g = model == 4 ? 2 : 1;
+      Eigen::MatrixXd G(n, g);
+      for (int i = 0; i < n; ++i) {
+        int const c = f.calls[std::size_t(i)];
+        double const codes[6] = {double(c), double(c > 0), double(c > 1), double(c), double(c == 1), double(c == 1)};
+        G(i, 0) = codes[model - 1];
+        if (g == 2) {
+          G(i, 1) = codes[5];
+        }
+      }
+      G.rowwise() -= G.colwise().mean();
+      Eigen::VectorXd const b = G.colPivHouseholderQr().solve(e);
+      double const rss0 = e.squaredNorm(), rss1 = (e - G * b).squaredNorm();
+      Eigen::MatrixXd const complete = G.transpose() * G / (rss1 / n);
+      Eigen::MatrixXd const covariance = complete.inverse();
+      for (core::Method method : {core::METHOD_SCORE, core::METHOD_EM}) {
+        ClassicalRun run({f.quantitative}, "P", method, {model}, covariates(with_covariate));
+        Row const row = run_model(run);
+        std::string const where = "model " + std::to_string(model) + " method " + std::to_string(method);
+        EXPECT_TRUE(run.record.comments.empty()) << where;
+        double const statistic = method == core::METHOD_SCORE ? n * (rss0 - rss1) / rss0 : n * std::log(rss0 / rss1);
+        double const expected = core::chdtrc(g, statistic);
+        EXPECT_NEAR(find(row, stem(model) + "pvalue").as<double>(), expected, 1e-9 * expected) << where;
+        EXPECT_NEAR(find(row, stem(model) + "info").as<double>(), 1.0, 1e-12) << where;
+        for (int j = 0; j < g; ++j) {
+          std::string const k = std::to_string(j + 1);
+          // Least squares of e on G is the estimate of both methods (the
+          // score test's one step from 0 lands on it).
+          EXPECT_NEAR(find(row, stem(model) + "beta_" + k).as<double>(), b(j), 1e-9) << where;
+          if (method == core::METHOD_EM) {
+            EXPECT_NEAR(find(row, stem(model) + "se_" + k).as<double>(), std::sqrt(covariance(j, j)), 1e-9) << where;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Uncertain genotypes (40 samples, four with probabilities summing to 0.5):
+// p-value, information measure, estimates and standard errors of each
+// method against the direct computation. Tolerances cover the numerical
+// derivatives of the reference.
+TEST(MissingDataTests, UncertainGenotypesMatchDirectComputation) {
+  struct Reference {
+    std::string type;
+    core::Method method;
+    bool covariate;
+    int model;
+    double p, info;
+    std::vector<double> beta, se;
+  } const references[] = {
+      {"B", core::METHOD_SCORE, false, 1, 0.324564804246, 0.600791387895, {0.510769854238}, {0.518484560134}},
+      {"B", core::METHOD_ML, false, 1, 0.323185905700, 0.603825142268, {0.520329559014}, {0.538840773326}},
+      {"B",
+       core::METHOD_SCORE,
+       false,
+       4,
+       0.568735924609,
+       0.302223150985,
+       {0.543665861541, -0.382851908539},
+       {0.525038997119, 0.962512663349}},
+      {"B",
+       core::METHOD_ML,
+       false,
+       4,
+       0.563298894556,
+       0.326570332945,
+       {0.566876635721, -0.397694005031},
+       {0.562436747312, 0.953616702755}},
+      {"B", core::METHOD_SCORE, true, 1, 0.344185245658, 0.605129979330, {0.491897957710}, {0.520016207494}},
+      {"B", core::METHOD_ML, true, 1, 0.343125799973, 0.608828946438, {0.499699934604}, {0.538005123953}},
+      {"B",
+       core::METHOD_SCORE,
+       true,
+       4,
+       0.584254458126,
+       0.304704935032,
+       {0.531121383429, -0.410642145310},
+       {0.528167804744, 0.967738727305}},
+      {"B",
+       core::METHOD_ML,
+       true,
+       4,
+       0.579870216066,
+       0.331094808329,
+       {0.551753167230, -0.420850903826},
+       {0.563407194026, 0.956940912450}},
+      {"P", core::METHOD_SCORE, false, 1, 0.00823215866549, 0.49170110199673, {0.88084330894840}, {0.33335014686204}},
+      {"P", core::METHOD_EM, false, 1, 0.00863349070039, 0.71510714751237, {0.74500474971365}, {0.23971570734337}},
+      {"P",
+       core::METHOD_SCORE,
+       false,
+       4,
+       0.0193358984621,
+       0.2539481658625,
+       {0.9244854478835, -0.5271503385406},
+       {0.3364771669067, 0.5528091480449}},
+      {"P",
+       core::METHOD_EM,
+       false,
+       4,
+       0.0185526658459,
+       0.3982915044497,
+       {0.7820887284322, -0.4731559250218},
+       {0.2357917174958, 0.4442081244736}},
+      {"P", core::METHOD_SCORE, true, 1, 0.00797455227308, 0.50845691169876, {0.79028965009045}, {0.29786896138523}},
+      {"P", core::METHOD_EM, true, 1, 0.00674147557992, 0.71442263316069, {0.70537140249031}, {0.21453369696315}},
+      {"P",
+       core::METHOD_SCORE,
+       true,
+       4,
+       0.0178074041637,
+       0.2692230903987,
+       {0.8245265147347, -0.5003240264892},
+       {0.2997972184816, 0.4960999495555}},
+      {"P",
+       core::METHOD_EM,
+       true,
+       4,
+       0.0155315975964,
+       0.3990353748183,
+       {0.7134675224608, -0.4056649371675},
+       {0.2126740850267, 0.4050902807600}},
+  };
+  Fixture const f = make_fixture(40, false);
+  for (Reference const& r : references) {
+    // The EM fit of a binary phenotype reaches the maximum of ml.
+    std::vector<core::Method> methods = {r.method};
+    if (r.method == core::METHOD_ML) {
+      methods.push_back(core::METHOD_EM);
+    }
+    for (core::Method method : methods) {
+      ClassicalRun run({r.type == "B" ? f.binary : f.quantitative}, r.type, method, {r.model}, covariates(r.covariate));
+      Row const row = run_model(run);
+      std::string const where = r.type + " model " + std::to_string(r.model) + " method " + std::to_string(method) +
+                                (r.covariate ? " with covariate" : "");
+      EXPECT_TRUE(run.record.comments.empty()) << where;
+      EXPECT_NEAR(find(row, stem(r.model) + "pvalue").as<double>(), r.p, 1e-6 * r.p) << where;
+      EXPECT_NEAR(find(row, stem(r.model) + "info").as<double>(), r.info, 1e-6) << where;
+      for (std::size_t j = 0; j < r.beta.size(); ++j) {
+        std::string const k = std::to_string(j + 1);
+        EXPECT_NEAR(find(row, stem(r.model) + "beta_" + k).as<double>(), r.beta[j], 1e-6) << where;
+        EXPECT_NEAR(find(row, stem(r.model) + "se_" + k).as<double>(), r.se[j], 1e-6) << where;
+      }
+    }
+  }
+}
+
+// Where the observed information is low, the score test gives way to the
+// EM fit of the same model and says so: its results are then those of
+// method em, the comment added before any comment of the EM fit.
+TEST(MissingDataTests, ScoreTestFallsBackToEm) {
+  // Genotypes near (0.3, 0.4, 0.3) for everyone carry about 2% of the
+  // information of known genotypes.
+  Cohort low;
+  for (int i = 0; i < 120; ++i) {
+    double const a = ((i * 37) % 21 - 10) / 100.0;
+    low.push_back({{{0.3 + a, 0.4, 0.3 - a}}, ((i * 7) % 5) < 2 ? 1.0 : 0.0, {}});
+  }
+  Fixture const f = make_fixture(40, false);
+  struct Case {
+    Cohort cohort;
+    std::string type;
+    double info_limit;
+  } const cases[] = {
+      {low, "B", 0.1},
+      {low, "P", 0.1},
+      // Information measures 0.60 and 0.49 (above): at or below the limit.
+      {f.binary, "B", 0.65},
+      {f.quantitative, "P", 0.5},
+  };
+  for (Case const& c : cases) {
+    ClassicalRun score({c.cohort}, c.type, core::METHOD_SCORE, {1});
+    ClassicalRun em({c.cohort}, c.type, core::METHOD_EM, {1});
+    for (ClassicalRun* run : {&score, &em}) {
+      run->params.lower_sample_limit = 0;
+      run->params.info_limit = c.info_limit;
+    }
+    Row const from_score = score.run();
+    Row const from_em = em.run();
+    std::vector<std::string> expected = {"frequentist_add:fell_back_to_em_algorithm"};
+    expected.insert(expected.end(), em.record.comments.begin(), em.record.comments.end());
+    EXPECT_EQ(score.record.comments, expected) << c.type << " " << c.info_limit;
+    for (char const* column : {"pvalue", "info", "beta_1", "se_1"}) {
+      genfile::VariantEntry const a = find(from_score, std::string("frequentist_add_") + column);
+      genfile::VariantEntry const b = find(from_em, std::string("frequentist_add_") + column);
+      EXPECT_TRUE(a == b || (std::isnan(a.as<double>()) && std::isnan(b.as<double>())))
+          << c.type << " " << c.info_limit << " " << column;
+    }
+  }
+  // With the default settings the uncertain fixture keeps its score test.
+  ClassicalRun run({f.binary}, "B", core::METHOD_SCORE, {1});
+  run.params.lower_sample_limit = 0;
+  run.run();
+  EXPECT_TRUE(run.record.comments.empty());
+}
+
+// A fit stopped by the iteration cap has not converged: it is a failed
+// model, not a result (and never a p-value of 1).
+TEST(MissingDataTests, IterationCapIsAFailure) {
+  Fixture const f = make_fixture(40, false);
+  struct Case {
+    std::string type;
+    core::Method method;
+    int max_iterations;
+  } const cases[] = {{"B", core::METHOD_ML, 0},   {"B", core::METHOD_ML, 1}, {"B", core::METHOD_EM, 0},
+                     {"B", core::METHOD_EM, 2},   {"P", core::METHOD_EM, 0}, {"P", core::METHOD_EM, 2},
+                     {"B", core::METHOD_SCORE, 2}};
+  for (Case const& c : cases) {
+    ClassicalRun run({c.type == "B" ? f.binary : f.quantitative}, c.type, c.method, {1, 4});
+    run.params.lower_sample_limit = 0;
+    run.params.max_iterations = c.max_iterations;
+    // The score test needs no iterations unless it falls back.
+    if (c.method == core::METHOD_SCORE) {
+      run.params.info_limit = 0.99;
+    }
+    Row const row = run.run();
+    std::vector<std::string> expected;
+    for (char const* model : {"add", "gen"}) {
+      if (c.method == core::METHOD_SCORE) {
+        expected.push_back(std::string("frequentist_") + model + ":fell_back_to_em_algorithm");
+      }
+      expected.push_back(std::string("frequentist_") + model + ":model_not_fit:failed_to_converge");
+    }
+    std::string const where = c.type + " method " + std::to_string(c.method) + " " + std::to_string(c.max_iterations);
+    EXPECT_EQ(run.record.comments, expected) << where;
+    for (char const* column : {"frequentist_add_pvalue", "frequentist_add_info", "frequentist_gen_beta_2"}) {
+      EXPECT_TRUE(std::isnan(find(row, column).as<double>())) << where << " " << column;
+    }
+  }
+}
+
+}  // namespace
