@@ -401,6 +401,11 @@ double SinglePhenotypeTest::prepare_design(int model, std::string const& caller)
       xmat(i, p + j) = genetic_effect_matrix(i, j);
     }
   }
+  Eigen::MatrixXd gram;
+  cross_product(xmat, n, p + g, &gram);
+  if (singular_values_certainly_at_least(gram, n, params.singular_value_limit)) {
+    return mean1;
+  }
   double const smallest = smallest_singular_value(xmat, n, p + g);
   if (smallest < params.singular_value_limit) {
     using genfile::string_utils::to_string;

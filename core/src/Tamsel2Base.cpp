@@ -341,6 +341,13 @@ double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matri
   if (params.debugkw) {
     params.tee << *mean1 << " " << *mean2 << "\n checking design matrix singular values\n" << n << "\n";
   }
+  // The decomposition of the whole block is needed only where its cross
+  // products leave the outcome in doubt (and for the trace).
+  Eigen::MatrixXd gram;
+  cross_product(*design, n, intercept, &gram);
+  if (!params.debugkw && singular_values_certainly_at_least(gram, n, params.singular_value_limit)) {
+    return 1.0;
+  }
   double const smallest = smallest_singular_value(*design, n, intercept);
   if (params.debugkw) {
     params.tee << " check = " << smallest << "\n";

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <newmat/newmatap.h>
+#include <Eigen/Eigenvalues>
 
 #include "ModelFitError.hpp"
 #include "distributions.hpp"
@@ -216,6 +217,46 @@ double smallest_singular_value(NEWMAT::Matrix const& X, int n, int p) {
     }
   }
   return smallest;
+}
+
+void cross_product(NEWMAT::Matrix const& X, int n, int p, Eigen::MatrixXd* result) {
+  result->setZero(p, p);
+  for (int i = 1; i <= n; ++i) {
+    double const* x = impl::row(X, i);
+    for (int j = 0; j < p; ++j) {
+      for (int k = 0; k <= j; ++k) {
+        (*result)(j, k) += x[j] * x[k];
+      }
+    }
+  }
+  result->triangularView<Eigen::StrictlyUpper>() = result->transpose();
+}
+
+bool singular_values_certainly_at_least(Eigen::MatrixXd const& gram, int n, double limit) {
+  int const p = int(gram.rows());
+  // smallest_singular_value never reports more than 1e10.
+  if (n < p || p < 1 || !(limit <= 1e10)) {
+    return false;
+  }
+  double const trace = gram.trace();
+  if (!std::isfinite(trace)) {
+    return false;
+  }
+  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> const solver(gram, Eigen::EigenvaluesOnly);
+  if (solver.info() != Eigen::Success) {
+    return false;
+  }
+  // Each entry of gram is a sum of n products, off by at most n u times the
+  // sum of their magnitudes, which Cauchy-Schwarz bounds by the diagonal;
+  // so the rounding of gram moves its eigenvalues by at most n u trace.
+  // The eigenvalue solver adds a multiple of p u times the norm, and a
+  // decomposition of the design itself a multiple of n p u times its
+  // largest singular value. The bounds are doubled and more for safety.
+  double const u = std::numeric_limits<double>::epsilon();
+  double const eigenvalue_margin = 2.0 * (n + 10.0 * p) * u * trace;
+  double const singular_value_margin = 10.0 * n * p * u * std::sqrt(trace);
+  double const lowest = solver.eigenvalues()(0) - eigenvalue_margin;
+  return lowest > 0 && std::sqrt(lowest) - singular_value_margin >= limit;
 }
 
 NEWMAT::Matrix cross_product(NEWMAT::Matrix const& X, int n, std::vector<int> const& columns) {

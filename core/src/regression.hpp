@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <newmat/newmat.h>
+#include <Eigen/Core>
 
 namespace core {
 
@@ -74,6 +75,21 @@ double regress_out(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int 
 // The smallest singular value of X(1..n, 1..p), or 1e10 when every singular
 // value exceeds 1e10. newmat raises its exception when n < p.
 double smallest_singular_value(NEWMAT::Matrix const& X, int n, int p);
+
+// Whether every singular value of an n x p design is certainly at least
+// limit, judged from its cross-product matrix gram = X'X (p x p) without
+// decomposing the design: true when the smallest eigenvalue of gram, less
+// a bound on the rounding errors of forming gram and of the eigenvalues and
+// of a direct decomposition of the design, still gives a singular value of
+// at least limit. False means only "not certain" (a singular value below or
+// near limit, n < p, a limit above 1e10, a value that is not a number):
+// the caller then decides with smallest_singular_value, so both ways
+// decide alike. Never throws.
+bool singular_values_certainly_at_least(Eigen::MatrixXd const& gram, int n, double limit);
+
+// X'X of X(1..n, 1..p) into *result (resized to p x p), each entry summed
+// over the rows in order.
+void cross_product(NEWMAT::Matrix const& X, int n, int p, Eigen::MatrixXd* result);
 
 // X'X of X(1..n, columns) for the listed 1-based columns, as a square matrix.
 NEWMAT::Matrix cross_product(NEWMAT::Matrix const& X, int n, std::vector<int> const& columns);
