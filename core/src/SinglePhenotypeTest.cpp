@@ -208,8 +208,12 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     }
   }
 
-  int r = 1;
-  int cols = 0;
+  // Rows of the design: which samples take part, their genotype
+  // probabilities and phenotypes, and the counts.
+  double* const genotype_rows = genotype_matrix.Store();
+  double* const phenotype_rows = phenotype_matrix.Store();
+  std::size_t const phenotype_stride = std::size_t(phenotype_matrix.Ncols());
+  std::size_t r = 0;  // rows taken so far
   std::size_t run_sample = 0;
   for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
     Eigen::MatrixXd const& probabilities = snp.genotype_probabilities[c];
@@ -242,10 +246,10 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         status = (total < params.total_prob_limit) ? -1 : 0;
       }
 
-      std::vector<double> const& covariates = covariate_values[c][sample];
+      double const* const covariates = covariate_values[c][sample].data();
       bool covariate_missing = false;
       for (int k : chosen) {
-        if (!std::isfinite(covariates[std::size_t(k)])) {
+        if (!std::isfinite(covariates[k])) {
           covariate_missing = true;
           break;
         }
@@ -255,15 +259,8 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
       }
 
       if (status != -1) {
-        cols = 2;
-        for (int k : chosen) {
-          std::size_t const index = std::size_t(k - 1);
-          cols += int(populate_xmat_covariate_columns(std::size_t(r), cols, covariates[std::size_t(k)],
-                                                      covariate_types[index],
-                                                      *value_mappings[std::size_t(covariate_mapping_indices[index])]));
-        }
-        for (int g = 0; g < 3; ++g) {
-          genotype_matrix(r, g + 1) = p[g];
+        for (std::size_t g = 0; g < 3; ++g) {
+          genotype_rows[3 * r + g] = p[g];
         }
         std::vector<double>& counts = (binary && y == 1) ? cases : others;
         if (threshold) {
@@ -273,8 +270,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
             counts[g] += p[g];
           }
         }
-        xmat(r, 1) = 1.0;
-        phenotype_matrix(r, 1) = y;
+        phenotype_rows[phenotype_stride * r] = y;
         design_samples[run_sample] = 1;
         ++r;
         ++included;
@@ -289,9 +285,40 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     snp.controls_sample_counts[c] = controls_counted;
     snp.sample_counts[c] = counted;
   }
-
-  number_of_samples = r - 1;
+  number_of_samples = int(r);
   genetic_effect_columns = 1;
+
+  // The covariate columns: kept from the last variant when the same
+  // samples take part (always built afresh for the trace).
+  if (!params.debugkw && covariate_design.columns >= 0 && covariate_design.design_samples == design_samples) {
+    xmat_null_columns = covariate_design.columns;
+    return;
+  }
+  covariate_design.columns = -1;
+  std::vector<ResolvedCovariate> resolved;
+  for (int k : chosen) {
+    std::size_t const index = std::size_t(k - 1);
+    resolved.push_back(
+        resolve_covariate(covariate_types[index], *value_mappings[std::size_t(covariate_mapping_indices[index])]));
+  }
+  int cols = 0;
+  std::size_t row = 1;
+  run_sample = 0;
+  for (std::size_t c = 0; c < snp.genotype_probabilities.size() && row <= r; ++c) {
+    std::size_t const samples = std::size_t(snp.genotype_probabilities[c].rows());
+    for (std::size_t sample = 0; sample < samples && row <= r; ++sample, ++run_sample) {
+      if (!design_samples[run_sample]) {
+        continue;
+      }
+      std::vector<double> const& covariates = covariate_values[c][sample];
+      cols = 2;
+      for (std::size_t k = 0; k < chosen.size(); ++k) {
+        cols += int(populate_xmat_covariate_columns(row, cols, covariates[std::size_t(chosen[k])], resolved[k]));
+      }
+      xmat.Store()[(row - 1) * std::size_t(xmat.Ncols())] = 1.0;
+      ++row;
+    }
+  }
   xmat_null_columns = (number_of_samples > 0) ? cols - 1 : 0;
   if (params.debugkw) {
     params.tee << " covariates matrix : " << number_of_samples << " rows, " << xmat_null_columns << " columns\n";
@@ -299,6 +326,19 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   if (number_of_samples > 10) {
     trim_collinear_covariates();
   }
+
+  int const n = number_of_samples;
+  int const P = xmat_null_columns;
+  cross_product(xmat, n, P, &covariate_design.cross_product);
+  for (int i = 0; i < n; ++i) {
+    double const* x = xmat.Store() + std::size_t(i) * std::size_t(xmat.Ncols());
+    for (int j = 0; j < P; ++j) {
+      design_columns(i, j) = x[j];
+    }
+  }
+  covariate_design.design_samples = design_samples;
+  covariate_design.rows = n;
+  covariate_design.columns = P;
 }
 
 void SinglePhenotypeTest::trim_collinear_covariates() {
@@ -350,9 +390,22 @@ void SinglePhenotypeTest::trim_collinear_covariates() {
 }
 
 double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, int p, int) {
+  // The kept covariate columns are in design_columns already; the others
+  // (the genetic ones) come from xmat.
+  int const kept =
+      (covariate_design.columns >= 0 && covariate_design.rows == n) ? std::min(p, covariate_design.columns) : 0;
+  std::size_t const stride = std::size_t(xmat.Ncols());
+  for (int i = 0; i < n; ++i) {
+    double const* x = xmat.Store() + std::size_t(i) * stride;
+    for (int j = kept; j < p; ++j) {
+      design_columns(i, j) = x[j];
+    }
+    fit_outcome(i) = phenotype_matrix.Store()[std::size_t(i) * std::size_t(phenotype_matrix.Ncols())];
+  }
   std::vector<double> trace;
-  fit_logistic_regression(xmat, phenotype_matrix, n, p, "SinglePhenotypeTest::logistic_regression_freq()",
-                          &logistic_work, &logistic_fit, params.debugkw2 ? &trace : nullptr);
+  fit_logistic_regression(design_columns.topLeftCorner(n, p), fit_outcome.head(n),
+                          "SinglePhenotypeTest::logistic_regression_freq()", &logistic_work, &logistic_fit,
+                          params.debugkw2 ? &trace : nullptr);
   if (params.debugkw2) {
     for (std::size_t t = 0; t < trace.size(); ++t) {
       params.tee << " " << t << " : dev = " << trace[t] << "\n";
@@ -396,14 +449,20 @@ double SinglePhenotypeTest::prepare_design(int model, std::string const& caller)
   int const g = genetic_effect_columns;
   // A genetic column beyond the last column of xmat raises newmat's
   // exception, which the dispatch records as a matrix error.
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= g; ++j) {
-      xmat(i, p + j) = genetic_effect_matrix(i, j);
+  if (n >= 1 && p + g > xmat.Ncols()) {
+    xmat(1, p + g) = 0.0;
+  }
+  std::size_t const stride = std::size_t(xmat.Ncols());
+  std::size_t const genetic_stride = std::size_t(genetic_effect_matrix.Ncols());
+  for (int i = 0; i < n; ++i) {
+    double* const x = xmat.Store() + std::size_t(i) * stride + p;
+    double const* const genetic = genetic_effect_matrix.Store() + std::size_t(i) * genetic_stride;
+    for (int j = 0; j < g; ++j) {
+      x[j] = genetic[j];
     }
   }
-  Eigen::MatrixXd gram;
-  cross_product(xmat, n, p + g, &gram);
-  if (singular_values_certainly_at_least(gram, n, params.singular_value_limit)) {
+  design_cross_product(n, p + g, &design_gram);
+  if (singular_values_certainly_at_least(design_gram, n, params.singular_value_limit)) {
     return mean1;
   }
   double const smallest = smallest_singular_value(xmat, n, p + g);
@@ -459,7 +518,7 @@ double SinglePhenotypeTest::normal_1(int model) {
                << "size of design matrix = " << n << " x " << p + g << "\n";
   }
   linear_regression_test(xmat, phenotype_matrix, n, p + g, g, "SinglePhenotypeTest::linear_regression()",
-                         &linear_result);
+                         &linear_result, &design_gram);
   beta_vector = linear_result.betas;
   se_vector = linear_result.ses;
   if (params.debugkw) {

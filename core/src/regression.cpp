@@ -10,7 +10,6 @@
 #include "ModelFitError.hpp"
 #include "distributions.hpp"
 #include "genfile/Error.hpp"
-#include "logistic.hpp"
 
 namespace core {
 
@@ -21,27 +20,75 @@ inline double const* row(NEWMAT::Matrix const& X, int i) {
   return X.Store() + std::size_t(i - 1) * X.Ncols();
 }
 
-// Sets eta, mu and w of samples 1..n for the estimates beta (1 x p) and
-// returns the deviance.
-double update_fit(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, double const* beta,
-                  LogisticRegressionWork* work) {
-  double log_likelihood = 0;
-  double const* y = Y.Store();
-  int const y_stride = Y.Ncols();
-  for (int i = 1; i <= n; ++i) {
-    double const* x = row(X, i);
-    double eta = 0;
-    for (int j = 0; j < p; ++j) {
-      eta += x[j] * beta[j];
+// Views of a logistic fit's work storage for n samples and p columns.
+struct LogisticArrays {
+  LogisticArrays(LogisticRegressionWork* work, Eigen::Index n, Eigen::Index p)
+      : eta(grown(&work->linear_predictor, n), n),
+        mu(grown(&work->fitted, n), n),
+        w(grown(&work->weights, n), n),
+        sign(grown(&work->scratch, n * (p + 5)), n),
+        e(sign.data() + n, n),
+        one_plus_e(e.data() + n, n),
+        inverse(one_plus_e.data() + n, n),
+        log_one_plus_e(inverse.data() + n, n),
+        weighted_design(log_one_plus_e.data() + n, n, p) {}
+  static double* grown(std::vector<double>* v, Eigen::Index size) {
+    if (v->size() < std::size_t(size)) {
+      v->resize(std::size_t(size));
     }
-    LogisticTerms const terms = logistic_terms(eta);
-    std::size_t const k = std::size_t(i - 1);
-    work->linear_predictor[k] = eta;
-    work->fitted[k] = terms.mu;
-    work->weights[k] = terms.mu * terms.one_minus_mu;
-    log_likelihood += (y[std::size_t(i - 1) * y_stride] == 1.0) ? terms.log_mu : terms.log_one_minus_mu;
+    return v->data();
+  }
+  Eigen::Map<Eigen::ArrayXd> eta, mu, w;
+  Eigen::Map<Eigen::ArrayXd> sign;  // 1 for a case, -1 for a control
+  Eigen::Map<Eigen::ArrayXd> e, one_plus_e, inverse, log_one_plus_e;
+  Eigen::Map<Eigen::MatrixXd> weighted_design;  // w_i x_ij
+};
+
+// Sets eta, mu and w of every sample for the estimates beta and returns the
+// deviance. exp and log are taken over whole arrays, which Eigen computes
+// several values at a time; the terms are those of logistic_terms.
+double update_fit(Eigen::Ref<Eigen::MatrixXd const> const& X, double const* beta, LogisticArrays* a) {
+  // eta summed over the columns in order, as a row times beta would be.
+  a->eta.setZero();
+  for (Eigen::Index j = 0; j < X.cols(); ++j) {
+    a->eta += X.col(j).array() * beta[j];
+  }
+  a->e = (-a->eta.abs()).exp();
+  a->one_plus_e = 1.0 + a->e;
+  a->inverse = a->one_plus_e.inverse();
+  // ln(1 + e) without the rounding of 1 + e: log(u) less (u - 1 - e) / u,
+  // u = 1 + e; e itself where u rounds to 1.
+  a->log_one_plus_e = a->one_plus_e.log() - ((a->one_plus_e - 1.0) - a->e) * a->inverse;
+  // mu = 1 / (1 + e) for eta >= 0 and e / (1 + e) below; 1 - mu the other.
+  a->w = a->inverse * (a->e * a->inverse);
+  // ln mu = min(eta, 0) - ln(1 + e) and ln(1 - mu) = min(-eta, 0) - ln(1 + e).
+  // The terms are added in sample order: a deviance carries the rounding of
+  // its sum (about 1e-11 of it for some thousands of samples), which moves
+  // the printed p-values of statistics near 0 when the order changes.
+  double log_likelihood = 0;
+  Eigen::Index const n = a->eta.size();
+  for (Eigen::Index i = 0; i < n; ++i) {
+    double const eta = a->eta[i];
+    double const small = a->e[i] * a->inverse[i];
+    a->mu[i] = eta >= 0 ? a->inverse[i] : small;
+    log_likelihood += std::min(a->sign[i] * eta, 0.0) - a->log_one_plus_e[i];
   }
   return -2.0 * log_likelihood;
+}
+
+// X'WX at the current weights, as a newmat matrix.
+void weighted_information(Eigen::Ref<Eigen::MatrixXd const> const& X, LogisticArrays* a, NEWMAT::Matrix* result) {
+  Eigen::Index const p = X.cols();
+  a->weighted_design = X.array().colwise() * a->w;
+  Eigen::MatrixXd const H = X.transpose() * a->weighted_design;
+  result->ReSize(int(p), int(p));
+  double* out = result->Store();
+  for (Eigen::Index j = 0; j < p; ++j) {
+    for (Eigen::Index k = 0; k < p; ++k) {
+      // The lower triangle on both sides, so that the matrix is symmetric.
+      out[j * p + k] = j >= k ? H(j, k) : H(k, j);
+    }
+  }
 }
 
 // X'WX of the first n rows and p columns at the weights (at least n of
@@ -69,33 +116,48 @@ void information(NEWMAT::Matrix const& X, int n, int p, double const* weights, N
 
 // Least squares of Y(i, 1) on X(i, 1..p), i = 1..n: the inverse of X'X into
 // *A, the coefficients into *beta and, when given, the residuals into rows
-// 1..n of column 1 of *residuals. Returns the residual sum of squares. A
-// singular X'X raises newmat's exception.
-double least_squares(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, NEWMAT::Matrix* A,
-                     NEWMAT::ColumnVector* beta, NEWMAT::Matrix* residuals) {
-  NEWMAT::Matrix xtx;
-  information(X, n, p, nullptr, &xtx);
-  *A = xtx.i();
+// 1..n of column 1 of *residuals. Returns the residual sum of squares. X'X
+// is taken from xtx when given. A singular X'X raises newmat's exception.
+double least_squares(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, Eigen::MatrixXd const* xtx,
+                     NEWMAT::Matrix* A, NEWMAT::ColumnVector* beta, NEWMAT::Matrix* residuals) {
+  NEWMAT::Matrix cross_product;
+  if (xtx) {
+    cross_product.ReSize(p, p);
+    for (int j = 0; j < p; ++j) {
+      for (int k = 0; k < p; ++k) {
+        cross_product.Store()[j * p + k] = (*xtx)(j, k);
+      }
+    }
+  } else {
+    information(X, n, p, nullptr, &cross_product);
+  }
+  *A = cross_product.i();
   NEWMAT::ColumnVector xty(p);
   xty = 0.0;
+  double* const xy = xty.Store();
+  double const* const y = Y.Store();
+  std::size_t const y_stride = std::size_t(Y.Ncols());
   for (int i = 1; i <= n; ++i) {
     double const* x = row(X, i);
-    double const y = Y(i, 1);
+    double const yi = y[std::size_t(i - 1) * y_stride];
     for (int j = 0; j < p; ++j) {
-      xty.element(j) += x[j] * y;
+      xy[j] += x[j] * yi;
     }
   }
   *beta = *A * xty;
+  double const* const b = beta->Store();
+  double* const r = residuals ? residuals->Store() : nullptr;
+  std::size_t const r_stride = residuals ? std::size_t(residuals->Ncols()) : 0;
   double rss = 0;
   for (int i = 1; i <= n; ++i) {
     double const* x = row(X, i);
     double fitted = 0;
     for (int j = 0; j < p; ++j) {
-      fitted += x[j] * beta->element(j);
+      fitted += x[j] * b[j];
     }
-    double const residual = Y(i, 1) - fitted;
-    if (residuals) {
-      (*residuals)(i, 1) = residual;
+    double const residual = y[std::size_t(i - 1) * y_stride] - fitted;
+    if (r) {
+      r[std::size_t(i - 1) * r_stride] = residual;
     }
     rss += residual * residual;
   }
@@ -107,46 +169,48 @@ double const deviance_tolerance = 0.001;
 }  // namespace
 }  // namespace impl
 
-void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, std::string const& caller,
-                             LogisticRegressionWork* work, LogisticRegressionFit* fit, std::vector<double>* trace) {
+void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
+                             std::string const& caller, LogisticRegressionWork* work, LogisticRegressionFit* fit,
+                             std::vector<double>* trace) {
+  Eigen::Index const n = X.rows();
+  int const p = int(X.cols());
+  impl::LogisticArrays arrays(work, n, p);
+  for (Eigen::Index i = 0; i < n; ++i) {
+    arrays.sign[i] = y(i) == 1.0 ? 1.0 : -1.0;
+  }
   fit->estimates.ReSize(1, p);
   fit->estimates = 0.0;
   fit->iterations = 0;
   double* beta = fit->estimates.Store();
-  double dev = (n < 1) ? 0.0 : impl::update_fit(X, Y, n, p, beta, work);
+  double dev = (n < 1) ? 0.0 : impl::update_fit(X, beta, &arrays);
 
   NEWMAT::Matrix information;
-  impl::information(X, n, p, work->weights.data(), &information);
+  impl::weighted_information(X, &arrays, &information);
   double const determinant = information.Determinant();
   if (determinant < 0.001) {
     throw ModelFitError(caller, "Determinant of design matrix is less than 0.001");
   }
 
-  std::vector<double> score(static_cast<std::size_t>(p), 0.0);
-  double const* y = Y.Store();
-  int const y_stride = Y.Ncols();
+  Eigen::VectorXd score(p);
   double previous = 1e30;
   while (std::abs(dev - previous) > impl::deviance_tolerance) {
-    impl::information(X, n, p, work->weights.data(), &information);
-    std::fill(score.begin(), score.end(), 0.0);
-    for (int i = 1; i <= n; ++i) {
-      double const* x = impl::row(X, i);
-      double const observed = (y[std::size_t(i - 1) * y_stride] == 1.0) ? 1.0 : 0.0;
-      double const residual = observed - work->fitted[std::size_t(i - 1)];
-      for (int j = 0; j < p; ++j) {
-        score[std::size_t(j)] += x[j] * residual;
-      }
+    // The first step's information is the one just checked.
+    if (fit->iterations > 0) {
+      impl::weighted_information(X, &arrays, &information);
     }
+    // y - mu, with y 1 for a case and 0 for a control.
+    arrays.e = (arrays.sign + 1.0) * 0.5 - arrays.mu;
+    score.noalias() = X.transpose() * arrays.e.matrix();
     fit->inverse_information = information.i();
     double const* V = fit->inverse_information.Store();
     for (int j = 0; j < p; ++j) {
       double step = 0;
       for (int k = 0; k < p; ++k) {
-        step += V[j * p + k] * score[std::size_t(k)];
+        step += V[j * p + k] * score(k);
       }
       beta[j] += step;
     }
-    double const new_dev = impl::update_fit(X, Y, n, p, beta, work);
+    double const new_dev = impl::update_fit(X, beta, &arrays);
     if (trace) {
       trace->push_back(new_dev);
     }
@@ -163,11 +227,25 @@ void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, i
   fit->deviance = dev;
 }
 
+void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, std::string const& caller,
+                             LogisticRegressionWork* work, LogisticRegressionFit* fit, std::vector<double>* trace) {
+  Eigen::MatrixXd columns(std::max(n, 0), p);
+  Eigen::VectorXd y(std::max(n, 0));
+  for (int i = 1; i <= n; ++i) {
+    double const* x = impl::row(X, i);
+    for (int j = 0; j < p; ++j) {
+      columns(i - 1, j) = x[j];
+    }
+    y(i - 1) = Y(i, 1);
+  }
+  fit_logistic_regression(columns, y, caller, work, fit, trace);
+}
+
 void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, int g,
-                            std::string const& caller, LinearRegressionTest* result) {
+                            std::string const& caller, LinearRegressionTest* result, Eigen::MatrixXd const* xtx) {
   NEWMAT::Matrix A;
   NEWMAT::ColumnVector beta;
-  double const rss = impl::least_squares(X, Y, n, p, &A, &beta, nullptr);
+  double const rss = impl::least_squares(X, Y, n, p, xtx, &A, &beta, nullptr);
 
   // The last g coefficients, their covariance block (up to sigma2) and the
   // quadratic form b' V^-1 b.
@@ -200,10 +278,11 @@ void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, in
   result->pvalue = fdtrc(g, result->df, result->F);
 }
 
-double regress_out(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, NEWMAT::Matrix* residuals) {
+double regress_out(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, NEWMAT::Matrix* residuals,
+                   Eigen::MatrixXd const* xtx) {
   NEWMAT::Matrix A;
   NEWMAT::ColumnVector beta;
-  return impl::least_squares(X, Y, n, p, &A, &beta, residuals);
+  return impl::least_squares(X, Y, n, p, xtx, &A, &beta, residuals);
 }
 
 double smallest_singular_value(NEWMAT::Matrix const& X, int n, int p) {
