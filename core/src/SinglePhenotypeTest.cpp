@@ -208,67 +208,69 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     }
   }
 
+  if (sample_tables.phenotype != pheno_num || sample_tables.phenotypes.size() != design_samples.size()) {
+    sample_tables.phenotypes.clear();
+    sample_tables.covariates_present.clear();
+    for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
+      for (Eigen::Index i = 0; i < snp.genotype_probabilities[c].rows(); ++i) {
+        std::size_t const sample = std::size_t(i);
+        sample_tables.phenotypes.push_back(pheno_num == -1 ? 0.0 : phenotype_values[c][sample][std::size_t(pheno_num)]);
+        bool present = true;
+        for (int k : chosen) {
+          present = present && std::isfinite(covariate_values[c][sample][std::size_t(k)]);
+        }
+        sample_tables.covariates_present.push_back(present);
+      }
+    }
+    sample_tables.phenotype = pheno_num;
+  }
+
   // Rows of the design: which samples take part, their genotype
   // probabilities and phenotypes, and the counts.
   double* const genotype_rows = genotype_matrix.Store();
   double* const phenotype_rows = phenotype_matrix.Store();
   std::size_t const phenotype_stride = std::size_t(phenotype_matrix.Ncols());
+  double const call_threshold = params.call_thresh;
+  double const total_limit = params.total_prob_limit;
   std::size_t r = 0;  // rows taken so far
   std::size_t run_sample = 0;
   for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
     Eigen::MatrixXd const& probabilities = snp.genotype_probabilities[c];
-    // The counts are summed in place: the record's lists are sized once per run.
-    std::vector<double>& cases = snp.cases_genotype_counts[c];
-    std::vector<double>& others = snp.controls_genotype_counts[c];
-    cases.assign(3, 0.0);
-    others.assign(3, 0.0);
+    double const* const p0 = probabilities.col(0).data();
+    double const* const p1 = probabilities.col(1).data();
+    double const* const p2 = probabilities.col(2).data();
+    // Counts summed in sample order (AA, AB, BB of cases and of the others).
+    double cases[3] = {0, 0, 0}, others[3] = {0, 0, 0};
     double included = 0, cases_counted = 0, controls_counted = 0, counted = 0;
     for (Eigen::Index i = 0; i < probabilities.rows(); ++i, ++run_sample) {
-      std::size_t const sample = std::size_t(i);
       design_samples[run_sample] = 0;
-      double y = 0;
-      if (pheno_num != -1) {
-        y = phenotype_values[c][sample][std::size_t(pheno_num)];
-        if (!std::isfinite(y)) {
-          continue;
-        }
+      double const y = sample_tables.phenotypes[run_sample];
+      if (!std::isfinite(y) || !sample_tables.covariates_present[run_sample]) {
+        continue;
       }
-      double const p[3] = {probabilities(i, 0), probabilities(i, 1), probabilities(i, 2)};
+      double const p[3] = {p0[i], p1[i], p2[i]};
       int status = 0;
       if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
         // Unusable probabilities make the sample missing for this variant.
         status = -1;
       } else if (threshold) {
         int const called = called_genotype(p[0], p[1], p[2]);
-        status = (p[called] >= params.call_thresh) ? called : -1;
+        status = (p[called] >= call_threshold) ? called : -1;
       } else {
         double const total = ((0 + p[0]) + p[1]) + p[2];
-        status = (total < params.total_prob_limit) ? -1 : 0;
+        status = (total < total_limit) ? -1 : 0;
       }
-
-      double const* const covariates = covariate_values[c][sample].data();
-      bool covariate_missing = false;
-      for (int k : chosen) {
-        if (!std::isfinite(covariates[k])) {
-          covariate_missing = true;
-          break;
-        }
-      }
-      if (covariate_missing) {
-        continue;
-      }
-
       if (status != -1) {
         for (std::size_t g = 0; g < 3; ++g) {
           genotype_rows[3 * r + g] = p[g];
         }
-        std::vector<double>& counts = (binary && y == 1) ? cases : others;
+        double* const counts = (binary && y == 1) ? cases : others;
         if (threshold) {
-          counts[std::size_t(status)] += 1;
+          counts[status] += 1;
         } else {
-          for (std::size_t g = 0; g < 3; ++g) {
-            counts[g] += p[g];
-          }
+          counts[0] += p[0];
+          counts[1] += p[1];
+          counts[2] += p[2];
         }
         phenotype_rows[phenotype_stride * r] = y;
         design_samples[run_sample] = 1;
@@ -280,6 +282,8 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         (y == 0 ? controls_counted : cases_counted) += 1;
       }
     }
+    snp.cases_genotype_counts[c].assign(cases, cases + 3);
+    snp.controls_genotype_counts[c].assign(others, others + 3);
     snp.included_sample_counts[c] = included;
     snp.cases_sample_counts[c] = cases_counted;
     snp.controls_sample_counts[c] = controls_counted;
@@ -459,6 +463,7 @@ double SinglePhenotypeTest::prepare_design(int model, std::string const& caller)
     double const* const genetic = genetic_effect_matrix.Store() + std::size_t(i) * genetic_stride;
     for (int j = 0; j < g; ++j) {
       x[j] = genetic[j];
+      design_columns(i, p + j) = genetic[j];
     }
   }
   design_cross_product(n, p + g, &design_gram);
@@ -517,8 +522,16 @@ double SinglePhenotypeTest::normal_1(int model) {
     params.tee << "normal_1 \n"
                << "size of design matrix = " << n << " x " << p + g << "\n";
   }
-  linear_regression_test(xmat, phenotype_matrix, n, p + g, g, "SinglePhenotypeTest::linear_regression()",
-                         &linear_result, &design_gram);
+  if (covariate_design.columns == p && covariate_design.rows == n) {
+    for (int i = 0; i < n; ++i) {
+      fit_outcome(i) = phenotype_matrix.Store()[std::size_t(i) * std::size_t(phenotype_matrix.Ncols())];
+    }
+    linear_regression_test(design_columns.topLeftCorner(n, p + g), fit_outcome.head(n), g,
+                           "SinglePhenotypeTest::linear_regression()", &linear_result, &design_gram);
+  } else {
+    linear_regression_test(xmat, phenotype_matrix, n, p + g, g, "SinglePhenotypeTest::linear_regression()",
+                           &linear_result, &design_gram);
+  }
   beta_vector = linear_result.betas;
   se_vector = linear_result.ses;
   if (params.debugkw) {

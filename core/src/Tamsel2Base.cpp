@@ -129,18 +129,20 @@ void Tamsel2Base::design_cross_product(int n, int columns, Eigen::MatrixXd* resu
     cross_product(xmat, n, columns, result);
     return;
   }
-  result->setZero(columns, columns);
+  result->resize(columns, columns);
   result->topLeftCorner(kept, kept) = covariate_design.cross_product.topLeftCorner(kept, kept);
-  double const* x = xmat.Store();
-  int const stride = xmat.Ncols();
-  for (int i = 0; i < n; ++i, x += stride) {
-    for (int j = kept; j < columns; ++j) {
-      for (int k = 0; k <= j; ++k) {
-        (*result)(j, k) += x[j] * x[k];
-      }
+  // The other columns from the column-major copy, which holds what xmat does.
+  std::vector<double const*> others;
+  std::vector<double> products(static_cast<std::size_t>(columns));
+  for (int k = 0; k < columns; ++k) {
+    others.push_back(design_columns.col(k).data());
+  }
+  for (int j = kept; j < columns; ++j) {
+    column_products(others[std::size_t(j)], others.data(), j + 1, n, products.data());
+    for (int k = 0; k <= j; ++k) {
+      (*result)(j, k) = (*result)(k, j) = products[std::size_t(k)];
     }
   }
-  result->triangularView<Eigen::StrictlyUpper>() = result->transpose();
 }
 
 void Tamsel2Base::operator()(PerSnpData* a_snp, ResultCallback callback) {
@@ -379,11 +381,19 @@ double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matri
   } else {
     *mean2 = 0;
   }
+  // The centred columns and their cross products with each other and with
+  // the intercept column.
+  double s11 = 0, s12 = 0, s22 = 0, s1 = 0, s2 = 0;
   for (int i = 0; i < n; ++i) {
     double* const x = design_rows + std::size_t(i) * design_stride;
     x[0] -= *mean1;
+    s11 += x[0] * x[0];
+    s1 += x[0];
     if (model == RISK_MODEL_GENERAL) {
       x[1] -= *mean2;
+      s12 += x[0] * x[1];
+      s22 += x[1] * x[1];
+      s2 += x[1];
     }
   }
   if (params.debugkw) {
@@ -391,8 +401,12 @@ double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matri
   }
   // The decomposition of the whole block is needed only where its cross
   // products leave the outcome in doubt (and for the trace).
-  Eigen::MatrixXd gram;
-  cross_product(*design, n, intercept, &gram);
+  Eigen::MatrixXd gram(intercept, intercept);
+  if (model == RISK_MODEL_GENERAL) {
+    gram << s11, s12, s1, s12, s22, s2, s1, s2, double(n);
+  } else {
+    gram << s11, s1, s1, double(n);
+  }
   if (!params.debugkw && singular_values_certainly_at_least(gram, n, params.singular_value_limit)) {
     return 1.0;
   }

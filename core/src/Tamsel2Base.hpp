@@ -192,15 +192,26 @@ protected:
     Eigen::MatrixXd cross_product;  // X'X of the kept columns
   } covariate_design;
   // Column-major copy of xmat, rows 1..number_of_samples: the kept
-  // covariate columns, then the columns a logistic fit copies in.
+  // covariate columns, then the genetic columns of the model being fitted.
   Eigen::MatrixXd design_columns;
+  // Per sample of the run (all cohorts in order), as the run context's
+  // tables give them for the whole run: the tested phenotype (NaN when
+  // missing, 0 without a phenotype) and whether every chosen covariate is
+  // present. Built by the first design of the run.
+  struct SampleTables {
+    int phenotype = -2;  // the phenotype they are of; -2 before the first design
+    std::vector<double> phenotypes;
+    std::vector<char> covariates_present;
+  } sample_tables;
   // Column 1 of phenotype_matrix for a logistic fit.
   Eigen::VectorXd fit_outcome;
   // X'X of the whole design (covariate and genetic columns) of the model
   // being fitted, as the singular-value check took it.
   Eigen::MatrixXd design_gram;
   // X'X of rows 1..n, columns 1..columns of xmat into *result, each entry
-  // summed over the rows in order (the kept covariate block is reused).
+  // summed over the rows in order. While the covariate columns are kept
+  // the block of those is reused and the other columns are read from
+  // design_columns, which must then hold them.
   void design_cross_product(int n, int columns, Eigen::MatrixXd* result) const;
 
   // The stems of the result columns of each requested model (in the order

@@ -50,15 +50,26 @@ struct LogisticArrays {
 double update_fit(Eigen::Ref<Eigen::MatrixXd const> const& X, double const* beta, LogisticArrays* a) {
   // eta summed over the columns in order, as a row times beta would be.
   a->eta.setZero();
+  bool every_beta_zero = true;
   for (Eigen::Index j = 0; j < X.cols(); ++j) {
     a->eta += X.col(j).array() * beta[j];
+    every_beta_zero = every_beta_zero && beta[j] == 0;
   }
-  a->e = (-a->eta.abs()).exp();
-  a->one_plus_e = 1.0 + a->e;
-  a->inverse = a->one_plus_e.inverse();
-  // ln(1 + e) without the rounding of 1 + e: log(u) less (u - 1 - e) / u,
-  // u = 1 + e; e itself where u rounds to 1.
-  a->log_one_plus_e = a->one_plus_e.log() - ((a->one_plus_e - 1.0) - a->e) * a->inverse;
+  if (every_beta_zero) {
+    // The start of every fit: eta = 0, e = 1 for every sample (the design is
+    // finite), so exp and log need no evaluation.
+    a->e.setOnes();
+    a->one_plus_e.setConstant(2.0);
+    a->inverse.setConstant(0.5);
+    a->log_one_plus_e.setConstant(std::log1p(1.0));
+  } else {
+    a->e = (-a->eta.abs()).exp();
+    a->one_plus_e = 1.0 + a->e;
+    a->inverse = a->one_plus_e.inverse();
+    // ln(1 + e) without the rounding of 1 + e: log(u) less (u - 1 - e) / u,
+    // u = 1 + e; e itself where u rounds to 1.
+    a->log_one_plus_e = a->one_plus_e.log() - ((a->one_plus_e - 1.0) - a->e) * a->inverse;
+  }
   // mu = 1 / (1 + e) for eta >= 0 and e / (1 + e) below; 1 - mu the other.
   a->w = a->inverse * (a->e * a->inverse);
   // ln mu = min(eta, 0) - ln(1 + e) and ln(1 - mu) = min(-eta, 0) - ln(1 + e).
@@ -80,84 +91,108 @@ double update_fit(Eigen::Ref<Eigen::MatrixXd const> const& X, double const* beta
 void weighted_information(Eigen::Ref<Eigen::MatrixXd const> const& X, LogisticArrays* a, NEWMAT::Matrix* result) {
   Eigen::Index const p = X.cols();
   a->weighted_design = X.array().colwise() * a->w;
-  Eigen::MatrixXd const H = X.transpose() * a->weighted_design;
   result->ReSize(int(p), int(p));
   double* out = result->Store();
+  // One dot product of whole columns per entry of the lower triangle, which
+  // is copied to the upper one: a general matrix product costs more in
+  // packing than in arithmetic at a few columns.
   for (Eigen::Index j = 0; j < p; ++j) {
-    for (Eigen::Index k = 0; k < p; ++k) {
-      // The lower triangle on both sides, so that the matrix is symmetric.
-      out[j * p + k] = j >= k ? H(j, k) : H(k, j);
+    for (Eigen::Index k = 0; k <= j; ++k) {
+      out[j * p + k] = out[k * p + j] = X.col(j).dot(a->weighted_design.col(k));
     }
   }
 }
 
-// X'WX of the first n rows and p columns at the weights (at least n of
-// them); without weights, X'X.
-void information(NEWMAT::Matrix const& X, int n, int p, double const* weights, NEWMAT::Matrix* result) {
-  result->ReSize(p, p);
-  *result = 0.0;
-  double* out = result->Store();
+// column_products for K = 1..4 columns, whose sums stay in registers.
+template <int K>
+void column_products_of(double const* a, double const* const* b, Eigen::Index n, double* out) {
+  static_assert(K >= 1 && K <= 4, "one to four columns");
+  double const* const b0 = b[0];
+  double const* const b1 = b[K > 1 ? 1 : 0];
+  double const* const b2 = b[K > 2 ? 2 : 0];
+  double const* const b3 = b[K > 3 ? 3 : 0];
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  for (Eigen::Index i = 0; i < n; ++i) {
+    double const ai = a[i];
+    s0 += ai * b0[i];
+    if constexpr (K > 1) {
+      s1 += ai * b1[i];
+    }
+    if constexpr (K > 2) {
+      s2 += ai * b2[i];
+    }
+    if constexpr (K > 3) {
+      s3 += ai * b3[i];
+    }
+  }
+  double const sums[4] = {s0, s1, s2, s3};
+  for (int k = 0; k < K; ++k) {
+    out[k] = sums[k];
+  }
+}
+
+// Column-major copies of X(1..n, 1..p) and Y(1..n, 1).
+void column_major(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, Eigen::MatrixXd* columns,
+                  Eigen::VectorXd* y) {
+  columns->resize(std::max(n, 0), p);
+  y->resize(std::max(n, 0));
   for (int i = 1; i <= n; ++i) {
     double const* x = row(X, i);
-    double const w = weights ? weights[i - 1] : 1.0;
     for (int j = 0; j < p; ++j) {
-      double const wx = w * x[j];
-      for (int k = 0; k <= j; ++k) {
-        out[j * p + k] += wx * x[k];
-      }
+      (*columns)(i - 1, j) = x[j];
     }
-  }
-  for (int j = 0; j < p; ++j) {
-    for (int k = 0; k < j; ++k) {
-      out[k * p + j] = out[j * p + k];
-    }
+    (*y)(i - 1) = Y(i, 1);
   }
 }
 
-// Least squares of Y(i, 1) on X(i, 1..p), i = 1..n: the inverse of X'X into
-// *A, the coefficients into *beta and, when given, the residuals into rows
-// 1..n of column 1 of *residuals. Returns the residual sum of squares. X'X
-// is taken from xtx when given. A singular X'X raises newmat's exception.
-double least_squares(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, Eigen::MatrixXd const* xtx,
-                     NEWMAT::Matrix* A, NEWMAT::ColumnVector* beta, NEWMAT::Matrix* residuals) {
-  NEWMAT::Matrix cross_product;
-  if (xtx) {
-    cross_product.ReSize(p, p);
+// Least squares of y on the columns of X (n x p): the inverse of X'X into
+// *A, the coefficients into *beta and, when given, the residuals into
+// residuals[0..n-1]. Returns the residual sum of squares. X'X is taken from
+// xtx when given. Every sum runs over the samples in order. A singular X'X
+// raises newmat's exception.
+double least_squares(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
+                     Eigen::MatrixXd const* xtx, NEWMAT::Matrix* A, NEWMAT::ColumnVector* beta, double* residuals) {
+  Eigen::Index const n = X.rows();
+  int const p = int(X.cols());
+  Eigen::MatrixXd own;
+  if (!xtx) {
+    own.resize(p, p);
+    std::vector<double const*> columns;
+    std::vector<double> products(static_cast<std::size_t>(p));
     for (int j = 0; j < p; ++j) {
-      for (int k = 0; k < p; ++k) {
-        cross_product.Store()[j * p + k] = (*xtx)(j, k);
+      columns.push_back(X.col(j).data());
+      column_products(X.col(j).data(), columns.data(), j + 1, n, products.data());
+      for (int k = 0; k <= j; ++k) {
+        own(j, k) = own(k, j) = products[std::size_t(k)];
       }
     }
-  } else {
-    information(X, n, p, nullptr, &cross_product);
+    xtx = &own;
+  }
+  NEWMAT::Matrix cross_product(p, p);
+  for (int j = 0; j < p; ++j) {
+    for (int k = 0; k < p; ++k) {
+      // The lower triangle on both sides.
+      cross_product.Store()[j * p + k] = j >= k ? (*xtx)(j, k) : (*xtx)(k, j);
+    }
   }
   *A = cross_product.i();
   NEWMAT::ColumnVector xty(p);
-  xty = 0.0;
-  double* const xy = xty.Store();
-  double const* const y = Y.Store();
-  std::size_t const y_stride = std::size_t(Y.Ncols());
-  for (int i = 1; i <= n; ++i) {
-    double const* x = row(X, i);
-    double const yi = y[std::size_t(i - 1) * y_stride];
-    for (int j = 0; j < p; ++j) {
-      xy[j] += x[j] * yi;
-    }
+  std::vector<double const*> columns;
+  for (int j = 0; j < p; ++j) {
+    columns.push_back(X.col(j).data());
   }
+  column_products(y.data(), columns.data(), p, n, xty.Store());
   *beta = *A * xty;
-  double const* const b = beta->Store();
-  double* const r = residuals ? residuals->Store() : nullptr;
-  std::size_t const r_stride = residuals ? std::size_t(residuals->Ncols()) : 0;
+  // fitted = x'beta summed over the columns in order.
+  Eigen::VectorXd fitted = Eigen::VectorXd::Zero(n);
+  for (int j = 0; j < p; ++j) {
+    fitted += X.col(j) * beta->element(j);
+  }
   double rss = 0;
-  for (int i = 1; i <= n; ++i) {
-    double const* x = row(X, i);
-    double fitted = 0;
-    for (int j = 0; j < p; ++j) {
-      fitted += x[j] * b[j];
-    }
-    double const residual = y[std::size_t(i - 1) * y_stride] - fitted;
-    if (r) {
-      r[std::size_t(i - 1) * r_stride] = residual;
+  for (Eigen::Index i = 0; i < n; ++i) {
+    double const residual = y(i) - fitted(i);
+    if (residuals) {
+      residuals[i] = residual;
     }
     rss += residual * residual;
   }
@@ -243,9 +278,20 @@ void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, i
 
 void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, int g,
                             std::string const& caller, LinearRegressionTest* result, Eigen::MatrixXd const* xtx) {
+  Eigen::MatrixXd columns;
+  Eigen::VectorXd y;
+  impl::column_major(X, Y, n, p, &columns, &y);
+  linear_regression_test(columns, y, g, caller, result, xtx);
+}
+
+void linear_regression_test(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
+                            int g, std::string const& caller, LinearRegressionTest* result,
+                            Eigen::MatrixXd const* xtx) {
+  int const n = int(X.rows());
+  int const p = int(X.cols());
   NEWMAT::Matrix A;
   NEWMAT::ColumnVector beta;
-  double const rss = impl::least_squares(X, Y, n, p, xtx, &A, &beta, nullptr);
+  double const rss = impl::least_squares(X, y, xtx, &A, &beta, nullptr);
 
   // The last g coefficients, their covariance block (up to sigma2) and the
   // quadratic form b' V^-1 b.
@@ -280,9 +326,17 @@ void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, in
 
 double regress_out(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, NEWMAT::Matrix* residuals,
                    Eigen::MatrixXd const* xtx) {
+  Eigen::MatrixXd columns;
+  Eigen::VectorXd y;
+  impl::column_major(X, Y, n, p, &columns, &y);
   NEWMAT::Matrix A;
   NEWMAT::ColumnVector beta;
-  return impl::least_squares(X, Y, n, p, xtx, &A, &beta, residuals);
+  Eigen::VectorXd r(std::max(n, 0));
+  double const rss = impl::least_squares(columns, y, xtx, &A, &beta, r.data());
+  for (int i = 1; i <= n; ++i) {
+    (*residuals)(i, 1) = r(i - 1);
+  }
+  return rss;
 }
 
 double smallest_singular_value(NEWMAT::Matrix const& X, int n, int p) {
@@ -296,6 +350,26 @@ double smallest_singular_value(NEWMAT::Matrix const& X, int n, int p) {
     }
   }
   return smallest;
+}
+
+void column_products(double const* a, double const* const* b, int count, Eigen::Index n, double* out) {
+  int k = 0;
+  for (; k + 4 <= count; k += 4) {
+    impl::column_products_of<4>(a, b + k, n, out + k);
+  }
+  switch (count - k) {
+    case 3:
+      impl::column_products_of<3>(a, b + k, n, out + k);
+      break;
+    case 2:
+      impl::column_products_of<2>(a, b + k, n, out + k);
+      break;
+    case 1:
+      impl::column_products_of<1>(a, b + k, n, out + k);
+      break;
+    default:
+      break;
+  }
 }
 
 void cross_product(NEWMAT::Matrix const& X, int n, int p, Eigen::MatrixXd* result) {

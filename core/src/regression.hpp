@@ -75,6 +75,10 @@ struct LinearRegressionTest {
 void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, int g,
                             std::string const& caller, LinearRegressionTest* result,
                             Eigen::MatrixXd const* xtx = nullptr);
+// The same test of y on the columns of X (n x p).
+void linear_regression_test(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
+                            int g, std::string const& caller, LinearRegressionTest* result,
+                            Eigen::MatrixXd const* xtx = nullptr);
 
 // Regresses Y(i, 1) on X(i, 1..p), i = 1..n, by least squares and writes
 // the residuals into rows 1..n of column 1 of *residuals (which must have
@@ -97,6 +101,11 @@ double smallest_singular_value(NEWMAT::Matrix const& X, int n, int p);
 // the caller then decides with smallest_singular_value, so both ways
 // decide alike. Never throws.
 bool singular_values_certainly_at_least(Eigen::MatrixXd const& gram, int n, double limit);
+
+// out[k] = sum over i = 0..n-1 of a[i] b[k][i], for k = 0..count-1, each
+// sum taken in row order (as a row-by-row accumulation would), several at
+// a time. Never throws.
+void column_products(double const* a, double const* const* b, int count, Eigen::Index n, double* out);
 
 // X'X of X(1..n, 1..p) into *result (resized to p x p), each entry summed
 // over the rows in order.
