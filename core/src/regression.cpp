@@ -10,6 +10,7 @@
 #include "ModelFitError.hpp"
 #include "distributions.hpp"
 #include "genfile/Error.hpp"
+#include "logistic_kernel.hpp"
 
 namespace core {
 
@@ -20,87 +21,60 @@ inline double const* row(NEWMAT::Matrix const& X, int i) {
   return X.Store() + std::size_t(i - 1) * X.Ncols();
 }
 
-// Views of a logistic fit's work storage for n samples and p columns.
+// Views of a logistic fit's work storage for n samples.
 struct LogisticArrays {
-  LogisticArrays(LogisticRegressionWork* work, Eigen::Index n, Eigen::Index p)
-      : eta(grown(&work->linear_predictor, n), n),
-        mu(grown(&work->fitted, n), n),
-        w(grown(&work->weights, n), n),
-        sign(grown(&work->scratch, n * (p + 5)), n),
-        e(sign.data() + n, n),
-        one_plus_e(e.data() + n, n),
-        inverse(one_plus_e.data() + n, n),
-        log_one_plus_e(inverse.data() + n, n),
-        weighted_design(log_one_plus_e.data() + n, n, p) {}
+  LogisticArrays(LogisticRegressionWork* work, Eigen::Index n)
+      : n(n),
+        eta(grown(&work->linear_predictor, n)),
+        mu(grown(&work->fitted, n)),
+        w(grown(&work->weights, n)),
+        sign(grown(&work->scratch, 2 * n)),
+        terms(sign + n) {}
   static double* grown(std::vector<double>* v, Eigen::Index size) {
     if (v->size() < std::size_t(size)) {
       v->resize(std::size_t(size));
     }
     return v->data();
   }
-  Eigen::Map<Eigen::ArrayXd> eta, mu, w;
-  Eigen::Map<Eigen::ArrayXd> sign;  // 1 for a case, -1 for a control
-  Eigen::Map<Eigen::ArrayXd> e, one_plus_e, inverse, log_one_plus_e;
-  Eigen::Map<Eigen::MatrixXd> weighted_design;  // w_i x_ij
+  Eigen::Index n;
+  double *eta, *mu, *w;
+  double* sign;   // 1 for a case, -1 for a control
+  double* terms;  // the log-likelihood terms
 };
 
 // Sets eta, mu and w of every sample for the estimates beta and returns the
-// deviance. exp and log are taken over whole arrays, which Eigen computes
-// several values at a time; the terms are those of logistic_terms.
-double update_fit(Eigen::Ref<Eigen::MatrixXd const> const& X, double const* beta, LogisticArrays* a) {
-  // eta summed over the columns in order, as a row times beta would be.
-  a->eta.setZero();
-  bool every_beta_zero = true;
-  for (Eigen::Index j = 0; j < X.cols(); ++j) {
-    a->eta += X.col(j).array() * beta[j];
-    every_beta_zero = every_beta_zero && beta[j] == 0;
-  }
-  if (every_beta_zero) {
-    // The start of every fit: eta = 0, e = 1 for every sample (the design is
-    // finite), so exp and log need no evaluation.
-    a->e.setOnes();
-    a->one_plus_e.setConstant(2.0);
-    a->inverse.setConstant(0.5);
-    a->log_one_plus_e.setConstant(std::log1p(1.0));
+// deviance.
+double update_fit(std::vector<double const*> const& columns, double const* beta, LogisticArrays* a) {
+  int const p = int(columns.size());
+  Eigen::Index const n = a->n;
+  if (std::all_of(beta, beta + p, [](double b) { return b == 0; })) {
+    // The start of every fit: eta = 0 and e = 1 for every sample (the
+    // design is finite), so exp and log need no evaluation.
+    double const term = -std::log1p(1.0);
+    std::fill(a->eta, a->eta + n, 0.0);
+    std::fill(a->mu, a->mu + n, 0.5);
+    std::fill(a->w, a->w + n, 0.25);
+    std::fill(a->terms, a->terms + n, term);
   } else {
-    a->e = (-a->eta.abs()).exp();
-    a->one_plus_e = 1.0 + a->e;
-    a->inverse = a->one_plus_e.inverse();
-    // ln(1 + e) without the rounding of 1 + e: log(u) less (u - 1 - e) / u,
-    // u = 1 + e; e itself where u rounds to 1.
-    a->log_one_plus_e = a->one_plus_e.log() - ((a->one_plus_e - 1.0) - a->e) * a->inverse;
+    logistic_pass(columns.data(), p, beta, n, a->sign, a->eta, a->mu, a->w, a->terms);
   }
-  // mu = 1 / (1 + e) for eta >= 0 and e / (1 + e) below; 1 - mu the other.
-  a->w = a->inverse * (a->e * a->inverse);
-  // ln mu = min(eta, 0) - ln(1 + e) and ln(1 - mu) = min(-eta, 0) - ln(1 + e).
   // The terms are added in sample order: a deviance carries the rounding of
   // its sum (about 1e-11 of it for some thousands of samples), which moves
   // the printed p-values of statistics near 0 when the order changes.
   double log_likelihood = 0;
-  Eigen::Index const n = a->eta.size();
   for (Eigen::Index i = 0; i < n; ++i) {
-    double const eta = a->eta[i];
-    double const small = a->e[i] * a->inverse[i];
-    a->mu[i] = eta >= 0 ? a->inverse[i] : small;
-    log_likelihood += std::min(a->sign[i] * eta, 0.0) - a->log_one_plus_e[i];
+    log_likelihood += a->terms[i];
   }
   return -2.0 * log_likelihood;
 }
 
-// X'WX at the current weights, as a newmat matrix.
-void weighted_information(Eigen::Ref<Eigen::MatrixXd const> const& X, LogisticArrays* a, NEWMAT::Matrix* result) {
-  Eigen::Index const p = X.cols();
-  a->weighted_design = X.array().colwise() * a->w;
-  result->ReSize(int(p), int(p));
-  double* out = result->Store();
-  // One dot product of whole columns per entry of the lower triangle, which
-  // is copied to the upper one: a general matrix product costs more in
-  // packing than in arithmetic at a few columns.
-  for (Eigen::Index j = 0; j < p; ++j) {
-    for (Eigen::Index k = 0; k <= j; ++k) {
-      out[j * p + k] = out[k * p + j] = X.col(j).dot(a->weighted_design.col(k));
-    }
-  }
+// X'WX at the current weights as a newmat matrix, and the score X'(y - mu).
+void weighted_information(std::vector<double const*> const& columns, LogisticArrays const& a, NEWMAT::Matrix* result,
+                          Eigen::VectorXd* score) {
+  int const p = int(columns.size());
+  result->ReSize(p, p);
+  score->resize(p);
+  logistic_information(columns.data(), p, a.n, a.w, a.sign, a.mu, result->Store(), score->data());
 }
 
 // column_products for K = 1..4 columns, whose sums stay in registers.
@@ -209,33 +183,34 @@ void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::
                              std::vector<double>* trace) {
   Eigen::Index const n = X.rows();
   int const p = int(X.cols());
-  impl::LogisticArrays arrays(work, n, p);
+  impl::LogisticArrays arrays(work, n);
   for (Eigen::Index i = 0; i < n; ++i) {
     arrays.sign[i] = y(i) == 1.0 ? 1.0 : -1.0;
+  }
+  std::vector<double const*> columns;
+  for (int j = 0; j < p; ++j) {
+    columns.push_back(X.col(j).data());
   }
   fit->estimates.ReSize(1, p);
   fit->estimates = 0.0;
   fit->iterations = 0;
   double* beta = fit->estimates.Store();
-  double dev = (n < 1) ? 0.0 : impl::update_fit(X, beta, &arrays);
+  double dev = (n < 1) ? 0.0 : impl::update_fit(columns, beta, &arrays);
 
   NEWMAT::Matrix information;
-  impl::weighted_information(X, &arrays, &information);
+  Eigen::VectorXd score;
+  impl::weighted_information(columns, arrays, &information, &score);
   double const determinant = information.Determinant();
   if (determinant < 0.001) {
     throw ModelFitError(caller, "Determinant of design matrix is less than 0.001");
   }
 
-  Eigen::VectorXd score(p);
   double previous = 1e30;
   while (std::abs(dev - previous) > impl::deviance_tolerance) {
     // The first step's information is the one just checked.
     if (fit->iterations > 0) {
-      impl::weighted_information(X, &arrays, &information);
+      impl::weighted_information(columns, arrays, &information, &score);
     }
-    // y - mu, with y 1 for a case and 0 for a control.
-    arrays.e = (arrays.sign + 1.0) * 0.5 - arrays.mu;
-    score.noalias() = X.transpose() * arrays.e.matrix();
     fit->inverse_information = information.i();
     double const* V = fit->inverse_information.Store();
     for (int j = 0; j < p; ++j) {
@@ -245,7 +220,7 @@ void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::
       }
       beta[j] += step;
     }
-    double const new_dev = impl::update_fit(X, beta, &arrays);
+    double const new_dev = impl::update_fit(columns, beta, &arrays);
     if (trace) {
       trace->push_back(new_dev);
     }

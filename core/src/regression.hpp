@@ -21,7 +21,7 @@ struct LogisticRegressionWork {
   std::vector<double> linear_predictor;  // eta = x'beta
   std::vector<double> fitted;            // mu = 1 / (1 + exp(-eta))
   std::vector<double> weights;           // mu (1 - mu)
-  std::vector<double> scratch;           // n x p and more: the terms of one pass
+  std::vector<double> scratch;           // 2n: the outcome and the terms of one pass
 };
 
 // Result of a logistic fit.
