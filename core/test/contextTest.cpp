@@ -33,6 +33,7 @@ struct RunContext {
       argv.push_back(&arg[0]);
     }
     params.tee.add_stream("screen", screen);
+    params.errors.add_stream("screen", screen);
     params.process_options(int(argv.size()), argv.data());
     context.reset(new core::context(params));
   }

@@ -1,4 +1,5 @@
 #include "genfile/GenFileSNPDataSource.hpp"
+#include <sys/stat.h>
 #include <ios>
 #include <string>
 #include <vector>
@@ -181,6 +182,14 @@ void GenFileSNPDataSource::reset_to_start_impl() {
     if (!m_can_reopen) {
       throw OperationFailedError("genfile::GenFileSNPDataSource::reset_to_start_impl()", get_source_spec(),
                                  "reset to start");
+    }
+    // Opening a pipe again would not start it over but go on where the
+    // last read stopped, silently losing the lines read so far.
+    struct stat status;
+    if (::stat(m_filename.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+      throw InputError(m_filename,
+                       "the file must be seekable, since it is read more than once, but it is a pipe or a process "
+                       "substitution, which can be read only once; write it to a file first");
     }
     try {
       m_stream = open_text_file_for_input(m_filename, m_compression_type);
