@@ -362,8 +362,11 @@ void context::print_covariate_and_phenotype_summaries(
   }
   std::string const indent(W + 5, ' ');
   genfile::CohortIndividualSource::ColumnSpec const current_spec = m_sample_sources[0]->get_column_spec();
+  // A phenotype that the sample files lack is reported when the phenotype
+  // is chosen, with the columns that are there.
   auto const summary_of = [&](std::string const& name) {
-    return value_mappings[current_spec.find_column(name)]->get_summary(indent);
+    return current_spec.check_for_column(name) ? value_mappings[current_spec.find_column(name)]->get_summary(indent)
+                                               : std::string("(not a column of the sample files)");
   };
 
   std::size_t discrete = 0;

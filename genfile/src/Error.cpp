@@ -105,7 +105,8 @@ std::string ResourceNotOpenedError::format_message() const {
 OutputError::OutputError(std::string const& source, std::string const& message) : InputError(source, message) {}
 
 std::string OutputError::format_message() const {
-  return "The output file " + impl::quoted(m_source) + " could not be written" + impl::message_part(m_message) + ".";
+  std::string const output = (m_source == "-") ? "The standard output" : "The output file " + impl::quoted(m_source);
+  return output + " could not be written" + impl::message_part(m_message) + ".";
 }
 
 DuplicateKeyError::DuplicateKeyError(std::string const& source, std::string const& key)

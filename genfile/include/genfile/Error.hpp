@@ -145,7 +145,7 @@ private:
 // Writing to an output file (the source) failed after it was opened: a full
 // disk, a closed pipe. An InputError, so that every catcher of file errors
 // reports it. format_message(): 'The output file "<source>" could not be
-// written: <message>.'
+// written: <message>.' ("The standard output" for the source "-").
 struct OutputError : public InputError {
   OutputError(std::string const& source, std::string const& message);
   char const* what() const noexcept override { return "genfile::OutputError"; }

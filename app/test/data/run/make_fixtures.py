@@ -55,7 +55,7 @@ def write(name, text, mode="w"):
         f.write(text)
 
 
-def bgen(cohort, n, variants, ids=None):
+def bgen(cohort, n, variants, ids=None, phased_flag=0):
     """BGEN layout 2, zlib-compressed genotype blocks, 8 bits per probability;
     with ids, a sample identifier block holding them."""
     def u16(x): return struct.pack("<H", x)
@@ -78,7 +78,7 @@ def bgen(cohort, n, variants, ids=None):
             missing = p == (0, 0, 0)
             ploidy += bytes([2 | (0x80 if missing else 0)])
             values += bytes([p[0], p[1]])
-        block += ploidy + bytes([0, 8]) + values
+        block += ploidy + bytes([phased_flag if v == 2 else 0, 8]) + values
         packed = zlib.compress(block, 9)
         out += u32(len(packed) + 4) + u32(len(block)) + packed
     return out
@@ -173,6 +173,8 @@ def main():
     write("a_ids.bgen", bgen(0, 6, VARIANTS, a_ids), "wb")
     write("a_ids_swapped.bgen", bgen(0, 6, VARIANTS, [a_ids[0], a_ids[2], a_ids[1]] + a_ids[3:]), "wb")
     write("a_ids2.bgen", bgen(0, 6, VARIANTS, ["s%d" % (s_ + 1) for s_ in range(6)]), "wb")
+    # The third variant's phased flag is 2, neither unphased (0) nor phased (1).
+    write("a_phased_flag.bgen", bgen(0, 6, VARIANTS, phased_flag=2), "wb")
     write("a_id2.sample", sample_file([r.replace("a%d 0" % (k + 1), "s%d 0" % (k + 1), 1) for k, r in enumerate(a_rows)]))
 
 
