@@ -78,12 +78,18 @@ grep -qF -- "$message" run.log || fail "the error is not in the log"
 grep -q 'Error' stdout.txt && fail "the error is on the standard output"
 [ ! -e new.txt ] || fail "a run that stopped at its start left a results file"
 
-# With "-o -" the standard output holds the results only.
-"$tamsel" "${one[@]}" -o - 2>screen.txt | head -n 9 >head.txt
-grep -q '^# Analysis: ' head.txt || fail "-o -: no results on the standard output"
-grep -q '^alternate_ids rsid ' head.txt || fail "-o -: no column names on the standard output"
-grep -qE 'Welcome|Analyzing' head.txt && fail "-o -: screen messages on the standard output"
+# With "-o -" the standard output holds the results only (the same rows as a
+# results file), also when a reader such as head stops early.
+"$tamsel" "${one[@]}" -o - >stdout.txt 2>screen.txt || fail "-o -: status $?"
+expect_rows dash-output stdout.txt "$data/expected_rows_a.txt"
+grep -vq '^#' stdout.txt || fail "-o -: no rows"
+grep -qE 'Welcome|Analyzing' stdout.txt && fail "-o -: screen messages on the standard output"
 grep -q 'Analyzing Data' screen.txt || fail "-o -: the screen messages are not on the standard error"
+set +e
+"$tamsel" "${one[@]}" -o - 2>/dev/null | head -n 9 >head.txt
+set -e
+grep -q '^alternate_ids rsid ' head.txt || fail "-o - | head: no column names"
+grep -qE 'Welcome|Analyzing' head.txt && fail "-o - | head: screen messages among the results"
 set +e
 err=$("$tamsel" -data missing.gen a.sample -summary_stats_only -o - 2>&1 >/dev/null)
 status=$?
