@@ -89,19 +89,19 @@ void context::halt() const {
 std::string context::format_error(std::exception const& error) {
   // Every error that ends a run is described here, from its class, its
   // file, the position in it and the reason; a derived class comes before
-  // its base. The messages of the first classes are those the users of
+  // its base. Most take one form; the few others are those the users of
   // earlier versions know.
   std::string const what = error.what();
   std::string const quitting = "!! Quitting.\n";
+  auto const standard = [&](std::string const& text) {
+    return "\n!! Error: (" + what + "): " + text + "\n" + quitting;
+  };
   if (auto const* e = dynamic_cast<genfile::DuplicateIndividualError const*>(&error)) {
     return "\n!! Error: (" + what + ") A duplicate sample occurs on line " + std::to_string(e->line() + 1) +
            " of the file \"" + e->source() + "\".\n" + quitting;
   }
   if (auto const* e = dynamic_cast<genfile::DuplicateKeyError const*>(&error)) {
-    return "\n!! Error: (" + what + "): " + e->format_message() + "\n" + quitting;
-  }
-  if (auto const* e = dynamic_cast<genfile::MalformedInputError const*>(&error)) {
-    return "\n!! Error: (" + what + "): " + e->format_message() + "\n" + quitting;
+    return standard(e->format_message());
   }
   if (dynamic_cast<genfile::MismatchError const*>(&error)) {
     // The thrower has written what does not match.
@@ -112,24 +112,23 @@ std::string context::format_error(std::exception const& error) {
            ".\n" + quitting;
   }
   if (auto const* e = dynamic_cast<genfile::InputError const*>(&error)) {
-    // The file and the reason: it does not exist, it is a folder, the disk
-    // is full, its values cannot be used.
-    return "\n!! Error: (" + what + "): " + e->format_message() + "\n" + quitting;
+    // The file, the place in it and the reason: malformed data, a file
+    // that does not exist or is a folder, a full disk, unusable values.
+    return standard(e->format_message());
   }
   if (auto const* e = dynamic_cast<genfile::FileNotFoundError const*>(&error)) {
-    return "\n!! Error: (" + what + "): no file matches \"" + e->filename() + "\".\n" + quitting;
+    return standard("no file matches \"" + e->filename() + "\".");
   }
   if (auto const* e = dynamic_cast<genfile::OperationFailedError const*>(&error)) {
-    return "\n!! Error: (" + what + "): the operation \"" + e->operation() + "\" failed on source \"" + e->source() +
-           "\" (in " + e->function() + ").\n" + quitting;
+    return standard("the operation \"" + e->operation() + "\" failed on source \"" + e->source() + "\" (in " +
+                    e->function() + ").");
   }
   if (auto const* e = dynamic_cast<genfile::OperationUnsupportedError const*>(&error)) {
-    return "\n!! Error: (" + what + "): the operation \"" + e->operation() + "\" is not supported by source \"" +
-           e->source() + "\" (in " + e->function() + ").\n" + quitting;
+    return standard("the operation \"" + e->operation() + "\" is not supported by source \"" + e->source() + "\" (in " +
+                    e->function() + ").");
   }
   if (auto const* e = dynamic_cast<genfile::SNPDataError const*>(&error)) {
-    return "\n!! Error: (" + what + "): the genotype data of source \"" + e->source() + "\" cannot be used.\n" +
-           quitting;
+    return standard("the genotype data of source \"" + e->source() + "\" cannot be used.");
   }
   if (auto const* e = dynamic_cast<core::LimitExceededError const*>(&error)) {
     return "!! Error: " + e->message + "\n" + "   (" + e->explanation + ")\n";
