@@ -119,10 +119,36 @@ compare_output() {
   fi
 }
 
+# compare_log NAME LOG-FILE: the log repeats what the screen showed and the
+# error that ended the run: $data_root/NAME.out followed by NAME.err.
+compare_log() {
+  local name=$1 actual=$2
+  if ! mask_times <"$actual" | cmp -s - <(cat "$data_root/$name.out" "$data_root/$name.err" 2>/dev/null); then
+    fail "$name: the log differs from $data_root/$name.out and .err"
+    mask_times <"$actual" | diff <(cat "$data_root/$name.out" "$data_root/$name.err" 2>/dev/null) - | head -n 20 || true
+  fi
+}
+
+# compare_errors NAME ACTUAL-FILE: ACTUAL-FILE (masked) must equal
+# $data_root/NAME.err byte for byte, or be empty when there is no such file.
+compare_errors() {
+  local name=$1 actual=$2
+  if [ -e "$data_root/$name.err" ]; then
+    if ! mask_times <"$actual" | cmp -s - "$data_root/$name.err"; then
+      fail "$name: standard error differs from $data_root/$name.err"
+      mask_times <"$actual" | diff "$data_root/$name.err" - | head -n 20 || true
+    fi
+  elif [ -s "$actual" ]; then
+    fail "$name: unexpected standard error:"
+    head -n 20 "$actual"
+  fi
+}
+
 # run_case NAME STATUS ARGS...: runs tamsel in a fresh empty folder (left as
-# the current folder) and expects status STATUS and the output in
-# $data_root/NAME.out. When PREPARE is set, it is evaluated in the folder
-# first (to create files).
+# the current folder) and expects status STATUS, the standard output in
+# $data_root/NAME.out and the standard error (where the message of an error
+# that ends the run goes) in $data_root/NAME.err, or none without that file.
+# When PREPARE is set, it is evaluated in the folder first (to create files).
 run_case() {
   local name=$1 expected_status=$2
   shift 2
@@ -135,7 +161,16 @@ run_case() {
   if [ "$status" != "$expected_status" ]; then
     fail "$name: exit status $status, expected $expected_status"
   fi
+  if [ -n "${SPLIT_GOLDEN:-}" ]; then
+    if cat stdout.txt stderr.txt | mask_times | cmp -s - "$data_root/$name.out"; then
+      mask_times <stdout.txt >"$data_root/$name.out"
+      if [ -s stderr.txt ]; then mask_times <stderr.txt >"$data_root/$name.err"; fi
+    else
+      echo "SPLIT: $name differs"
+    fi
+  fi
   compare_output "$name" stdout.txt
+  compare_errors "$name" stderr.txt
 }
 
 finish() {

@@ -99,7 +99,7 @@ check newml-pheno-type "COMPUTER SAYS NO!!!!!! You specified -pheno age, of type
 " "${one[@]}" -frequentist 1 -method newml -pheno age
 check mpheno-not-quantitative "Multiple phenotypes being used : bmi ERROR : the phenotype status is not a quantitative phenotype.
 " "${one[@]}" -bayesian 1 -method expected -mpheno bmi status
-check mpheno-not-a-column "!! Error in function: " "${one[@]}" -bayesian 1 -method expected -mpheno bmi weight
+check mpheno-not-a-column "ERROR : the phenotype weight is not a valid phenotype." "${one[@]}" -bayesian 1 -method expected -mpheno bmi weight
 check mpheno-priors "-999 -999 -999 -999
 ERROR : if you want to fit any of the -bayesian 1, 2, 3 or 5 models for a quantitative phenotype then you must set the prior parameters.
 " "${one[@]}" -bayesian 1 -method expected -mpheno bmi height

@@ -32,7 +32,7 @@ int context::check_options() {
   // Risk model 6 has no name among the classical tests' result columns.
   if (params.method != METHOD_NEWML &&
       (impl::contains(params.frequentist, RISK_MODEL_HET_HOM) || impl::contains(params.bayesian, RISK_MODEL_HET_HOM))) {
-    params.tee << "ERROR : risk model 6 (het+hom) can only be used with -method newml." << std::endl;
+    params.errors << "ERROR : risk model 6 (het+hom) can only be used with -method newml." << std::endl;
     return 0;
   }
   int result = 1;
@@ -40,28 +40,28 @@ int context::check_options() {
     result = 1;
   } else if (params.pheno == "NULL") {
     if (params.method != METHOD_THRESHOLD && params.method != METHOD_EXPECTED) {
-      params.tee << "ERROR : The only Bayesian tests for Quantitative Traits implemented so far are for -method "
-                    "threshold and -method expected"
-                 << std::endl;
+      params.errors << "ERROR : The only Bayesian tests for Quantitative Traits implemented so far are for -method "
+                       "threshold and -method expected"
+                    << std::endl;
       result = 0;
     }
   } else {
     genfile::CohortIndividualSource::ColumnSpec const spec = m_sample_sources[0]->get_column_spec();
     std::string const type = genfile::string_utils::to_string(spec[params.pheno].type());
     if (!params.frequentist.empty() && type == "P" && params.method == METHOD_ML) {
-      params.tee << "ERROR : -method ml is not implemented for Quantitative Phenotype. Use -method em." << std::endl
-                 << std::flush;
+      params.errors << "ERROR : -method ml is not implemented for Quantitative Phenotype. Use -method em." << std::endl
+                    << std::flush;
       result = 0;
     }
     if (!params.bayesian.empty()) {
       if (type == "P" && params.method != METHOD_THRESHOLD && params.method != METHOD_EXPECTED) {
-        params.tee << "ERROR : The only Bayesian tests for Quantitative Traits implemented so far are for -method "
-                      "threshold and -method expected"
-                   << std::endl;
+        params.errors << "ERROR : The only Bayesian tests for Quantitative Traits implemented so far are for -method "
+                         "threshold and -method expected"
+                      << std::endl;
         result = 0;
       } else if (type != "P" && params.method == METHOD_EM) {
-        params.tee << "ERROR : -method em for Bayesian tests for Binary Traits isn't an option. Use -method ml."
-                   << std::endl;
+        params.errors << "ERROR : -method em for Bayesian tests for Binary Traits isn't an option. Use -method ml."
+                      << std::endl;
         result = 0;
       }
     }
@@ -87,7 +87,7 @@ int context::check_tests_available() const {
     refused = "-bayesian";
   }
   if (!refused.empty()) {
-    params.tee << "ERROR : " << refused << " is not available in this build." << std::endl;
+    params.errors << "ERROR : " << refused << " is not available in this build." << std::endl;
     return 0;
   }
   return 1;

@@ -67,14 +67,22 @@ FileType const file_types[] = {{"bgen", &open_bgen},
                                {"binary_ped", &refuse<binary_ped_format>}};
 
 std::string list_of_file_types() {
-  std::string result = "\"guess\"";
-  for (FileType const& type : file_types) {
-    result += std::string(", \"") + type.keyword + "\"";
+  std::string result;
+  for (std::string const& type : SNPDataSource::get_file_types()) {
+    result += (result.empty() ? "\"" : ", \"") + type + "\"";
   }
   return result;
 }
 }  // namespace
 }  // namespace impl
+
+std::vector<std::string> SNPDataSource::get_file_types() {
+  std::vector<std::string> result = {"guess"};
+  for (impl::FileType const& type : impl::file_types) {
+    result.push_back(type.keyword);
+  }
+  return result;
+}
 
 SNPDataSource::UniquePtr SNPDataSource::create(std::string const& filename, Chromosome chromosome,
                                                boost::optional<Metadata> const& metadata, std::string const& filetype) {

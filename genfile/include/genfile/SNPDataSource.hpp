@@ -65,6 +65,9 @@ public:
   static UniquePtr create(std::string const& filename, Chromosome chromosome = Chromosome(),
                           boost::optional<Metadata> const& metadata = boost::optional<Metadata>(),
                           std::string const& filetype = "guess");
+  // Every keyword that create() accepts as filetype, "guess" first, so that
+  // a value can be checked before any file is opened.
+  static std::vector<std::string> get_file_types();
 
 public:
   SNPDataSource();
