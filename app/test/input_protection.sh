@@ -8,7 +8,9 @@ source "$(dirname "$0")/run_common.bash"
 cd "$work"
 cp "$data/a.gen" "$data/a.sample" "$data/b.gen" "$data/b.sample" .
 cp "$data/a_chr01.gen" "$data/a_chr02.gen" .
-mkdir pristine && cp ./*.gen ./*.sample pristine/
+printf 'bim\n' >calls.bim && printf 'fam\n' >calls.fam && printf 'bed\n' >calls.bed && printf 'legend\n' >phased.legend
+printf 'ID_1 ID_2 missing\n0 0 0\n' >calls.sample && cp calls.sample phased.sample && printf 'haps\n' >phased.haps
+mkdir pristine && cp ./*.gen ./*.sample ./calls.* ./phased.* pristine/
 ln -s a.gen link.gen
 echo "rs1" > snps.txt
 one=(-data a.gen a.sample -summary_stats_only)
@@ -44,6 +46,11 @@ refused output-is-wildcard-match "Option \"-o\" names the file \"a_chr02.gen\", 
   -data 'a_chr#.gen' a.sample -summary_stats_only -o a_chr02.gen
 refused output-is-snp-list "Option \"-o\" names the file \"snps.txt\", $same \"-exclude_snps\"" \
   "${one[@]}" -exclude_snps snps.txt -o snps.txt
+# The files a genotype file's reader opens beside it are inputs too.
+refused output-is-bim "Option \"-o\" names the file \"calls.bim\", $same \"-data\"; writing it would destroy that input." \
+  -data calls.bed calls.sample -summary_stats_only -o calls.bim
+refused output-is-legend "Option \"-log\" names the file \"phased.legend\", $same \"-data\"; writing it would destroy that input." \
+  -data phased.haps phased.sample -summary_stats_only -o results.txt -log phased.legend
 refused log-is-genotypes "Option \"-log\" names the file \"./link.gen\", $same \"-data\" (as \"a.gen\")" \
   "${one[@]}" -o results.txt -log ./link.gen
 refused log-is-output "Options \"-log\" and \"-o\" name the same file \"./out.txt\"; the log would overwrite the results." \

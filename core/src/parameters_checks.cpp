@@ -45,19 +45,52 @@ bool same_file(std::string const& a, std::string const& b) {
 // The files that an input option's value stands for: a chromosome wildcard
 // of -data names every file it matches (none when it matches nothing, which
 // the run reports later).
+bool ends_with(std::string const& text, std::string const& ending) {
+  return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// The files a genotype file's reader opens beside it: the BIM and FAM files
+// of a binary PED set, the legend of a haplotype file.
+std::vector<std::string> companion_files(std::string const& filename) {
+  if (ends_with(filename, ".bed")) {
+    std::string const stem = filename.substr(0, filename.size() - 4);
+    return {stem + ".bim", stem + ".fam"};
+  }
+  for (std::string const ending : {".haps", ".haps.gz", ".hap", ".hap.gz"}) {
+    if (ends_with(filename, ending)) {
+      std::string const stem = filename.substr(0, filename.size() - ending.size());
+      return {stem + ".legend", stem + ".legend.gz"};
+    }
+  }
+  return {};
+}
+
+// Every file an input option's value makes the run read.
 std::vector<std::string> files_named_by(std::string const& option, std::string const& value) {
   if (value.compare(0, 7, "data://") == 0) {
     return {};  // a sample file given inline
   }
-  if (option != "-data" || value.find('#') == std::string::npos) {
+  if (option != "-data") {
     return {value};
   }
-  std::vector<std::string> result;
-  try {
-    for (auto const& match : genfile::wildcard::find_files_by_chromosome(value, genfile::wildcard::eALL_CHROMOSOMES)) {
-      result.push_back(match.filename);
+  std::vector<std::string> files;
+  if (value.find('#') == std::string::npos) {
+    files.push_back(value);
+  } else {
+    try {
+      for (auto const& match :
+           genfile::wildcard::find_files_by_chromosome(value, genfile::wildcard::eALL_CHROMOSOMES)) {
+        files.push_back(match.filename);
+      }
+    } catch (std::exception const&) {
     }
-  } catch (std::exception const&) {
+  }
+  std::vector<std::string> result;
+  for (std::string const& file : files) {
+    result.push_back(file);
+    for (std::string const& companion : companion_files(file)) {
+      result.push_back(companion);
+    }
   }
   return result;
 }
