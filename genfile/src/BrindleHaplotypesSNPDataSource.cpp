@@ -88,7 +88,7 @@ std::string BrindleHaplotypesSNPDataSource::find_legend_file(std::string const& 
       return stem + ending;
     }
   }
-  throw InputError(stem + ".legend[.gz]", "I could not find a legend file matching \"" + filename + "\".");
+  throw InputError(stem + ".legend[.gz]", "I could not find a legend file matching \"" + filename + "\"");
 }
 
 BrindleHaplotypesSNPDataSource::BrindleHaplotypesSNPDataSource(std::string const& filename, Chromosome chromosome)
