@@ -39,7 +39,7 @@ TEST(BrindleHaplotypesSNPDataSource, FindsTheLegendBesideTheFile) {
     ADD_FAILURE();
   } catch (genfile::InputError const& e) {
     EXPECT_EQ(e.source(), folder.path("z.legend[.gz]"));
-    EXPECT_EQ(e.message(), "I could not find a legend file matching \"" + folder.path("z.haps") + "\".");
+    EXPECT_EQ(e.message(), "I could not find a legend file matching \"" + folder.path("z.haps") + "\"");
   }
   // A name with no haplotype ending is not paired with some ".legend".
   folder.file(".legend", legend);
