@@ -196,7 +196,7 @@ check lowinfo_long \
   "near(v('rs11', 'frequentist_add_info'), 0.605395, 0.02)"
 
 # Tests that this build does not have are refused before any variant.
-for refused in "-bayesian 1 -method expected"; do
+for refused in "-frequentist 1 -method newml"; do
   run refused -data cohort.gen cohort.sample -o "$work/refused.txt" -pheno status $refused
   if [ "$status" = 0 ] || ! screen_holds refused "not available in this build"; then
     fail "$refused: status $status, not refused as unavailable"

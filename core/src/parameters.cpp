@@ -169,6 +169,10 @@ void parameters::process_options(int argc, char** argv) {
   t_prior = m_options.check_if_option_was_supplied("-t_prior");
   if (m_options.check_if_option_was_supplied("-t_df")) {
     t_df = m_options.get_value<double>("-t_df");
+    if (!(t_df > 0)) {
+      throw appcontext::OptionValueInvalidException("-t_df", m_options.get_values("-t_df"),
+                                                    "Option \"-t_df\" must be positive");
+    }
   }
   if (m_options.check_if_option_was_supplied("-mean_bf")) {
     std::vector<int> const weights = m_options.get_values<int>("-mean_bf");
@@ -176,6 +180,20 @@ void parameters::process_options(int argc, char** argv) {
       throw appcontext::OptionProcessingException(
           "-mean_bf", m_options.get_values("-mean_bf"),
           "You need to give exactly one prior weight for each Bayesian model you have chosen to fit");
+    }
+    // The mean is a weighted mean of Bayes factors: negative weights or a
+    // total of 0 give no mean at all.
+    long total = 0;
+    for (int w : weights) {
+      if (w < 0) {
+        throw appcontext::OptionValueInvalidException("-mean_bf", m_options.get_values("-mean_bf"),
+                                                      "Option \"-mean_bf\" weights must not be negative");
+      }
+      total += w;
+    }
+    if (total == 0) {
+      throw appcontext::OptionValueInvalidException("-mean_bf", m_options.get_values("-mean_bf"),
+                                                    "Option \"-mean_bf\" weights must not all be 0");
     }
     use_mean_bf = true;
     mean_bf = weights;
@@ -355,7 +373,10 @@ void parameters::set_numbers() {
     return value;
   };
   if (m_options.check_if_option_was_supplied("-max_iterations")) {
-    max_iterations = at_least("-max_iterations", 0, "must not be negative");
+    // The Bayesian fits on the missing-data likelihood need at least one
+    // step to compare the model with the null.
+    max_iterations = bayesian.empty() ? at_least("-max_iterations", 0, "must not be negative")
+                                      : at_least("-max_iterations", 1, "must be at least 1 with -bayesian");
   }
   lower_sample_limit = at_least("-lower_sample_limit", 0, "must not be negative");
   if (m_options.check_if_option_was_supplied("-chunk")) {
@@ -374,6 +395,12 @@ void parameters::set_priors() {
       // Means and standard deviations in turn; the fields hold variances.
       std::vector<double> values = m_options.get_values<double>(prior.first);
       for (std::size_t i = 1; i < values.size(); i += 2) {
+        // A scale of 0 (or below) is no prior: every fit would fail.
+        if (!(values[i] > 0)) {
+          throw appcontext::OptionValueInvalidException(
+              prior.first, m_options.get_values(prior.first),
+              std::string("Option \"") + prior.first + "\" must give positive standard deviations (values 2, 4, ...)");
+        }
         values[i] *= values[i];
       }
       *prior.second = values;
@@ -383,6 +410,10 @@ void parameters::set_priors() {
   // (variance 1000) and the likelihood-model tests read it, so giving the
   // default explicitly describes the same prior as leaving it out.
   prior_cov = m_options.get_values<double>("-prior_cov");
+  if (!(prior_cov[1] > 0)) {
+    throw appcontext::OptionValueInvalidException("-prior_cov", m_options.get_values("-prior_cov"),
+                                                  "Option \"-prior_cov\" must give a positive variance (value 2)");
+  }
 
   std::pair<char const*, double*> const qt_priors[] = {
       {"-prior_qt_mean_b", &prior_qt_mean_b}, {"-prior_qt_mean_q", &prior_qt_mean_q}, {"-prior_qt_V_b", &prior_qt_V_b},

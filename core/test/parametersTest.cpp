@@ -82,14 +82,14 @@ TEST(parametersTest, option_values_fill_the_typed_fields) {
                                       EXPECT_EQ(p.frequentist, (std::vector<int>{1, 1, 2, 3, 3}));
                                     }},
                                    {{"-data", "a", "b", "-bayesian", "het+hom", "GEN", "-method", "expected", "-pheno",
-                                     "y", "-mean_bf", "2", "-1"},
+                                     "y", "-mean_bf", "2", "0"},
                                     [](core::parameters const& p) {
                                       EXPECT_EQ(p.bayesian, (std::vector<int>{6, 4}));
                                       EXPECT_EQ(p.method, core::METHOD_EXPECTED);
                                       EXPECT_TRUE(p.renorm);
                                       EXPECT_EQ(p.pheno, "y");
                                       EXPECT_TRUE(p.use_mean_bf);
-                                      EXPECT_EQ(p.mean_bf, (std::vector<int>{2, -1}));
+                                      EXPECT_EQ(p.mean_bf, (std::vector<int>{2, 0}));
                                     }},
                                    {with_test({}, "newml"),
                                     [](core::parameters const& p) {
@@ -267,6 +267,23 @@ TEST(parametersTest, rejected_values_name_their_option) {
       {with_test({"-chunk", "0"}), "-chunk", "Option \"-chunk\" must be at least 1"},
       {with_test({"-chunk", "-3"}), "-chunk", "Option \"-chunk\" must be at least 1"},
       {with_test({"-max_iterations", "-1"}), "-max_iterations", "Option \"-max_iterations\" must not be negative"},
+      // The Bayesian ml fit needs a step; priors and weights that describe no
+      // prior or no mean.
+      {with_test({"-bayesian", "1", "-max_iterations", "0"}), "-max_iterations",
+       "Option \"-max_iterations\" must be at least 1 with -bayesian"},
+      {with_test({"-bayesian", "1", "2", "-mean_bf", "2", "-1"}), "-mean_bf",
+       "Option \"-mean_bf\" weights must not be negative"},
+      {with_test({"-bayesian", "1", "2", "-mean_bf", "0", "0"}), "-mean_bf",
+       "Option \"-mean_bf\" weights must not all be 0"},
+      {with_test({"-prior_add", "0", "1", "0", "0", "-t_prior"}), "-prior_add",
+       "Option \"-prior_add\" must give positive standard deviations (values 2, 4, ...)"},
+      {with_test({"-prior_gen", "0", "1", "0", "0.2", "0", "-0.5"}), "-prior_gen",
+       "Option \"-prior_gen\" must give positive standard deviations (values 2, 4, ...)"},
+      {with_test({"-prior_het", "0", "0", "0", "0.5"}), "-prior_het",
+       "Option \"-prior_het\" must give positive standard deviations (values 2, 4, ...)"},
+      {with_test({"-prior_cov", "0", "0"}), "-prior_cov",
+       "Option \"-prior_cov\" must give a positive variance (value 2)"},
+      {with_test({"-t_prior", "-t_df", "0"}), "-t_df", "Option \"-t_df\" must be positive"},
       {with_test({"-lower_sample_limit", "-1"}), "-lower_sample_limit",
        "Option \"-lower_sample_limit\" must not be negative"},
       {with_test({"-info_limit", "0.5x"}), "-info_limit", "Type error."},
