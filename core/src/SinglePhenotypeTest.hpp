@@ -116,15 +116,16 @@ public:
   // mode of its posterior under the priors of risk model `model` (null: no
   // genetic columns) by Newton steps, until the log posterior changes by at
   // most 0.001, and returns the Laplace approximation of the log marginal
-  // likelihood. Leaves the mode and the inverse information of the last
-  // step in logistic_fit, and the estimates and standard errors of the last
-  // num_reported columns in beta_vector and se_vector (which must hold as
-  // many entries). Throws core::ModelFitError when the information at 0 has
-  // a determinant below 0.001 ("Determinant of design matrix is less than
-  // 0.001"), when the log posterior stops being a finite number or has not
-  // settled after 100 steps ("Algorithm failed to converge"), and when the
-  // information at the mode is not positive definite; a singular
-  // information raises newmat's exception.
+  // likelihood, with the information (minus the second derivatives of the
+  // log posterior) at the mode found. Leaves the mode and the inverse of
+  // that information in logistic_fit, and the estimates and standard errors
+  // of the last num_reported columns in beta_vector and se_vector (which
+  // must hold as many entries). Throws core::ModelFitError when the
+  // information at 0 has a determinant below 0.001 ("Determinant of design
+  // matrix is less than 0.001"), when the log posterior stops being a
+  // finite number or has not settled after 100 steps ("Algorithm failed to
+  // converge"), and when the information at the mode has a determinant that
+  // is not positive; a singular information raises newmat's exception.
   double logistic_regression_bayes(int num_reported, int n, int p, int model, bool null);
   // The log prior density of a row of logistic-regression parameters
   // (1 x n: intercept, covariates, then, unless null, the genetic effects

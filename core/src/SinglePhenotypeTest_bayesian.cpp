@@ -110,7 +110,11 @@ double SinglePhenotypeTest::logistic_regression_bayes(int num_reported, int n, i
     current = posterior;
   }
 
-  // The information of the last step, taken before its update.
+  // Laplace's approximation and the standard errors take the information
+  // at the mode found.
+  weighted_cross_product(xmat, n, p, logistic_work.weights.data(), &information);
+  calc_prior_adjustment_to_score(&score, &information, theta, model, null);
+  inverse = information.i();
   double const laplace = impl::laplace_terms(information);
   if (params.debugkw) {
     params.tee << " final terms of laplace approx = " << laplace << "\n";
