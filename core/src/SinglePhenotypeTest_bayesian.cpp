@@ -82,10 +82,12 @@ double SinglePhenotypeTest::logistic_regression_bayes(int num_reported, int n, i
   while (std::abs(current - previous) > impl::posterior_tolerance) {
     weighted_cross_product(xmat, n, p, logistic_work.weights.data(), &information);
     score = 0.0;
+    double* const U = score.Store();
     for (int i = 1; i <= n; ++i) {
+      double const* const x = xmat.Store() + std::size_t(i - 1) * std::size_t(xmat.Ncols());
       double const residual = (phenotype_matrix(i, 1) == 1.0 ? 1.0 : 0.0) - logistic_work.fitted[std::size_t(i - 1)];
-      for (int j = 1; j <= p; ++j) {
-        score(1, j) += xmat(i, j) * residual;
+      for (int j = 0; j < p; ++j) {
+        U[j] += x[j] * residual;
       }
     }
     calc_prior_adjustment_to_score(&score, &information, theta, model, null);
