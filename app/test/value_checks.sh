@@ -37,7 +37,11 @@ singular-value-limit|-singular_value_limit" must be 0 or more|-frequentist 1 -me
 t-df-0|-t_df" must be above 0|-bayesian 1 -method expected -pheno status -t_df 0
 prior-sd-0|-prior_add" must give a standard deviation above 0 as its value 4|-bayesian 1 -method expected -pheno status -prior_add 0 1 0 0
 prior-cov-negative|-prior_cov" must give a variance above 0 as its value 2|-bayesian 1 -method expected -pheno status -prior_cov 0 -5
-qt-prior-negative|-prior_qt_V_b" must not be negative|-bayesian 1 -method expected -pheno bmi -prior_qt_V_b -1
+qt-prior-negative|-prior_qt_V_b" must be above 0|-bayesian 1 -method expected -pheno bmi -prior_qt_V_b -1
+qt-prior-variance-q|-prior_qt_V_q" must be above 0|-bayesian 1 4 -method expected -pheno bmi -prior_qt_V_q 0
+mqt-prior-c|-prior_mqt_c" must be above 0|-bayesian 1 -method expected -pheno bmi -prior_mqt_c 0
+mqt-prior-q|-prior_mqt_Q" must be above 0|-bayesian 1 -method expected -pheno bmi -prior_mqt_Q 0
+qt-prior-shape-negative|-prior_qt_a" must not be negative|-bayesian 1 -method expected -pheno bmi -prior_qt_a -1
 mean-bf-negative|-mean_bf" must give weights that are not negative|-bayesian 1 -method expected -pheno status -mean_bf -1
 haploid-coding|-haploid_genotype_coding" must be one of "hom", "het" or "guess", not "bogus"|-frequentist 1 -method newml -pheno status -haploid_genotype_coding bogus
 probability-scale|-genotype_probability_scale" must be one of "identity" or "phred", not "bogus"|-summary_stats_only -genotype_probability_scale bogus

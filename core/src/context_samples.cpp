@@ -220,13 +220,17 @@ int context::read_sample_files() {
 namespace impl {
 namespace {
 // A quantitative-trait prior option and its value; -999 means not given.
+// A variance (or inverse-Wishart parameter) of 0 makes every variant's
+// fit fail, so only the inverse-gamma parameters may be 0.
 struct Prior {
   char const* name;
   double value;
+  bool zero_allowed = false;
 };
 
-// Every prior in `required` must have been given and none in `positive`
-// may be negative. Writes the reason and returns 0 at the first failure.
+// Every prior in `required` must have been given and each in `positive`
+// must be positive (or 0 where allowed). Writes the reason and returns 0
+// at the first failure.
 int check_priors(core::parameters& params, std::vector<Prior> const& required, std::vector<Prior> const& positive,
                  bool general) {
   bool const all_given =
@@ -248,7 +252,7 @@ int check_priors(core::parameters& params, std::vector<Prior> const& required, s
     return 0;
   }
   for (Prior const& prior : positive) {
-    if (prior.value < 0) {
+    if (prior.value < 0 || (prior.value == 0 && !prior.zero_allowed)) {
       params.errors << "ERROR : " << prior.name << " must specify a positive value." << std::endl;
       return 0;
     }
@@ -300,8 +304,8 @@ int context::choose_single_phenotype() {
   if (general) {
     positive.push_back({"-prior_qt_V_q", params.prior_qt_V_q});
   }
-  positive.push_back({"-prior_qt_a", params.prior_qt_a});
-  positive.push_back({"-prior_qt_b", params.prior_qt_b});
+  positive.push_back({"-prior_qt_a", params.prior_qt_a, true});
+  positive.push_back({"-prior_qt_b", params.prior_qt_b, true});
   return impl::check_priors(params, required, positive, general);
 }
 

@@ -83,8 +83,6 @@ int context::check_tests_available() const {
     refused = "-method newml";
   } else if (!params.mpheno.empty()) {
     refused = "-mpheno";
-  } else if (!params.bayesian.empty()) {
-    refused = "-bayesian";
   }
   if (!refused.empty()) {
     params.errors << "ERROR : " << refused << " is not available in this build." << std::endl;

@@ -152,10 +152,10 @@ PriorOption const prior_options[] = {{"-prior_add", 1, 2}, {"-prior_dom", 1, 2},
                                      {"-prior_het", 1, 2}, {"-prior_gen", 1, 2}, {"-prior_cov", 1, 2},
                                      {"-prior_sd", 0, 1}};
 
-// Quantitative-trait prior parameters that are variances or shape and
-// scale parameters, and the multiple-phenotype prior parameters.
-char const* const non_negative_priors[] = {"-prior_qt_V_b", "-prior_qt_V_q", "-prior_qt_a",
-                                           "-prior_qt_b",   "-prior_mqt_c",  "-prior_mqt_Q"};
+// Prior variances and scales (a value of 0 would leave no prior, so every
+// fit would fail), and the inverse-gamma shape and scale, which may be 0.
+char const* const positive_priors[] = {"-prior_qt_V_b", "-prior_qt_V_q", "-prior_mqt_c", "-prior_mqt_Q"};
+char const* const non_negative_priors[] = {"-prior_qt_a", "-prior_qt_b"};
 
 // What the run as configured makes of an option: the options below take
 // effect only in the runs that `takes_effect` accepts. Giving one in any
@@ -354,17 +354,35 @@ void parameters::check_value_ranges() const {
       }
     }
   }
+  for (char const* option : impl::positive_priors) {
+    if (m_options.check_if_option_was_supplied(option) && !(m_options.get_value<double>(option) > 0)) {
+      refuse(option, "be above 0");
+    }
+  }
   for (char const* option : impl::non_negative_priors) {
     if (m_options.check_if_option_was_supplied(option) && m_options.get_value<double>(option) < 0) {
       refuse(option, "not be negative");
     }
   }
   if (m_options.check_if_option_was_supplied("-mean_bf")) {
+    // The mean is a weighted mean of Bayes factors: negative weights or a
+    // total of 0 give no mean at all.
+    long total = 0;
     for (int const weight : m_options.get_values<int>("-mean_bf")) {
       if (weight < 0) {
         refuse("-mean_bf", "give weights that are not negative");
       }
+      total += weight;
     }
+    if (total == 0) {
+      refuse("-mean_bf", "give weights that are not all 0");
+    }
+  }
+  // The Bayesian fits on the missing-data likelihood need at least one step
+  // to compare the model with the null.
+  if (m_options.check_if_option_was_supplied("-max_iterations") &&
+      m_options.check_if_option_was_supplied("-bayesian") && m_options.get_value<double>("-max_iterations") < 1) {
+    refuse("-max_iterations", "be at least 1 with -bayesian");
   }
 }
 

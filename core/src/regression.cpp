@@ -162,6 +162,15 @@ void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, i
   fit->deviance = dev;
 }
 
+double logistic_deviance(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, double const* beta,
+                         LogisticRegressionWork* work) {
+  return impl::update_fit(X, Y, n, p, beta, work);
+}
+
+void weighted_cross_product(NEWMAT::Matrix const& X, int n, int p, double const* weights, NEWMAT::Matrix* result) {
+  impl::information(X, n, p, weights, result);
+}
+
 void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, int g,
                             std::string const& caller, LinearRegressionTest* result) {
   NEWMAT::Matrix A;
