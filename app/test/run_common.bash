@@ -138,6 +138,40 @@ run_case() {
   compare_output "$name" stdout.txt
 }
 
+# check_results NAME PYTHON-EXPRESSIONS...: each expression must hold. In them,
+# v(rsid, column) is a result value (a float, or the text for "comment"
+# and "NA"), columns is the list of column names, rows the number of rows.
+check_results() {
+  local name=$1
+  shift
+  python3 - "$work/$name.txt" "$name" "$@" <<'EOF' || failures=$((failures + 1))
+import math, sys
+path, name, checks = sys.argv[1], sys.argv[2], sys.argv[3:]
+lines = [line.split() for line in open(path) if not line.startswith("#")]
+columns, body = lines[0], lines[1:]
+rows = len(body)
+by_rsid = {row[columns.index("rsid")]: row for row in body}
+def v(rsid, column):
+    text = by_rsid[rsid][columns.index(column)]
+    try:
+        return float(text) if column != "comment" else text
+    except ValueError:
+        return text
+def near(x, expected, relative):
+    return isinstance(x, float) and abs(x - expected) <= relative * abs(expected)
+ok = True
+for expression in checks:
+    try:
+        result = eval(expression)
+    except Exception as error:
+        result = "%s: %s" % (type(error).__name__, error)
+    if result is not True:
+        print("FAIL: %s: %s (%s)" % (name, expression, result))
+        ok = False
+sys.exit(0 if ok else 1)
+EOF
+}
+
 finish() {
   if [ "$failures" -gt 0 ]; then
     echo "$failures failure(s)"

@@ -124,7 +124,6 @@ check het-hom "ERROR : risk model 6 (het+hom) can only be used with -method newm
 check no-bayesian "ERROR : -bayesian is not available in this build" "${one[@]}" -bayesian 1 -method ml -pheno status
 check no-mpheno "ERROR : -mpheno is not available in this build" "${one[@]}" -bayesian 1 -method expected \
   -mpheno bmi height -prior_qt_mean_b 0 -prior_qt_V_b 1 -prior_mqt_c 1 -prior_mqt_Q 1
-check no-newml "ERROR : -method newml is not available in this build" "${one[@]}" -frequentist 1 -method newml -pheno sex
 
 # The summaries are written before the refusal: the covariate summary
 # right-aligns the names to the longest column name ("missing").
