@@ -144,10 +144,13 @@ check_results bayesian \
   "not any('wald' in c or 'lrt' in c for c in columns)"
 
 # The sample limit counts the samples usable at each variant: 393 on the
-# autosomes, 390 on X.
-analyse limit -frequentist 1 -pheno status "${covariates[@]}" -lower_sample_limit 391 -snpid SNP1 SNPX
+# autosomes, 390 on X. A variant of fewer carriers than the predictor count
+# limit keeps only its count.
+analyse limit -frequentist 1 -pheno status "${covariates[@]}" -lower_sample_limit 391 -minimum_predictor_count 4 \
+  -snpid SNP1 SNP4 SNPX
 check_results limit \
   "isinstance(v('rs1', 'frequentist_add_lrt_pvalue'), float)" \
+  "v('rs4', 'minor_predictor_count') == 3 and v('rs4', 'null_ll') == 'NA' and v('rs4', 'comment') == 'NA'" \
   "v('rsX', 'comment') == 'model_not_fit:number_of_samples_below_limit' and v('rsX', 'null_ll') == 'NA'"
 
 # Full estimates name every parameter; two cohorts add a set per cohort.
