@@ -152,15 +152,4 @@ check lowinfo_long \
   "near(v('rs11', 'frequentist_add_pvalue'), 0.0319133, 0.02)" \
   "near(v('rs11', 'frequentist_add_info'), 0.605395, 0.02)"
 
-# Tests that this build does not have are refused before any variant.
-for refused in "-frequentist 1 -method newml"; do
-  run refused -data cohort.gen cohort.sample -o "$work/refused.txt" -pheno status $refused
-  if [ "$status" = 0 ] || ! screen_holds refused "not available in this build"; then
-    fail "$refused: status $status, not refused as unavailable"
-  fi
-  if [ -s "$work/refused.txt" ] && grep -v '^#' "$work/refused.txt" | grep -q rs1; then
-    fail "$refused: result rows written"
-  fi
-done
-
 finish

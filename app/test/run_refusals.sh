@@ -122,7 +122,6 @@ check het-hom "ERROR : risk model 6 (het+hom) can only be used with -method newm
 # What this build does not offer yet is refused, never ignored.
 check no-mpheno "ERROR : -mpheno is not available in this build" "${one[@]}" -bayesian 1 -method expected \
   -mpheno bmi height -prior_qt_mean_b 0 -prior_qt_V_b 1 -prior_mqt_c 1 -prior_mqt_Q 1
-check no-newml "ERROR : -method newml is not available in this build" "${one[@]}" -frequentist 1 -method newml -pheno sex
 
 # The summaries are written before the refusal (here of a quantitative
 # phenotype without its priors): the covariate summary right-aligns the names

@@ -13,7 +13,15 @@ void SampleStratification::add_sample(std::string const& name, int i) {
     where = m_index_by_strata.find(name);
   }
   std::vector<SampleRange>& samples = m_strata[where->second];
-  samples = impl::union_ranges(samples, SampleRange(i, i + 1));
+  // Samples arrive in increasing order: extending or appending the last
+  // range keeps set-up linear in the number of samples.
+  if (samples.empty() || i > samples.back().end()) {
+    samples.push_back(SampleRange(i, i + 1));
+  } else if (i == samples.back().end()) {
+    samples.back() = SampleRange(samples.back().begin(), i + 1);
+  } else {
+    samples = impl::union_ranges(samples, SampleRange(i, i + 1));
+  }
 }
 
 void SampleStratification::add_stratum(std::string const& name) {

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <memory>
 
+#include "PerVariantComputationManager.hpp"
 #include "SinglePhenotypeTest.hpp"
 #include "core/Method.hpp"
 #include "core/RiskModel.hpp"
@@ -79,9 +80,7 @@ int context::check_tests_available() const {
   // Tests whose components are not part of this build are refused before any
   // data are read, rather than computing rows without them.
   std::string refused;
-  if (params.method == METHOD_NEWML) {
-    refused = "-method newml";
-  } else if (!params.mpheno.empty()) {
+  if (!params.mpheno.empty()) {
     refused = "-mpheno";
   }
   if (!refused.empty()) {
@@ -92,10 +91,23 @@ int context::check_tests_available() const {
 }
 
 PerVariantTestComponent::UniquePtr context::construct_test() {
-  // Several phenotypes and method newml are refused by check_options in this
-  // build; everything else, summary-only runs included, is the classical
-  // single-phenotype test.
-  return PerVariantTestComponent::UniquePtr(new SinglePhenotypeTest(*this));
+  // Several phenotypes are refused by check_options in this build. Method
+  // newml has its own component; everything else, summary-only runs
+  // included, is the classical single-phenotype test.
+  if (params.method != METHOD_NEWML || flag("summary_stats_only")) {
+    return PerVariantTestComponent::UniquePtr(new SinglePhenotypeTest(*this));
+  }
+  std::string const coding = params.options().get_value("-haploid_genotype_coding");
+  if (coding != "hom" && coding != "het" && coding != "guess") {
+    throw genfile::BadArgumentError(
+        "context::construct_test()",
+        "haploid_genotype_coding=\"" + coding + "\", expected \"hom\", \"het\" or \"guess\".", "");
+  }
+  std::unique_ptr<PerVariantComputationManager> manager(new PerVariantComputationManager(*this));
+  if (coding != "guess") {
+    manager->set_haploid_genotype_coding(coding == "hom" ? 2 : 1);
+  }
+  return PerVariantTestComponent::UniquePtr(manager.release());
 }
 
 void context::run_tests_singlethreaded(PerVariantTestComponent& component) {

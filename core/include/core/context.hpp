@@ -174,7 +174,7 @@ public:
   // Checks the method, models and phenotype against each other, and refuses
   // risk model 6 (het+hom) for every method but newml. Returns 1 when the run
   // may go on, 0 after writing why it may not. Tests this build lacks
-  // (-bayesian, -mpheno, -method newml) are refused here too.
+  // (-mpheno, and -bayesian but for -method newml) are refused here too.
   int check_options();
   // n followed by its ordinal suffix, as the sample-table messages use it:
   // 1st, 2nd, 3rd, 0th, and "th " (with a blank) for 4 to 20.
@@ -214,8 +214,12 @@ public:
   int read_chunk();
 
   // Builds the run's test component once the sample tables are read and the
-  // options checked: the classical single-phenotype test, which also serves
-  // -summary_stats_only runs. The caller owns it; it refers to this context.
+  // options checked: for -method newml the likelihood-model component, with
+  // the -haploid_genotype_coding chosen ("hom", "het" or "guess"; any other
+  // value throws genfile::BadArgumentError), otherwise the classical
+  // single-phenotype test, which also serves -summary_stats_only runs. The
+  // caller owns it; it refers to this context. The errors of the
+  // component's set-up propagate.
   PerVariantTestComponent::UniquePtr construct_test();
   // Opens a result row for every variant of the current chunk, in order, and
   // runs the component on it with a callback that stores into that row.
