@@ -1,6 +1,6 @@
 // Entry point of tamsel: processes the command line, reports the settings, runs
 // the analysis into the results sink and turns every failure into a message on
-// screen and log with exit status 255.
+// the standard error stream and the log, with exit status 255.
 #include <csignal>
 #include <exception>
 #include <iostream>
@@ -17,8 +17,8 @@
 
 namespace impl {
 void write_hint(core::parameters& params, bool with_prompt) {
-  params.tee << "Run \"" << (with_prompt ? "$ " : "") << params.application_name << " "
-             << params.options().get_help_option_name() << "\" for usage information." << std::endl;
+  params.errors << "Run \"" << (with_prompt ? "$ " : "") << params.application_name << " "
+                << params.options().get_help_option_name() << "\" for usage information." << std::endl;
 }
 
 // Runs the analysis; returns the exit status of a completed run.
@@ -41,8 +41,7 @@ int run(core::parameters& params, int argc, char** argv) {
                                       ? "!! Error: could not write to the log file \"" +
                                             params.options().get_value("-log") + "\"; the log is incomplete."
                                       : "!! Error: could not write to the standard output; the output is incomplete.";
-      params.tee << message << std::endl;
-      std::cerr << message << std::endl;
+      params.errors << message << std::endl;
     }
     return 255;
   }
@@ -58,17 +57,17 @@ int main(int argc, char** argv) {
   try {
     return impl::run(params, argc, argv);
   } catch (appcontext::OptionProcessorMutuallyExclusiveOptionsSuppliedException const& e) {
-    params.tee << "!! Error (" << e.what() << "):" << std::endl
-               << "Options \"" << e.excluding_option() << "\" and \"" << e.excluded_option()
-               << "\" cannot be supplied at the same time." << std::endl;
+    params.errors << "!! Error (" << e.what() << "):" << std::endl
+                  << "Options \"" << e.excluding_option() << "\" and \"" << e.excluded_option()
+                  << "\" cannot be supplied at the same time." << std::endl;
     impl::write_hint(params, true);
   } catch (appcontext::OptionProcessorImpliedOptionNotSuppliedException const& e) {
-    params.tee << "!! Error (" << e.what() << "):" << std::endl
-               << "When using option \"" << e.option() << "\", option \"" << e.implied_option()
-               << "\" must also be supplied." << std::endl;
+    params.errors << "!! Error (" << e.what() << "):" << std::endl
+                  << "When using option \"" << e.option() << "\", option \"" << e.implied_option()
+                  << "\" must also be supplied." << std::endl;
     impl::write_hint(params, true);
   } catch (appcontext::OptionProcessingException const& e) {
-    params.tee << "!! Error (" << e.what() << "): " << e.message() << "." << std::endl;
+    params.errors << "!! Error (" << e.what() << "): " << e.message() << "." << std::endl;
     impl::write_hint(params, false);
   } catch (appcontext::OptionProcessorHelpRequestedException const&) {
     params.print_header();
@@ -84,14 +83,14 @@ int main(int argc, char** argv) {
   } catch (genfile::InputError const& e) {
     // Failures met after the run driver's own handlers (a results file that
     // could not be finished) still name the file and the reason.
-    params.tee << "!! Error (" << e.what() << "): " << e.format_message() << std::endl;
+    params.errors << "!! Error (" << e.what() << "): " << e.format_message() << std::endl;
     impl::write_hint(params, true);
   } catch (db::Error const& e) {
     // The results database failed: locked too long, read-only, full.
-    params.tee << "!! Error (" << e.what() << "): " << e.format_message() << std::endl;
+    params.errors << "!! Error (" << e.what() << "): " << e.format_message() << std::endl;
     impl::write_hint(params, true);
   } catch (std::exception const& e) {
-    params.tee << "!! Error (" << e.what() << "): " << std::endl;
+    params.errors << "!! Error (" << e.what() << "): " << std::endl;
     impl::write_hint(params, true);
   }
   return 255;

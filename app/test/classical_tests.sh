@@ -10,50 +10,7 @@
 # Arguments: $1 the tamsel binary, $2 the app/test/data folder.
 fixtures=classical
 source "$(dirname "$0")/run_common.bash"
-
-# analyse NAME ARGS...: runs tamsel on the fixture with the given test options
-# and expects status 0; results in $work/NAME.txt, screen in $work/NAME.screen.
-analyse() {
-  local name=$1
-  shift
-  run "$name" -data cohort.gen cohort.sample -o "$work/$name.txt" "$@"
-  expect_status "$name" 0
-}
-
-# check NAME PYTHON-EXPRESSIONS...: each expression must hold. In them,
-# v(rsid, column) is a result value (a float, or the text for "comment"
-# and "NA"), columns is the list of column names, rows the number of rows.
-check() {
-  local name=$1
-  shift
-  python3 - "$work/$name.txt" "$name" "$@" <<'EOF' || failures=$((failures + 1))
-import math, sys
-path, name, checks = sys.argv[1], sys.argv[2], sys.argv[3:]
-lines = [line.split() for line in open(path) if not line.startswith("#")]
-columns, body = lines[0], lines[1:]
-rows = len(body)
-by_rsid = {row[columns.index("rsid")]: row for row in body}
-def v(rsid, column):
-    text = by_rsid[rsid][columns.index(column)]
-    try:
-        return float(text) if column != "comment" else text
-    except ValueError:
-        return text
-def near(x, expected, relative):
-    return isinstance(x, float) and abs(x - expected) <= relative * abs(expected)
-ok = True
-for expression in checks:
-    try:
-        result = eval(expression)
-    except Exception as error:
-        result = "%s: %s" % (type(error).__name__, error)
-    if result is not True:
-        print("FAIL: %s: %s (%s)" % (name, expression, result))
-        ok = False
-sys.exit(0 if ok else 1)
-EOF
-}
-
+source "$(dirname "$0")/classical_common.bash"
 
 models="-frequentist 1 2 3 4 5"
 binary_columns='(["index", "average_maximum_posterior_call", "info",
@@ -194,16 +151,5 @@ check lowinfo_long \
   "v('rs11', 'comment') == 'frequentist_add:fell_back_to_em_algorithm'" \
   "near(v('rs11', 'frequentist_add_pvalue'), 0.0319133, 0.02)" \
   "near(v('rs11', 'frequentist_add_info'), 0.605395, 0.02)"
-
-# Tests that this build does not have are refused before any variant.
-for refused in "-bayesian 1 -method expected"; do
-  run refused -data cohort.gen cohort.sample -o "$work/refused.txt" -pheno status $refused
-  if [ "$status" = 0 ] || ! screen_holds refused "not available in this build"; then
-    fail "$refused: status $status, not refused as unavailable"
-  fi
-  if [ -s "$work/refused.txt" ] && grep -v '^#' "$work/refused.txt" | grep -q rs1; then
-    fail "$refused: result rows written"
-  fi
-done
 
 finish

@@ -23,6 +23,12 @@ run_case bad_bayesian_model 255 -data a.gen a.sample -bayesian additive -method 
 run_case mean_bf_count 255 -data a.gen a.sample -bayesian 1 2 3 -method ml -pheno p -mean_bf 1 2
 run_case chunk_below_one 255 $ok -chunk 0
 run_case negative_iterations 255 $ok -max_iterations -1
+# Bayesian settings that no fit can use: refused once, not failed per variant.
+bayes="-data a.gen a.sample -bayesian 1 2 -method ml -pheno p"
+run_case bayesian_iterations_below_one 255 $bayes -max_iterations 0
+run_case mean_bf_zero_total 255 $bayes -mean_bf 0 0
+run_case t_prior_scale_zero 255 $bayes -t_prior -prior_add 0 1 0 0
+run_case t_df_zero 255 $bayes -t_prior -t_df 0
 run_case negative_sample_limit 255 $ok -lower_sample_limit -5
 run_case miss_thresh_unsupported 255 $ok -miss_thresh 0.1
 run_case condition_on_bad_variant 255 -data a.gen a.sample -frequentist 1 -method ml -pheno p -condition_on chr=1

@@ -11,7 +11,7 @@ PREPARE="cp '$data/a.gen' '$data/a.sample' ."
 run_case completed_run 0 $one -o results.csv
 [ "$(tail -n 1 results.csv | cut -c1-27)" = "# Completed successfully at" ] || fail "results.csv was not finalised"
 run_case completed_run 0 $one -o results.csv -log run.log
-compare_output completed_run run.log
+compare_log completed_run run.log
 if [ -w /dev/full ]; then
   run_case log_write_failure 255 $one -o results.csv -log /dev/full
 fi

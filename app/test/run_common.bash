@@ -119,10 +119,36 @@ compare_output() {
   fi
 }
 
+# compare_log NAME LOG-FILE: the log repeats what the screen showed and the
+# error that ended the run: $data_root/NAME.out followed by NAME.err.
+compare_log() {
+  local name=$1 actual=$2
+  if ! mask_times <"$actual" | cmp -s - <(cat "$data_root/$name.out" "$data_root/$name.err" 2>/dev/null); then
+    fail "$name: the log differs from $data_root/$name.out and .err"
+    mask_times <"$actual" | diff <(cat "$data_root/$name.out" "$data_root/$name.err" 2>/dev/null) - | head -n 20 || true
+  fi
+}
+
+# compare_errors NAME ACTUAL-FILE: ACTUAL-FILE (masked) must equal
+# $data_root/NAME.err byte for byte, or be empty when there is no such file.
+compare_errors() {
+  local name=$1 actual=$2
+  if [ -e "$data_root/$name.err" ]; then
+    if ! mask_times <"$actual" | cmp -s - "$data_root/$name.err"; then
+      fail "$name: standard error differs from $data_root/$name.err"
+      mask_times <"$actual" | diff "$data_root/$name.err" - | head -n 20 || true
+    fi
+  elif [ -s "$actual" ]; then
+    fail "$name: unexpected standard error:"
+    head -n 20 "$actual"
+  fi
+}
+
 # run_case NAME STATUS ARGS...: runs tamsel in a fresh empty folder (left as
-# the current folder) and expects status STATUS and the output in
-# $data_root/NAME.out. When PREPARE is set, it is evaluated in the folder
-# first (to create files).
+# the current folder) and expects status STATUS, the standard output in
+# $data_root/NAME.out and the standard error (where the message of an error
+# that ends the run goes) in $data_root/NAME.err, or none without that file.
+# When PREPARE is set, it is evaluated in the folder first (to create files).
 run_case() {
   local name=$1 expected_status=$2
   shift 2
@@ -135,7 +161,61 @@ run_case() {
   if [ "$status" != "$expected_status" ]; then
     fail "$name: exit status $status, expected $expected_status"
   fi
+  if [ -n "${SPLIT_GOLDEN:-}" ]; then
+    if cat stdout.txt stderr.txt | mask_times | cmp -s - "$data_root/$name.out"; then
+      mask_times <stdout.txt >"$data_root/$name.out"
+      if [ -s stderr.txt ]; then mask_times <stderr.txt >"$data_root/$name.err"; fi
+    else
+      echo "SPLIT: $name differs"
+    fi
+  fi
   compare_output "$name" stdout.txt
+  compare_errors "$name" stderr.txt
+}
+
+# The Python interpreter itself, found once: a version manager's launcher in
+# front of it can take seconds for every start.
+python=$(python3 -c 'import sys; print(sys.executable)')
+
+# check_results NAME PYTHON-EXPRESSIONS...: each expression must hold. In them,
+# v(rsid, column) is a result value (a float, or the text for "comment"
+# and "NA"), finite(rsid, column) and missing(rsid, column) tell whether it
+# is a finite number or NA/nan, columns is the list of column names, rows
+# the number of rows.
+check_results() {
+  local name=$1
+  shift
+  "$python" - "$work/$name.txt" "$name" "$@" <<'EOF' || failures=$((failures + 1))
+import math, sys
+path, name, checks = sys.argv[1], sys.argv[2], sys.argv[3:]
+lines = [line.split() for line in open(path) if not line.startswith("#")]
+columns, body = lines[0], lines[1:]
+rows = len(body)
+by_rsid = {row[columns.index("rsid")]: row for row in body}
+def v(rsid, column):
+    text = by_rsid[rsid][columns.index(column)]
+    try:
+        return float(text) if column != "comment" else text
+    except ValueError:
+        return text
+def near(x, expected, relative):
+    return isinstance(x, float) and abs(x - expected) <= relative * abs(expected)
+def finite(rsid, column):
+    x = v(rsid, column)
+    return isinstance(x, float) and math.isfinite(x)
+def missing(rsid, column):
+    return v(rsid, column) in ("NA", "nan")
+ok = True
+for expression in checks:
+    try:
+        result = eval(expression)
+    except Exception as error:
+        result = "%s: %s" % (type(error).__name__, error)
+    if result is not True:
+        print("FAIL: %s: %s (%s)" % (name, expression, result))
+        ok = False
+sys.exit(0 if ok else 1)
+EOF
 }
 
 finish() {

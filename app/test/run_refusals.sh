@@ -99,7 +99,7 @@ check newml-pheno-type "COMPUTER SAYS NO!!!!!! You specified -pheno age, of type
 " "${one[@]}" -frequentist 1 -method newml -pheno age
 check mpheno-not-quantitative "Multiple phenotypes being used : bmi ERROR : the phenotype status is not a quantitative phenotype.
 " "${one[@]}" -bayesian 1 -method expected -mpheno bmi status
-check mpheno-not-a-column "!! Error in function: " "${one[@]}" -bayesian 1 -method expected -mpheno bmi weight
+check mpheno-not-a-column "ERROR : the phenotype weight is not a valid phenotype." "${one[@]}" -bayesian 1 -method expected -mpheno bmi weight
 check mpheno-priors "-999 -999 -999 -999
 ERROR : if you want to fit any of the -bayesian 1, 2, 3 or 5 models for a quantitative phenotype then you must set the prior parameters.
 " "${one[@]}" -bayesian 1 -method expected -mpheno bmi height
@@ -108,7 +108,6 @@ ERROR : if you want to fit any of the -bayesian 1, 2, 3 or 5 models for a quanti
 " "${one[@]}" -bayesian 1 -method expected -pheno bmi
 check qt-priors-general "ERROR : if you want to fit -bayesian 4 for a quantitative phenotype then you must set the prior parameters.
 " "${one[@]}" -bayesian 4 -method expected -pheno bmi
-
 # Methods that do not suit the phenotype.
 check ml-quantitative "ERROR : -method ml is not implemented for Quantitative Phenotype. Use -method em.
 " "${one[@]}" -frequentist 1 -method ml -pheno bmi
@@ -121,15 +120,14 @@ check het-hom "ERROR : risk model 6 (het+hom) can only be used with -method newm
 " "${one[@]}" -frequentist 6 -method expected -pheno status
 
 # What this build does not offer yet is refused, never ignored.
-check no-bayesian "ERROR : -bayesian is not available in this build" "${one[@]}" -bayesian 1 -method ml -pheno status
 check no-mpheno "ERROR : -mpheno is not available in this build" "${one[@]}" -bayesian 1 -method expected \
   -mpheno bmi height -prior_qt_mean_b 0 -prior_qt_V_b 1 -prior_mqt_c 1 -prior_mqt_Q 1
-check no-newml "ERROR : -method newml is not available in this build" "${one[@]}" -frequentist 1 -method newml -pheno sex
 
-# The summaries are written before the refusal: the covariate summary
-# right-aligns the names to the longest column name ("missing").
-check covariate-summary "ERROR : -bayesian is not available in this build." "${one[@]}" -bayesian 1 -method expected \
-  -pheno bmi -cov_names age "${priors[@]}"
+# The summaries are written before the refusal (here of a quantitative
+# phenotype without its priors): the covariate summary right-aligns the names
+# to the longest column name ("missing").
+check covariate-summary "ERROR : if you want to fit any of the -bayesian 1, 2, 3 or 5 models for a quantitative phenotype then you must set the prior parameters." \
+  "${one[@]}" -bayesian 1 -method expected -pheno bmi -cov_names age
 expect_screen covariate-summary "Covariate summary :
       age : "
 expect_screen covariate-summary "Phenotype summary :
@@ -146,7 +144,7 @@ Phenotype being used : bmi
 check genotype-field "!! Error in function: genfile::GenFileSNPDataReader::get()" "${one[@]}" "${summary[@]}" -genotype_field GT
 
 # Too few samples for a test: a warning, shown before the run is refused.
-expect_screen no-bayesian "
+expect_screen no-mpheno "
 !! WARNING: The number of samples (after exclusions) is less than the built-in limit of 100.
 "
 run no-warning "${one[@]}" "${summary[@]}" -o "$work/no-warning.txt"

@@ -105,7 +105,8 @@ refused include-null "!! Error: after filtering, there are no samples left in th
 refused unopenable-list "
 reading sample exclusion lists
 ERROR : Error opening file absent.txt
-!! Error detected in source \"absent.txt\".
+
+!! Error: (genfile::ResourceNotOpenedError): The input file \"absent.txt\" cannot be opened: it does not exist.
 !! Quitting.
 " -exclude_samples absent.txt
 refused unknown-column "Column \"centre\" not found.

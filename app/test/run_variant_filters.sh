@@ -94,7 +94,8 @@ refused unopenable-list "
 reading snps exclusion list 
  -absent.txt[
 ERROR : Error opening file absent.txt
-!! Error detected in source \"absent.txt\".
+
+!! Error: (genfile::ResourceNotOpenedError): The input file \"absent.txt\" cannot be opened: it does not exist.
 !! Quitting.
 " -exclude_snps absent.txt
 refused overlap-order "!! Error - you are using the overlap feature, but the SNPs in cohort 2 are not in strictly increasing order of position.
@@ -102,7 +103,8 @@ refused overlap-order "!! Error - you are using the overlap feature, but the SNP
    - SNP3 rs3 01:20000000 G T...
    - SNP3b rs3b 01:20000000 G C...
    Please remove or exclude SNPs as appropriate.
-!! Error detected in source \"other_unsorted.gen\".
+
+!! Error: (genfile:InputError): An input error occured in source \"other_unsorted.gen\": its variants are not in strictly increasing order of position, which -overlap needs.
 !! Quitting.
 " other_unsorted.gen other.sample -overlap
 

@@ -15,5 +15,5 @@ run_case report_mean_bf 255 $one -bayesian add het+hom -method ml -pheno p -mean
 run_case report_mpheno_drops_frequentist 255 $one -frequentist 1 -bayesian 2 -method ml -mpheno q r
 
 run_case report_frequentist 255 -log run.log -data a.gen a.sample b.gen b.sample -frequentist 1 2 -method ml -pheno p
-compare_output report_frequentist run.log
+compare_log report_frequentist run.log
 finish

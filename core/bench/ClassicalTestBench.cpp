@@ -1,6 +1,7 @@
 // Variants per second of the classical single-phenotype test, one additive
-// model per method, 2,000 samples and two covariates (one continuous, one
-// discrete with two levels), for a binary and a quantitative phenotype.
+// model per method (frequentist or Bayesian), 2,000 samples and two
+// covariates (one continuous, one discrete with two levels), for a binary
+// and a quantitative phenotype.
 // Measures the test component alone (design, summaries, fits and result
 // row), not the reading of genotype files. The genotypes are imputed: each
 // sample's call carries 80% to 100% of its probability, the rest on a
@@ -16,7 +17,7 @@ using namespace classical_test;
 
 namespace {
 
-void BM_Frequentist(benchmark::State& state, core::Method method, std::string const& type) {
+void BM_Classical(benchmark::State& state, core::Method method, std::string const& type, bool bayesian) {
   int const samples = int(state.range(0));
   std::mt19937 rng(42);
   std::uniform_real_distribution<double> uniform(0, 1);
@@ -49,7 +50,12 @@ void BM_Frequentist(benchmark::State& state, core::Method method, std::string co
                                  : risk + std::normal_distribution<double>(0, 1)(rng);
     cohort.push_back({{{1, 0, 0}}, y, {age, sex}});
   }
-  ClassicalRun run({cohort}, type, method, {1}, {{"C", 0}, {"D", 2}});
+  ClassicalRun run({cohort}, type, method, bayesian ? std::vector<int>{} : std::vector<int>{1}, {{"C", 0}, {"D", 2}},
+                   bayesian ? std::vector<int>{1} : std::vector<int>{});
+  run.params.prior_qt_mean_b = 0;
+  run.params.prior_qt_V_b = 0.04;
+  run.params.prior_qt_a = 2;
+  run.params.prior_qt_b = 1;
 
   core::SinglePhenotypeTest& test = run.test();
   auto ignore = [](std::string const&, genfile::VariantEntry const&) {};
@@ -64,6 +70,13 @@ void BM_Frequentist(benchmark::State& state, core::Method method, std::string co
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["comments_per_variant"] = comments / double(state.iterations());
+}
+
+void BM_Frequentist(benchmark::State& state, core::Method method, std::string const& type) {
+  BM_Classical(state, method, type, false);
+}
+void BM_Bayesian(benchmark::State& state, core::Method method, std::string const& type) {
+  BM_Classical(state, method, type, true);
 }
 BENCHMARK_CAPTURE(BM_Frequentist, binary_threshold, core::METHOD_THRESHOLD, "B")
     ->Arg(2000)
@@ -81,6 +94,13 @@ BENCHMARK_CAPTURE(BM_Frequentist, quantitative_score, core::METHOD_SCORE, "P")
     ->Arg(2000)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Frequentist, quantitative_em, core::METHOD_EM, "P")->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Bayesian, binary_threshold, core::METHOD_THRESHOLD, "B")->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Bayesian, binary_expected, core::METHOD_EXPECTED, "B")->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Bayesian, binary_score, core::METHOD_SCORE, "B")->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Bayesian, binary_ml, core::METHOD_ML, "B")->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Bayesian, quantitative_expected, core::METHOD_EXPECTED, "P")
+    ->Arg(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

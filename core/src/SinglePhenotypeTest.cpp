@@ -172,9 +172,35 @@ void SinglePhenotypeTest::run_bayesian_model(PerSnpData& snp, std::size_t i, int
     std::vector<double> const cleared(std::size_t(number_of_genetic_parameters(model)), missing_value);
     clear_bayesian_result_fields(snp, i, cleared, cleared);
   };
+  bool const quantitative = phenotype_types[std::size_t(phenotype_index)] == "P";
   try {
-    // The option check refuses every Bayesian model before the first variant.
-    throw std::logic_error("Bayesian tests are not available in this build");
+    double log10_bf = missing_value;
+    switch (params.method) {
+      case METHOD_THRESHOLD:
+      case METHOD_EXPECTED:
+        log10_bf = quantitative ? normal_bayes_1(model) : binary_bayes_1(model);
+        break;
+      case METHOD_SCORE:
+      case METHOD_ML:
+        // The option check refuses these methods for a quantitative phenotype.
+        if (quantitative) {
+          throw std::logic_error("no Bayesian test of a quantitative phenotype on the missing-data likelihood");
+        }
+        log10_bf = (params.method == METHOD_SCORE) ? binary_bayes_2(model) : binary_bayes_3(model);
+        break;
+      default:
+        // Method em has no Bayesian test; the option check refuses it.
+        throw std::logic_error("method not available to the Bayesian single-phenotype test");
+    }
+    // A Bayes factor that is not a number (a Laplace approximation at an
+    // information that is not positive definite, a residual variance of 0)
+    // is a failed model, not a result.
+    if (!std::isfinite(log10_bf)) {
+      throw ModelFitError("SinglePhenotypeTest::test_impl()", "Log10 Bayes factor is not a finite number");
+    }
+    snp.bayesian_log10_bfs[i] = log10_bf;
+    snp.bayesian_betas[i] = beta_vector;
+    snp.bayesian_ses[i] = se_vector;
   } catch (NEWMAT::BaseException const&) {
     record_failure(":model_not_fit:matrix_error");
     params.tee << "!! Could not calculate bayesian " << model << " Bayes factor at SNP " << snp.snp.get_rsid()

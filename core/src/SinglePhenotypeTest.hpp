@@ -84,6 +84,61 @@ public:
   // genotypes by the EM algorithm. Results and failures as binary_3.
   double normal_3(int model);
 
+  // Bayesian tests of risk model `model` against the null model of the
+  // intercept and covariates. Each returns the log10 Bayes factor and
+  // leaves the genetic estimates and their standard errors in beta_vector
+  // and se_vector. binary_bayes_1 (methods threshold and expected) compares
+  // two Bayesian logistic regressions on fixed genetic columns;
+  // binary_bayes_2 (score) and binary_bayes_3 (ml) work on the missing-data
+  // likelihood, the first with one Newton step of the log posterior from
+  // the null mode, the second iterating such steps until the log posterior
+  // changes by at most the settings' tolerance or max_iterations steps are
+  // taken; normal_bayes_1 (quantitative phenotype, methods threshold and
+  // expected) is the closed form of bayes_linear_regression. They throw
+  // core::ModelFitError (too few samples, a genetic design too close to
+  // singular, a fit that fails; binary_bayes_3 when no step is allowed) and
+  // newmat's exceptions; a Bayes factor that is not a finite number is left
+  // to the dispatch, which records it as a failed model.
+  double binary_bayes_1(int model);
+  double binary_bayes_2(int model);
+  double binary_bayes_3(int model);
+  double normal_bayes_1(int model);
+  // The log10 Bayes factor of the conjugate linear model of the residuals of
+  // the phenotype on the covariates: residuals = G beta + error, error ~
+  // N(0, sigma2 I), beta ~ N(M0, sigma2 V0), sigma2 ~ inverse-gamma(a, b),
+  // with G the centred genetic columns (genetic_effect_matrix) and the prior
+  // settings prior_qt_*, against the same model without G. Leaves the
+  // posterior means of beta and their spreads in beta_vector and se_vector.
+  // model selects the second prior pair (general model). A singular X'X or
+  // prior variance raises newmat's exception.
+  double bayes_linear_regression(int model);
+  // Fits the binary phenotype on columns 1..p of xmat, rows 1..n, to the
+  // mode of its posterior under the priors of risk model `model` (null: no
+  // genetic columns) by Newton steps, until the log posterior changes by at
+  // most 0.001, and returns the Laplace approximation of the log marginal
+  // likelihood, with the information (minus the second derivatives of the
+  // log posterior) at the mode found. Leaves the mode and the inverse of
+  // that information in logistic_fit, and the estimates and standard errors
+  // of the last num_reported columns in beta_vector and se_vector (which
+  // must hold as many entries). Throws core::ModelFitError when the
+  // information at 0 has a determinant below 0.001 ("Determinant of design
+  // matrix is less than 0.001"), when the log posterior stops being a
+  // finite number or has not settled after 100 steps ("Algorithm failed to
+  // converge"), and when the information at the mode has a determinant that
+  // is not positive; a singular information raises newmat's exception.
+  double logistic_regression_bayes(int num_reported, int n, int p, int model, bool null);
+  // The log prior density of a row of logistic-regression parameters
+  // (1 x n: intercept, covariates, then, unless null, the genetic effects
+  // of risk model `model`): normal priors on the intercept (the model's
+  // prior block) and the covariates (prior_cov), normal or, under t_prior,
+  // Student t priors on the genetic effects. Never throws.
+  double log_prior(Matrix const& parameters, int model, bool null) const;
+  // Adds the prior's gradient to the score row *score (1 x n) and minus its
+  // second derivatives to the diagonal of *information (n x n), at the
+  // parameters, with the priors of log_prior. Never throws.
+  void calc_prior_adjustment_to_score(Matrix* score, Matrix* information, Matrix const& parameters, int model,
+                                      bool null) const;
+
   // Fits the binary phenotype on columns 1..p of xmat, rows 1..n, and
   // writes the estimates and standard errors of the last num_reported
   // columns into beta_vector and se_vector. Returns the deviance. model is
@@ -156,6 +211,40 @@ private:
   static double likelihood_ratio_pvalue(double statistic, int df, double tolerance, std::string const& caller);
   // Drops collinear covariate columns of the design (more than 10 samples).
   void trim_collinear_covariates();
+
+  // The prior of parameter `column` (1-based) of a row of n parameters.
+  struct ParameterPrior {
+    double mean;
+    double variance;
+    bool t;
+  };
+  ParameterPrior parameter_prior(int column, int n, int model, bool null) const;
+  // The log marginal likelihood of the null model of the Bayesian binary
+  // tests (logistic_regression_bayes on the covariate columns), with its
+  // mode left in bayesian_null.estimates. The fit depends only on the
+  // samples in the design and the intercept's prior, so it is reused while
+  // they stay the same.
+  double bayesian_null_fit(int model);
+  // Starts a Bayesian fit on the missing-data likelihood from the null
+  // mode: *theta the null estimates and 0 for each genetic effect, *score
+  // and *information those of the log posterior there (as
+  // missing_data_posterior_terms). Returns the null model's log marginal
+  // likelihood by Laplace's method on the covariate block of the
+  // information. Call bayesian_null_fit first.
+  double bayesian_missing_data_null(MissingDataModel const& likelihood, int model, Matrix* theta, Matrix* score,
+                                    Matrix* information);
+  // The score and the observed information of the log posterior at theta,
+  // from the last missing-data pass (made at theta) and the priors of the
+  // model.
+  void missing_data_posterior_terms(Matrix const& theta, int model, Matrix* score, Matrix* information);
+  struct BayesianNullFit {
+    std::vector<char> design_samples;
+    int columns = -1;
+    double intercept_mean = 0;
+    double intercept_variance = 0;
+    double log_marginal = 0;
+    Matrix estimates;
+  } bayesian_null;
 };
 
 }  // namespace core

@@ -14,6 +14,7 @@
 #include "core/RiskModel.hpp"
 #include "core/parameters.hpp"
 #include "genfile/string_utils/conversion.hpp"
+#include "trace_values.hpp"
 
 namespace core {
 
@@ -22,28 +23,6 @@ namespace {
 // Observed information at most this (its determinant for two genetic
 // parameters) makes the score test give way to the EM fit.
 double const score_information_limit = 0.01;
-
-// Writes a label, then the values, each followed by " ", a matrix one row
-// per line.
-template <typename Stream>
-void write_values(Stream& out, char const* label, NEWMAT::Matrix const& values) {
-  out << label;
-  for (int i = 1; i <= values.Nrows(); ++i) {
-    for (int j = 1; j <= values.Ncols(); ++j) {
-      out << values(i, j) << " ";
-    }
-    out << "\n";
-  }
-}
-
-template <typename Stream>
-void write_values(Stream& out, char const* label, std::vector<double> const& values) {
-  out << label;
-  for (double v : values) {
-    out << v << " ";
-  }
-  out << "\n";
-}
 
 // The ratio of the determinants of the observed and complete-data
 // information about the genetic parameters.

@@ -117,6 +117,13 @@ public:
   void clear_bayesian_result_fields(PerSnpData& record, std::size_t model, std::vector<double> const& betas,
                                     std::vector<double> const& ses);
 
+  // log10 of the weighted mean of the Bayes factors 10^log10_bfs[m] with
+  // weights[m] (the first min(sizes) of each), computed without
+  // overflow however large a factor is. Models of weight 0 take no part.
+  // NaN when a model of positive weight has a NaN factor, or the weights
+  // do not add up to a positive number. Never throws.
+  static double log10_mean_bayes_factor(std::vector<double> const& log10_bfs, std::vector<int> const& weights);
+
   // Emits the variant's result row through callback, one call per column,
   // in the fixed column order of the classical tests.
   void output_snp(PerSnpData const& record, ResultCallback callback);

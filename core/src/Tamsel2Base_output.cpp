@@ -1,7 +1,9 @@
 // The result row of the classical tests: one (name, value) pair per column,
 // in a fixed order, for every variant.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "Tamsel2Base.hpp"
@@ -39,6 +41,33 @@ struct Counts {
 };
 }  // namespace
 }  // namespace impl
+
+double Tamsel2Base::log10_mean_bayes_factor(std::vector<double> const& log10_bfs, std::vector<int> const& weights) {
+  // log10 of sum w 10^x, with the largest x of a positive weight factored
+  // out so that no term overflows or underflows to 0. NaN when a weighted
+  // Bayes factor is NaN.
+  double largest = -std::numeric_limits<double>::infinity();
+  double total_weight = 0;
+  for (std::size_t m = 0; m < weights.size() && m < log10_bfs.size(); ++m) {
+    total_weight += weights[m];
+    if (weights[m] > 0) {
+      if (std::isnan(log10_bfs[m])) {
+        return std::numeric_limits<double>::quiet_NaN();
+      }
+      largest = std::max(largest, log10_bfs[m]);
+    }
+  }
+  if (!(total_weight > 0) || !std::isfinite(largest)) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  double sum = 0;
+  for (std::size_t m = 0; m < weights.size() && m < log10_bfs.size(); ++m) {
+    if (weights[m] > 0) {
+      sum += weights[m] * std::pow(10.0, log10_bfs[m] - largest);
+    }
+  }
+  return largest + std::log10(sum) - std::log10(total_weight);
+}
 
 void Tamsel2Base::output_snp(PerSnpData const& record, ResultCallback callback) {
   typedef genfile::VariantEntry Entry;
@@ -148,21 +177,13 @@ void Tamsel2Base::output_snp(PerSnpData const& record, ResultCallback callback) 
   if (params.debugkw) {
     params.tee << "writing bayesian summaries\n";
   }
-  double weighted_sum = 0;
   for (std::size_t m = 0; m < record.bayesian_log10_bfs.size(); ++m) {
     std::string const& stem = bayesian_column_stems[m];
     callback(stem + "log10_bf", Entry(record.bayesian_log10_bfs[m]));
     emit_estimates(stem, record.bayesian_betas[m], record.bayesian_ses[m]);
-    if (m < params.mean_bf.size()) {
-      weighted_sum += params.mean_bf[m] * std::pow(10.0, record.bayesian_log10_bfs[m]);
-    }
   }
   if (params.use_mean_bf) {
-    double weights = 0;
-    for (int w : params.mean_bf) {
-      weights += w;
-    }
-    callback(mean_bf_column, Entry(std::log10(weighted_sum) - std::log10(weights)));
+    callback(mean_bf_column, Entry(log10_mean_bayes_factor(record.bayesian_log10_bfs, params.mean_bf)));
   }
 
   if (record.comments.empty()) {

@@ -82,56 +82,77 @@ bool context::flag(std::string const& name) const {
 
 void context::halt() const {
   params.tee << std::flush;
+  params.errors << std::flush;
   throw appcontext::HaltProgramWithReturnCode(-1);
 }
 
+std::string context::format_error(std::exception const& error) {
+  // Every error that ends a run is described here, from its class, its
+  // file, the position in it and the reason; a derived class comes before
+  // its base. Most take one form; the few others are those the users of
+  // earlier versions know.
+  std::string const what = error.what();
+  std::string const quitting = "!! Quitting.\n";
+  auto const standard = [&](std::string const& text) {
+    return "\n!! Error: (" + what + "): " + text + "\n" + quitting;
+  };
+  if (auto const* e = dynamic_cast<genfile::DuplicateIndividualError const*>(&error)) {
+    return "\n!! Error: (" + what + ") A duplicate sample occurs on line " + std::to_string(e->line() + 1) +
+           " of the file \"" + e->source() + "\".\n" + quitting;
+  }
+  if (auto const* e = dynamic_cast<genfile::DuplicateKeyError const*>(&error)) {
+    return standard(e->format_message());
+  }
+  if (dynamic_cast<genfile::MismatchError const*>(&error)) {
+    // The thrower has written what does not match.
+    return quitting;
+  }
+  if (auto const* e = dynamic_cast<genfile::BadArgumentError const*>(&error)) {
+    return "!! Error in function: " + e->function() + ", argument(s): " + e->arguments() + ": " + e->format_message() +
+           ".\n" + quitting;
+  }
+  if (auto const* e = dynamic_cast<genfile::InputError const*>(&error)) {
+    // The file, the place in it and the reason: malformed data, a file
+    // that does not exist or is a folder, a full disk, unusable values.
+    return standard(e->format_message());
+  }
+  if (auto const* e = dynamic_cast<genfile::FileNotFoundError const*>(&error)) {
+    return standard("no file matches \"" + e->filename() + "\".");
+  }
+  if (auto const* e = dynamic_cast<genfile::OperationFailedError const*>(&error)) {
+    return standard("the operation \"" + e->operation() + "\" failed on source \"" + e->source() + "\" (in " +
+                    e->function() + ").");
+  }
+  if (auto const* e = dynamic_cast<genfile::OperationUnsupportedError const*>(&error)) {
+    return standard("the operation \"" + e->operation() + "\" is not supported by source \"" + e->source() + "\" (in " +
+                    e->function() + ").");
+  }
+  if (auto const* e = dynamic_cast<genfile::SNPDataError const*>(&error)) {
+    return standard("the genotype data of source \"" + e->source() + "\" cannot be used.");
+  }
+  if (auto const* e = dynamic_cast<core::LimitExceededError const*>(&error)) {
+    return "!! Error: " + e->message + "\n" + "   (" + e->explanation + ")\n";
+  }
+  return "";
+}
+
 void context::process() {
-  // A derived class is caught before its base. Every handler writes its
-  // message and ends the run by unwinding, so the log is flushed and the
-  // results sink's destructor writes the rows already computed.
   try {
     unsafe_process();
-  } catch (genfile::DuplicateIndividualError const& e) {
-    params.tee << "\n!! Error: (" << e.what() << ")"
-               << " A duplicate sample occurs on line " << (e.line() + 1) << " of the file \"" << e.source() << "\".\n"
-               << "!! Quitting.\n";
-    halt();
-  } catch (genfile::DuplicateKeyError const& e) {
-    params.tee << "\n!! Error: (" << e.what() << "): " << e.format_message() << "\n"
-               << "!! Quitting.\n";
-    halt();
-  } catch (genfile::MalformedInputError const& e) {
-    params.tee << "\n!! Error: (" << e.what() << "): " << e.format_message() << "\n"
-               << "!! Quitting.\n";
-    halt();
-  } catch (genfile::MismatchError const&) {
-    // The thrower has written the message.
-    params.tee << "!! Quitting.\n";
-    halt();
-  } catch (genfile::BadArgumentError const& e) {
-    params.tee << "!! Error in function: " << e.function() << ", argument(s): " << e.arguments() << ": "
-               << e.format_message() << ".\n"
-               << "!! Quitting.\n";
-    halt();
-  } catch (genfile::InputError const& e) {
-    params.tee << "!! Error detected in source \"" << e.source() << "\".\n"
-               << "!! Quitting.\n";
-    halt();
-  } catch (genfile::FileNotFoundError const& e) {
-    // Name the file pattern that matched nothing, not only the error class.
-    params.tee << "\n!! Error: (" << e.what() << "): no file matches \"" << e.filename() << "\".\n"
-               << "!! Quitting.\n";
-    halt();
-  } catch (core::LimitExceededError const& e) {
-    params.tee << "!! Error: " << e.message << "\n"
-               << "   (" << e.explanation << ")\n";
+  } catch (std::exception const& e) {
+    // The halt request and the errors that are not the run's own pass on.
+    std::string const message = format_error(e);
+    if (message.empty()) {
+      throw;
+    }
+    params.errors << message << std::flush;
     halt();
   }
 }
 
 void context::unsafe_process() {
   if (params.data.empty()) {
-    params.tee << std::endl << "ERROR : You must specify some data files" << std::endl;
+    params.errors << std::endl << "ERROR : You must specify some data files" << std::endl;
     halt();
   }
   // The restrictions given by files and texts are read first, so that a
@@ -146,6 +167,7 @@ void context::unsafe_process() {
   params.tee << "\nInspecting data (this may take some time)...\n";
   construct_plain_data_sources(&m_sample_sources, &m_genotype_sources);
   check_plain_data_sources(m_sample_sources, m_genotype_sources);
+  check_sample_identifiers(m_sample_sources, m_genotype_sources);
 
   // Conditioning columns are read from every sample before the sample
   // filter drops some, and the variant filter sees only the kept samples.
@@ -182,11 +204,11 @@ void context::unsafe_process() {
     for (std::size_t b = 0; b < C; ++b) {
       boost::optional<std::uint64_t> const count = m_genotype_sources[b]->total_number_of_snps();
       if (count && *count != *number_of_snps) {
-        params.tee << "!! Error: the number of SNPs (" << *count << ") in the " << pretty_print(b + 1)
-                   << " cohort file \"" << params.data[b] << "\"\n"
-                   << "!! does not match the number (" << *number_of_snps << ") in the 1st cohort file \""
-                   << params.data[0] << "\".\n"
-                   << "!! Please check your input files or use the -overlap option.\n";
+        params.errors << "!! Error: the number of SNPs (" << *count << ") in the " << pretty_print(b + 1)
+                      << " cohort file \"" << params.data[b] << "\"\n"
+                      << "!! does not match the number (" << *number_of_snps << ") in the 1st cohort file \""
+                      << params.data[0] << "\".\n"
+                      << "!! Please check your input files or use the -overlap option.\n";
         halt();
       }
     }
@@ -206,18 +228,18 @@ void context::unsafe_process() {
 
   for (std::size_t b = 0; b < C; ++b) {
     if (m_sample_sources[b]->get_number_of_individuals() == 0) {
-      params.tee << "!! Error: after filtering, there are no samples left in the cohort " << (b + 1) << ".\n"
-                 << "!! Please check your sample exclusions.\n";
+      params.errors << "!! Error: after filtering, there are no samples left in the cohort " << (b + 1) << ".\n"
+                    << "!! Please check your sample exclusions.\n";
       halt();
     }
     boost::optional<std::uint64_t> const count = m_genotype_sources[b]->total_number_of_snps();
     if (count && *count == 0) {
       boost::optional<std::uint64_t> const base_count = m_genotype_sources[b]->get_base_source().total_number_of_snps();
       if (base_count && *base_count == 0) {
-        params.tee << "!! Error: there are no SNPs in cohort " << (b + 1) << ".\n";
+        params.errors << "!! Error: there are no SNPs in cohort " << (b + 1) << ".\n";
       } else {
-        params.tee << "!! Error: after filtering, there are no SNPs left in cohort " << (b + 1) << ".\n"
-                   << "!! Please check your use of -snpid, -range, and -exclude_snps arguments.\n";
+        params.errors << "!! Error: after filtering, there are no SNPs left in cohort " << (b + 1) << ".\n"
+                      << "!! Please check your use of -snpid, -range, and -exclude_snps arguments.\n";
       }
       halt();
     }
@@ -252,10 +274,10 @@ void context::unsafe_process() {
     // their variants, filtered ones among them, pass the checks above): no
     // results is not a completed run.
     if (variants_filtered) {
-      params.tee << "!! Error: after filtering, there are no SNPs left in cohort 1.\n"
-                 << "!! Please check your use of -snpid, -range, and -exclude_snps arguments.\n";
+      params.errors << "!! Error: after filtering, there are no SNPs left in cohort 1.\n"
+                    << "!! Please check your use of -snpid, -range, and -exclude_snps arguments.\n";
     } else {
-      params.tee << "!! Error: there are no SNPs in cohort 1.\n";
+      params.errors << "!! Error: there are no SNPs in cohort 1.\n";
     }
     halt();
   }

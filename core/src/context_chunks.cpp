@@ -123,14 +123,14 @@ int context::read_chunk() {
         genfile::VariantDataReader::UniquePtr reader = source.read_variant_data();
         reader->get(params.genotype_field, setter);
       } catch (genfile::OperationUnsupportedError const&) {
-        params.tee << "\n!! Error reading genotype calls for SNP " << variant_number << " (" << ids.rsid << ") "
-                   << " in cohort " << (i + 1) << ".\n"
-                   << "!! Note: if you are using VCF files, use the -genotype_field option to specify the field to "
-                      "read genotypes on (e.g -genotype_field GT).\n";
+        params.errors << "\n!! Error reading genotype calls for SNP " << variant_number << " (" << ids.rsid << ") "
+                      << " in cohort " << (i + 1) << ".\n"
+                      << "!! Note: if you are using VCF files, use the -genotype_field option to specify the field to "
+                         "read genotypes on (e.g -genotype_field GT).\n";
         halt();
       }
       if (!source) {
-        params.tee << "Error reading SNP " << variant_number << " from cohort " << (i + 1) << ".\n" << std::endl;
+        params.errors << "Error reading SNP " << variant_number << " from cohort " << (i + 1) << ".\n" << std::endl;
         halt();
       }
       if (params.renorm) {
@@ -145,13 +145,13 @@ int context::read_chunk() {
       } else if (int(j) < snps_in_chunk && !impl::same_variant(ids, first_cohort[j])) {
         // (A cohort with more variants than cohort 0 is reported by the
         // count check below.)
-        params.tee << "!! Error: the cohorts do not list the same variants.\n"
-                   << "!! Variant " << record.index << " of the 1st cohort file \"" << params.data[0] << "\" is "
-                   << impl::describe(first_cohort[j]) << ",\n"
-                   << "!! but of the " << pretty_print(i + 1) << " cohort file \"" << params.data[i] << "\" it is "
-                   << impl::describe(ids) << ".\n"
-                   << "!! All cohorts must hold the same variants (position and alleles) in the same order.\n"
-                   << std::flush;
+        params.errors << "!! Error: the cohorts do not list the same variants.\n"
+                      << "!! Variant " << record.index << " of the 1st cohort file \"" << params.data[0] << "\" is "
+                      << impl::describe(first_cohort[j]) << ",\n"
+                      << "!! but of the " << pretty_print(i + 1) << " cohort file \"" << params.data[i] << "\" it is "
+                      << impl::describe(ids) << ".\n"
+                      << "!! All cohorts must hold the same variants (position and alleles) in the same order.\n"
+                      << std::flush;
         throw genfile::MismatchError("context::read_chunk()", "variants", impl::describe(first_cohort[j]),
                                      impl::describe(ids));
       }
@@ -160,10 +160,10 @@ int context::read_chunk() {
     if (i == 0) {
       snps_in_chunk = int(j);
     } else if (int(j) != snps_in_chunk) {
-      params.tee << "!! Expected " << snps_in_chunk << " SNPs in chunk for source \"" << source.get_source_spec()
-                 << "\""
-                 << " but found " << j << ".\n"
-                 << "!! Are the two files the same size?\n";
+      params.errors << "!! Expected " << snps_in_chunk << " SNPs in chunk for source \"" << source.get_source_spec()
+                    << "\""
+                    << " but found " << j << ".\n"
+                    << "!! Are the two files the same size?\n";
       throw genfile::MalformedInputError(source.get_source_spec(), "", int(source.number_of_snps_read()) - 1, -1);
     }
   }

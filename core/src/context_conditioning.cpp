@@ -28,26 +28,27 @@ void context::construct_conditioning_data_sources(std::vector<genfile::CohortInd
   try {
     unsafe_construct_conditioning_data_sources(sample_sources, *genotype_sources, spec);
   } catch (genfile::KeyNotFoundError const& e) {
-    params.tee << "!! Error (" << e.what() << "): could not condition on SNP \"" << e.key()
-               << "\" because it was not found in the source \"" << e.source() << "\".\n";
+    params.errors << "!! Error (" << e.what() << "): could not condition on SNP \"" << e.key()
+                  << "\" because it was not found in the source \"" << e.source() << "\".\n";
     halt();
   } catch (genfile::ColumnAlreadyExistsError const& e) {
-    params.tee << "!! Error (" << e.what() << "): could not condition on SNP \"" << e.key()
-               << "\" because a column called \"" << e.key() << "\"\n!! was already found in source \"" << e.source()
-               << "\".\n";
+    params.errors << "!! Error (" << e.what() << "): could not condition on SNP \"" << e.key()
+                  << "\" because a column called \"" << e.key() << "\"\n!! was already found in source \"" << e.source()
+                  << "\".\n";
     halt();
   } catch (genfile::DuplicateSNPError const& e) {
-    params.tee << "!! Error (" << e.what() << "): could not condition on SNP \"" << e.key()
-               << "\" because more than one SNP with that id\n"
-               << "!! was found in source \"" << e.source() << "\".\n";
+    params.errors << "!! Error (" << e.what() << "): could not condition on SNP \"" << e.key()
+                  << "\" because more than one SNP with that id\n"
+                  << "!! was found in source \"" << e.source() << "\".\n";
     halt();
   }
 
   genfile::CohortIndividualSource::ColumnSpec const column_spec = (*sample_sources)[0]->get_column_spec();
   for (std::size_t j = 1; j < sample_sources->size(); ++j) {
     if ((*sample_sources)[j]->get_column_spec() != column_spec) {
-      params.tee << "!! Error conditioning on SNPs.  Could this be due to multiple SNPs with the same RSID in one or "
-                    "more cohorts?\n";
+      params.errors
+          << "!! Error conditioning on SNPs.  Could this be due to multiple SNPs with the same RSID in one or "
+             "more cohorts?\n";
       halt();
     }
   }

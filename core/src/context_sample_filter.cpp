@@ -36,9 +36,13 @@ genfile::SampleFilter::UniquePtr negation(genfile::SampleFilter::UniquePtr filte
 
 std::set<std::string> context::read_sample_list(std::string const& filename) const {
   std::vector<std::string> words;
-  if (filename != "NULL" && !impl::read_words(filename, &words)) {
-    params.tee << "ERROR : Error opening file " << filename << std::endl;
-    throw genfile::ResourceNotOpenedError(filename);
+  if (filename != "NULL") {
+    try {
+      impl::read_words(filename, &words);
+    } catch (genfile::ResourceNotOpenedError const&) {
+      params.errors << "ERROR : Error opening file " << filename << std::endl;
+      throw;
+    }
   }
   return std::set<std::string>(words.begin(), words.end());
 }

@@ -13,6 +13,7 @@
 #include "genfile/NormalisingCrossCohortCovariateValueMapping.hpp"
 #include "genfile/QuantileNormalisingCrossCohortCovariateValueMapping.hpp"
 #include "genfile/string_utils/conversion.hpp"
+#include "genfile/string_utils/string_utils.hpp"
 
 namespace core {
 
@@ -38,9 +39,9 @@ void context::get_available_covariate_and_phenotype_names_and_types(
   for (std::size_t i = first; i < column_spec.size(); ++i) {
     std::string const type = genfile::string_utils::to_string(column_spec[i].type());
     if (type != "D" && type != "C" && type != "P" && type != "B") {
-      params.tee << "ERROR : covariates must be coded D or C and phenotypes must be coded P or B on the second "
-                    "line of the sample file. Check your sample files."
-                 << std::endl;
+      params.errors << "ERROR : covariates must be coded D or C and phenotypes must be coded P or B on the second "
+                       "line of the sample file. Check your sample files."
+                    << std::endl;
       halt();
     }
     if (column_spec[i].is_covariate()) {
@@ -93,8 +94,8 @@ int context::read_sample_files() {
   genfile::CohortIndividualSource::ColumnSpec const column_spec = m_sample_sources[0]->get_column_spec();
   for (std::size_t j = 1; j < m_sample_sources.size(); ++j) {
     if (m_sample_sources[j]->get_column_spec() != column_spec) {
-      params.tee << "COMPUTER SAYS NO!!!!! The sample file for the " << format_count(j + 1)
-                 << " cohort has a different set of columns than the 1st.\n";
+      params.errors << "COMPUTER SAYS NO!!!!! The sample file for the " << format_count(j + 1)
+                    << " cohort has a different set of columns than the 1st.\n";
       return 0;
     }
   }
@@ -118,14 +119,14 @@ int context::read_sample_files() {
   std::vector<std::string> const names = column_spec.get_names();
   for (std::string const& name : params.cov_names) {
     if (impl::index_of(names, name) < 0) {
-      params.tee << "COMPUTER SAYS NO!!!!!! The covariate name \"" << name
-                 << "\" you have specified is not found in the sample files" << std::endl;
+      params.errors << "COMPUTER SAYS NO!!!!!! The covariate name \"" << name
+                    << "\" you have specified is not found in the sample files" << std::endl;
       return 0;
     }
     int const k = impl::index_of(covariate_names, name);
     if (k < 0) {
-      params.tee << "COMPUTER SAYS NO!!!!!! The covariate name \"" << name
-                 << "\" you have specified is not listed as a covariate" << std::endl;
+      params.errors << "COMPUTER SAYS NO!!!!!! The covariate name \"" << name
+                    << "\" you have specified is not listed as a covariate" << std::endl;
       return 0;
     }
     if (!impl::contains(chosen, k + 1)) {
@@ -219,36 +220,40 @@ int context::read_sample_files() {
 namespace impl {
 namespace {
 // A quantitative-trait prior option and its value; -999 means not given.
+// A variance (or inverse-Wishart parameter) of 0 makes every variant's
+// fit fail, so only the inverse-gamma parameters may be 0.
 struct Prior {
   char const* name;
   double value;
+  bool zero_allowed = false;
 };
 
-// Every prior in `required` must have been given and none in `positive`
-// may be negative. Writes the reason and returns 0 at the first failure.
+// Every prior in `required` must have been given and each in `positive`
+// must be positive (or 0 where allowed). Writes the reason and returns 0
+// at the first failure.
 int check_priors(core::parameters& params, std::vector<Prior> const& required, std::vector<Prior> const& positive,
                  bool general) {
   bool const all_given =
       std::none_of(required.begin(), required.end(), [](Prior const& prior) { return prior.value == -999; });
   if (!all_given) {
     if (general) {
-      params.tee << "ERROR : if you want to fit -bayesian 4 for a quantitative phenotype then you must set the "
-                    "prior parameters."
-                 << std::endl;
+      params.errors << "ERROR : if you want to fit -bayesian 4 for a quantitative phenotype then you must set the "
+                       "prior parameters."
+                    << std::endl;
     } else {
       for (std::size_t i = 0; i < required.size(); ++i) {
-        params.tee << (i > 0 ? " " : "") << required[i].value;
+        params.errors << (i > 0 ? " " : "") << required[i].value;
       }
-      params.tee << std::endl
-                 << "ERROR : if you want to fit any of the -bayesian 1, 2, 3 or 5 models for a quantitative "
-                    "phenotype then you must set the prior parameters."
-                 << std::endl;
+      params.errors << std::endl
+                    << "ERROR : if you want to fit any of the -bayesian 1, 2, 3 or 5 models for a quantitative "
+                       "phenotype then you must set the prior parameters."
+                    << std::endl;
     }
     return 0;
   }
   for (Prior const& prior : positive) {
-    if (prior.value < 0) {
-      params.tee << "ERROR : " << prior.name << " must specify a positive value." << std::endl;
+    if (prior.value < 0 || (prior.value == 0 && !prior.zero_allowed)) {
+      params.errors << "ERROR : " << prior.name << " must specify a positive value." << std::endl;
       return 0;
     }
   }
@@ -262,8 +267,11 @@ int context::choose_single_phenotype() {
   int const p = impl::index_of(phenotype_names, name);
   if (p < 0) {
     if (params.method != METHOD_NEWML) {
-      params.tee << "COMPUTER SAYS NO!!!!!! You specified -pheno " << name << std::endl
-                 << "        this is not one of the phenotypes in the sample files." << std::endl;
+      params.errors << "COMPUTER SAYS NO!!!!!! You specified -pheno " << name << std::endl
+                    << "        this is not one of the phenotypes in the sample files." << std::endl
+                    << "        The phenotype columns (of type B or P) are: "
+                    << (phenotype_names.empty() ? "(none)" : genfile::string_utils::join(phenotype_names, ", ")) << "."
+                    << std::endl;
       return 0;
     }
     // Method newml also takes a discrete covariate as its outcome.
@@ -273,8 +281,8 @@ int context::choose_single_phenotype() {
     if (type == "B" || type == "D") {
       return 1;
     }
-    params.tee << "COMPUTER SAYS NO!!!!!! You specified -pheno " << name << ", of type " << type << ".\n"
-               << "        -method newml only supports types B or D." << std::endl;
+    params.errors << "COMPUTER SAYS NO!!!!!! You specified -pheno " << name << ", of type " << type << ".\n"
+                  << "        -method newml only supports types B or D." << std::endl;
     return 0;
   }
   pheno_num = p;
@@ -296,8 +304,8 @@ int context::choose_single_phenotype() {
   if (general) {
     positive.push_back({"-prior_qt_V_q", params.prior_qt_V_q});
   }
-  positive.push_back({"-prior_qt_a", params.prior_qt_a});
-  positive.push_back({"-prior_qt_b", params.prior_qt_b});
+  positive.push_back({"-prior_qt_a", params.prior_qt_a, true});
+  positive.push_back({"-prior_qt_b", params.prior_qt_b, true});
   return impl::check_priors(params, required, positive, general);
 }
 
@@ -309,11 +317,11 @@ int context::choose_multiple_phenotypes() {
   for (std::string const& name : params.mpheno) {
     int const p = impl::index_of(phenotype_names, name);
     if (p < 0) {
-      params.tee << "ERROR : the phenotype " << name << " is not a valid phenotype." << std::endl;
+      params.errors << "ERROR : the phenotype " << name << " is not a valid phenotype." << std::endl;
       return 0;
     }
     if (phenotype_types[std::size_t(p)] != "P") {
-      params.tee << "ERROR : the phenotype " << name << " is not a quantitative phenotype." << std::endl;
+      params.errors << "ERROR : the phenotype " << name << " is not a quantitative phenotype." << std::endl;
       return 0;
     }
     mpheno_nums.push_back(p);
@@ -321,8 +329,8 @@ int context::choose_multiple_phenotypes() {
   }
   params.tee << std::endl;
   if (mpheno_nums.size() < 2) {
-    params.tee << "ERROR : you need to specify at least two valid quantitative phenotypes with the -mpheno option."
-               << std::endl;
+    params.errors << "ERROR : you need to specify at least two valid quantitative phenotypes with the -mpheno option."
+                  << std::endl;
     return 0;
   }
   bool const general = impl::contains(params.bayesian, 4);
@@ -353,8 +361,11 @@ void context::print_covariate_and_phenotype_summaries(
   }
   std::string const indent(W + 5, ' ');
   genfile::CohortIndividualSource::ColumnSpec const current_spec = m_sample_sources[0]->get_column_spec();
+  // A phenotype that the sample files lack is reported when the phenotype
+  // is chosen, with the columns that are there.
   auto const summary_of = [&](std::string const& name) {
-    return value_mappings[current_spec.find_column(name)]->get_summary(indent);
+    return current_spec.check_for_column(name) ? value_mappings[current_spec.find_column(name)]->get_summary(indent)
+                                               : std::string("(not a column of the sample files)");
   };
 
   std::size_t discrete = 0;

@@ -32,9 +32,9 @@ void context::construct_plain_data_sources(std::vector<genfile::CohortIndividual
           genfile::SNPDataSourceChain::create(files, boost::none, filetype, genfile::SNPDataSource::NotifyProgress());
     } catch (genfile::FileContainsSNPsOfDifferentSizes const&) {
       // The error itself names no file: say which cohort's files disagree.
-      params.tee << "!! Error: the genotype files \"" << params.data[i] << "\" of the " << pretty_print(i + 1)
-                 << " cohort do not all hold the same number of samples.\n"
-                 << std::flush;
+      params.errors << "!! Error: the genotype files \"" << params.data[i] << "\" of the " << pretty_print(i + 1)
+                    << " cohort do not all hold the same number of samples.\n"
+                    << std::flush;
       throw genfile::MismatchError("context::construct_plain_data_sources()", "genotype files of one cohort",
                                    params.data[i], params.sample_data[i]);
     }
@@ -49,22 +49,22 @@ void context::check_plain_data_sources(std::vector<genfile::CohortIndividualSour
     std::uint64_t const sample_count = sample_sources[i]->get_number_of_individuals();
     std::uint32_t const genotype_count = genotype_sources[i]->number_of_samples();
     if (sample_count != genotype_count) {
-      params.tee << "!! Error: the number of individuals (" << sample_count << ") in the sample file \""
-                 << params.sample_data[i] << "\"\n"
-                 << "   differs from the number (" << genotype_count << ") in the genotypes file \"" << params.data[i]
-                 << "\".\n"
-                 << std::flush;
+      params.errors << "!! Error: the number of individuals (" << sample_count << ") in the sample file \""
+                    << params.sample_data[i] << "\"\n"
+                    << "   differs from the number (" << genotype_count << ") in the genotypes file \""
+                    << params.data[i] << "\".\n"
+                    << std::flush;
       throw genfile::MismatchError("context::check_plain_data_sources()", "sample / genotype sources",
                                    params.sample_data[i], params.data[i]);
     }
   }
   for (std::size_t j = 1; j < sample_sources.size(); ++j) {
     if (sample_sources[j]->get_column_spec() != sample_sources[0]->get_column_spec()) {
-      params.tee << "!! Error: mismatch in column names or types between the sample files\n"
-                 << "     \"" << params.sample_data[0] << "\",\n"
-                 << "     \"" << params.sample_data[j] << "\".\n"
-                 << "!! All sample files must have identical column names and types.\n"
-                 << std::flush;
+      params.errors << "!! Error: mismatch in column names or types between the sample files\n"
+                    << "     \"" << params.sample_data[0] << "\",\n"
+                    << "     \"" << params.sample_data[j] << "\".\n"
+                    << "!! All sample files must have identical column names and types.\n"
+                    << std::flush;
       throw genfile::MismatchError("context::check_plain_data_sources()", "sample / genotype sources",
                                    sample_sources[0]->get_source_spec(), sample_sources[j]->get_source_spec());
     }

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <memory>
 
+#include "PerVariantComputationManager.hpp"
 #include "SinglePhenotypeTest.hpp"
 #include "core/Method.hpp"
 #include "core/RiskModel.hpp"
@@ -32,7 +33,7 @@ int context::check_options() {
   // Risk model 6 has no name among the classical tests' result columns.
   if (params.method != METHOD_NEWML &&
       (impl::contains(params.frequentist, RISK_MODEL_HET_HOM) || impl::contains(params.bayesian, RISK_MODEL_HET_HOM))) {
-    params.tee << "ERROR : risk model 6 (het+hom) can only be used with -method newml." << std::endl;
+    params.errors << "ERROR : risk model 6 (het+hom) can only be used with -method newml." << std::endl;
     return 0;
   }
   int result = 1;
@@ -40,28 +41,28 @@ int context::check_options() {
     result = 1;
   } else if (params.pheno == "NULL") {
     if (params.method != METHOD_THRESHOLD && params.method != METHOD_EXPECTED) {
-      params.tee << "ERROR : The only Bayesian tests for Quantitative Traits implemented so far are for -method "
-                    "threshold and -method expected"
-                 << std::endl;
+      params.errors << "ERROR : The only Bayesian tests for Quantitative Traits implemented so far are for -method "
+                       "threshold and -method expected"
+                    << std::endl;
       result = 0;
     }
   } else {
     genfile::CohortIndividualSource::ColumnSpec const spec = m_sample_sources[0]->get_column_spec();
     std::string const type = genfile::string_utils::to_string(spec[params.pheno].type());
     if (!params.frequentist.empty() && type == "P" && params.method == METHOD_ML) {
-      params.tee << "ERROR : -method ml is not implemented for Quantitative Phenotype. Use -method em." << std::endl
-                 << std::flush;
+      params.errors << "ERROR : -method ml is not implemented for Quantitative Phenotype. Use -method em." << std::endl
+                    << std::flush;
       result = 0;
     }
     if (!params.bayesian.empty()) {
       if (type == "P" && params.method != METHOD_THRESHOLD && params.method != METHOD_EXPECTED) {
-        params.tee << "ERROR : The only Bayesian tests for Quantitative Traits implemented so far are for -method "
-                      "threshold and -method expected"
-                   << std::endl;
+        params.errors << "ERROR : The only Bayesian tests for Quantitative Traits implemented so far are for -method "
+                         "threshold and -method expected"
+                      << std::endl;
         result = 0;
       } else if (type != "P" && params.method == METHOD_EM) {
-        params.tee << "ERROR : -method em for Bayesian tests for Binary Traits isn't an option. Use -method ml."
-                   << std::endl;
+        params.errors << "ERROR : -method em for Bayesian tests for Binary Traits isn't an option. Use -method ml."
+                      << std::endl;
         result = 0;
       }
     }
@@ -79,25 +80,34 @@ int context::check_tests_available() const {
   // Tests whose components are not part of this build are refused before any
   // data are read, rather than computing rows without them.
   std::string refused;
-  if (params.method == METHOD_NEWML) {
-    refused = "-method newml";
-  } else if (!params.mpheno.empty()) {
+  if (!params.mpheno.empty()) {
     refused = "-mpheno";
-  } else if (!params.bayesian.empty()) {
-    refused = "-bayesian";
   }
   if (!refused.empty()) {
-    params.tee << "ERROR : " << refused << " is not available in this build." << std::endl;
+    params.errors << "ERROR : " << refused << " is not available in this build." << std::endl;
     return 0;
   }
   return 1;
 }
 
 PerVariantTestComponent::UniquePtr context::construct_test() {
-  // Several phenotypes and method newml are refused by check_options in this
-  // build; everything else, summary-only runs included, is the classical
-  // single-phenotype test.
-  return PerVariantTestComponent::UniquePtr(new SinglePhenotypeTest(*this));
+  // Several phenotypes are refused by check_options in this build. Method
+  // newml has its own component; everything else, summary-only runs
+  // included, is the classical single-phenotype test.
+  if (params.method != METHOD_NEWML || flag("summary_stats_only")) {
+    return PerVariantTestComponent::UniquePtr(new SinglePhenotypeTest(*this));
+  }
+  std::string const coding = params.options().get_value("-haploid_genotype_coding");
+  if (coding != "hom" && coding != "het" && coding != "guess") {
+    throw genfile::BadArgumentError(
+        "context::construct_test()",
+        "haploid_genotype_coding=\"" + coding + "\", expected \"hom\", \"het\" or \"guess\".", "");
+  }
+  std::unique_ptr<PerVariantComputationManager> manager(new PerVariantComputationManager(*this));
+  if (coding != "guess") {
+    manager->set_haploid_genotype_coding(coding == "hom" ? 2 : 1);
+  }
+  return PerVariantTestComponent::UniquePtr(manager.release());
 }
 
 void context::run_tests_singlethreaded(PerVariantTestComponent& component) {

@@ -48,9 +48,11 @@ void context::read_snp_exclusion_list(std::string const& filename, std::set<std:
   params.tee << std::endl << "reading snps exclusion list " << std::endl;
   params.tee << " -" << filename << "[" << std::flush;
   std::vector<std::string> words;
-  if (!impl::read_words(filename, &words)) {
-    params.tee << std::endl << "ERROR : Error opening file " << filename << std::endl;
-    throw genfile::ResourceNotOpenedError(filename);
+  try {
+    impl::read_words(filename, &words);
+  } catch (genfile::ResourceNotOpenedError const&) {
+    params.errors << std::endl << "ERROR : Error opening file " << filename << std::endl;
+    throw;
   }
   ids->insert(words.begin(), words.end());
   params.tee << words.size() << " snp ID's read in]" << std::endl;
@@ -58,7 +60,7 @@ void context::read_snp_exclusion_list(std::string const& filename, std::set<std:
 
 genfile::GenomePositionRange context::parse_position_range_spec(std::string const& spec) const {
   auto const report = [&]() {
-    params.tee << "!! ERROR: The range specification \"" << spec << "\" is malformed.\n" << std::flush;
+    params.errors << "!! ERROR: The range specification \"" << spec << "\" is malformed.\n" << std::flush;
   };
   try {
     return genfile::GenomePositionRange::parse(spec);
@@ -156,13 +158,14 @@ void context::construct_snp_filtering_data_sources(std::vector<genfile::CohortIn
         genfile::SNPIdentifyingData const& previous = snps[c][passing[c][k - 1]];
         genfile::SNPIdentifyingData const& current = snps[c][passing[c][k]];
         if (!(previous.get_position() < current.get_position())) {
-          params.tee << "!! Error - you are using the overlap feature, but the SNPs in cohort " << (c + 1)
-                     << " are not in strictly increasing order of position.\n"
-                     << "   The first problem occurs at SNPs\n"
-                     << "   - " << previous << "...\n"
-                     << "   - " << current << "...\n"
-                     << "   Please remove or exclude SNPs as appropriate.\n";
-          throw genfile::InputError(params.data[c], "");
+          params.errors << "!! Error - you are using the overlap feature, but the SNPs in cohort " << (c + 1)
+                        << " are not in strictly increasing order of position.\n"
+                        << "   The first problem occurs at SNPs\n"
+                        << "   - " << previous << "...\n"
+                        << "   - " << current << "...\n"
+                        << "   Please remove or exclude SNPs as appropriate.\n";
+          throw genfile::InputError(
+              params.data[c], "its variants are not in strictly increasing order of position, which -overlap needs");
         }
       }
     }

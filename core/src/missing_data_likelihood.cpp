@@ -131,7 +131,7 @@ void add_score_terms(double const w[3], double const a[3], MissingDataEvaluation
 }  // namespace impl
 
 void evaluate_logistic_missing_data(MissingDataModel const& model, double const* theta, NEWMAT::Matrix* posterior,
-                                    MissingDataEvaluation* result) {
+                                    MissingDataEvaluation* result, GenotypeWeights weights) {
   int const p = model.p, g = model.g, K = p + g;
   impl::start(result, K, g);
   double* rows = result->rows.data();
@@ -164,11 +164,12 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
     double w[3];
     result->log_likelihood += impl::mix(q, log_terms, w);
     impl::write_posterior(posterior, i, w);
+    double const* const weight = (weights == GenotypeWeights::prior) ? q : w;
     double* C = result->complete_information.Store();
     for (int k = 0; k < 3; ++k) {
-      impl::add_outer(C, w[k] * variance[k], rows + k * K, K);
+      impl::add_outer(C, weight[k] * variance[k], rows + k * K, K);
     }
-    impl::add_score_terms(w, residual, result, K);
+    impl::add_score_terms(weight, residual, result, K);
   }
   impl::symmetrise(&result->complete_information);
   impl::symmetrise(&result->missing_information);

@@ -70,16 +70,26 @@ struct MissingDataEvaluation {
   std::vector<double> sample_score;
 };
 
+// The genotype weights with which a pass averages the complete-data score
+// and information over each sample's genotypes: the posterior weights at
+// the pass's parameters (which make the score and the two informations
+// those of the mixture likelihood), or the sample's own genotype
+// probabilities (normalised), whatever the parameters.
+enum class GenotypeWeights { posterior, prior };
+
 // Logistic model: the probability of a case for sample i of genotype k is
 // 1 / (1 + exp(-eta)) with eta = (covariates row i, coding[k]) theta', and
 // the sample's likelihood is the sum over k of its genotype probability
 // times the probability of its outcome. theta holds K values. Fills
-// *result at theta and, when posterior is given, rows 1..n of its columns
-// 1..3 with the posterior genotype weights. Large linear predictors
-// neither overflow nor take the logarithm of 0; the log-likelihood is NaN
-// or infinite only when theta or the data are. Never throws.
+// *result at theta, the score and informations averaged with the given
+// weights (the log-likelihood is the mixture's either way), and, when
+// posterior is given, rows 1..n of its columns 1..3 with the posterior
+// genotype weights. Large linear predictors neither overflow nor take the
+// logarithm of 0; the log-likelihood is NaN or infinite only when theta or
+// the data are. Never throws.
 void evaluate_logistic_missing_data(MissingDataModel const& model, double const* theta, NEWMAT::Matrix* posterior,
-                                    MissingDataEvaluation* result);
+                                    MissingDataEvaluation* result,
+                                    GenotypeWeights weights = GenotypeWeights::posterior);
 
 // Normal model of the outcome (residuals with the covariates already
 // removed, so p must be 0): for genotype k the outcome is normal with mean

@@ -56,6 +56,7 @@ parameters::parameters()
   application_name = "tamsel_v" + version;
   declare_options(m_options);
   tee.add_stream("screen", std::cout);
+  errors.add_stream("screen", std::cerr);
   missing_code = "NA";
   genotype_field = ":genotypes:";
   genotype_probability_scale = "identity";
@@ -77,7 +78,7 @@ bool parameters::is_missing(double x) {
 }
 
 void parameters::fail(std::string const& message) {
-  tee << message << std::endl;
+  errors << message << std::endl;
   throw appcontext::HaltProgramWithReturnCode(-1);
 }
 
@@ -98,6 +99,13 @@ void parameters::check_no_clobber(std::string const& filename) {
 
 void parameters::process_options(int argc, char** argv) {
   m_options.process(argc, argv);
+  if (m_options.check_if_option_was_supplied("-o") && m_options.get_value("-o") == "-") {
+    // The standard output carries the results; the screen moves aside.
+    tee.add_stream("screen", std::cerr);
+  }
+  // Before anything is opened for writing.
+  check_outputs_are_not_inputs();
+  check_value_ranges();
 
   for (std::string const option : {"-o", "-odb"}) {
     if (m_options.check_if_option_was_supplied(option)) {
@@ -181,6 +189,7 @@ void parameters::process_options(int argc, char** argv) {
     mean_bf = weights;
   }
   set_priors();
+  check_options_take_effect();
 }
 
 void parameters::open_log_file() {
@@ -192,6 +201,7 @@ void parameters::open_log_file() {
   if (!log->is_open()) {
     fail("ERROR : could not open the log file \"" + filename + "\".");
   }
+  errors.add_stream("log", *log);
   tee.add_stream("log", std::move(log));
 }
 
@@ -344,22 +354,12 @@ void parameters::set_numbers() {
   if (m_options.check_if_option_was_supplied("-singular_value_limit")) {
     singular_value_limit = m_options.get_value<double>("-singular_value_limit");
   }
-  // Counts below their least meaningful value would make the run loop
-  // forever (a chunk of no variants) or silently skip every test.
-  auto const at_least = [this](std::string const& option, int minimum, char const* requirement) {
-    int const value = m_options.get_value<int>(option);
-    if (value < minimum) {
-      throw appcontext::OptionValueInvalidException(option, m_options.get_values(option),
-                                                    "Option \"" + option + "\" " + requirement);
-    }
-    return value;
-  };
   if (m_options.check_if_option_was_supplied("-max_iterations")) {
-    max_iterations = at_least("-max_iterations", 0, "must not be negative");
+    max_iterations = m_options.get_value<int>("-max_iterations");
   }
-  lower_sample_limit = at_least("-lower_sample_limit", 0, "must not be negative");
+  lower_sample_limit = m_options.get_value<int>("-lower_sample_limit");
   if (m_options.check_if_option_was_supplied("-chunk")) {
-    chunk = at_least("-chunk", 1, "must be at least 1");
+    chunk = m_options.get_value<int>("-chunk");
   }
 }
 

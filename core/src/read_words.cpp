@@ -1,25 +1,27 @@
 #include "read_words.hpp"
 
-#include <fstream>
+#include <istream>
+#include <memory>
 
 #include "genfile/Error.hpp"
+#include "genfile/file_utils.hpp"
 
 namespace core {
 namespace impl {
 
-bool read_words(std::string const& filename, std::vector<std::string>* words) {
-  std::ifstream file(filename.c_str());
-  if (!file.is_open()) {
-    return false;
-  }
+void read_words(std::string const& filename, std::vector<std::string>* words) {
+  std::unique_ptr<std::istream> file = genfile::open_text_file_for_input(filename);
   std::string word;
-  while (file >> word) {
-    words->push_back(word);
-  }
-  if (file.bad()) {
+  try {
+    while (*file >> word) {
+      words->push_back(word);
+    }
+  } catch (std::ios_base::failure const&) {
     throw genfile::InputError(filename, "the file could not be read to its end");
   }
-  return true;
+  if (file->bad()) {
+    throw genfile::InputError(filename, "the file could not be read to its end");
+  }
 }
 
 }  // namespace impl

@@ -8,11 +8,12 @@
 namespace core {
 namespace impl {
 
-// Appends every white-space-separated word of the file to words, in file
-// order, repeats included. Returns false, reading nothing, when the file
-// cannot be opened; throws genfile::InputError naming the file when it
-// cannot be read to its end.
-bool read_words(std::string const& filename, std::vector<std::string>* words);
+// Appends every white-space-separated word of the file (gzip when its name
+// ends in ".gz") to words, in file order, repeats included. Throws
+// genfile::ResourceNotOpenedError with the reason when the file cannot be
+// opened, and genfile::InputError naming the file when it cannot be read to
+// its end.
+void read_words(std::string const& filename, std::vector<std::string>* words);
 
 }  // namespace impl
 }  // namespace core

@@ -10,6 +10,7 @@
 #include "ModelFitError.hpp"
 #include "distributions.hpp"
 #include "genfile/Error.hpp"
+#include "logistic.hpp"
 #include "logistic_kernel.hpp"
 
 namespace core {
@@ -249,6 +250,49 @@ void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, i
     y(i - 1) = Y(i, 1);
   }
   fit_logistic_regression(columns, y, caller, work, fit, trace);
+}
+
+double logistic_deviance(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, double const* beta,
+                         LogisticRegressionWork* work) {
+  // Sample by sample, as a fitter with its own steps reads it.
+  double log_likelihood = 0;
+  double const* y = Y.Store();
+  int const y_stride = Y.Ncols();
+  for (int i = 1; i <= n; ++i) {
+    double const* x = impl::row(X, i);
+    double eta = 0;
+    for (int j = 0; j < p; ++j) {
+      eta += x[j] * beta[j];
+    }
+    LogisticTerms const terms = logistic_terms(eta);
+    std::size_t const k = std::size_t(i - 1);
+    work->linear_predictor[k] = eta;
+    work->fitted[k] = terms.mu;
+    work->weights[k] = terms.mu * terms.one_minus_mu;
+    log_likelihood += (y[std::size_t(i - 1) * y_stride] == 1.0) ? terms.log_mu : terms.log_one_minus_mu;
+  }
+  return -2.0 * log_likelihood;
+}
+
+void weighted_cross_product(NEWMAT::Matrix const& X, int n, int p, double const* weights, NEWMAT::Matrix* result) {
+  result->ReSize(p, p);
+  *result = 0.0;
+  double* out = result->Store();
+  for (int i = 1; i <= n; ++i) {
+    double const* x = impl::row(X, i);
+    double const w = weights[i - 1];
+    for (int j = 0; j < p; ++j) {
+      double const wx = w * x[j];
+      for (int k = 0; k <= j; ++k) {
+        out[j * p + k] += wx * x[k];
+      }
+    }
+  }
+  for (int j = 0; j < p; ++j) {
+    for (int k = 0; k < j; ++k) {
+      out[k * p + j] = out[j * p + k];
+    }
+  }
 }
 
 void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, int g,

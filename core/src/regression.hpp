@@ -54,6 +54,17 @@ void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, i
                              LogisticRegressionWork* work, LogisticRegressionFit* fit,
                              std::vector<double>* trace = nullptr);
 
+// The pieces of one Newton step of a logistic fit, for fitters with their
+// own stopping rule or penalty. logistic_deviance sets the linear
+// predictor, fitted value and weight of samples 1..n of *work (at least n
+// entries each) at the estimates beta (p values) and returns the deviance,
+// -2 times the log-likelihood. weighted_cross_product writes X'WX of the
+// first n rows and p columns of X into *result (resized to p x p), with W
+// the weights (at least n). Neither throws.
+double logistic_deviance(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, double const* beta,
+                         LogisticRegressionWork* work);
+void weighted_cross_product(NEWMAT::Matrix const& X, int n, int p, double const* weights, NEWMAT::Matrix* result);
+
 // Result of a least-squares fit with an F test of its last g coefficients.
 struct LinearRegressionTest {
   double pvalue = 0;

@@ -73,12 +73,14 @@ struct Covariate {
 
 class ClassicalRun {
 public:
-  // phenotype_type "B", "P" or "" (no phenotype). Frequentist models, method
-  // and covariates as given; every covariate is chosen.
+  // phenotype_type "B", "P" or "" (no phenotype). Frequentist and Bayesian
+  // models, method and covariates as given; every covariate is chosen.
   ClassicalRun(std::vector<Cohort> const& cohorts, std::string const& phenotype_type, core::Method method,
-               std::vector<int> const& frequentist, std::vector<Covariate> const& covariates = {}) {
+               std::vector<int> const& frequentist, std::vector<Covariate> const& covariates = {},
+               std::vector<int> const& bayesian = {}) {
     params.method = method;
     params.frequentist = frequentist;
+    params.bayesian = bayesian;
     params.pheno = phenotype_type.empty() ? "NULL" : "y";
     for (std::size_t c = 0; c < cohorts.size(); ++c) {
       params.data.push_back("cohort" + std::to_string(c + 1) + ".gen");
@@ -128,6 +130,9 @@ public:
     record.frequentist_infos.assign(frequentist.size(), 0);
     record.frequentist_betas.assign(frequentist.size(), std::vector<double>());
     record.frequentist_ses.assign(frequentist.size(), std::vector<double>());
+    record.bayesian_log10_bfs.assign(bayesian.size(), 0);
+    record.bayesian_betas.assign(bayesian.size(), std::vector<double>());
+    record.bayesian_ses.assign(bayesian.size(), std::vector<double>());
     record.het_odds_ratio.assign(3, 0);
     record.hom_odds_ratio.assign(3, 0);
     record.all_odds_ratio.assign(3, 0);

@@ -1,7 +1,9 @@
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@ struct RunContext {
       argv.push_back(&arg[0]);
     }
     params.tee.add_stream("screen", screen);
+    params.errors.add_stream("screen", screen);
     params.process_options(int(argv.size()), argv.data());
     context.reset(new core::context(params));
   }
@@ -40,6 +43,54 @@ struct RunContext {
   core::parameters params;
   std::unique_ptr<core::context> context;
 };
+
+TEST(contextTest, EveryRunErrorIsFormattedWithItsFileAndReason) {
+  struct Case {
+    std::function<void()> raise;
+    std::string expected;
+  };
+  std::string const quitting = "!! Quitting.\n";
+  std::vector<Case> const cases = {
+      {[] { throw genfile::DuplicateIndividualError("s.sample", "a1", "", 7, 0); },
+       "\n!! Error: (genfile::DuplicateIndividualError) A duplicate sample occurs on line 8 of the file "
+       "\"s.sample\".\n" +
+           quitting},
+      {[] {
+         throw genfile::MalformedInputError("g.gen", "the genotype probability -0.5 is negative (sample 1)", 2, 5);
+       },
+       "\n!! Error: (genfile::MalformedInputError): Source \"g.gen\" is malformed on line 3, column 6: the genotype "
+       "probability -0.5 is negative (sample 1).\n" +
+           quitting},
+      {[] { throw genfile::MismatchError("f()", "samples", "a", "b"); }, quitting},
+      {[] { throw genfile::BadArgumentError("f()", "x=1", "too big"); },
+       "!! Error in function: f(), argument(s): x=1: In argument(s) x=1 to function f(): too big.\n" + quitting},
+      {[] {
+         throw genfile::ResourceNotOpenedError("g.gen", genfile::ResourceNotOpenedError::eInput, "it does not exist");
+       },
+       "\n!! Error: (genfile::ResourceNotOpenedError): The input file \"g.gen\" cannot be opened: it does not "
+       "exist.\n" +
+           quitting},
+      {[] { throw genfile::OutputError("r.txt", "No space left on device"); },
+       "\n!! Error: (genfile::OutputError): The output file \"r.txt\" could not be written: No space left on "
+       "device.\n" +
+           quitting},
+      {[] { throw genfile::FileNotFoundError("g_chr#.gen"); },
+       "\n!! Error: (genfile::FileNotFoundError): no file matches \"g_chr#.gen\".\n" + quitting},
+      {[] { throw genfile::OperationFailedError("f()", "g.gen", "reset to start"); },
+       "\n!! Error: (genfile::OperationFailedError): the operation \"reset to start\" failed on source \"g.gen\" (in "
+       "f()).\n" +
+           quitting},
+      {[] { throw appcontext::HaltProgramWithReturnCode(-1); }, ""},
+      {[] { throw std::runtime_error("internal"); }, ""},
+  };
+  for (Case const& c : cases) {
+    try {
+      c.raise();
+    } catch (std::exception const& e) {
+      EXPECT_EQ(core::context::format_error(e), c.expected) << e.what();
+    }
+  }
+}
 
 TEST(contextTest, OrdinalTexts) {
   struct Case {

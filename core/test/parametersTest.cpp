@@ -59,131 +59,146 @@ TEST(parametersTest, option_values_fill_the_typed_fields) {
     Strings args;
     std::function<void(core::parameters const&)> check;
   };
-  std::vector<Case> const cases = {{{"-data", "a.gen", "a.sample", "b.gen", "b.sample", "-summary_stats_only"},
-                                    [](core::parameters const& p) {
-                                      EXPECT_EQ(p.data, (Strings{"a.gen", "b.gen"}));
-                                      EXPECT_EQ(p.sample_data, (Strings{"a.sample", "b.sample"}));
-                                      EXPECT_TRUE(p.flags.at("summary_stats_only"));
-                                      EXPECT_FALSE(p.flags.at("use_raw_covariates"));
-                                      // defaults as the option table declares them
-                                      EXPECT_EQ(p.tolerance, 0.001);
-                                      EXPECT_EQ(p.chunk, 100);
-                                      EXPECT_EQ(p.singular_value_limit, 1.0);
-                                      EXPECT_EQ(p.lower_sample_limit, 100);
-                                      EXPECT_EQ(p.sex_column, "sex");
-                                      EXPECT_EQ(p.missing_code, "NA");
-                                      EXPECT_EQ(p.genotype_field, ":genotypes:");
-                                      EXPECT_EQ(p.genotype_probability_scale, "identity");
-                                      EXPECT_EQ(p.prior_cov, (std::vector<double>{0, 1000}));
-                                      EXPECT_EQ(p.prior_add, (std::vector<double>{0, 1, 0, 0.04}));
-                                    }},
-                                   {with_test({"-frequentist", "ADD", "Dom", "3", "3"}),
-                                    [](core::parameters const& p) {
-                                      EXPECT_EQ(p.frequentist, (std::vector<int>{1, 1, 2, 3, 3}));
-                                    }},
-                                   {{"-data", "a", "b", "-bayesian", "het+hom", "GEN", "-method", "expected", "-pheno",
-                                     "y", "-mean_bf", "2", "-1"},
-                                    [](core::parameters const& p) {
-                                      EXPECT_EQ(p.bayesian, (std::vector<int>{6, 4}));
-                                      EXPECT_EQ(p.method, core::METHOD_EXPECTED);
-                                      EXPECT_TRUE(p.renorm);
-                                      EXPECT_EQ(p.pheno, "y");
-                                      EXPECT_TRUE(p.use_mean_bf);
-                                      EXPECT_EQ(p.mean_bf, (std::vector<int>{2, -1}));
-                                    }},
-                                   {with_test({}, "newml"),
-                                    [](core::parameters const& p) {
-                                      EXPECT_EQ(p.method, core::METHOD_NEWML);
-                                      EXPECT_EQ(p.frequentist, (std::vector<int>{1}));
-                                      EXPECT_FALSE(p.renorm);
-                                    }},
-                                   {{"-data", "a", "b", "-frequentist", "1", "-bayesian", "2", "-method", "em",
-                                     "-mpheno", "q", "r"},
-                                    [](core::parameters const& p) {
-                                      EXPECT_TRUE(p.frequentist.empty());
-                                      EXPECT_EQ(p.bayesian, (std::vector<int>{2}));
-                                      EXPECT_EQ(p.mpheno, (Strings{"q", "r"}));
-                                      EXPECT_EQ(p.method, core::METHOD_EM);
-                                      EXPECT_FALSE(p.renorm);
-                                    }},
-                                   {with_test(
-                                        {"-cov_names", "age", "sex", "-stratify_on", "site", "-sex_column", "gender"}),
-                                    [](core::parameters const& p) {
-                                      EXPECT_EQ(p.cov_names, (Strings{"age", "sex"}));
-                                      EXPECT_FALSE(p.no_covariates);
-                                      EXPECT_TRUE(p.covariate_columns.empty());
-                                      EXPECT_EQ(p.stratify_on, (Strings{"site"}));
-                                      EXPECT_EQ(p.sex_column, "gender");
-                                    }},
-                                   {with_test({"-cov_all_continuous"}),
-                                    [](core::parameters const& p) {
-                                      EXPECT_EQ(p.covariate_columns, (std::vector<int>{-3}));
-                                      EXPECT_FALSE(p.no_covariates);
-                                    }},
-                                   {with_test({"-prior_add", "0", "2", "0", "0.3", "-prior_gen", "1", "2", "3", "4",
-                                               "5", "6", "-prior_cov", "0.5", "50", "-t_prior", "-t_df", "5"}),
-                                    [](core::parameters const& p) {
-                                      EXPECT_EQ(p.prior_add[0], 0);
-                                      EXPECT_EQ(p.prior_add[1], 4);
-                                      EXPECT_EQ(p.prior_add[2], 0);
-                                      EXPECT_NEAR(p.prior_add[3], 0.09, 1e-15);
-                                      EXPECT_EQ(p.prior_gen, (std::vector<double>{1, 4, 3, 16, 5, 36}));
-                                      EXPECT_EQ(p.prior_dom, (std::vector<double>{0, 1, 0, 0.25}));
-                                      // mean and variance, as the default and the likelihood-model tests read them
-                                      EXPECT_EQ(p.prior_cov, (std::vector<double>{0.5, 50}));
-                                      EXPECT_TRUE(p.t_prior);
-                                      EXPECT_EQ(p.t_df, 5);
-                                    }},
-                                   {with_test({"-prior_cov", "0", "1000"}),
-                                    [](core::parameters const&
-                                           p) { EXPECT_EQ(p.prior_cov, (std::vector<double>{0, 1000})); }},
-                                   {with_test({"-prior_qt_V_b", "0.25", "-prior_mqt_Q", "-2"}),
-                                    [](core::parameters const& p) {
-                                      EXPECT_EQ(p.prior_qt_V_b, 0.25);
-                                      EXPECT_EQ(p.prior_mqt_Q, -2);
-                                      EXPECT_EQ(p.prior_qt_mean_b, -999);
-                                      EXPECT_EQ(p.prior_qt_a, -999);
-                                    }},
-                                   {with_test({"-snpid", "rs2",
-                                               "rs1",    "rs2",
-                                               "-range", "1:100-200",
-                                               "X:5-10", "-info_limit",
-                                               "0.5",    "-chunk",
-                                               "7",      "-max_iterations",
-                                               "0",      "-tolerance",
-                                               "1e-6",   "-total_prob_limit",
-                                               "0.2",    "-call_thresh",
-                                               "0.95",   "-singular_value_limit",
-                                               "0.001",  "-lower_sample_limit",
-                                               "0"}),
-                                    [](core::parameters const& p) {
-                                      EXPECT_EQ(p.snpid, (std::set<std::string>{"rs1", "rs2"}));
-                                      EXPECT_EQ(p.range, "1:100-200 X:5-10");
-                                      EXPECT_EQ(p.info_limit, 0.5);
-                                      EXPECT_EQ(p.chunk, 7);
-                                      EXPECT_EQ(p.max_iterations, 0);
-                                      EXPECT_EQ(p.tolerance, 1e-6);
-                                      EXPECT_EQ(p.total_prob_limit, 0.2);
-                                      EXPECT_EQ(p.call_thresh, 0.95);
-                                      EXPECT_EQ(p.singular_value_limit, 0.001);
-                                      EXPECT_EQ(p.lower_sample_limit, 0);
-                                    }},
-                                   {with_test({"-hwe", "-onechunk", "-printids", "-print_samples", "-debugkw2",
-                                               "-renorm", "-overlap", "-use_raw_covariates", "-genotype_field", "GP",
-                                               "-genotype_probability_scale", "phred", "-missing_code", "-9,NA",
-                                               "-exclude_samples", "x.txt", "y.txt", "-exclude_snps", "s.txt"}),
-                                    [](core::parameters const& p) {
-                                      EXPECT_TRUE(p.hwe && p.onechunk && p.printids && p.print_samples && p.debugkw2 &&
-                                                  p.renorm);
-                                      EXPECT_FALSE(p.debugkw);
-                                      EXPECT_TRUE(p.flags.at("overlap"));
-                                      EXPECT_TRUE(p.flags.at("use_raw_covariates"));
-                                      EXPECT_EQ(p.genotype_field, "GP");
-                                      EXPECT_EQ(p.genotype_probability_scale, "phred");
-                                      EXPECT_EQ(p.missing_code, "-9,NA");
-                                      EXPECT_EQ(p.exclude_samples, (Strings{"x.txt", "y.txt"}));
-                                      EXPECT_EQ(p.exclude_snps, (Strings{"s.txt"}));
-                                    }}};
+  std::vector<Case> const cases = {
+      {{"-data", "a.gen", "a.sample", "b.gen", "b.sample", "-summary_stats_only"},
+       [](core::parameters const& p) {
+         EXPECT_EQ(p.data, (Strings{"a.gen", "b.gen"}));
+         EXPECT_EQ(p.sample_data, (Strings{"a.sample", "b.sample"}));
+         EXPECT_TRUE(p.flags.at("summary_stats_only"));
+         EXPECT_FALSE(p.flags.at("use_raw_covariates"));
+         // defaults as the option table declares them
+         EXPECT_EQ(p.tolerance, 0.001);
+         EXPECT_EQ(p.chunk, 100);
+         EXPECT_EQ(p.singular_value_limit, 1.0);
+         EXPECT_EQ(p.lower_sample_limit, 100);
+         EXPECT_EQ(p.sex_column, "sex");
+         EXPECT_EQ(p.missing_code, "NA");
+         EXPECT_EQ(p.genotype_field, ":genotypes:");
+         EXPECT_EQ(p.genotype_probability_scale, "identity");
+         EXPECT_EQ(p.prior_cov, (std::vector<double>{0, 1000}));
+         EXPECT_EQ(p.prior_add, (std::vector<double>{0, 1, 0, 0.04}));
+       }},
+      {with_test({"-frequentist", "ADD", "Dom", "3", "3"}),
+       [](core::parameters const& p) {
+         EXPECT_EQ(p.frequentist, (std::vector<int>{1, 1, 2, 3, 3}));
+       }},
+      {{"-data", "a", "b", "-bayesian", "het+hom", "GEN", "-method", "expected", "-pheno", "y", "-mean_bf", "2", "1"},
+       [](core::parameters const& p) {
+         EXPECT_EQ(p.bayesian, (std::vector<int>{6, 4}));
+         EXPECT_EQ(p.method, core::METHOD_EXPECTED);
+         EXPECT_TRUE(p.renorm);
+         EXPECT_EQ(p.pheno, "y");
+         EXPECT_TRUE(p.use_mean_bf);
+         EXPECT_EQ(p.mean_bf, (std::vector<int>{2, 1}));
+       }},
+      {with_test({}, "newml"),
+       [](core::parameters const& p) {
+         EXPECT_EQ(p.method, core::METHOD_NEWML);
+         EXPECT_EQ(p.frequentist, (std::vector<int>{1}));
+         EXPECT_FALSE(p.renorm);
+       }},
+      {{"-data", "a", "b", "-frequentist", "1", "-bayesian", "2", "-method", "em", "-mpheno", "q", "r"},
+       [](core::parameters const& p) {
+         EXPECT_TRUE(p.frequentist.empty());
+         EXPECT_EQ(p.bayesian, (std::vector<int>{2}));
+         EXPECT_EQ(p.mpheno, (Strings{"q", "r"}));
+         EXPECT_EQ(p.method, core::METHOD_EM);
+         EXPECT_FALSE(p.renorm);
+       }},
+      {with_test({"-cov_names", "age", "sex", "-stratify_on", "site", "-sex_column", "gender"}, "newml"),
+       [](core::parameters const& p) {
+         EXPECT_EQ(p.cov_names, (Strings{"age", "sex"}));
+         EXPECT_FALSE(p.no_covariates);
+         EXPECT_TRUE(p.covariate_columns.empty());
+         EXPECT_EQ(p.stratify_on, (Strings{"site"}));
+         EXPECT_EQ(p.sex_column, "gender");
+       }},
+      {with_test({"-cov_all_continuous"}),
+       [](core::parameters const& p) {
+         EXPECT_EQ(p.covariate_columns, (std::vector<int>{-3}));
+         EXPECT_FALSE(p.no_covariates);
+       }},
+      {with_test({"-bayesian", "1", "-prior_add", "0", "2",          "0",   "0.3", "-prior_gen", "1",     "2",
+                  "3",         "4", "5",          "6", "-prior_cov", "0.5", "50",  "-t_prior",   "-t_df", "5"}),
+       [](core::parameters const& p) {
+         EXPECT_EQ(p.prior_add[0], 0);
+         EXPECT_EQ(p.prior_add[1], 4);
+         EXPECT_EQ(p.prior_add[2], 0);
+         EXPECT_NEAR(p.prior_add[3], 0.09, 1e-15);
+         EXPECT_EQ(p.prior_gen, (std::vector<double>{1, 4, 3, 16, 5, 36}));
+         EXPECT_EQ(p.prior_dom, (std::vector<double>{0, 1, 0, 0.25}));
+         // mean and variance, as the default and the likelihood-model tests read them
+         EXPECT_EQ(p.prior_cov, (std::vector<double>{0.5, 50}));
+         EXPECT_TRUE(p.t_prior);
+         EXPECT_EQ(p.t_df, 5);
+       }},
+      {with_test({"-bayesian", "1", "-prior_cov", "0", "1000"}),
+       [](core::parameters const& p) {
+         EXPECT_EQ(p.prior_cov, (std::vector<double>{0, 1000}));
+       }},
+      {with_test({"-bayesian", "1", "-prior_qt_V_b", "0.25", "-prior_mqt_Q", "2"}),
+       [](core::parameters const& p) {
+         EXPECT_EQ(p.prior_qt_V_b, 0.25);
+         EXPECT_EQ(p.prior_mqt_Q, 2);
+         EXPECT_EQ(p.prior_qt_mean_b, -999);
+         EXPECT_EQ(p.prior_qt_a, -999);
+       }},
+      {with_test({"-snpid", "rs2",
+                  "rs1",    "rs2",
+                  "-range", "1:100-200",
+                  "X:5-10", "-info_limit",
+                  "0.5",    "-chunk",
+                  "7",      "-max_iterations",
+                  "0",      "-tolerance",
+                  "1e-6",   "-total_prob_limit",
+                  "0.2",    "-singular_value_limit",
+                  "0.001",  "-lower_sample_limit",
+                  "0"},
+                 "score"),
+       [](core::parameters const& p) {
+         EXPECT_EQ(p.snpid, (std::set<std::string>{"rs1", "rs2"}));
+         EXPECT_EQ(p.range, "1:100-200 X:5-10");
+         EXPECT_EQ(p.info_limit, 0.5);
+         EXPECT_EQ(p.chunk, 7);
+         EXPECT_EQ(p.max_iterations, 0);
+         EXPECT_EQ(p.tolerance, 1e-6);
+         EXPECT_EQ(p.total_prob_limit, 0.2);
+         EXPECT_EQ(p.singular_value_limit, 0.001);
+         EXPECT_EQ(p.lower_sample_limit, 0);
+       }},
+      {with_test({"-call_thresh", "0.95"}, "threshold"),
+       [](core::parameters const& p) { EXPECT_EQ(p.call_thresh, 0.95); }},
+      {with_test({"-hwe",
+                  "-onechunk",
+                  "-printids",
+                  "-print_samples",
+                  "-debugkw2",
+                  "-renorm",
+                  "-overlap",
+                  "-use_raw_covariates",
+                  "-cov_all",
+                  "-genotype_field",
+                  "GP",
+                  "-genotype_probability_scale",
+                  "phred",
+                  "-missing_code",
+                  "-9,NA",
+                  "-exclude_samples",
+                  "x.txt",
+                  "y.txt",
+                  "-exclude_snps",
+                  "s.txt"}),
+       [](core::parameters const& p) {
+         EXPECT_TRUE(p.hwe && p.onechunk && p.printids && p.print_samples && p.debugkw2 && p.renorm);
+         EXPECT_FALSE(p.debugkw);
+         EXPECT_TRUE(p.flags.at("overlap"));
+         EXPECT_TRUE(p.flags.at("use_raw_covariates"));
+         EXPECT_EQ(p.genotype_field, "GP");
+         EXPECT_EQ(p.genotype_probability_scale, "phred");
+         EXPECT_EQ(p.missing_code, "-9,NA");
+         EXPECT_EQ(p.exclude_samples, (Strings{"x.txt", "y.txt"}));
+         EXPECT_EQ(p.exclude_snps, (Strings{"s.txt"}));
+       }}};
   for (auto const& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     c.check(*processed(c.args));
@@ -267,6 +282,23 @@ TEST(parametersTest, rejected_values_name_their_option) {
       {with_test({"-chunk", "0"}), "-chunk", "Option \"-chunk\" must be at least 1"},
       {with_test({"-chunk", "-3"}), "-chunk", "Option \"-chunk\" must be at least 1"},
       {with_test({"-max_iterations", "-1"}), "-max_iterations", "Option \"-max_iterations\" must not be negative"},
+      // The Bayesian ml fit needs a step; priors and weights that describe no
+      // prior or no mean.
+      {with_test({"-bayesian", "1", "-max_iterations", "0"}), "-max_iterations",
+       "Option \"-max_iterations\" must be at least 1 with -bayesian"},
+      {with_test({"-bayesian", "1", "2", "-mean_bf", "2", "-1"}), "-mean_bf",
+       "Option \"-mean_bf\" must give weights that are not negative"},
+      {with_test({"-bayesian", "1", "2", "-mean_bf", "0", "0"}), "-mean_bf",
+       "Option \"-mean_bf\" must give weights that are not all 0"},
+      {with_test({"-prior_add", "0", "1", "0", "0", "-t_prior"}), "-prior_add",
+       "Option \"-prior_add\" must give a standard deviation above 0 as its value 4"},
+      {with_test({"-prior_gen", "0", "1", "0", "0.2", "0", "-0.5"}), "-prior_gen",
+       "Option \"-prior_gen\" must give a standard deviation above 0 as its value 6"},
+      {with_test({"-prior_het", "0", "0", "0", "0.5"}), "-prior_het",
+       "Option \"-prior_het\" must give a standard deviation above 0 as its value 2"},
+      {with_test({"-prior_cov", "0", "0"}), "-prior_cov",
+       "Option \"-prior_cov\" must give a variance above 0 as its value 2"},
+      {with_test({"-t_prior", "-t_df", "0"}), "-t_df", "Option \"-t_df\" must be above 0"},
       {with_test({"-lower_sample_limit", "-1"}), "-lower_sample_limit",
        "Option \"-lower_sample_limit\" must not be negative"},
       {with_test({"-info_limit", "0.5x"}), "-info_limit", "Type error."},

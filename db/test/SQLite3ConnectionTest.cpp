@@ -215,27 +215,27 @@ TEST_F(SQLite3ConnectionTest, a_transaction_waits_for_another_process_within_its
   db::Connection::UniquePtr connection = db::Connection::create(filename);
   connection->run_statement("CREATE TABLE T ( value INTEGER )");
 
-  // A lock held briefly is waited for.
+  // A lock held briefly is waited for: the other process's row comes first.
   hold_lock_in_another_process(filename, 0.5, 1);
-  Clock::time_point start = Clock::now();
   {
     db::Transaction::UniquePtr transaction = connection->open_transaction(30);
-    EXPECT_GT(seconds_since(start), 0.2);
     connection->run_statement("INSERT INTO T VALUES( 2 )");
     transaction->commit();
   }
-  EXPECT_EQ(query_database(filename, "SELECT value FROM T ORDER BY value"), (std::vector<SQLRow>{{"1"}, {"2"}}));
+  EXPECT_EQ(query_database(filename, "SELECT value FROM T ORDER BY rowid"), (std::vector<SQLRow>{{"1"}, {"2"}}));
 
   // A lock held longer than the limit ends the wait with an error naming the file.
-  hold_lock_in_another_process(filename, 2.5, 3);
-  start = Clock::now();
+  // (The other process holds it well beyond the limit, so a loaded machine
+  // cannot let it go before the wait ends.)
+  hold_lock_in_another_process(filename, 4, 3);
+  Clock::time_point const start = Clock::now();
   try {
     connection->open_transaction(0.5);
     FAIL() << "expected db::StatementStepError";
   } catch (db::StatementStepError const& e) {
     double const waited = seconds_since(start);
     EXPECT_GT(waited, 0.4);
-    EXPECT_LT(waited, 2.0);
+    EXPECT_LT(waited, 3.5);
     EXPECT_EQ(e.primary_code(), SQLITE_BUSY);
     EXPECT_EQ(e.spec(), filename);
     EXPECT_NE(e.format_message().find("locked by another process; gave up waiting for it after 0.5 seconds"),

@@ -86,7 +86,28 @@ std::string FormatUnsupportedError::format_message() const {
 KeyNotFoundError::KeyNotFoundError(std::string const& source, std::string const& key)
     : InputError(source, ""), m_key(key) {}
 
-ResourceNotOpenedError::ResourceNotOpenedError(std::string const& source) : InputError(source, "") {}
+ResourceNotOpenedError::ResourceNotOpenedError(std::string const& source)
+    : InputError(source, ""), m_direction(eInput) {}
+
+ResourceNotOpenedError::ResourceNotOpenedError(std::string const& source, Direction direction,
+                                               std::string const& reason)
+    : InputError(source, reason), m_direction(direction) {}
+
+std::string ResourceNotOpenedError::format_message() const {
+  if (m_message.empty()) {
+    return InputError::format_message();
+  }
+  return (m_direction == eOutput ? "The output file " + impl::quoted(m_source) + " cannot be opened for writing: "
+                                 : "The input file " + impl::quoted(m_source) + " cannot be opened: ") +
+         m_message + ".";
+}
+
+OutputError::OutputError(std::string const& source, std::string const& message) : InputError(source, message) {}
+
+std::string OutputError::format_message() const {
+  std::string const output = (m_source == "-") ? "The standard output" : "The output file " + impl::quoted(m_source);
+  return output + " could not be written" + impl::message_part(m_message) + ".";
+}
 
 DuplicateKeyError::DuplicateKeyError(std::string const& source, std::string const& key)
     : m_source(source), m_key(key) {}

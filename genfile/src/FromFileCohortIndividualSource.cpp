@@ -37,6 +37,18 @@ bool parse_type_code(std::string const& code, CohortIndividualSource::ColumnType
   }
   return true;
 }
+
+// What a column of the type holds, for the message about a value it refuses.
+char const* expected_value(CohortIndividualSource::ColumnType type) {
+  switch (type) {
+    case CohortIndividualSource::eBinaryPhenotype:
+      return "0 or 1 (control or case)";
+    case CohortIndividualSource::eDiscreteCovariate:
+      return "a level of the covariate";
+    default:
+      return "a finite number";
+  }
+}
 }  // namespace
 }  // namespace impl
 
@@ -137,7 +149,7 @@ void FromFileCohortIndividualSource::read_column_names(std::istream& stream) {
     m_column_names = impl::split_fields(line);
   }
   if (m_column_names.empty()) {
-    throw MalformedInputError(m_filename, int(line_number), -1);
+    throw MalformedInputError(m_filename, "The line of column names is missing", int(line_number), -1);
   }
   for (std::size_t i = 0; i < m_column_names.size(); ++i) {
     std::string const lower_name = string_utils::to_lower(m_column_names[i]);
@@ -156,12 +168,16 @@ void FromFileCohortIndividualSource::read_column_types(std::istream& stream) {
     codes = impl::split_fields(line);
   }
   if (codes.size() != m_column_names.size()) {
-    throw MalformedInputError(m_filename, int(line_number), -1);
+    throw MalformedInputError(m_filename,
+                              "The line of column types has " + std::to_string(codes.size()) +
+                                  " entries, but there are " + std::to_string(m_column_names.size()) + " columns",
+                              int(line_number), -1);
   }
   m_column_types.resize(codes.size());
   for (std::size_t i = 0; i < codes.size(); ++i) {
     if (!impl::parse_type_code(codes[i], &m_column_types[i])) {
-      throw MalformedInputError(m_filename, int(line_number), int(i));
+      throw MalformedInputError(m_filename, "\"" + codes[i] + "\" is not a column type (0, D, C, B or P)",
+                                int(line_number), int(i));
     }
   }
 }
@@ -207,7 +223,12 @@ void FromFileCohortIndividualSource::read_samples(std::istream& stream) {
   for (std::size_t line_number = m_number_of_comment_lines + 2; read_line(stream, &line, line_number); ++line_number) {
     std::vector<std::string> const fields = impl::split_fields(line);
     if (fields.size() != m_column_names.size()) {
-      throw MalformedInputError(m_filename, int(line_number), -1);
+      throw MalformedInputError(m_filename,
+                                fields.empty()
+                                    ? std::string("The line is empty")
+                                    : "The line has " + std::to_string(fields.size()) + " fields, but there are " +
+                                          std::to_string(m_column_names.size()) + " columns",
+                                int(line_number), -1);
     }
     std::vector<Entry> row(fields.size());
     for (std::size_t j = 0; j < fields.size(); ++j) {
@@ -220,7 +241,10 @@ void FromFileCohortIndividualSource::read_samples(std::istream& stream) {
         try {
           row[j] = m_get_entry_from_string(fields[j], m_column_types[j]);
         } catch (string_utils::StringConversionError const&) {
-          throw MalformedInputError(m_filename, int(line_number), int(j));
+          throw MalformedInputError(m_filename,
+                                    "Column \"" + m_column_names[j] + "\" expects " +
+                                        impl::expected_value(m_column_types[j]) + ", found \"" + fields[j] + "\"",
+                                    int(line_number), int(j));
         }
       }
     }

@@ -6,15 +6,25 @@
 #include "genfile/ValueSetter.hpp"
 #include "genfile/file_utils.hpp"
 #include "genfile/gen/gen.hpp"
+#include "genfile/vcf/GenotypeSetterBase.hpp"
+#include "impl/rewind_input.hpp"
 
 namespace genfile {
 namespace impl {
 namespace {
 // Delivers the probabilities of one GEN line from the source's buffer,
 // which is reused from line to line: valid until the source is next used.
+// A value that the setter refuses as a probability is reported at its place
+// in the file: line (counted from 0) and column of the sample's first
+// probability field.
 class GenFileSNPDataReader : public VariantDataReader {
 public:
-  explicit GenFileSNPDataReader(std::vector<double> const& genotypes) : m_genotypes(genotypes) {}
+  GenFileSNPDataReader(std::vector<double> const& genotypes, std::string const& filename, std::size_t line,
+                       std::size_t first_probability_column)
+      : m_genotypes(genotypes),
+        m_filename(filename),
+        m_line(line),
+        m_first_probability_column(first_probability_column) {}
 
   VariantDataReader& get(std::string const& spec, PerSampleSetter& setter) override {
     if (spec != "GP" && spec != ":genotypes:") {
@@ -24,13 +34,21 @@ public:
     std::size_t const N = get_number_of_samples();
     setter.set_number_of_samples(N);
     setter.set_number_of_alleles(2);
-    for (std::size_t i = 0; i < N; ++i) {
-      setter.set_sample(i);
-      setter.set_number_of_entries(3);
-      setter.set_order_type(ePerUnorderedGenotype, eProbability);
-      setter(m_genotypes[3 * i]);
-      setter(m_genotypes[3 * i + 1]);
-      setter(m_genotypes[3 * i + 2]);
+    try {
+      for (std::size_t i = 0; i < N; ++i) {
+        setter.set_sample(i);
+        setter.set_number_of_entries(3);
+        setter.set_order_type(ePerUnorderedGenotype, eProbability);
+        setter(m_genotypes[3 * i]);
+        setter(m_genotypes[3 * i + 1]);
+        setter(m_genotypes[3 * i + 2]);
+      }
+    } catch (vcf::InvalidProbabilityError const& error) {
+      // A faulty sum is reported at the sample's first field.
+      std::size_t const column =
+          m_first_probability_column + 3 * error.sample() + std::size_t(error.entry() < 0 ? 0 : error.entry());
+      throw MalformedInputError(m_filename, error.message() + " (sample " + std::to_string(error.sample() + 1) + ")",
+                                int(m_line), int(column));
     }
     return *this;
   }
@@ -47,6 +65,9 @@ public:
 
 private:
   std::vector<double> const& m_genotypes;
+  std::string const m_filename;
+  std::size_t const m_line;
+  std::size_t const m_first_probability_column;
 };
 }  // namespace
 }  // namespace impl
@@ -137,9 +158,11 @@ void GenFileSNPDataSource::read_snp_identifying_data_impl(std::uint32_t* number_
 }
 
 VariantDataReader::UniquePtr GenFileSNPDataSource::read_variant_data_impl() {
-  gen::impl::parse_probabilities(m_line, m_probabilities_start, m_have_chromosome_column ? 6 : 5, m_number_of_samples,
+  std::size_t const first_probability_column = m_have_chromosome_column ? 6 : 5;
+  gen::impl::parse_probabilities(m_line, m_probabilities_start, first_probability_column, m_number_of_samples,
                                  m_filename, m_number_of_lines_read - 1, &m_genotypes);
-  return VariantDataReader::UniquePtr(new impl::GenFileSNPDataReader(m_genotypes));
+  return VariantDataReader::UniquePtr(
+      new impl::GenFileSNPDataReader(m_genotypes, m_filename, m_number_of_lines_read - 1, first_probability_column));
 }
 
 void GenFileSNPDataSource::ignore_snp_probability_data_impl() {
@@ -147,26 +170,8 @@ void GenFileSNPDataSource::ignore_snp_probability_data_impl() {
 }
 
 void GenFileSNPDataSource::reset_to_start_impl() {
-  bool sought = false;
-  try {
-    m_stream->clear();
-    m_stream->seekg(0);
-    sought = !m_stream->fail();
-  } catch (std::ios_base::failure const&) {
-    // A stream that cannot seek may say so by throwing.
-  }
-  if (!sought) {
-    if (!m_can_reopen) {
-      throw OperationFailedError("genfile::GenFileSNPDataSource::reset_to_start_impl()", get_source_spec(),
-                                 "reset to start");
-    }
-    try {
-      m_stream = open_text_file_for_input(m_filename, m_compression_type);
-    } catch (ResourceNotOpenedError const&) {
-      throw OperationFailedError("genfile::GenFileSNPDataSource::reset_to_start_impl()", get_source_spec(),
-                                 "reset to start");
-    }
-  }
+  impl::rewind_input(&m_stream, m_filename, m_compression_type, m_can_reopen,
+                     "genfile::GenFileSNPDataSource::reset_to_start_impl()", get_source_spec());
   m_good = true;
   m_number_of_lines_read = 0;
 }

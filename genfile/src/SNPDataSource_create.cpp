@@ -3,8 +3,13 @@
 #include <iostream>
 #include <string>
 #include "genfile/BGenFileSNPDataSource.hpp"
+#include "genfile/BedFileSNPDataSource.hpp"
+#include "genfile/BrindleHaplotypesSNPDataSource.hpp"
+#include "genfile/CorribHaplotypesSNPDataSource.hpp"
+#include "genfile/DosageFileSNPDataSource.hpp"
 #include "genfile/Error.hpp"
 #include "genfile/GenFileSNPDataSource.hpp"
+#include "genfile/HapmapHaplotypesSNPDataSource.hpp"
 #include "genfile/SNPDataSource.hpp"
 #include "genfile/VCFFormatSNPDataSource.hpp"
 #include "genfile/uniformise.hpp"
@@ -38,17 +43,17 @@ SNPDataSource::UniquePtr open_vcf(SourceArguments const& arguments) {
   return SNPDataSource::UniquePtr(new VCFFormatSNPDataSource(arguments.filename, arguments.metadata));
 }
 
-// A format whose reader is not part of this build.
-template <char const* format>
-SNPDataSource::UniquePtr refuse(SourceArguments const& arguments) {
-  throw FormatUnsupportedError(arguments.filename, format);
+template <typename Source>
+SNPDataSource::UniquePtr open_with_chromosome(SourceArguments const& arguments) {
+  return SNPDataSource::UniquePtr(new Source(arguments.filename, arguments.chromosome));
 }
 
-char const dosage_format[] = "dosage";
-char const hapmap_haplotypes_format[] = "hapmap_haplotypes";
-char const brindle_haplotypes_format[] = "brindle_haplotypes";
-char const corrib_haplotypes_format[] = "corrib_haplotypes";
-char const binary_ped_format[] = "binary_ped";
+// The name ends in ".bed" (checked by the factory); the BIM and FAM files
+// are named alike.
+SNPDataSource::UniquePtr open_binary_ped(SourceArguments const& arguments) {
+  std::string const stem = arguments.filename.substr(0, arguments.filename.size() - 4);
+  return SNPDataSource::UniquePtr(new BedFileSNPDataSource(arguments.filename, stem + ".bim", stem + ".fam"));
+}
 
 struct FileType {
   char const* keyword;
@@ -60,21 +65,29 @@ struct FileType {
 FileType const file_types[] = {{"bgen", &open_bgen},
                                {"vcf", &open_vcf},
                                {"gen", &open_gen},
-                               {"dosage", &refuse<dosage_format>},
-                               {"hapmap_haplotypes", &refuse<hapmap_haplotypes_format>},
-                               {"brindle_haplotypes", &refuse<brindle_haplotypes_format>},
-                               {"corrib_haplotypes", &refuse<corrib_haplotypes_format>},
-                               {"binary_ped", &refuse<binary_ped_format>}};
+                               {"dosage", &open_with_chromosome<DosageFileSNPDataSource>},
+                               {"hapmap_haplotypes", &open_with_chromosome<HapmapHaplotypesSNPDataSource>},
+                               {"brindle_haplotypes", &open_with_chromosome<BrindleHaplotypesSNPDataSource>},
+                               {"corrib_haplotypes", &open_with_chromosome<CorribHaplotypesSNPDataSource>},
+                               {"binary_ped", &open_binary_ped}};
 
 std::string list_of_file_types() {
-  std::string result = "\"guess\"";
-  for (FileType const& type : file_types) {
-    result += std::string(", \"") + type.keyword + "\"";
+  std::string result;
+  for (std::string const& type : SNPDataSource::get_file_types()) {
+    result += (result.empty() ? "\"" : ", \"") + type + "\"";
   }
   return result;
 }
 }  // namespace
 }  // namespace impl
+
+std::vector<std::string> SNPDataSource::get_file_types() {
+  std::vector<std::string> result = {"guess"};
+  for (impl::FileType const& type : impl::file_types) {
+    result.push_back(type.keyword);
+  }
+  return result;
+}
 
 SNPDataSource::UniquePtr SNPDataSource::create(std::string const& filename, Chromosome chromosome,
                                                boost::optional<Metadata> const& metadata, std::string const& filetype) {

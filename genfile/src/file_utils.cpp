@@ -1,6 +1,7 @@
 #include "genfile/file_utils.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,15 +93,61 @@ bool is_gzip(CompressionType const& compression_type) {
   return compression_type == CompressionType("gzip_compression");
 }
 
+// The folder part of filename: "." for a bare name, "/" for a file in the root.
+std::string folder_of(std::string const& filename) {
+  std::size_t const slash = filename.rfind('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? "/" : filename.substr(0, slash);
+}
+
+// Why a file could not be opened, from the system's error code: the
+// folder that is missing is named, since "No such file or directory" does
+// not say which of the two is meant.
+std::string describe_open_failure(std::string const& filename, int error) {
+  struct stat status;
+  if (error == ENOENT) {
+    std::string const folder = folder_of(filename);
+    if (::stat(folder.c_str(), &status) != 0) {
+      return "the folder \"" + folder + "\" does not exist";
+    }
+    return "it does not exist";
+  }
+  if (error == EISDIR) {
+    return "it is a folder, not a file";
+  }
+  if (error == ENOTDIR) {
+    return "a part of its folder path is not a folder";
+  }
+  return std::strerror(error);
+}
+
+// Throws ResourceNotOpenedError with the reason why filename cannot be read.
+[[noreturn]] void throw_unreadable(std::string const& filename) {
+  int const descriptor = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+  int const error = errno;
+  if (descriptor >= 0) {
+    ::close(descriptor);
+  }
+  throw ResourceNotOpenedError(filename, ResourceNotOpenedError::eInput,
+                               descriptor >= 0 ? "it could not be read" : describe_open_failure(filename, error));
+}
+
 std::unique_ptr<std::istream> open_file_for_input(std::string const& filename, CompressionType const& compression_type,
                                                   std::ios::openmode mode) {
+  // A folder opens like a file on this system and then reads as empty.
+  struct stat status;
+  if (::stat(filename.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    throw ResourceNotOpenedError(filename, ResourceNotOpenedError::eInput, describe_open_failure(filename, EISDIR));
+  }
   std::unique_ptr<io::filtering_istream> stream(new io::filtering_istream);
   if (is_gzip(compression_type)) {
     stream->push(NamedGzipDecompressor(filename));
   }
   io::file_source file(filename, mode);
   if (!file.is_open()) {
-    throw ResourceNotOpenedError(filename);
+    throw_unreadable(filename);
   }
   stream->push(file);
   stream->exceptions(std::ios::badbit);
@@ -116,8 +163,10 @@ std::unique_ptr<std::istream> open_file_for_input(std::string const& filename, C
 class OutputFileBuffer : public std::streambuf {
 public:
   // Opens filename (or takes the standard output, for to_stdout) and throws
-  // ResourceNotOpenedError when it cannot be opened.
-  OutputFileBuffer(std::string const& filename, bool gzip, bool to_stdout)
+  // ResourceNotOpenedError when it cannot be opened. With replace, a regular
+  // file (or a new one) is written under a temporary name in its folder and
+  // moved over filename when it is closed without a failure.
+  OutputFileBuffer(std::string const& filename, bool gzip, bool to_stdout, bool replace)
       : m_filename(filename), m_descriptor(-1), m_owns_descriptor(!to_stdout), m_buffer(1 << 16), m_closed(false) {
     if (gzip) {
       m_compressor.reset(new io::gzip_compressor());
@@ -126,10 +175,10 @@ public:
       // What was written to std::cout before goes first.
       std::cout.flush();
       m_descriptor = STDOUT_FILENO;
-    } else {
+    } else if (!(replace && open_temporary())) {
       m_descriptor = ::open(filename.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       if (m_descriptor == -1) {
-        throw ResourceNotOpenedError(filename);
+        throw ResourceNotOpenedError(filename, ResourceNotOpenedError::eOutput, describe_open_failure(filename, errno));
       }
     }
     setp(m_buffer.data(), m_buffer.data() + m_buffer.size());
@@ -169,17 +218,42 @@ public:
           record_failure(std::string("the data could not be compressed (") + e.what() + ")");
         }
       }
-      m_closed = true;
-      setp(nullptr, nullptr);
-      m_compressor.reset();
-      if (m_owns_descriptor && ::close(m_descriptor) != 0 && errno != EINTR) {
-        record_failure(std::string("the file could not be closed (") + std::strerror(errno) + ")");
+      release_descriptor();
+      if (!m_temporary.empty()) {
+        // An output that failed is not complete: the file it was to
+        // replace keeps its contents.
+        if (m_failure.empty() && ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+          record_failure("it could not be moved into place from \"" + m_temporary + "\" (" + std::strerror(errno) +
+                         ")");
+        }
+        if (!m_failure.empty()) {
+          ::unlink(m_temporary.c_str());
+        }
+        m_temporary.clear();
       }
-      m_descriptor = -1;
     }
     if (!m_failure.empty()) {
-      throw InputError(m_filename, m_failure);
+      throw OutputError(m_filename, m_failure);
     }
+  }
+
+  // See discard_output_file.
+  void discard() {
+    if (m_closed) {
+      return;
+    }
+    if (m_temporary.empty()) {
+      // Written directly: there is nothing to go back to.
+      try {
+        close();
+      } catch (InputError const&) {
+      }
+      return;
+    }
+    setp(m_buffer.data(), m_buffer.data());
+    release_descriptor();
+    ::unlink(m_temporary.c_str());
+    m_temporary.clear();
   }
 
 protected:
@@ -211,10 +285,76 @@ private:
     }
   };
 
+  // Creates the temporary file that stands in for filename until close(),
+  // when filename is a regular file or does not exist yet; returns false
+  // when filename is to be written directly (a device, a pipe, a dangling
+  // link, or a file in a folder that only lets it be rewritten in place).
+  bool open_temporary() {
+    struct stat link_status, status;
+    bool const exists = ::lstat(m_filename.c_str(), &link_status) == 0;
+    bool const resolves = ::stat(m_filename.c_str(), &status) == 0;
+    if (exists && !resolves) {
+      return false;
+    }
+    if (exists && S_ISDIR(status.st_mode)) {
+      throw ResourceNotOpenedError(m_filename, ResourceNotOpenedError::eOutput,
+                                   describe_open_failure(m_filename, EISDIR));
+    }
+    if (exists && !S_ISREG(status.st_mode)) {
+      return false;
+    }
+    m_target = m_filename;
+    if (exists) {
+      // A link is written through: the file it points to is replaced.
+      std::unique_ptr<char, void (*)(void*)> const resolved(::realpath(m_filename.c_str(), nullptr), std::free);
+      if (resolved) {
+        m_target = resolved.get();
+      }
+      if (::access(m_target.c_str(), W_OK) != 0) {
+        throw ResourceNotOpenedError(m_filename, ResourceNotOpenedError::eOutput,
+                                     describe_open_failure(m_filename, errno));
+      }
+    }
+    std::string const folder = folder_of(m_target);
+    std::string name = m_target.substr(m_target.rfind('/') == std::string::npos ? 0 : m_target.rfind('/') + 1);
+    std::vector<char> name_template;
+    std::string const pattern = (folder == "." ? "" : folder + "/") + name + ".tmp-XXXXXX";
+    name_template.assign(pattern.begin(), pattern.end());
+    name_template.push_back('\0');
+    m_descriptor = ::mkostemp(name_template.data(), O_CLOEXEC);
+    if (m_descriptor == -1) {
+      int const error = errno;
+      if (exists && (error == EACCES || error == EPERM || error == EROFS)) {
+        return false;
+      }
+      throw ResourceNotOpenedError(m_filename, ResourceNotOpenedError::eOutput, describe_open_failure(m_target, error));
+    }
+    m_temporary = name_template.data();
+    // The permissions an ordinary new file, or the file replaced, would have.
+    mode_t mode = status.st_mode & 07777;
+    if (!exists) {
+      mode_t const mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    ::fchmod(m_descriptor, mode);
+    return true;
+  }
+
+  void release_descriptor() {
+    m_closed = true;
+    setp(nullptr, nullptr);
+    m_compressor.reset();
+    if (m_owns_descriptor && m_descriptor != -1 && ::close(m_descriptor) != 0 && errno != EINTR) {
+      record_failure(std::string("the file could not be closed (") + std::strerror(errno) + ")");
+    }
+    m_descriptor = -1;
+  }
+
   // Hands the buffered bytes on, through the compressor when there is one.
   void write_buffer() {
     if (!m_failure.empty()) {
-      throw InputError(m_filename, m_failure);
+      throw OutputError(m_filename, m_failure);
     }
     if (m_closed) {
       fail("the file was written to after it was closed");
@@ -246,10 +386,10 @@ private:
         continue;
       }
       if (written < 0) {
-        fail(std::string("the data could not be written (") + std::strerror(errno) + ")");
+        fail(std::strerror(errno));
       }
       if (written == 0) {
-        fail("the data could not be written (no byte was accepted)");
+        fail("no byte was accepted");
       }
       data += written;
       n -= static_cast<std::size_t>(written);
@@ -265,10 +405,13 @@ private:
 
   [[noreturn]] void fail(std::string const& what) {
     record_failure(what);
-    throw InputError(m_filename, m_failure);
+    throw OutputError(m_filename, m_failure);
   }
 
   std::string const m_filename;
+  // With a temporary file: its name, and the file it replaces when closed.
+  std::string m_temporary;
+  std::string m_target;
   int m_descriptor;
   bool const m_owns_descriptor;
   std::unique_ptr<io::gzip_compressor> m_compressor;
@@ -279,21 +422,22 @@ private:
 
 class OutputFileStream : public std::ostream {
 public:
-  OutputFileStream(std::string const& filename, bool gzip, bool to_stdout)
-      : std::ostream(nullptr), m_buffer(filename, gzip, to_stdout) {
+  OutputFileStream(std::string const& filename, bool gzip, bool to_stdout, bool replace)
+      : std::ostream(nullptr), m_buffer(filename, gzip, to_stdout, replace) {
     rdbuf(&m_buffer);
     exceptions(std::ios::badbit);
   }
   void close() { m_buffer.close(); }
+  void discard() { m_buffer.discard(); }
 
 private:
   OutputFileBuffer m_buffer;
 };
 
 std::unique_ptr<std::ostream> open_file_for_output(std::string const& filename, CompressionType const& compression_type,
-                                                   bool dash_is_stdout) {
+                                                   bool dash_is_stdout, bool replace = false) {
   return std::unique_ptr<std::ostream>(
-      new OutputFileStream(filename, is_gzip(compression_type), dash_is_stdout && filename == "-"));
+      new OutputFileStream(filename, is_gzip(compression_type), dash_is_stdout && filename == "-", replace));
 }
 }  // namespace
 }  // namespace impl
@@ -339,6 +483,17 @@ std::unique_ptr<std::ostream> open_binary_file_for_output(std::string const& fil
 
 std::unique_ptr<std::ostream> open_binary_file_for_output(std::string const& filename) {
   return open_binary_file_for_output(filename, get_compression_type_indicated_by_filename(filename));
+}
+
+std::unique_ptr<std::ostream> open_text_file_for_replacement(std::string const& filename,
+                                                             CompressionType const& compression_type) {
+  return impl::open_file_for_output(filename, compression_type, true, true);
+}
+
+void discard_output_file(std::ostream& stream) {
+  if (impl::OutputFileStream* file = dynamic_cast<impl::OutputFileStream*>(&stream)) {
+    file->discard();
+  }
 }
 
 void close_output_file(std::ostream& stream) {

@@ -178,6 +178,9 @@ void expect_same_calls(std::vector<VariantRecord> const& expected, std::vector<V
   }
 }
 
+// The layout-1 fixtures hold samples whose values the writer rounded to a
+// sum one unit above 32768 (0.1, 0.2, 0.7 gives 3277 + 6554 + 22938): such
+// rounding is accepted, a larger excess is not (corrupt.table).
 char const* const good_fixtures[] = {"layout0_none", "layout0_zlib", "layout1_none", "layout1_zlib",  "layout1_zstd",
                                      "layout2_none", "layout2_zlib", "layout2_zstd", "layout2_phased"};
 
@@ -343,6 +346,8 @@ TEST(BgenSource, errors_name_the_variant_in_which_the_fault_lies) {
       {"corrupt_truncated_in_last_block.bgen", 2, "is malformed at variant 3: "},
       {"corrupt_fewer_variants_than_header.bgen", 3, "ends after 3 variants, but its header declares 4"},
       {"corrupt_probability_sum_above_1.bgen", 0, "sample 0"},
+      {"corrupt_layout1_probability_sum_above_1.bgen", 0, "variant 1: the stored probabilities of sample 0 sum to"},
+      {"corrupt_phased_flag_2.bgen", 0, "variant 1: the phased flag is 2; only 0 (unphased) and 1 (phased) exist"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.file);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,35 @@ TEST(ValueMappingTest, NormalisingMapsToStandardScores) {
     ASSERT_TRUE(mapped.is_double());
     EXPECT_NEAR(mapped.as<double>(), c.expected, 1e-12);
     EXPECT_NEAR(mapping.get_unmapped_value(mapped).as<double>(), c.x, 1e-12);
+  }
+}
+
+TEST(ValueMappingTest, NormalisingHugeValuesDoesNotOverflow) {
+  // 0, 0, 0 and 1e300: mean 2.5e299, squared deviations 3 x 6.25e598 and
+  // 5.625e599 over n - 1 = 3 give the variance 2.5e599 (beyond a double)
+  // and the standard deviation 5e299, so 1e300 maps to 1.5 and 0 to -0.5.
+  Normalising mapping("weight");
+  mapping.add_source(InMemoryColumn("weight", reals({0, 0, 0, 1e300})));
+  EXPECT_NEAR(mapping.get_mapped_value(VariantEntry(1e300)).as<double>(), 1.5, 1e-12);
+  EXPECT_NEAR(mapping.get_mapped_value(VariantEntry(0.0)).as<double>(), -0.5, 1e-12);
+  EXPECT_NEAR(mapping.get_standard_deviation(), 5e299, 1e-12 * 5e299);
+  EXPECT_NEAR(mapping.get_unmapped_value(VariantEntry(1.5)).as<double>(), 1e300, 1e-12 * 1e300);
+  EXPECT_TRUE(std::isinf(mapping.get_variance()));
+}
+
+TEST(ValueMappingTest, NormalisingRefusesValuesWithoutAFiniteSpread) {
+  double const inf = std::numeric_limits<double>::infinity();
+  for (std::vector<double> const& values :
+       {std::vector<double>{1, inf}, std::vector<double>{-inf, 1}, std::vector<double>{1.7e308, -1.7e308}}) {
+    Normalising mapping("weight");
+    try {
+      mapping.add_source(InMemoryColumn("weight", reals(values)));
+      ADD_FAILURE() << values[0];
+    } catch (genfile::InputError const& e) {
+      EXPECT_EQ(e.message(),
+                "the values of column \"weight\" cannot be normalised: their standard deviation is not a finite number "
+                "(a value is infinite, or the values lie too far apart)");
+    }
   }
 }
 

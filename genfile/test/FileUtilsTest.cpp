@@ -362,26 +362,106 @@ TEST_F(FileUtilsTest, BinaryRoundTrip) {
   EXPECT_EQ(read_lines(*in), "text\n");
 }
 
-TEST_F(FileUtilsTest, FilesThatCannotBeOpened) {
+TEST_F(FileUtilsTest, FilesThatCannotBeOpenedAreErrorsWithTheReason) {
   std::string const missing = path("missing.gen");
   std::string const missing_gz = path("missing.gen.gz");
   std::string const no_dir = path("no/such/dir.txt");
-  std::vector<std::pair<std::string, std::function<void()>>> const cases = {
-      {missing, [&] { genfile::open_text_file_for_input(missing); }},
-      {missing_gz, [&] { genfile::open_text_file_for_input(missing_gz); }},
-      {missing, [&] { genfile::open_binary_file_for_input(missing); }},
-      {missing_gz, [&] { genfile::open_binary_file_for_input(missing_gz, "gzip_compression"); }},
-      {no_dir, [&] { genfile::open_text_file_for_output(no_dir); }},
-      {no_dir, [&] { genfile::open_binary_file_for_output(no_dir, "gzip_compression"); }},
+  std::string const folder = path("folder");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+  std::string const not_there = "\" cannot be opened: it does not exist.";
+  std::string const no_folder =
+      "\" cannot be opened for writing: the folder \"" + path("no/such") + "\" does not exist.";
+  std::string const is_folder = "it is a folder, not a file.";
+  struct Case {
+    std::string name;
+    std::function<void()> open;
+    std::string message;
+  };
+  std::vector<Case> const cases = {
+      {missing, [&] { genfile::open_text_file_for_input(missing); }, "The input file \"" + missing + not_there},
+      {missing_gz, [&] { genfile::open_text_file_for_input(missing_gz); },
+       "The input file \"" + missing_gz + not_there},
+      {missing, [&] { genfile::open_binary_file_for_input(missing); }, "The input file \"" + missing + not_there},
+      {missing_gz, [&] { genfile::open_binary_file_for_input(missing_gz, "gzip_compression"); },
+       "The input file \"" + missing_gz + not_there},
+      {no_dir, [&] { genfile::open_text_file_for_input(no_dir); },
+       "The input file \"" + no_dir + "\" cannot be opened: the folder \"" + path("no/such") + "\" does not exist."},
+      {folder, [&] { genfile::open_text_file_for_input(folder); },
+       "The input file \"" + folder + "\" cannot be opened: " + is_folder},
+      {no_dir, [&] { genfile::open_text_file_for_output(no_dir); }, "The output file \"" + no_dir + no_folder},
+      {no_dir, [&] { genfile::open_binary_file_for_output(no_dir, "gzip_compression"); },
+       "The output file \"" + no_dir + no_folder},
+      {no_dir, [&] { genfile::open_text_file_for_replacement(no_dir, "no_compression"); },
+       "The output file \"" + no_dir + no_folder},
+      {folder, [&] { genfile::open_text_file_for_output(folder); },
+       "The output file \"" + folder + "\" cannot be opened for writing: " + is_folder},
+      {folder, [&] { genfile::open_text_file_for_replacement(folder, "no_compression"); },
+       "The output file \"" + folder + "\" cannot be opened for writing: " + is_folder},
   };
   for (auto const& c : cases) {
     try {
-      c.second();
-      ADD_FAILURE() << "opened " << c.first;
+      c.open();
+      ADD_FAILURE() << "opened " << c.name;
     } catch (genfile::ResourceNotOpenedError const& e) {
-      EXPECT_EQ(e.source(), c.first);
+      EXPECT_EQ(e.source(), c.name);
+      EXPECT_EQ(e.format_message(), c.message);
     }
   }
+}
+
+TEST_F(FileUtilsTest, AReplacementKeepsTheOldFileUntilItIsClosed) {
+  std::string const file = path("results.txt");
+  auto const leftovers = [this]() { return run("ls '" + m_dir + "' | grep -q tmp-"); };
+  struct Case {
+    char const* name;
+    std::function<void(std::ostream&)> finish;
+    std::string expected;
+  };
+  std::vector<Case> const cases = {
+      {"closed", [](std::ostream& out) { genfile::close_output_file(out); }, "new\n"},
+      {"destroyed", [](std::ostream&) {}, "new\n"},
+      {"discarded", [](std::ostream& out) { genfile::discard_output_file(out); }, "old\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(file, "old\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    {
+      auto out = genfile::open_text_file_for_replacement(file, "no_compression");
+      *out << "new\n";
+      out->flush();
+      EXPECT_EQ(read_bytes(file), "old\n");
+      EXPECT_EQ(leftovers(), 0) << "no temporary file while writing";
+      c.finish(*out);
+    }
+    EXPECT_EQ(read_bytes(file), c.expected);
+    EXPECT_NE(leftovers(), 0) << "a temporary file was left behind";
+    struct stat status;
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u) << "the replaced file's permissions are kept";
+  }
+
+  // A new file appears only when complete; a link is written through.
+  std::string const fresh = path("fresh.txt.gz");
+  std::string const target = path("target.txt");
+  std::string const link = path("link.txt");
+  write_bytes(target, "old\n");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  {
+    auto out = genfile::open_text_file_for_replacement(fresh, "gzip_compression");
+    auto through = genfile::open_text_file_for_replacement(link, "no_compression");
+    *out << "compressed\n";
+    *through << "new\n";
+    EXPECT_FALSE(exists(fresh));
+    genfile::close_output_file(*out);
+    genfile::close_output_file(*through);
+  }
+  ASSERT_EQ(run("gzip -dc '" + fresh + "' > '" + path("fresh.txt") + "'"), 0);
+  EXPECT_EQ(read_bytes(path("fresh.txt")), "compressed\n");
+  EXPECT_EQ(read_bytes(target), "new\n");
+  struct stat status;
+  ASSERT_EQ(::lstat(link.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
 }
 
 TEST_F(FileUtilsTest, DashIsStandardOutputForTextOnly) {

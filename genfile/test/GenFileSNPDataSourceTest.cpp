@@ -171,6 +171,11 @@ TEST_F(GenFileTest, DamagedLinesAreErrorsNamingFileAndLine) {
       {"SNP2 rs2 200 A G", false, -1, "Expected a space before probabilities."},
       {"SNP2 rs2 200 A G 1 x 0", false, 6, "Expected a probability, found \"x\""},
       {"SNP2 rs2 200 A G 1 0 0\r", false, 7, "Expected a probability, found \"0\r\""},
+      {"SNP2 rs2 200 A G -0.5 0.5 1", false, 5, "the genotype probability -0.5 is negative (sample 1)"},
+      {"SNP2 rs2 200 A G 90 0 0", false, 5, "the genotype probability 90 is above 1 (sample 1)"},
+      {"SNP2 rs2 200 A G nan 0 1", false, 5, "the genotype probability nan is not a number (sample 1)"},
+      {"SNP2 rs2 200 A G 0 inf 0", false, 6, "the genotype probability inf is infinite (sample 1)"},
+      {"SNP2 rs2 200 A G 0.6 0 0.6", false, 5, "the genotype probabilities sum to 1.2, more than 1 (sample 1)"},
   };
   for (Case const& c : cases) {
     std::string const path = write("damaged.gen", std::string("SNP1 rs1 100 A G 1 0 0\n") + c.second_line + "\n");

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -91,11 +92,14 @@ struct Case {
 
 TEST(GenotypeSetterBase, TurnsEachFormIntoOneTriplePerSample) {
   std::vector<Case> const cases = {
-      {"probabilities pass unchanged, even summing above 1",
+      {"probabilities pass unchanged, also summing up to 1.01 as rounded text does, or a hair below 0",
        "identity",
-       {probs({0.2, 0.3, 0.6}), probs({1, 0, 0})},
-       {{0, 0.2, 0.3, 0.6}, {1, 1, 0, 0}}},
-      {"phred values 0, 10, 20", "phred", {probs({0, 10, 20})}, {{0, 1, 0.1, 0.01}}},
+       {probs({0.2, 0.3, 0.51}), probs({1, 0, 0}), probs({1.005, 0, 0}), probs({-1e-8, 0.5, 0.5})},
+       {{0, 0.2, 0.3, 0.51}, {1, 1, 0, 0}, {2, 1.005, 0, 0}, {3, -1e-8, 0.5, 0.5}}},
+      {"phred values 0, 10, 20 (phred-scaled likelihoods need not sum to 1)",
+       "phred",
+       {probs({0, 10, 20})},
+       {{0, 1, 0.1, 0.01}}},
       {"unphased and phased calls",
        "identity",
        {unphased({0, 1}), unphased({1, 0}), phased({0, 1}), phased({1, 0}), unphased({1, 1}), phased({0, 0})},
@@ -210,6 +214,52 @@ TEST(GenotypeSetterBase, RefusesWhatItCannotRead) {
     RecordingSetter setter;
     setter.set_number_of_samples(2);
     EXPECT_THROW(c.second(setter), genfile::BadArgumentError) << c.first;
+  }
+}
+
+TEST(GenotypeSetterBase, RefusesValuesThatCannotBeProbabilities) {
+  struct Refusal {
+    std::string scale;
+    std::vector<double> values;
+    int entry;
+    char const* message;
+  };
+  double const inf = std::numeric_limits<double>::infinity();
+  std::vector<Refusal> const cases = {
+      {"identity", {-0.5, 0.5, 1}, 0, "the genotype probability -0.5 is negative"},
+      {"identity", {90, 0, 0}, 0, "the genotype probability 90 is above 1"},
+      {"identity", {0, 1.02, 0}, 1, "the genotype probability 1.02 is above 1"},
+      {"identity", {0, 1, std::nan("")}, 2, "the genotype probability nan is not a number"},
+      {"identity", {0, inf, 0}, 1, "the genotype probability inf is infinite"},
+      {"identity", {0.6, 0.6, 0}, -1, "the genotype probabilities sum to 1.2, more than 1"},
+      {"phred", {-3, 0, 10}, 0, "the genotype probability 1.99526 is above 1"},
+      {"phred", {-inf, 0, 10}, 0, "the genotype probability inf is infinite"},
+  };
+  for (Refusal const& c : cases) {
+    RecordingSetter setter(c.scale);
+    setter.set_number_of_samples(2);
+    setter.set_sample(0);
+    setter.set_number_of_entries(3);
+    setter.set_order_type(genfile::ePerUnorderedGenotype, genfile::eProbability);
+    setter(0.0);
+    setter(1.0);
+    setter(0.0);
+    setter.set_sample(1);
+    setter.set_number_of_entries(3);
+    setter.set_order_type(genfile::ePerUnorderedGenotype, genfile::eProbability);
+    try {
+      for (double v : c.values) {
+        setter(v);
+      }
+      ADD_FAILURE() << c.message;
+    } catch (genfile::vcf::InvalidProbabilityError const& e) {
+      EXPECT_EQ(e.sample(), 1u) << c.message;
+      EXPECT_EQ(e.entry(), c.entry) << c.message;
+      EXPECT_EQ(e.message(), c.message);
+    }
+    // The sample before the fault was passed on; the faulty one never is.
+    ASSERT_EQ(setter.triples.size(), 1u) << c.message;
+    EXPECT_EQ(setter.triples[0].i, 0u) << c.message;
   }
 }
 

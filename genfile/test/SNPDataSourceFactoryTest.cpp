@@ -4,8 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "genfile/BedFileSNPDataSource.hpp"
+#include "genfile/BrindleHaplotypesSNPDataSource.hpp"
+#include "genfile/CorribHaplotypesSNPDataSource.hpp"
+#include "genfile/DosageFileSNPDataSource.hpp"
 #include "genfile/Error.hpp"
 #include "genfile/GenFileSNPDataSource.hpp"
+#include "genfile/HapmapHaplotypesSNPDataSource.hpp"
 #include "genfile/SNPDataSource.hpp"
 #include "genfile/VCFFormatSNPDataSource.hpp"
 #include "genfile/file_utils.hpp"
@@ -35,6 +40,11 @@ TEST(Uniformise, GuessesTheTypeFromTheSuffix) {
   for (auto const& c : cases) {
     EXPECT_EQ(genfile::uniformise(c.first), std::make_pair(c.second, c.first)) << c.first;
   }
+}
+
+template <typename Source>
+bool is_a(SNPDataSource const* source) {
+  return dynamic_cast<Source const*>(source) != nullptr;
 }
 
 class SNPDataSourceFactoryTest : public ::testing::Test {
@@ -100,29 +110,40 @@ TEST_F(SNPDataSourceFactoryTest, OpensVcfFilesByKeywordOrSuffix) {
   }
 }
 
-TEST_F(SNPDataSourceFactoryTest, FormatsWithoutAReaderAreRefusedByName) {
+TEST_F(SNPDataSourceFactoryTest, OpensTheOtherFormatsByKeywordOrSuffix) {
+  auto const write = [this](std::string const& name, std::string const& text) {
+    std::string const path = (m_directory / name).string();
+    auto stream = genfile::open_text_file_for_output(path);
+    *stream << text;
+    genfile::close_output_file(*stream);
+    return path;
+  };
+  write("p.bim", "1 rs1 0 100 A G\n");
+  write("p.fam", "s1\n");
+  write("b.legend", "id position a0 a1\nrs1 100 A G\n");
+  std::string const dosage = "chromosome SNPID rsid position alleleA alleleB s1\n1 rs1 rs1 100 A G 1\n";
   struct Case {
-    std::string name;
-    std::string filetype;
-    std::string format;
+    std::string path, filetype;
+    bool (*is_expected_type)(SNPDataSource const*);
   };
   std::vector<Case> const cases = {
-      {"a.dosage", "guess", "dosage"},
-      {"a.bed", "guess", "binary_ped"},
-      {"a.txt", "dosage", "dosage"},
-      {"a.txt", "hapmap_haplotypes", "hapmap_haplotypes"},
-      {"a.txt", "brindle_haplotypes", "brindle_haplotypes"},
-      {"a.txt", "corrib_haplotypes", "corrib_haplotypes"},
-      {".bed", "binary_ped", "binary_ped"},
+      {write("p.bed", std::string("\x6c\x1b\x01\x00", 4)), "guess", &is_a<genfile::BedFileSNPDataSource>},
+      {(m_directory / "p.bed").string(), "binary_ped", &is_a<genfile::BedFileSNPDataSource>},
+      {write("d.dosage", dosage), "guess", &is_a<genfile::DosageFileSNPDataSource>},
+      {write("d.dosage.gz", dosage), "guess", &is_a<genfile::DosageFileSNPDataSource>},
+      {write("d.txt", dosage), "dosage", &is_a<genfile::DosageFileSNPDataSource>},
+      {write("b.haps", "0 1\n"), "brindle_haplotypes", &is_a<genfile::BrindleHaplotypesSNPDataSource>},
+      {write("c.txt", "SNP1 rs1 100 A G 0 1\n"), "corrib_haplotypes", &is_a<genfile::CorribHaplotypesSNPDataSource>},
+      {write("h.txt", "rsID position_b36 s1_A s1_B\nrs1 100 A G\n"), "hapmap_haplotypes",
+       &is_a<genfile::HapmapHaplotypesSNPDataSource>},
   };
   for (Case const& c : cases) {
-    try {
-      SNPDataSource::create(c.name, genfile::Chromosome(), {}, c.filetype);
-      ADD_FAILURE() << c.name << " " << c.filetype;
-    } catch (genfile::FormatUnsupportedError const& e) {
-      EXPECT_EQ(e.source(), c.name);
-      EXPECT_EQ(e.format(), c.format);
-    }
+    SNPDataSource::UniquePtr source = SNPDataSource::create(c.path, genfile::Chromosome(4), {}, c.filetype);
+    EXPECT_TRUE(c.is_expected_type(source.get())) << c.path;
+    EXPECT_EQ(source->number_of_samples(), 1u) << c.path;
+    genfile::SNPIdentifyingData snp;
+    ASSERT_TRUE(source->get_snp_identifying_data(snp)) << c.path;
+    EXPECT_EQ(snp.get_rsid(), "rs1");
   }
 }
 

@@ -16,14 +16,27 @@ using genfile::SNPIdentifyingData;
 using genfile::test::InMemorySNPDataSource;
 using genfile::test::InMemoryVariant;
 
-// Four samples whose probabilities name them: sample i has (i, 10 + i, 20 + i).
+// The probabilities that name sample i: (i, 10 + i, 20 + i) hundredths.
+std::vector<double> named(int i) {
+  return {i / 100.0, (10 + i) / 100.0, (20 + i) / 100.0};
+}
+
+// Four samples whose probabilities name them.
 genfile::SNPDataSource::UniquePtr four_samples(std::string const& spec) {
   std::vector<double> probabilities;
-  for (int i = 0; i < 4; ++i)
-    probabilities.insert(probabilities.end(), {double(i), 10.0 + i, 20.0 + i});
+  for (int i = 0; i < 4; ++i) {
+    std::vector<double> const p = named(i);
+    probabilities.insert(probabilities.end(), p.begin(), p.end());
+  }
   SNPIdentifyingData const snp("SNP1", "rs1", genfile::GenomePosition(1, 100), "A", "G");
   return genfile::SNPDataSource::UniquePtr(
       new InMemorySNPDataSource(spec, 4, {InMemoryVariant{snp, probabilities}, InMemoryVariant{snp, probabilities}}));
+}
+
+// What the caller sees for the filtered sample `index`, which is sample i.
+std::vector<double> seen(int index, int i) {
+  std::vector<double> const p = named(i);
+  return {double(index), p[0], p[1], p[2]};
 }
 
 struct Case {
@@ -33,9 +46,9 @@ struct Case {
 
 TEST(SampleFilteringSNPDataSource, DropsAndRenumbersSamples) {
   std::vector<Case> const cases = {
-      {{}, {{0, 0, 10, 20}, {1, 1, 11, 21}, {2, 2, 12, 22}, {3, 3, 13, 23}}},
-      {{0, 2}, {{0, 1, 11, 21}, {1, 3, 13, 23}}},
-      {{3}, {{0, 0, 10, 20}, {1, 1, 11, 21}, {2, 2, 12, 22}}},
+      {{}, {seen(0, 0), seen(1, 1), seen(2, 2), seen(3, 3)}},
+      {{0, 2}, {seen(0, 1), seen(1, 3)}},
+      {{3}, {seen(0, 0), seen(1, 1), seen(2, 2)}},
       {{0, 1, 2, 3}, {}},
   };
   for (Case const& c : cases) {

@@ -46,6 +46,12 @@ FlatFileOutputter::FlatFileOutputter(std::string const& filename, std::string co
       m_sink(statfile::BuiltInTypeStatSink::open(filename)) {}
 
 FlatFileOutputter::~FlatFileOutputter() {
+  // A run that ends before its first variant leaves an earlier results file
+  // as it was; one that ends later keeps the rows it computed.
+  if (m_sink && m_sink->number_of_rows_written() == 0 && number_of_buffered_variants() == 0) {
+    m_sink->discard();
+    return;
+  }
   // After a write failure the sink refuses everything; that failure has
   // already been reported, so there is nothing more to write.
   if (m_sink && *m_sink) {

@@ -1,6 +1,7 @@
 #include "kelso/FlatFileOutputter.hpp"
 #include "test_support/full_device.hpp"
 
+#include <glob.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -72,6 +73,18 @@ bool ends_with_completion_line(std::vector<Record> const& records) {
   return !records.empty() && records.back()[0] == "C" &&
          records.back()[1].compare(0, completion_prefix.size(), completion_prefix) == 0 &&
          is_time_stamp(records.back()[1].substr(completion_prefix.size()));
+}
+
+// The temporary file that stands in for filename until it is replaced, or
+// "" when there is none.
+std::string temporary_file_of(std::string const& filename) {
+  glob_t found;
+  std::string result;
+  if (::glob((filename + ".tmp-*").c_str(), 0, nullptr, &found) == 0 && found.gl_pathc == 1) {
+    result = found.gl_pathv[0];
+  }
+  ::globfree(&found);
+  return result;
 }
 
 genfile::SNPIdentifyingData2 make_variant(std::size_t i) {
@@ -222,8 +235,10 @@ TEST_F(FlatFileOutputterTest, rows_come_in_blocks_of_1000_variants) {
         outputter.store_per_variant_data(snp, "index", genfile::VariantEntry(genfile::VariantEntry::Integer(i)));
         outputter.store_per_variant_data(snp, "half", genfile::VariantEntry(double(i) / 2.0));
       }
-      // Lines on disk so far: rows, plus the column names once any row is there.
-      std::ifstream file(filename);
+      // Lines on disk so far (in the temporary file that replaces filename
+      // when the outputter is finalised): rows, plus the column names once
+      // any row is there.
+      std::ifstream file(temporary_file_of(filename));
       std::size_t lines = 0;
       for (std::string line; std::getline(file, line);) {
         lines += (line.empty() || line[0] != '#') ? 1 : 0;
@@ -365,17 +380,49 @@ TEST_F(FlatFileOutputterTest, an_interrupted_run_keeps_its_rows_but_has_no_compl
   }
 }
 
-TEST_F(FlatFileOutputterTest, the_output_file_is_created_at_construction) {
-  std::string const filename = path("created.txt");
-  kelso::FlatFileOutputter outputter(filename, "created", kelso::Metadata());
-  EXPECT_EQ(::access(filename.c_str(), F_OK), 0);
+TEST_F(FlatFileOutputterTest, an_earlier_file_is_replaced_only_once_results_exist) {
+  struct Case {
+    char const* name;
+    std::size_t variants;
+    bool finalised;
+    bool replaced;
+  };
+  std::vector<Case> const cases = {
+      {"stopped before any variant", 0, false, false},
+      {"stopped after a variant", 1, false, true},
+      {"completed", 1, true, true},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const filename = path("earlier.txt");
+    std::ofstream(filename) << "earlier results\n";
+    {
+      kelso::FlatFileOutputter outputter(filename, "replacing", kelso::Metadata());
+      EXPECT_NE(temporary_file_of(filename), "") << "the output is opened at construction";
+      for (std::size_t i = 0; i < c.variants; ++i) {
+        outputter.create_new_variant(make_variant(i));
+      }
+      if (c.finalised) {
+        outputter.finalise(1);
+      }
+    }
+    std::ifstream file(filename);
+    std::string first_line;
+    std::getline(file, first_line);
+    EXPECT_EQ(first_line == "earlier results", !c.replaced) << first_line;
+    EXPECT_EQ(temporary_file_of(filename), "") << "the temporary file is left behind";
+  }
+}
 
+TEST_F(FlatFileOutputterTest, an_unopenable_output_is_refused_at_construction_with_the_reason) {
   std::string const unwritable = path("missing/directory/out.txt");
   try {
     kelso::FlatFileOutputter bad(unwritable, "bad", kelso::Metadata());
     FAIL() << "expected genfile::ResourceNotOpenedError";
   } catch (genfile::ResourceNotOpenedError const& e) {
     EXPECT_EQ(e.source(), unwritable);
+    EXPECT_EQ(e.format_message(), "The output file \"" + unwritable + "\" cannot be opened for writing: the folder \"" +
+                                      path("missing/directory") + "\" does not exist.");
   }
 }
 

@@ -72,7 +72,15 @@ DelimitedStatSink::~DelimitedStatSink() {
 
 void DelimitedStatSink::setup(std::string const& filename) {
   set_stream(
-      genfile::open_text_file_for_output(filename, genfile::get_compression_type_indicated_by_filename(filename)));
+      genfile::open_text_file_for_replacement(filename, genfile::get_compression_type_indicated_by_filename(filename)));
+}
+
+void DelimitedStatSink::discard() {
+  if (has_stream()) {
+    std::unique_ptr<std::ostream> stream = release_stream();
+    genfile::discard_output_file(*stream);
+  }
+  m_buffer.clear();
 }
 
 void DelimitedStatSink::set_descriptive_text(std::string const& text) {
@@ -312,7 +320,7 @@ void DelimitedStatSink::on_stream(Operation operation) {
 void DelimitedStatSink::report_failure() {
   m_failed = true;
   m_buffer.clear();
-  throw genfile::InputError(m_filename,
-                            "the results could not be written (is the disk full, or was the output closed?)");
+  throw genfile::OutputError(m_filename,
+                             "the results could not be written (is the disk full, or was the output closed?)");
 }
 }  // namespace statfile

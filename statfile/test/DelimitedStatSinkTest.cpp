@@ -275,11 +275,23 @@ TEST_F(DelimitedStatSinkTest, descriptive_text_comments_and_empty_tables) {
   EXPECT_EQ(read_file(filename), "# before\n# still comment\na\n7\n");
 }
 
-TEST_F(DelimitedStatSinkTest, the_file_exists_once_the_sink_is_open) {
-  std::string const filename = path("created.txt");
-  statfile::BuiltInTypeStatSink::UniquePtr sink = statfile::BuiltInTypeStatSink::open(filename);
-  EXPECT_EQ(::access(filename.c_str(), F_OK), 0);
-  EXPECT_TRUE(bool(*sink));
+TEST_F(DelimitedStatSinkTest, the_file_is_replaced_when_the_sink_is_closed_not_when_discarded) {
+  for (bool discard : {false, true}) {
+    std::string const filename = path(discard ? "discarded.txt" : "closed.txt");
+    std::ofstream(filename) << "earlier\n";
+    {
+      statfile::BuiltInTypeStatSink::UniquePtr sink = statfile::BuiltInTypeStatSink::open(filename);
+      EXPECT_TRUE(bool(*sink));
+      sink->add_column("x");
+      *sink << 1 << statfile::end_row();
+      sink->flush();
+      EXPECT_EQ(read_file(filename), "earlier\n");
+      if (discard) {
+        sink->discard();
+      }
+    }
+    EXPECT_EQ(read_file(filename), discard ? "earlier\n" : "x\n1\n");
+  }
 }
 
 TEST_F(DelimitedStatSinkTest, an_unopenable_file_is_an_error_naming_it) {

@@ -11,6 +11,7 @@
 #define CORE_CONTEXT_HPP
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <set>
 #include <string>
@@ -49,11 +50,11 @@ public:
   void send_results_to(kelso::Storage::UniquePtr sink);
 
   // The whole run. Returns normally when the run completed. Errors of the
-  // input that the run reports itself (messages ending in "!! Quitting.")
-  // and every refusal of the run are turned into
-  // appcontext::HaltProgramWithReturnCode(-1) after their message; every
-  // other exception passes to the caller. Nothing ends the process directly,
-  // so the sink's destructor still writes the rows already computed.
+  // input (see format_error) and every refusal of the run are written to
+  // params.errors (the standard error stream and the log) and turned into
+  // appcontext::HaltProgramWithReturnCode(-1); every other exception passes
+  // to the caller. Nothing ends the process directly, so the sink's
+  // destructor still writes the rows already computed.
   void process();
 
   // Finishes the results sink after process(): writes the buffered rows and
@@ -63,6 +64,13 @@ public:
 
   // The run itself, without the handlers of process(); lets every error pass.
   void unsafe_process();
+
+  // The message with which process() ends a run on `error`: the error's
+  // class, file, position and reason in the form its kind has always had,
+  // followed by "!! Quitting."; "" for an exception that is not an error of
+  // the run's input (the halt request, a programming error), which
+  // process() lets pass.
+  static std::string format_error(std::exception const& error);
 
   // n followed by its English ordinal suffix: 1st, 2nd, 3rd, 4th, 11th, 21st.
   static std::string pretty_print(std::uint64_t n);
@@ -149,6 +157,15 @@ public:
                                                   std::vector<genfile::SNPDataSource*> const& genotype_sources,
                                                   genfile::SNPDosageSpec const& spec) const;
 
+  // Checks that the sample identifiers stored in each cohort's BGEN files
+  // name the samples of its sample file in the same order: each equals the
+  // ID_1 of its row, or the ID_2 when that is what the first one equals.
+  // Files without identifiers are not compared. Writes which sample differs
+  // (both files, the row and both identifiers) and throws
+  // genfile::MismatchError otherwise.
+  void check_sample_identifiers(std::vector<genfile::CohortIndividualSource const*> const& sample_sources,
+                                std::vector<genfile::SNPDataSource*> const& genotype_sources) const;
+
   // Writes the table of sample counts per cohort before and after exclusions.
   void print_cohort_summary() const;
   // Warns when the samples of all cohorts together are fewer than
@@ -157,7 +174,7 @@ public:
   // Checks the method, models and phenotype against each other, and refuses
   // risk model 6 (het+hom) for every method but newml. Returns 1 when the run
   // may go on, 0 after writing why it may not. Tests this build lacks
-  // (-bayesian, -mpheno, -method newml) are refused here too.
+  // (-mpheno, and -bayesian but for -method newml) are refused here too.
   int check_options();
   // n followed by its ordinal suffix, as the sample-table messages use it:
   // 1st, 2nd, 3rd, 0th, and "th " (with a blank) for 4 to 20.
@@ -197,8 +214,12 @@ public:
   int read_chunk();
 
   // Builds the run's test component once the sample tables are read and the
-  // options checked: the classical single-phenotype test, which also serves
-  // -summary_stats_only runs. The caller owns it; it refers to this context.
+  // options checked: for -method newml the likelihood-model component, with
+  // the -haploid_genotype_coding chosen ("hom", "het" or "guess"; any other
+  // value throws genfile::BadArgumentError), otherwise the classical
+  // single-phenotype test, which also serves -summary_stats_only runs. The
+  // caller owns it; it refers to this context. The errors of the
+  // component's set-up propagate.
   PerVariantTestComponent::UniquePtr construct_test();
   // Opens a result row for every variant of the current chunk, in order, and
   // runs the component on it with a callback that stores into that row.

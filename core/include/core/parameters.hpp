@@ -38,12 +38,17 @@ public:
   static void declare_options(appcontext::OptionProcessor& options);
 
   // Parses and checks the command line (argv[0] is the program) and fills the
-  // fields. Throws the option framework's exceptions for rejected options;
-  // after printing a message to the tee, throws
+  // fields. Throws the option framework's exceptions for rejected options,
+  // among them (before any file is opened for writing) an output or log
+  // that is the same file as an input or as each other, a value outside
+  // its option's range, and an option that has no effect on the run as
+  // configured; after printing a message to `errors`, throws
   // appcontext::HaltProgramWithReturnCode with -1 for a fatal setting (odd
   // -data count, unopenable log, invalid method, no test, bad phenotypes,
   // misplaced dosage word) and with 0 when -no_clobber finds the output
   // present; a bad -condition_on variant raises genfile::BadArgumentError.
+  // With "-o -" the screen stream of `tee` becomes the standard error, so
+  // that the standard output carries the results only.
   void process_options(int argc, char** argv);
 
   // True exactly when x is NaN, the missing-value marker of doubles.
@@ -73,7 +78,12 @@ public:
   std::vector<std::string> sample_data;
   std::vector<std::string> exclude_samples;
   std::vector<std::string> exclude_snps;
+  // Every message of the run: "screen" (the standard output, or the
+  // standard error when the results go to the standard output) and "log".
   appcontext::OstreamTee tee;
+  // The message of an error that ends the run: the standard error stream
+  // (where a pipeline or "2>" finds it) and the same log.
+  appcontext::OstreamTee errors;
   std::string genotype_field;
   std::string genotype_probability_scale;
   std::string missing_code;
@@ -150,10 +160,17 @@ private:
   void set_condition_on();
   void set_numbers();
   void set_priors();
+  // The checks of parameters_checks.cpp, each throwing an option-processing
+  // exception that names the option: outputs (-o, -odb, -log) that are the
+  // same file as an input or as each other; numbers and keywords outside
+  // their option's range; options that the run as configured would not use.
+  void check_outputs_are_not_inputs() const;
+  void check_value_ranges() const;
+  void check_options_take_effect();
   // Writes the refusal and throws the halt request with 0 when -no_clobber was
   // given and an entry named `filename` exists.
   void check_no_clobber(std::string const& filename);
-  // Writes `message` and a line end to the tee and ends the run with status 255.
+  // Writes `message` and a line end to `errors` and ends the run with status 255.
   [[noreturn]] void fail(std::string const& message);
 };
 }  // namespace core

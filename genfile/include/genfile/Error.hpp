@@ -125,10 +125,31 @@ private:
   std::string m_key;
 };
 
-// A file (the source) that cannot be opened; formats as InputError.
+// A file (the source) that cannot be opened. Without a reason it formats as
+// InputError; with one, as 'The input file "<source>" cannot be opened:
+// <reason>.' or 'The output file "<source>" cannot be opened for writing:
+// <reason>.'.
 struct ResourceNotOpenedError : public InputError {
+  enum Direction { eInput, eOutput };
   explicit ResourceNotOpenedError(std::string const& source);
+  ResourceNotOpenedError(std::string const& source, Direction direction, std::string const& reason);
   char const* what() const noexcept override { return "genfile::ResourceNotOpenedError"; }
+  std::string format_message() const override;
+
+  bool is_output() const { return m_direction == eOutput; }
+
+private:
+  Direction m_direction;
+};
+
+// Writing to an output file (the source) failed after it was opened: a full
+// disk, a closed pipe. An InputError, so that every catcher of file errors
+// reports it. format_message(): 'The output file "<source>" could not be
+// written: <message>.' ("The standard output" for the source "-").
+struct OutputError : public InputError {
+  OutputError(std::string const& source, std::string const& message);
+  char const* what() const noexcept override { return "genfile::OutputError"; }
+  std::string format_message() const override;
 };
 
 // A key (a variant description, a column name) that occurs twice in a source.

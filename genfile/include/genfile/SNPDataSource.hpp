@@ -58,13 +58,16 @@ public:
   // "vcf", "binary_ped", "dosage", "hapmap_haplotypes",
   // "brindle_haplotypes", "corrib_haplotypes". chromosome is used by
   // readers whose lines carry none. metadata, when given, replaces the
-  // file's own (VCF only). Throws genfile::BadArgumentError for an unknown
-  // keyword (the message lists the valid ones) or a binary PED name
-  // without ".bed"; genfile::FormatUnsupportedError for a known format
-  // that this build cannot read; and the reader's own errors.
+  // file's own (VCF only). "binary_ped" opens the BED file with the BIM
+  // and FAM files of the same name. Throws genfile::BadArgumentError for
+  // an unknown keyword (the message lists the valid ones) or a binary PED
+  // name without ".bed", and the reader's own errors.
   static UniquePtr create(std::string const& filename, Chromosome chromosome = Chromosome(),
                           boost::optional<Metadata> const& metadata = boost::optional<Metadata>(),
                           std::string const& filetype = "guess");
+  // Every keyword that create() accepts as filetype, "guess" first, so that
+  // a value can be checked before any file is opened.
+  static std::vector<std::string> get_file_types();
 
 public:
   SNPDataSource();

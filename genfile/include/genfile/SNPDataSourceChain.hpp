@@ -37,6 +37,8 @@ public:
   // after being probed).
   void add_source(SNPDataSource::UniquePtr source);
   std::size_t number_of_sources() const { return m_sources.size(); }
+  // The i-th source of the chain; i must be below number_of_sources().
+  SNPDataSource const& get_source(std::size_t i) const { return *m_sources.at(i); }
 
   void set_expected_ploidy(GetPloidy) override;
   // The union of the sources' metadata, each distinct entry once.

@@ -23,7 +23,9 @@ CompressionType get_compression_type_indicated_by_filename(std::string const& fi
 // front for "gzip_compression"; without a compression argument it is taken from
 // the name. The caller owns the stream; destroying it closes the file.
 // Throws genfile::ResourceNotOpenedError (source: filename as given) when the
-// file cannot be opened.
+// file cannot be opened, with the reason: it does not exist, its folder does
+// not exist, it is a folder, or the system's reason (such as "Permission
+// denied").
 // Damaged data never reads as a shorter file: the stream has badbit in its
 // exceptions(), so a read that meets a truncated gzip member, a missing
 // trailer, a checksum mismatch or trailing bytes that are not gzip throws
@@ -40,10 +42,12 @@ std::unique_ptr<std::istream> open_binary_file_for_input(std::string const& file
 // gzip compressor in front for "gzip_compression"; without a compression
 // argument it is taken from the name. A text output named "-" is the standard
 // output, which is flushed but never closed. The caller owns the stream.
-// Throws genfile::ResourceNotOpenedError (source: filename as given) when the
-// file cannot be opened.
-// Every failed write (a full disk, a closed pipe) throws genfile::InputError
-// naming the file, whether it happens while writing, flushing or closing;
+// Throws genfile::ResourceNotOpenedError (source: filename as given, an
+// output) when the file cannot be opened, with the reason (its folder does
+// not exist, it is a folder, or the system's reason).
+// Every failed write (a full disk, a closed pipe) throws genfile::OutputError
+// naming the file and the system's reason, whether it happens while writing,
+// flushing or closing;
 // after one failure every later write and the close throw too. A writer calls
 // close_output_file before it counts the output as complete: a gzip file only
 // gets its trailer there. Destroying a stream that was not closed closes it
@@ -56,10 +60,30 @@ std::unique_ptr<std::ostream> open_binary_file_for_output(std::string const& fil
                                                           CompressionType const& compression_type);
 std::unique_ptr<std::ostream> open_binary_file_for_output(std::string const& filename);
 
+// Opens filename for writing as open_text_file_for_output does, except that
+// a regular file (or a new one) is written under a temporary name in the
+// same folder ("<name>.tmp-" and six characters), which close_output_file
+// (or destroying the stream) moves over filename once everything was
+// written without a failure; until then filename keeps its old contents. A
+// link is written through: the file it points to is replaced. The new file
+// gets the permissions of the file it replaces, or those of an ordinary new
+// file. The standard output ("-"), a device or a pipe is written directly. An
+// existing file that is not writable, or a folder in which no file can be
+// created, is refused now with genfile::ResourceNotOpenedError; a file that
+// is writable in a folder that is not is rewritten in place.
+std::unique_ptr<std::ostream> open_text_file_for_replacement(std::string const& filename,
+                                                             CompressionType const& compression_type);
+
+// Abandons a stream returned by open_text_file_for_replacement: removes its
+// temporary file, so that the file it was to replace keeps its old contents.
+// A stream written directly is closed; every other stream is left alone.
+// Never throws; nothing may be written afterwards.
+void discard_output_file(std::ostream& stream);
+
 // Completes a stream returned by open_text_file_for_output or
 // open_binary_file_for_output: writes what it holds and the gzip trailer,
 // then closes the file (the standard output is flushed, not closed). Throws
-// genfile::InputError naming the file when this or any earlier write failed,
+// genfile::OutputError naming the file when this or any earlier write failed,
 // also when called again. The stream takes no output afterwards. Any other
 // stream is only flushed.
 void close_output_file(std::ostream& stream);

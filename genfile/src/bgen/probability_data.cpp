@@ -154,13 +154,25 @@ void parse_probability_data(byte_t const* begin, byte_t const* end, Context cons
                     std::to_string(N) + " samples");
   }
   double const factor = impl::get_probability_conversion_factor(context.flags);
+  // Each value is its probability times the factor, rounded to a whole
+  // number; rounding three values can add at most one unit to their sum.
+  std::uint32_t const largest_sum = std::uint32_t(factor) + 1;
   setter.set_number_of_samples(N);
   for (std::size_t i = 0; i < N; ++i, begin += 6) {
+    std::uint32_t values[3];
+    for (std::size_t g = 0; g < 3; ++g) {
+      values[g] = std::uint32_t(begin[2 * g]) | (std::uint32_t(begin[2 * g + 1]) << 8);
+    }
+    std::uint32_t const sum = values[0] + values[1] + values[2];
+    if (sum > largest_sum) {
+      throw BGenError("the stored probabilities of sample " + std::to_string(i) + " sum to " +
+                      std::to_string(double(sum) / factor) + ", more than 1");
+    }
     setter.set_sample(i);
     setter.set_order_type(genfile::ePerUnorderedGenotype, genfile::eProbability);
     setter.set_number_of_entries(3);
     for (std::size_t g = 0; g < 3; ++g) {
-      setter(double(std::uint32_t(begin[2 * g]) | (std::uint32_t(begin[2 * g + 1]) << 8)) / factor);
+      setter(double(values[g]) / factor);
     }
   }
 }
@@ -395,7 +407,11 @@ void parse_probability_data(byte_t const* begin, byte_t const* end, Context cons
                     std::to_string(N) + " samples");
   }
   byte_t const* const ploidy = p;
-  bool const phased = (ploidy[N] & 1) != 0;
+  if (ploidy[N] > 1) {
+    throw BGenError("the phased flag is " + std::to_string(unsigned(ploidy[N])) +
+                    "; only 0 (unphased) and 1 (phased) exist");
+  }
+  bool const phased = ploidy[N] == 1;
   unsigned const bits = ploidy[N + 1];
   if (bits < 1 || bits > 32) {
     throw BGenError("the probability data give " + std::to_string(bits) +

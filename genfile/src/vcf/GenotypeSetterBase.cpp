@@ -1,5 +1,6 @@
 #include "genfile/vcf/GenotypeSetterBase.hpp"
 #include <cmath>
+#include <sstream>
 #include <string>
 #include "genfile/Error.hpp"
 
@@ -26,8 +27,27 @@ std::int32_t scale_code(std::string const& scale) {
 void fail(std::string const& operation, std::string const& arguments, std::string const& message) {
   throw genfile::BadArgumentError(std::string(function_name) + "::" + operation + "()", arguments, message);
 }
+
+// Text files write probabilities rounded, so their sum may exceed 1 a little.
+double const sum_tolerance = 0.01;
+// Binary formats compute the last probability as 1 minus the others, which
+// rounding can leave a hair below 0.
+double const negative_tolerance = 1e-7;
+
+std::string number_text(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
 }  // namespace
 }  // namespace impl
+
+InvalidProbabilityError::InvalidProbabilityError(std::size_t sample, int entry, std::string const& message)
+    : BadArgumentError(std::string(impl::function_name) + "::operator()()",
+                       "sample=" + std::to_string(sample) + (entry >= 0 ? ", entry=" + std::to_string(entry) : ""),
+                       message),
+      m_sample(sample),
+      m_entry(entry) {}
 
 GenotypeSetterBase::GenotypeSetterBase(std::string const& scale)
     : m_scale(impl::scale_code(scale)),
@@ -165,6 +185,7 @@ void GenotypeSetterBase::complete_sample() {
     // Three values are the diploid genotypes; two are a haploid sample's
     // P(A) and P(B), coded as the homozygotes; one value is no genotype.
     if (m_number_of_entries == 3) {
+      check_probabilities();
       set(m_sample, m_store[0], m_store[1], m_store[2]);
     } else if (m_number_of_entries == 2) {
       set(m_sample, m_store[0], 0.0, m_store[1]);
@@ -185,6 +206,32 @@ void GenotypeSetterBase::complete_sample() {
   } else {
     // Three allele calls have no diploid genotype.
     set(m_sample, 0.0, 0.0, 0.0);
+  }
+}
+
+void GenotypeSetterBase::check_probabilities() const {
+  for (int k = 0; k < 3; ++k) {
+    double const p = m_store[k];
+    char const* fault = nullptr;
+    if (std::isnan(p)) {
+      fault = "is not a number";
+    } else if (std::isinf(p)) {
+      fault = "is infinite";
+    } else if (p < -impl::negative_tolerance) {
+      fault = "is negative";
+    } else if (p > 1.0 + impl::sum_tolerance) {
+      fault = "is above 1";
+    }
+    if (fault) {
+      throw InvalidProbabilityError(std::size_t(m_sample), k,
+                                    "the genotype probability " + impl::number_text(p) + " " + fault);
+    }
+  }
+  // Phred-scaled values often come from likelihoods, which need not sum to 1.
+  double const sum = m_store[0] + m_store[1] + m_store[2];
+  if (m_scale == eIdentity && sum > 1.0 + impl::sum_tolerance) {
+    throw InvalidProbabilityError(std::size_t(m_sample), -1,
+                                  "the genotype probabilities sum to " + impl::number_text(sum) + ", more than 1");
   }
 }
 

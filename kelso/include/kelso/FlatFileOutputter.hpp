@@ -20,21 +20,27 @@ class FlatFileOutputter : public BufferedStorage {
 public:
   typedef std::unique_ptr<FlatFileOutputter> UniquePtr;
 
-  // Creates (or truncates) the output file now, so that an unusable name
-  // fails before any analysis runs; the description and the table follow
-  // with the first block of rows. Throws genfile::ResourceNotOpenedError
-  // naming the file when it cannot be opened.
+  // Opens the output now, so that an unusable name fails before any
+  // analysis runs: a regular file is written under a temporary name in its
+  // folder and replaces filename only when the outputter is finalised or
+  // destroyed after rows were stored, so an existing file keeps its contents
+  // until then. The description and the table follow with the first block
+  // of rows. Throws genfile::ResourceNotOpenedError naming the file and the
+  // reason when it cannot be opened.
   FlatFileOutputter(std::string const& filename, std::string const& analysis_name, Metadata const& metadata);
 
-  // Writes the rows still buffered and closes the file without a completion
-  // line, so an interrupted run is told apart from a finished one. Never
-  // throws: a failure is reported on the standard error stream.
+  // Before any variant was stored (a run stopped at its start), removes the
+  // temporary file, leaving an existing file untouched. Otherwise writes the
+  // rows still buffered and closes the file without a completion line, so
+  // an interrupted run is told apart from a finished one. Never throws: a
+  // failure is reported on the standard error stream.
   ~FlatFileOutputter();
 
   // Writes the remaining rows and the line "# Completed successfully at
-  // <time>", then closes the file. The options are ignored. Throws
-  // genfile::InputError naming the file when writing fails. Once
-  // finalised, the outputter writes nothing more.
+  // <time>", then closes the file, which replaces any earlier one. The
+  // options are ignored. Throws genfile::InputError naming the file when
+  // writing fails (the earlier file then stays). Once finalised, the
+  // outputter writes nothing more.
   void finalise(long options) override;
 
   std::string const& get_filename() const { return m_filename; }

@@ -22,16 +22,19 @@ namespace statfile {
 // readers that split at runs of blanks) and left empty with other delimiters.
 //
 // Every failure of the output (disk full, closed pipe) throws
-// genfile::InputError with the file name as its source; the sink then
+// genfile::OutputError with the file name as its source; the sink then
 // takes no more values.
 class DelimitedStatSink : public ColumnNamingStatSink<BuiltInTypeStatSink>, public OstreamAggregator {
 public:
-  // Opens filename for writing (created or truncated now; ".gz" compresses,
-  // "-" is the standard output). Throws genfile::ResourceNotOpenedError
-  // naming the file when it cannot be opened.
+  // Opens filename for writing (".gz" compresses, "-" is the standard
+  // output). A regular file is written under a temporary name beside it and
+  // replaces filename when the sink is closed (see
+  // genfile::open_text_file_for_replacement), so filename keeps its old
+  // contents until then. Throws genfile::ResourceNotOpenedError naming the
+  // file when it cannot be opened.
   DelimitedStatSink(std::string const& filename, std::string const& delimiter);
-  // Closes the output without throwing; a failure first met here is
-  // written to the standard error stream.
+  // Closes the output without throwing (so what was written replaces the
+  // file); a failure first met here is written to the standard error stream.
   ~DelimitedStatSink();
 
   // The text goes before the column names, each of its lines prefixed by
@@ -44,10 +47,13 @@ public:
   void write_comment(std::string const& comment) override;
   explicit operator bool() const override;
   void flush() override;
-  // Flushes and closes the output, which finishes a gzip file. Throws
-  // genfile::InputError naming the file when that fails or an earlier
-  // write failed, also when called again.
+  // Flushes and closes the output, which finishes a gzip file and moves it
+  // over the file it replaces. Throws genfile::InputError naming the file
+  // when that fails or an earlier write failed (the replaced file then keeps
+  // its contents), also when called again.
   void close() override;
+  // Abandons the output: the file it was to replace keeps its contents.
+  void discard() override;
 
   std::string const& get_filename() const { return m_filename; }
   std::string const& get_delimiter() const { return m_delimiter; }

@@ -99,6 +99,10 @@ public:
   // Finishes the output and reports a failure to do so by throwing; after
   // it nothing more may be written. The destructor closes without throwing.
   virtual void close() {}
+  // Abandons the output instead of finishing it: an output that replaces a
+  // file only when it is complete leaves that file as it was. Never throws;
+  // after it nothing more may be written.
+  virtual void discard() {}
 
   std::size_t current_column() const { return m_current_column; }
   uint64_t number_of_rows_written() const { return m_number_of_rows_written; }

@@ -55,12 +55,16 @@ def write(name, text, mode="w"):
         f.write(text)
 
 
-def bgen(cohort, n, variants):
-    """BGEN layout 2, zlib-compressed genotype blocks, 8 bits per probability."""
+def bgen(cohort, n, variants, ids=None, phased_flag=0):
+    """BGEN layout 2, zlib-compressed genotype blocks, 8 bits per probability;
+    with ids, a sample identifier block holding them."""
     def u16(x): return struct.pack("<H", x)
     def u32(x): return struct.pack("<I", x)
-    flags = 1 | (2 << 2)
+    flags = 1 | (2 << 2) | ((1 << 31) if ids else 0)
     header = u32(20) + u32(len(variants)) + u32(n) + b"bgen" + u32(flags)
+    if ids:
+        block = b"".join(u16(len(i)) + i.encode() for i in ids)
+        header += u32(8 + len(block)) + u32(n) + block
     out = u32(len(header)) + header
     for v, (chrom, snpid, rsid, pos, a, b) in enumerate(variants):
         out += u16(len(snpid)) + snpid.encode() + u16(len(rsid)) + rsid.encode()
@@ -74,7 +78,7 @@ def bgen(cohort, n, variants):
             missing = p == (0, 0, 0)
             ploidy += bytes([2 | (0x80 if missing else 0)])
             values += bytes([p[0], p[1]])
-        block += ploidy + bytes([0, 8]) + values
+        block += ploidy + bytes([phased_flag if v == 2 else 0, 8]) + values
         packed = zlib.compress(block, 9)
         out += u32(len(packed) + 4) + u32(len(block)) + packed
     return out
@@ -163,6 +167,15 @@ def main():
     write("a_dup.sample", sample_file(a_rows[:5] + [a_rows[0]]))
     write("a_naid.sample", sample_file(a_rows[:3] + ["NA NA 0 50 male 1 22.0 1.70"] + a_rows[4:]))
     write("a_badfield.sample", sample_file(a_rows[:2] + ["a3 a3 0 old male 1 22.0 1.70"] + a_rows[3:]))
+    # Sample identifiers stored in BGEN files: in the sample file's order (as
+    # its ID_1, or as the ID_2 of a_id2.sample), and with two samples swapped.
+    a_ids = ["a%d" % (s_ + 1) for s_ in range(6)]
+    write("a_ids.bgen", bgen(0, 6, VARIANTS, a_ids), "wb")
+    write("a_ids_swapped.bgen", bgen(0, 6, VARIANTS, [a_ids[0], a_ids[2], a_ids[1]] + a_ids[3:]), "wb")
+    write("a_ids2.bgen", bgen(0, 6, VARIANTS, ["s%d" % (s_ + 1) for s_ in range(6)]), "wb")
+    # The third variant's phased flag is 2, neither unphased (0) nor phased (1).
+    write("a_phased_flag.bgen", bgen(0, 6, VARIANTS, phased_flag=2), "wb")
+    write("a_id2.sample", sample_file([r.replace("a%d 0" % (k + 1), "s%d 0" % (k + 1), 1) for k, r in enumerate(a_rows)]))
 
 
 if __name__ == "__main__":

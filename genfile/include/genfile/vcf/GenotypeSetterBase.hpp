@@ -11,10 +11,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include "genfile/Error.hpp"
 #include "genfile/vcf/PerSampleEntriesSetter.hpp"
 
 namespace genfile {
 namespace vcf {
+// Probabilities of one sample that cannot be genotype probabilities: one
+// that is NaN, infinite, negative or above 1, or (on the identity scale)
+// three that sum to more than 1. Text files round their values, so an excess
+// up to 0.01 passes; so does a negative value within 1e-7 of 0, as the
+// rounding of binary formats leaves it. sample() is the sample's index;
+// entry() the value's index (0 to 2) within the sample, or -1 when the sum
+// is at fault. A reader that knows where the values stand (file, line,
+// column) catches it and reports that place.
+struct InvalidProbabilityError : public BadArgumentError {
+  InvalidProbabilityError(std::size_t sample, int entry, std::string const& message);
+  char const* what() const noexcept override { return "genfile::vcf::InvalidProbabilityError"; }
+
+  std::size_t sample() const { return m_sample; }
+  int entry() const { return m_entry; }
+
+private:
+  std::size_t m_sample;
+  int m_entry;
+};
+
 class GenotypeSetterBase : public PerSampleEntriesSetter {
 public:
   // scale is "identity" (probabilities are taken as given) or "phred"
@@ -39,7 +60,9 @@ public:
 
   // Values: a missing value makes the sample missing; integers and
   // doubles are used by the announced pair (a dosage must be 0, 1 or 2,
-  // an allele index 0 or 1). Text values are refused.
+  // an allele index 0 or 1; three probabilities, after the scale is
+  // applied, must pass the checks of InvalidProbabilityError, which is
+  // thrown when the third arrives). Text values are refused.
   void operator()(MissingValue const value) override;
   void operator()(Integer const value) override;
   void operator()(double const value) override;
@@ -78,6 +101,7 @@ private:
   void store_value(double const value);
   void count_value();
   void complete_sample();
+  void check_probabilities() const;
   void flush_pending_sample();
 };
 }  // namespace vcf

@@ -387,6 +387,10 @@ def corruptions():
         ('zlib_declared_length_huge', raw_l2_variant(v12_data(l2[2]), ZLIB, 0xFFFFFFF0), 'length'),
         ('zlib_stream_corrupt', corrupt_stream(raw_l2_variant(v12_data(l2[2]), ZLIB)), 'zlib'),
         ('layout0_identifier_too_long', layout0_long_identifier(), 'identifier'),
+        # two more units than the three rounded values of a sample can add up to
+        ('layout1_probability_sum_above_1', replace_at(base1, first + len(ident_layout1(IDS[0], N)),
+                                                       u16(32768) + u16(2) + u16(0)), 'sum'),
+        ('phased_flag_2', raw_l2_variant(replace_at(v12_data(l2[2]), 8 + N, u8(2))), 'phased flag'),
     ]
     return out
 

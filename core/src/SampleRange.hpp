@@ -1,0 +1,48 @@
+// Sample sets of the likelihood-model tests. A set is a list of half-open
+// ranges [begin, end) of sample indices; indices run over all cohorts in
+// cohort order (sample i of a cohort has index i plus the sizes of the
+// cohorts before it). The lists built here are canonical: sorted, disjoint,
+// and with a gap of at least one index between neighbours.
+#ifndef CORE_SAMPLERANGE_HPP
+#define CORE_SAMPLERANGE_HPP
+
+#include <vector>
+
+namespace core {
+
+class SampleRange {
+public:
+  // [begin, end); end must not be less than begin (an internal invariant:
+  // every caller knows the order of its bounds). begin == end is empty.
+  SampleRange(int begin, int end);
+
+  int begin() const { return m_begin; }
+  int end() const { return m_end; }
+  int size() const { return m_end - m_begin; }
+
+private:
+  int m_begin;
+  int m_end;
+};
+
+// By begin, then by end: [2, 5) < [2, 7) < [3, 4).
+bool operator<(SampleRange const& left, SampleRange const& right);
+bool operator==(SampleRange const& left, SampleRange const& right);
+bool operator!=(SampleRange const& left, SampleRange const& right);
+
+namespace impl {
+// The union of a list of ranges (in any order, overlapping or not) and one
+// more range, as a new canonical list without empty ranges. The argument
+// list is not changed.
+std::vector<SampleRange> union_ranges(std::vector<SampleRange> const& ranges, SampleRange const& range);
+
+// The samples in both canonical lists, as a new canonical list, in one
+// linear pass. Touching ranges such as [0, 5) and [5, 9) share no sample.
+std::vector<SampleRange> intersect_ranges(std::vector<SampleRange> const& a, std::vector<SampleRange> const& b);
+
+// The sum of the range sizes: the number of samples of a canonical list.
+int count_range(std::vector<SampleRange> const& ranges);
+}  // namespace impl
+}  // namespace core
+
+#endif

@@ -1,0 +1,187 @@
+// The genotype counts and information measures of one sample set, against
+// values worked out by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "GenotypeCountComputation.hpp"
+#include "InfoMeasureComputation.hpp"
+
+namespace {
+
+typedef std::vector<core::SampleRange> Ranges;
+typedef std::map<std::string, double> Values;
+
+double const NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Runs a computation on rows of (P(AA), P(AB), P(BB)) with their ploidies
+// and returns what it stored, by name.
+Values compute(core::PerVariantComputation& computation, std::vector<std::vector<double>> const& rows,
+               std::vector<double> const& ploidy, Ranges const& included) {
+  Eigen::MatrixXd genotypes(Eigen::Index(rows.size()), 3);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (int k = 0; k < 3; ++k) {
+      genotypes(Eigen::Index(i), k) = rows[i][std::size_t(k)];
+    }
+  }
+  Eigen::VectorXd const p = Eigen::Map<Eigen::VectorXd const>(ploidy.data(), Eigen::Index(ploidy.size()));
+  Values values;
+  computation(
+      genfile::SNPIdentifyingData2(), genotypes, p, included,
+      [&values](std::string const& name, genfile::VariantEntry const& value) { values[name] = value.as<double>(); });
+  return values;
+}
+
+struct CountCase {
+  char const* name;
+  std::vector<std::vector<double>> rows;
+  std::vector<double> ploidy;
+  Ranges included;
+  Values expected;  // NaN: stored as NaN; absent names must not be stored
+};
+
+TEST(GenotypeCountComputation, CountsByPloidyAndMinorAlleleFrequency) {
+  std::vector<std::vector<double>> const four = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5, 0.5, 0}};
+  CountCase const cases[] = {
+      {"four diploid samples",
+       four,
+       {2, 2, 2, 2},
+       {{0, 4}},
+       {{"s_total", 4},
+        {"s_A", 0},
+        {"s_B", 0},
+        {"s_AA", 1.5},
+        {"s_AB", 1.5},
+        {"s_BB", 1},
+        {"s_NULL", 0},
+        {"s_maf", 0.4375}}},
+      {"half of them included",
+       four,
+       {2, 2, 2, 2},
+       {{0, 2}},
+       {{"s_total", 4}, {"s_A", 0}, {"s_B", 0}, {"s_AA", 1}, {"s_AB", 1}, {"s_BB", 0}, {"s_NULL", 2}, {"s_maf", 0.25}}},
+      {"a haploid sample carries one allele",
+       {{0.2, 0.8, 0}, {1, 0, 0}},
+       {1, 2},
+       {{0, 2}},
+       {{"s_total", 2},
+        {"s_A", 0.2},
+        {"s_B", 0.8},
+        {"s_AA", 1},
+        {"s_AB", 0},
+        {"s_BB", 0},
+        {"s_NULL", 0},
+        {"s_maf", 0.8 / 3}}},
+      {"haploid mass in the third column is a coding error",
+       {{0, 0, 1}, {1, 0, 0}},
+       {1, 2},
+       {{0, 2}},
+       {{"s_total", 2},
+        {"s_A", 0},
+        {"s_B", 0},
+        {"s_AA", 1},
+        {"s_AB", 0},
+        {"s_BB", 0},
+        {"s_incorrectly_coded", 1},
+        {"s_NULL", 0},
+        {"s_maf", 0}}},
+      {"missing ploidy counts apart, no genotype adds to NULL",
+       {{0, 1, 0}, {0, 0, 0}, {0, 1, 0}},
+       {-1, 2, 2},
+       {{0, 3}},
+       {{"s_total", 3},
+        {"s_A", 0},
+        {"s_B", 0},
+        {"s_AA", 0},
+        {"s_AB", 1},
+        {"s_BB", 0},
+        {"s_missing_ploidy", 1},
+        {"s_NULL", 1},
+        {"s_maf", 0.5}}},
+      {"frequency above one half folds",
+       {{0, 1, 0}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
+       {2, 2, 2, 2},
+       {{0, 4}},
+       {{"s_total", 4},
+        {"s_A", 0},
+        {"s_B", 0},
+        {"s_AA", 0},
+        {"s_AB", 1},
+        {"s_BB", 3},
+        {"s_NULL", 0},
+        {"s_maf", 0.125}}},
+      {"no haploid or diploid sample",
+       {{1, 0, 0}},
+       {0},
+       {{0, 1}},
+       {{"s_total", 1}, {"s_A", 0}, {"s_B", 0}, {"s_AA", 0}, {"s_AB", 0}, {"s_BB", 0}, {"s_NULL", 0}, {"s_maf", NaN}}},
+  };
+  for (CountCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::GenotypeCountComputation counts("s", Ranges{{0, int(c.rows.size())}});
+    Values const values = compute(counts, c.rows, c.ploidy, c.included);
+    EXPECT_EQ(values.size(), c.expected.size());
+    for (auto const& e : c.expected) {
+      ASSERT_EQ(values.count(e.first), 1u) << e.first;
+      if (std::isnan(e.second)) {
+        EXPECT_TRUE(std::isnan(values.at(e.first))) << e.first;
+      } else {
+        EXPECT_NEAR(values.at(e.first), e.second, 1e-12) << e.first;
+      }
+    }
+  }
+}
+
+TEST(GenotypeCountComputation, DeclaresEveryVariableItMayStore) {
+  core::GenotypeCountComputation counts("cases", Ranges{{0, 1}});
+  std::vector<std::string> names;
+  counts.list_variables([&names](std::string const& name) { names.push_back(name); });
+  EXPECT_EQ(names, (std::vector<std::string>{"cases_A", "cases_B", "cases_AA", "cases_AB", "cases_BB",
+                                             "cases_incorrectly_coded", "cases_missing_ploidy", "cases_NULL",
+                                             "cases_total", "cases_maf"}));
+  EXPECT_EQ(counts.get_summary(""), "GenotypeCountComputation( cases )");
+}
+
+struct InfoCase {
+  char const* name;
+  std::vector<std::vector<double>> rows;
+  std::vector<double> ploidy;
+  Ranges included;
+  double info;
+  double brindle_info;
+};
+
+TEST(InfoMeasureComputation, BothMeasures) {
+  // Five certain AA, four certain AB and one sample without genotype:
+  // theta = 4/18; the missing sample's variance under Hardy-Weinberg is
+  // 2 theta (1 - theta), so info = 1 - 1/10; unfilled, it adds nothing.
+  std::vector<std::vector<double>> ten(5, {1, 0, 0});
+  ten.insert(ten.end(), 4, {0, 1, 0});
+  ten.push_back({0, 0, 0});
+  InfoCase const cases[] = {
+      {"nothing included", {{1, 0, 0}}, {2}, {}, 1, 1},
+      {"a sample without genotype", ten, std::vector<double>(10, 2), {{0, 10}}, 0.9, 1},
+      {"uniform uncertainty", {{0.25, 0.5, 0.25}, {0.25, 0.5, 0.25}}, {2, 2}, {{0, 2}}, 0, 0},
+      // A haploid B carrier and a diploid AA: theta = 1/3, no variance.
+      {"certain haploid call", {{0, 1, 0}, {1, 0, 0}}, {1, 2}, {{0, 2}}, 1, 1},
+      // Ploidy 0 leaves "_info" alone but enters "_brindle_info" as a
+      // diploid sample: its (0.5, 0.5, 0) has variance 0.25, theta_all = 1/4.
+      {"ploidy 0 in brindle info only",
+       {{0.5, 0.5, 0}, {1, 0, 0}, {0, 1, 0}},
+       {0, 2, 2},
+       {{0, 3}},
+       1,
+       1 - 0.25 / (2 * 0.25 * 0.75) / 3},
+  };
+  for (InfoCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::InfoMeasureComputation info("s", Ranges{{0, int(c.rows.size())}});
+    Values const values = compute(info, c.rows, c.ploidy, c.included);
+    EXPECT_NEAR(values.at("s_info"), c.info, 1e-12);
+    EXPECT_NEAR(values.at("s_brindle_info"), c.brindle_info, 1e-12);
+  }
+}
+}  // namespace

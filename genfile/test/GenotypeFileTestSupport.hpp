@@ -1,0 +1,129 @@
+// Helpers of the tests of the genotype file readers: a temporary folder to
+// write files into, reading every variant of a source as (identifying data,
+// genotype triples), and a short text of a malformed-input error to compare
+// in tables.
+#ifndef GENFILE_TEST_GENOTYPEFILETESTSUPPORT_HPP
+#define GENFILE_TEST_GENOTYPEFILETESTSUPPORT_HPP
+
+#include <gtest/gtest.h>
+
+#include <Eigen/Core>
+#include <algorithm>
+#include <boost/filesystem.hpp>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "genfile/Error.hpp"
+#include "genfile/SNPDataSource.hpp"
+#include "genfile/SNPIdentifyingData.hpp"
+#include "genfile/file_utils.hpp"
+#include "genfile/vcf/GenotypeSetter.hpp"
+
+namespace genfile {
+namespace test {
+
+// Files written by plink2 and their GEN twins (see
+// app/test/data/bed_dosage_haps/make_fixtures.sh).
+inline std::string plink_data(std::string const& name) {
+  return std::string(TAMSEL_TEST_DATA_DIR) + "/plink/" + name;
+}
+
+inline std::string read_file(std::string const& path) {
+  std::ifstream stream(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+}
+
+// A folder of its own under the system's temporary folder, removed with
+// everything in it when the object goes.
+class TemporaryFolder {
+public:
+  TemporaryFolder()
+      : m_path(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("genfile-%%%%-%%%%-%%%%")) {
+    boost::filesystem::create_directories(m_path);
+  }
+  ~TemporaryFolder() {
+    boost::system::error_code ignored;
+    boost::filesystem::remove_all(m_path, ignored);
+  }
+  TemporaryFolder(TemporaryFolder const&) = delete;
+  TemporaryFolder& operator=(TemporaryFolder const&) = delete;
+
+  std::string path(std::string const& name) const { return (m_path / name).string(); }
+
+  // Writes text under name as it stands (no compression, whatever the name).
+  std::string raw_file(std::string const& name, std::string const& text) const {
+    std::string const result = path(name);
+    // A new file rather than a truncated one: some file systems flush a
+    // truncated file to disk when it is closed, which makes tests that
+    // write many files slow.
+    boost::filesystem::remove(result);
+    std::ofstream(result, std::ios::binary) << text;
+    return result;
+  }
+
+  // Writes text under name, gzip-compressed for ".gz".
+  std::string file(std::string const& name, std::string const& text) const {
+    std::string const result = path(name);
+    std::unique_ptr<std::ostream> stream = open_text_file_for_output(result);
+    *stream << text;
+    close_output_file(*stream);
+    return result;
+  }
+
+private:
+  boost::filesystem::path const m_path;
+};
+
+// One variant as read: identifying data and the samples' (AA, AB, BB).
+struct Variant {
+  SNPIdentifyingData snp;
+  Eigen::MatrixXd genotypes;
+};
+
+// Every variant left in the source, reading field (skipping the genotypes
+// of every variant whose index is in skip, whose triples stay empty).
+inline std::vector<Variant> read_all(SNPDataSource& source, std::string const& field = ":genotypes:",
+                                     std::vector<std::size_t> const& skip = {}) {
+  std::vector<Variant> result;
+  Variant variant;
+  while (source.get_snp_identifying_data(variant.snp)) {
+    variant.genotypes.resize(0, 3);
+    if (std::find(skip.begin(), skip.end(), result.size()) != skip.end()) {
+      source.ignore_snp_probability_data();
+    } else {
+      genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>> setter(variant.genotypes, "identity");
+      source.read_variant_data()->get(field, setter);
+      setter.finish_variant();
+    }
+    result.push_back(variant);
+  }
+  return result;
+}
+
+// Expects the same identifying data and, where both were read, the same
+// triples.
+inline void expect_same_variants(std::vector<Variant> const& got, std::vector<Variant> const& expected,
+                                 std::string const& what) {
+  ASSERT_EQ(got.size(), expected.size()) << what;
+  for (std::size_t v = 0; v < got.size(); ++v) {
+    EXPECT_EQ(got[v].snp, expected[v].snp) << what << " variant " << v;
+    if (got[v].genotypes.rows() > 0 && expected[v].genotypes.rows() > 0) {
+      EXPECT_EQ(got[v].genotypes, expected[v].genotypes) << what << " variant " << v;
+    }
+  }
+}
+
+// "line L column C: message" of a malformed-input error (line and column
+// from 1 as printed, column "-" for none).
+inline std::string describe(MalformedInputError const& e) {
+  return "line " + std::to_string(e.line() + 1) + " column " +
+         (e.has_column() ? std::to_string(e.column() + 1) : std::string("-")) + ": " + e.message();
+}
+
+}  // namespace test
+}  // namespace genfile
+
+#endif
