@@ -150,15 +150,22 @@ void parse_probabilities(std::string const& line, std::size_t start, std::size_t
   }
   result->resize(number_of_fields);
   std::size_t const size = line.size();
+  char const* const text = line.data();
+  double* const values = result->data();
   std::size_t field = 0;
   try {
     for (; field < number_of_fields; ++field) {
-      // Fields are short, so a plain scan beats a library search.
-      std::size_t end = start;
-      while (end < size && line[end] != ' ') {
-        ++end;
+      // Most fields are plain decimals, parsed where they stand; the others
+      // (and faults) go through the general conversion.
+      char const* const parsed = string_utils::parse_plain_decimal(text + start, text + size, &values[field]);
+      std::size_t end = parsed ? std::size_t(parsed - text) : start;
+      if (!parsed || (end < size && line[end] != ' ')) {
+        // Fields are short, so a plain scan beats a library search.
+        while (end < size && line[end] != ' ') {
+          ++end;
+        }
+        values[field] = string_utils::strtod(string_utils::slice(line, start, end));
       }
-      (*result)[field] = string_utils::strtod(string_utils::slice(line, start, end));
       start = end + 1;
     }
   } catch (string_utils::StringConversionError const&) {
