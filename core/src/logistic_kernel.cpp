@@ -1,5 +1,6 @@
 #include "logistic_kernel.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -140,17 +141,33 @@ TAMSEL_LANES_INLINE void information(double const* const* columns, int p, std::p
   std::ptrdiff_t const whole = n - n % 4;
   for (int j = 0; j < p; ++j) {
     double const* const xj = columns[j];
-    for (int k = 0; k <= j; ++k) {
-      double const* const xk = columns[k];
-      Lanes sum = all(0.0);
+    // Entries (j, k), k <= j, four at a time, so that column j and the
+    // weights are read once for each four.
+    for (int k0 = 0; k0 <= j; k0 += 4) {
+      int const count = std::min(4, j + 1 - k0);
+      double const* const x0 = columns[k0];
+      double const* const x1 = columns[k0 + (count > 1 ? 1 : 0)];
+      double const* const x2 = columns[k0 + (count > 2 ? 2 : 0)];
+      double const* const x3 = columns[k0 + (count > 3 ? 3 : 0)];
+      Lanes s0 = all(0.0), s1 = all(0.0), s2 = all(0.0), s3 = all(0.0);
       for (std::ptrdiff_t i = 0; i < whole; i += 4) {
-        sum = sum + (load(w + i) * load(xk + i)) * load(xj + i);
+        Lanes const weight = load(w + i);
+        Lanes const x = load(xj + i);
+        s0 = s0 + (weight * load(x0 + i)) * x;
+        s1 = s1 + (weight * load(x1 + i)) * x;
+        s2 = s2 + (weight * load(x2 + i)) * x;
+        s3 = s3 + (weight * load(x3 + i)) * x;
       }
-      double rest = 0;
-      for (std::ptrdiff_t i = whole; i < n; ++i) {
-        rest += (w[i] * xk[i]) * xj[i];
+      Lanes const sums[4] = {s0, s1, s2, s3};
+      for (int c = 0; c < count; ++c) {
+        int const k = k0 + c;
+        double const* const xk = columns[k];
+        double rest = 0;
+        for (std::ptrdiff_t i = whole; i < n; ++i) {
+          rest += (w[i] * xk[i]) * xj[i];
+        }
+        information[j * p + k] = information[k * p + j] = sum_of(sums[c]) + rest;
       }
-      information[j * p + k] = information[k * p + j] = sum_of(sum) + rest;
     }
     Lanes sum = all(0.0);
     for (std::ptrdiff_t i = 0; i < whole; i += 4) {
