@@ -99,8 +99,11 @@ TAMSEL_LANES_INLINE double sum_of(Lanes v) {
   return (v[0] + v[1]) + (v[2] + v[3]);
 }
 // The whole of logistic_pass and logistic_information, inlined into each build.
-TAMSEL_LANES_INLINE void pass(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
-                              double const* sign, double* eta, double* mu, double* w, double* terms) {
+TAMSEL_LANES_INLINE double pass(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
+                                double const* sign, double* eta, double* mu, double* w, double* terms) {
+  // The terms are added in sample order here, where the chain of additions
+  // overlaps the arithmetic of the next samples.
+  double total = 0;
   std::ptrdiff_t i = 0;
   for (; i + 4 <= n; i += 4) {
     Lanes e = all(0.0);
@@ -113,6 +116,7 @@ TAMSEL_LANES_INLINE void pass(double const* const* columns, int p, double const*
     store(mu + i, m);
     store(w + i, weight);
     store(terms + i, term);
+    total = (((total + term[0]) + term[1]) + term[2]) + term[3];
   }
   if (i < n) {
     // The last samples, padded with zeros to four.
@@ -132,53 +136,98 @@ TAMSEL_LANES_INLINE void pass(double const* const* columns, int p, double const*
       mu[i + k] = m[k];
       w[i + k] = weight[k];
       terms[i + k] = term[k];
+      total += term[k];
     }
+  }
+  return total;
+}
+
+// Entries (j, k0) .. (j, k0 + K - 1) of X'WX, and with Score the score
+// entry j as well, in one sweep over the samples, so that column j and
+// the weights are read once for all of them.
+template <int K, bool Score>
+TAMSEL_LANES_INLINE void information_block(double const* const* columns, int p, std::ptrdiff_t n, double const* w,
+                                           double const* sign, double const* mu, int j, int k0, double* information,
+                                           double* score) {
+  std::ptrdiff_t const whole = n - n % 4;
+  double const* const xj = columns[j];
+  // Separate sums, not an array, so that they stay in registers.
+  double const* const x0 = columns[k0];
+  double const* const x1 = columns[k0 + (K > 1 ? 1 : 0)];
+  double const* const x2 = columns[k0 + (K > 2 ? 2 : 0)];
+  double const* const x3 = columns[k0 + (K > 3 ? 3 : 0)];
+  Lanes s0 = all(0.0), s1 = all(0.0), s2 = all(0.0), s3 = all(0.0);
+  Lanes score_sum = all(0.0);
+  for (std::ptrdiff_t i = 0; i < whole; i += 4) {
+    Lanes const weight = load(w + i);
+    Lanes const x = load(xj + i);
+    s0 = s0 + (weight * load(x0 + i)) * x;
+    if constexpr (K > 1) {
+      s1 = s1 + (weight * load(x1 + i)) * x;
+    }
+    if constexpr (K > 2) {
+      s2 = s2 + (weight * load(x2 + i)) * x;
+    }
+    if constexpr (K > 3) {
+      s3 = s3 + (weight * load(x3 + i)) * x;
+    }
+    if constexpr (Score) {
+      Lanes const observed = (load(sign + i) + all(1.0)) * all(0.5);
+      score_sum = score_sum + x * (observed - load(mu + i));
+    }
+  }
+  Lanes const sums[4] = {s0, s1, s2, s3};
+  for (int c = 0; c < K; ++c) {
+    int const k = k0 + c;
+    double const* const xk = columns[k];
+    double rest = 0;
+    for (std::ptrdiff_t i = whole; i < n; ++i) {
+      rest += (w[i] * xk[i]) * xj[i];
+    }
+    information[j * p + k] = information[k * p + j] = sum_of(sums[c]) + rest;
+  }
+  if constexpr (Score) {
+    double rest = 0;
+    for (std::ptrdiff_t i = whole; i < n; ++i) {
+      rest += xj[i] * ((sign[i] + 1.0) * 0.5 - mu[i]);
+    }
+    score[j] = sum_of(score_sum) + rest;
+  }
+}
+
+template <bool Score>
+TAMSEL_LANES_INLINE void information_blocks(double const* const* columns, int p, std::ptrdiff_t n, double const* w,
+                                            double const* sign, double const* mu, int j, int k0, int count,
+                                            double* information, double* score) {
+  switch (count) {
+    case 1:
+      information_block<1, Score>(columns, p, n, w, sign, mu, j, k0, information, score);
+      break;
+    case 2:
+      information_block<2, Score>(columns, p, n, w, sign, mu, j, k0, information, score);
+      break;
+    case 3:
+      information_block<3, Score>(columns, p, n, w, sign, mu, j, k0, information, score);
+      break;
+    default:
+      information_block<4, Score>(columns, p, n, w, sign, mu, j, k0, information, score);
+      break;
   }
 }
 
 TAMSEL_LANES_INLINE void information(double const* const* columns, int p, std::ptrdiff_t n, double const* w,
                                      double const* sign, double const* mu, double* information, double* score) {
-  std::ptrdiff_t const whole = n - n % 4;
   for (int j = 0; j < p; ++j) {
-    double const* const xj = columns[j];
-    // Entries (j, k), k <= j, four at a time, so that column j and the
-    // weights are read once for each four.
+    // Entries (j, k), k <= j, up to four at a time; the first sweep of a
+    // column also takes its score entry.
     for (int k0 = 0; k0 <= j; k0 += 4) {
       int const count = std::min(4, j + 1 - k0);
-      double const* const x0 = columns[k0];
-      double const* const x1 = columns[k0 + (count > 1 ? 1 : 0)];
-      double const* const x2 = columns[k0 + (count > 2 ? 2 : 0)];
-      double const* const x3 = columns[k0 + (count > 3 ? 3 : 0)];
-      Lanes s0 = all(0.0), s1 = all(0.0), s2 = all(0.0), s3 = all(0.0);
-      for (std::ptrdiff_t i = 0; i < whole; i += 4) {
-        Lanes const weight = load(w + i);
-        Lanes const x = load(xj + i);
-        s0 = s0 + (weight * load(x0 + i)) * x;
-        s1 = s1 + (weight * load(x1 + i)) * x;
-        s2 = s2 + (weight * load(x2 + i)) * x;
-        s3 = s3 + (weight * load(x3 + i)) * x;
-      }
-      Lanes const sums[4] = {s0, s1, s2, s3};
-      for (int c = 0; c < count; ++c) {
-        int const k = k0 + c;
-        double const* const xk = columns[k];
-        double rest = 0;
-        for (std::ptrdiff_t i = whole; i < n; ++i) {
-          rest += (w[i] * xk[i]) * xj[i];
-        }
-        information[j * p + k] = information[k * p + j] = sum_of(sums[c]) + rest;
+      if (k0 == 0) {
+        information_blocks<true>(columns, p, n, w, sign, mu, j, k0, count, information, score);
+      } else {
+        information_blocks<false>(columns, p, n, w, sign, mu, j, k0, count, information, score);
       }
     }
-    Lanes sum = all(0.0);
-    for (std::ptrdiff_t i = 0; i < whole; i += 4) {
-      Lanes const observed = (load(sign + i) + all(1.0)) * all(0.5);
-      sum = sum + load(xj + i) * (observed - load(mu + i));
-    }
-    double rest = 0;
-    for (std::ptrdiff_t i = whole; i < n; ++i) {
-      rest += xj[i] * ((sign[i] + 1.0) * 0.5 - mu[i]);
-    }
-    score[j] = sum_of(sum) + rest;
   }
 }
 
@@ -186,15 +235,15 @@ TAMSEL_LANES_INLINE void information(double const* const* columns, int p, std::p
 }  // namespace
 }  // namespace impl
 
-void logistic_pass_baseline(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
-                            double const* sign, double* eta, double* mu, double* w, double* terms) {
-  impl::pass(columns, p, beta, n, sign, eta, mu, w, terms);
+double logistic_pass_baseline(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
+                              double const* sign, double* eta, double* mu, double* w, double* terms) {
+  return impl::pass(columns, p, beta, n, sign, eta, mu, w, terms);
 }
 
-__attribute__((target("avx2"))) void logistic_pass_avx2(double const* const* columns, int p, double const* beta,
-                                                        std::ptrdiff_t n, double const* sign, double* eta, double* mu,
-                                                        double* w, double* terms) {
-  impl::pass(columns, p, beta, n, sign, eta, mu, w, terms);
+__attribute__((target("avx2"))) double logistic_pass_avx2(double const* const* columns, int p, double const* beta,
+                                                          std::ptrdiff_t n, double const* sign, double* eta, double* mu,
+                                                          double* w, double* terms) {
+  return impl::pass(columns, p, beta, n, sign, eta, mu, w, terms);
 }
 
 void logistic_information_baseline(double const* const* columns, int p, std::ptrdiff_t n, double const* w,
@@ -213,9 +262,9 @@ bool avx2_available() {
   return available;
 }
 
-void logistic_pass(double const* const* columns, int p, double const* beta, std::ptrdiff_t n, double const* sign,
-                   double* eta, double* mu, double* w, double* terms) {
-  (avx2_available() ? logistic_pass_avx2 : logistic_pass_baseline)(columns, p, beta, n, sign, eta, mu, w, terms);
+double logistic_pass(double const* const* columns, int p, double const* beta, std::ptrdiff_t n, double const* sign,
+                     double* eta, double* mu, double* w, double* terms) {
+  return (avx2_available() ? logistic_pass_avx2 : logistic_pass_baseline)(columns, p, beta, n, sign, eta, mu, w, terms);
 }
 
 void logistic_information(double const* const* columns, int p, std::ptrdiff_t n, double const* w, double const* sign,

@@ -18,9 +18,10 @@ namespace core {
 // (1 + e) (eta >= 0) or e / (1 + e), w[i] = mu (1 - mu), and terms[i] = ln
 // mu for a case, ln(1 - mu) for a control. exp and log are accurate to
 // about one unit in the last place; below exp(-708) e is taken as
-// exp(-708). A NaN eta gives NaN mu, w and term. Never throws.
-void logistic_pass(double const* const* columns, int p, double const* beta, std::ptrdiff_t n, double const* sign,
-                   double* eta, double* mu, double* w, double* terms);
+// exp(-708). A NaN eta gives NaN mu, w and term. Returns the sum of the
+// terms, added in sample order. Never throws.
+double logistic_pass(double const* const* columns, int p, double const* beta, std::ptrdiff_t n, double const* sign,
+                     double* eta, double* mu, double* w, double* terms);
 
 // X'WX of the columns at the weights w into information (p x p, row
 // major, symmetric) and X'(y - mu) into score (p), y being 1 for a case
@@ -30,10 +31,10 @@ void logistic_information(double const* const* columns, int p, std::ptrdiff_t n,
 
 // The two builds of each, which the functions above choose between; the
 // AVX2 ones may only be called where avx2_available().
-void logistic_pass_baseline(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
-                            double const* sign, double* eta, double* mu, double* w, double* terms);
-void logistic_pass_avx2(double const* const* columns, int p, double const* beta, std::ptrdiff_t n, double const* sign,
-                        double* eta, double* mu, double* w, double* terms);
+double logistic_pass_baseline(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
+                              double const* sign, double* eta, double* mu, double* w, double* terms);
+double logistic_pass_avx2(double const* const* columns, int p, double const* beta, std::ptrdiff_t n, double const* sign,
+                          double* eta, double* mu, double* w, double* terms);
 void logistic_information_baseline(double const* const* columns, int p, std::ptrdiff_t n, double const* w,
                                    double const* sign, double const* mu, double* information, double* score);
 void logistic_information_avx2(double const* const* columns, int p, std::ptrdiff_t n, double const* w,

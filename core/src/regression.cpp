@@ -45,26 +45,34 @@ struct LogisticArrays {
 
 // Sets eta, mu and w of every sample for the estimates beta and returns the
 // deviance.
-double update_fit(std::vector<double const*> const& columns, double const* beta, LogisticArrays* a) {
+double update_fit(std::vector<double const*> const& columns, double const* beta, LogisticArrays* a,
+                  LogisticRegressionWork* work) {
   int const p = int(columns.size());
   Eigen::Index const n = a->n;
+  // The terms are added in sample order: a deviance carries the rounding of
+  // its sum (about 1e-11 of it for some thousands of samples), which moves
+  // the printed p-values of statistics near 0 when the order changes.
+  double log_likelihood = 0;
   if (std::all_of(beta, beta + p, [](double b) { return b == 0; })) {
     // The start of every fit: eta = 0 and e = 1 for every sample (the
-    // design is finite), so exp and log need no evaluation.
+    // design is finite), so exp and log need no evaluation, and the sum
+    // of the terms depends only on the number of samples.
     double const term = -std::log1p(1.0);
     std::fill(a->eta, a->eta + n, 0.0);
     std::fill(a->mu, a->mu + n, 0.5);
     std::fill(a->w, a->w + n, 0.25);
     std::fill(a->terms, a->terms + n, term);
+    if (work->start_samples != n) {
+      work->start_samples = -1;
+      work->start_log_likelihood = 0;
+      for (Eigen::Index i = 0; i < n; ++i) {
+        work->start_log_likelihood += term;
+      }
+      work->start_samples = n;
+    }
+    log_likelihood = work->start_log_likelihood;
   } else {
-    logistic_pass(columns.data(), p, beta, n, a->sign, a->eta, a->mu, a->w, a->terms);
-  }
-  // The terms are added in sample order: a deviance carries the rounding of
-  // its sum (about 1e-11 of it for some thousands of samples), which moves
-  // the printed p-values of statistics near 0 when the order changes.
-  double log_likelihood = 0;
-  for (Eigen::Index i = 0; i < n; ++i) {
-    log_likelihood += a->terms[i];
+    log_likelihood = logistic_pass(columns.data(), p, beta, n, a->sign, a->eta, a->mu, a->w, a->terms);
   }
   return -2.0 * log_likelihood;
 }
@@ -78,15 +86,21 @@ void weighted_information(std::vector<double const*> const& columns, LogisticArr
   logistic_information(columns.data(), p, a.n, a.w, a.sign, a.mu, result->Store(), score->data());
 }
 
-// column_products for K = 1..4 columns, whose sums stay in registers.
+// column_products for K = 1..8 columns in one sweep over the rows, whose
+// sums stay in registers: the chains of additions, one per column, run
+// side by side.
 template <int K>
 void column_products_of(double const* a, double const* const* b, Eigen::Index n, double* out) {
-  static_assert(K >= 1 && K <= 4, "one to four columns");
+  static_assert(K >= 1 && K <= 8, "one to eight columns");
   double const* const b0 = b[0];
   double const* const b1 = b[K > 1 ? 1 : 0];
   double const* const b2 = b[K > 2 ? 2 : 0];
   double const* const b3 = b[K > 3 ? 3 : 0];
-  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  double const* const b4 = b[K > 4 ? 4 : 0];
+  double const* const b5 = b[K > 5 ? 5 : 0];
+  double const* const b6 = b[K > 6 ? 6 : 0];
+  double const* const b7 = b[K > 7 ? 7 : 0];
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
   for (Eigen::Index i = 0; i < n; ++i) {
     double const ai = a[i];
     s0 += ai * b0[i];
@@ -99,8 +113,20 @@ void column_products_of(double const* a, double const* const* b, Eigen::Index n,
     if constexpr (K > 3) {
       s3 += ai * b3[i];
     }
+    if constexpr (K > 4) {
+      s4 += ai * b4[i];
+    }
+    if constexpr (K > 5) {
+      s5 += ai * b5[i];
+    }
+    if constexpr (K > 6) {
+      s6 += ai * b6[i];
+    }
+    if constexpr (K > 7) {
+      s7 += ai * b7[i];
+    }
   }
-  double const sums[4] = {s0, s1, s2, s3};
+  double const sums[8] = {s0, s1, s2, s3, s4, s5, s6, s7};
   for (int k = 0; k < K; ++k) {
     out[k] = sums[k];
   }
@@ -196,7 +222,7 @@ void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::
   fit->estimates = 0.0;
   fit->iterations = 0;
   double* beta = fit->estimates.Store();
-  double dev = (n < 1) ? 0.0 : impl::update_fit(columns, beta, &arrays);
+  double dev = (n < 1) ? 0.0 : impl::update_fit(columns, beta, &arrays, work);
 
   NEWMAT::Matrix information;
   Eigen::VectorXd score;
@@ -221,7 +247,7 @@ void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::
       }
       beta[j] += step;
     }
-    double const new_dev = impl::update_fit(columns, beta, &arrays);
+    double const new_dev = impl::update_fit(columns, beta, &arrays, work);
     if (trace) {
       trace->push_back(new_dev);
     }
@@ -373,10 +399,22 @@ double smallest_singular_value(NEWMAT::Matrix const& X, int n, int p) {
 
 void column_products(double const* a, double const* const* b, int count, Eigen::Index n, double* out) {
   int k = 0;
-  for (; k + 4 <= count; k += 4) {
-    impl::column_products_of<4>(a, b + k, n, out + k);
+  for (; k + 8 <= count; k += 8) {
+    impl::column_products_of<8>(a, b + k, n, out + k);
   }
   switch (count - k) {
+    case 7:
+      impl::column_products_of<7>(a, b + k, n, out + k);
+      break;
+    case 6:
+      impl::column_products_of<6>(a, b + k, n, out + k);
+      break;
+    case 5:
+      impl::column_products_of<5>(a, b + k, n, out + k);
+      break;
+    case 4:
+      impl::column_products_of<4>(a, b + k, n, out + k);
+      break;
     case 3:
       impl::column_products_of<3>(a, b + k, n, out + k);
       break;

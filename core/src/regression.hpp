@@ -22,6 +22,10 @@ struct LogisticRegressionWork {
   std::vector<double> fitted;            // mu = 1 / (1 + exp(-eta))
   std::vector<double> weights;           // mu (1 - mu)
   std::vector<double> scratch;           // 2n: the outcome and the terms of one pass
+  // The log-likelihood at beta = 0 of start_samples samples, each term
+  // added in sample order (-1 while none is kept).
+  Eigen::Index start_samples = -1;
+  double start_log_likelihood = 0;
 };
 
 // Result of a logistic fit.

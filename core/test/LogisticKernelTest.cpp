@@ -118,10 +118,17 @@ TEST(LogisticKernel, BuildsAgreeBitForBit) {
   double const* columns[] = {x[0].data(), x[1].data(), x[2].data(), x[3].data()};
   double const beta[] = {0.3, -1.7, 2.9, 0.01};
   Pass a(n), b(n);
-  core::logistic_pass_baseline(columns, p, beta, std::ptrdiff_t(n), sign.data(), a.eta.data(), a.mu.data(), a.w.data(),
-                               a.terms.data());
-  core::logistic_pass_avx2(columns, p, beta, std::ptrdiff_t(n), sign.data(), b.eta.data(), b.mu.data(), b.w.data(),
-                           b.terms.data());
+  double const total_a = core::logistic_pass_baseline(columns, p, beta, std::ptrdiff_t(n), sign.data(), a.eta.data(),
+                                                      a.mu.data(), a.w.data(), a.terms.data());
+  double const total_b = core::logistic_pass_avx2(columns, p, beta, std::ptrdiff_t(n), sign.data(), b.eta.data(),
+                                                  b.mu.data(), b.w.data(), b.terms.data());
+  // The returned sum adds the terms in sample order.
+  double in_order = 0;
+  for (double term : a.terms) {
+    in_order += term;
+  }
+  EXPECT_EQ(total_a, in_order);
+  EXPECT_EQ(total_b, in_order);
   auto same = [](std::vector<double> const& u, std::vector<double> const& v) {
     return std::memcmp(u.data(), v.data(), u.size() * sizeof(double)) == 0;
   };
