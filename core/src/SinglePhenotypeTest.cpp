@@ -258,6 +258,11 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   std::size_t const phenotype_stride = std::size_t(phenotype_matrix.Ncols());
   double const call_threshold = params.call_thresh;
   double const total_limit = params.total_prob_limit;
+  // Plain pointers: the stores into design_samples (chars) would otherwise
+  // make every member be read again for each sample.
+  char* const taken = design_samples.data();
+  double const* const phenotypes = sample_tables.phenotypes.data();
+  char const* const covariates_present = sample_tables.covariates_present.data();
   std::size_t r = 0;  // rows taken so far
   std::size_t run_sample = 0;
   for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
@@ -265,13 +270,16 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     double const* const p0 = probabilities.col(0).data();
     double const* const p1 = probabilities.col(1).data();
     double const* const p2 = probabilities.col(2).data();
-    // Counts summed in sample order (AA, AB, BB of cases and of the others).
-    double cases[3] = {0, 0, 0}, others[3] = {0, 0, 0};
+    // Counts summed in sample order (AA, AB, BB of cases and of the others),
+    // in locals rather than arrays chosen per sample, so that each addition
+    // need not wait for the store of the one before. Adding 0 to a count of
+    // the other group leaves it as it is.
+    double cases0 = 0, cases1 = 0, cases2 = 0, others0 = 0, others1 = 0, others2 = 0;
     double included = 0, cases_counted = 0, controls_counted = 0, counted = 0;
     for (Eigen::Index i = 0; i < probabilities.rows(); ++i, ++run_sample) {
-      design_samples[run_sample] = 0;
-      double const y = sample_tables.phenotypes[run_sample];
-      if (!std::isfinite(y) || !sample_tables.covariates_present[run_sample]) {
+      taken[run_sample] = 0;
+      double const y = phenotypes[run_sample];
+      if (!std::isfinite(y) || !covariates_present[run_sample]) {
         continue;
       }
       double const p[3] = {p0[i], p1[i], p2[i]};
@@ -290,24 +298,28 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         for (std::size_t g = 0; g < 3; ++g) {
           genotype_rows[3 * r + g] = p[g];
         }
-        double* const counts = (binary && y == 1) ? cases : others;
-        if (threshold) {
-          counts[status] += 1;
-        } else {
-          counts[0] += p[0];
-          counts[1] += p[1];
-          counts[2] += p[2];
-        }
+        bool const is_case = binary && y == 1;
+        double const q[3] = {threshold ? double(status == 0) : p[0], threshold ? double(status == 1) : p[1],
+                             threshold ? double(status == 2) : p[2]};
+        cases0 += is_case ? q[0] : 0.0;
+        cases1 += is_case ? q[1] : 0.0;
+        cases2 += is_case ? q[2] : 0.0;
+        others0 += is_case ? 0.0 : q[0];
+        others1 += is_case ? 0.0 : q[1];
+        others2 += is_case ? 0.0 : q[2];
         phenotype_rows[phenotype_stride * r] = y;
-        design_samples[run_sample] = 1;
+        taken[run_sample] = 1;
         ++r;
         ++included;
       }
       ++counted;
       if (binary) {
-        (y == 0 ? controls_counted : cases_counted) += 1;
+        double const control = (y == 0) ? 1.0 : 0.0;
+        controls_counted += control;
+        cases_counted += 1.0 - control;
       }
     }
+    double const cases[3] = {cases0, cases1, cases2}, others[3] = {others0, others1, others2};
     snp.cases_genotype_counts[c].assign(cases, cases + 3);
     snp.controls_genotype_counts[c].assign(others, others + 3);
     snp.included_sample_counts[c] = included;

@@ -306,8 +306,9 @@ double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matri
   int const n = number_of_samples;
   bool const threshold = (params.method == METHOD_THRESHOLD);
   int const intercept = (model == RISK_MODEL_GENERAL) ? 3 : 2;
-  *mean1 = 0;
-  *mean2 = 0;
+  // The sums stay in locals: through the pointers each addition would wait
+  // for the store of the one before.
+  double sum1 = 0, sum2 = 0;
   if (params.debugkw) {
     params.tee << (threshold ? " set_genetic_effect_matrix threshold\n" : " set_genetic_effect_matrix not threshold\n");
   }
@@ -372,25 +373,23 @@ double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matri
       x[1] = column2;
     }
     x[intercept - 1] = 1.0;
-    *mean1 += column1;
-    *mean2 += column2;
+    sum1 += column1;
+    sum2 += column2;
   }
-  *mean1 /= n;
-  if (model == RISK_MODEL_GENERAL) {
-    *mean2 /= n;
-  } else {
-    *mean2 = 0;
-  }
+  double const m1 = sum1 / n;
+  double const m2 = (model == RISK_MODEL_GENERAL) ? sum2 / n : 0.0;
+  *mean1 = m1;
+  *mean2 = m2;
   // The centred columns and their cross products with each other and with
   // the intercept column.
   double s11 = 0, s12 = 0, s22 = 0, s1 = 0, s2 = 0;
   for (int i = 0; i < n; ++i) {
     double* const x = design_rows + std::size_t(i) * design_stride;
-    x[0] -= *mean1;
+    x[0] -= m1;
     s11 += x[0] * x[0];
     s1 += x[0];
     if (model == RISK_MODEL_GENERAL) {
-      x[1] -= *mean2;
+      x[1] -= m2;
       s12 += x[0] * x[1];
       s22 += x[1] * x[1];
       s2 += x[1];
