@@ -182,7 +182,9 @@ char const* parse_plain_decimal(char const* begin, char const* end, double* valu
       (p != end && (*p == 'e' || *p == 'E'))) {
     return nullptr;
   }
-  double const magnitude = double(mantissa) / impl::exact_powers_of_ten[after_point];
+  // A whole number needs no division (by 1, which would change nothing).
+  double const magnitude =
+      (after_point == 0) ? double(mantissa) : double(mantissa) / impl::exact_powers_of_ten[after_point];
   *value = (*begin == '-') ? -magnitude : magnitude;
   return p;
 }
