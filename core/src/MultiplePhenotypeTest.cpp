@@ -1,8 +1,6 @@
 #include "MultiplePhenotypeTest.hpp"
 
 #include <cmath>
-#include <cstdlib>
-#include <iostream>
 
 #include <newmat/newmat.h>
 
@@ -12,19 +10,15 @@
 #include "core/RiskModel.hpp"
 #include "core/context.hpp"
 #include "core/parameters.hpp"
+#include "internal_check.hpp"
 #include "trace_values.hpp"
 
 namespace core {
 
 namespace impl {
 namespace {
-// Conditions that only the program's own code can break; they hold in
-// every build type.
 void check(bool condition, char const* text) {
-  if (!condition) {
-    std::cerr << "core/src/MultiplePhenotypeTest.cpp: internal check failed: " << text << std::endl;
-    std::abort();
-  }
+  check_invariant(condition, "core/src/MultiplePhenotypeTest.cpp", text);
 }
 
 // Fewer samples than this give no Bayes factor.
@@ -69,19 +63,10 @@ void MultiplePhenotypeTest::run_model(PerSnpData& snp, std::size_t i, int model)
     snp.bayesian_log10_bfs[i] = multivar_bayes_linear_regression(model);
   } catch (NEWMAT::BaseException const&) {
     snp.comments.push_back("mpheno:model_not_fit:matrix_error");
-    params.tee << "!! Could not calculate bayesian " << model << " Bayes factor at SNP " << snp.snp.get_rsid()
-               << " because a matrix error occurred.\n"
-               << "--> This might indicate an especially rare SNP.\n";
-    if (params.debugkw) {
-      params.tee << "The newmat exception raised was:\n" << NEWMAT::BaseException::what() << ".\n";
-    }
+    write_bayesian_matrix_error(snp, model);
   } catch (ModelFitError const& e) {
     snp.comments.push_back("mpheno" + model_not_fit_suffix(e.get_reason(), eAllReasons));
-    if (params.debugkw) {
-      params.tee << "!! (" << e.get_caller() << "): could not calculate bayesian " << model << " Bayes factor at SNP "
-                 << snp.snp.get_rsid() << " because the model could not be fit.  The reason was: " << e.get_reason()
-                 << ".\n";
-    }
+    write_bayesian_fit_failure(snp, model, e);
   }
 }
 

@@ -1,8 +1,6 @@
 #include "SinglePhenotypeTest.hpp"
 
 #include <cmath>
-#include <cstdlib>
-#include <iostream>
 #include <stdexcept>
 
 #include <newmat/newmat.h>
@@ -16,18 +14,14 @@
 #include "distributions.hpp"
 #include "genfile/Error.hpp"
 #include "genfile/string_utils/conversion.hpp"
+#include "internal_check.hpp"
 
 namespace core {
 
 namespace impl {
 namespace {
-// Conditions that only the program's own code can break; they hold in
-// every build type.
 void check(bool condition, char const* text) {
-  if (!condition) {
-    std::cerr << "core/src/SinglePhenotypeTest.cpp: internal check failed: " << text << std::endl;
-    std::abort();
-  }
+  check_invariant(condition, "core/src/SinglePhenotypeTest.cpp", text);
 }
 
 }  // namespace
@@ -183,19 +177,10 @@ void SinglePhenotypeTest::run_bayesian_model(PerSnpData& snp, std::size_t i, int
     snp.bayesian_ses[i] = se_vector;
   } catch (NEWMAT::BaseException const&) {
     record_failure(":model_not_fit:matrix_error");
-    params.tee << "!! Could not calculate bayesian " << model << " Bayes factor at SNP " << snp.snp.get_rsid()
-               << " because a matrix error occurred.\n"
-               << "--> This might indicate an especially rare SNP.\n";
-    if (params.debugkw) {
-      params.tee << "The newmat exception raised was:\n" << NEWMAT::BaseException::what() << ".\n";
-    }
+    write_bayesian_matrix_error(snp, model);
   } catch (ModelFitError const& e) {
     record_failure(model_not_fit_suffix(e.get_reason(), eBayesianReasons));
-    if (params.debugkw) {
-      params.tee << "!! (" << e.get_caller() << "): could not calculate bayesian " << model << " Bayes factor at SNP "
-                 << snp.snp.get_rsid() << " because the model could not be fit.  The reason was: " << e.get_reason()
-                 << ".\n";
-    }
+    write_bayesian_fit_failure(snp, model, e);
   } catch (std::exception const&) {
     record_failure(":model_not_fit:unknown_reason");
     params.tee << "!! Could not calculate bayesian " << model << " Bayes factor at SNP " << snp.snp.get_rsid()

@@ -26,6 +26,7 @@ namespace core {
 
 class context;
 class parameters;
+class ModelFitError;
 struct PerSnpData;
 
 class Tamsel2Base : public PerVariantTestComponent {
@@ -197,6 +198,13 @@ protected:
   // and xmat_null_columns becomes their number. The designs call it when
   // more than 10 samples take part. Never throws but for memory.
   void trim_collinear_covariates();
+
+  // The messages of Bayesian model `model` (its code) that failed at the
+  // variant: a matrix error of newmat always, with newmat's text under
+  // -debugkw; a model-fit failure, with its caller and reason, only under
+  // -debugkw.
+  void write_bayesian_matrix_error(PerSnpData const& snp, int model) const;
+  void write_bayesian_fit_failure(PerSnpData const& snp, int model, ModelFitError const& error) const;
 };
 
 }  // namespace core
