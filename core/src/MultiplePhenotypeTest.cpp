@@ -1,6 +1,7 @@
 #include "MultiplePhenotypeTest.hpp"
 
 #include <cmath>
+#include <vector>
 
 #include <newmat/newmat.h>
 
@@ -24,6 +25,11 @@ void check(bool condition, char const* text) {
 // Fewer samples than this give no Bayes factor.
 int const minimum_samples = 100;
 double const ln10 = 2.302585092994046;
+
+// Row i (from 1) of a matrix, as the address of its first entry.
+double const* row(NEWMAT::Matrix const& A, int i) {
+  return A.Store() + std::size_t(i - 1) * std::size_t(A.Ncols());
+}
 
 // ln det of a square matrix; NaN unless the determinant is positive.
 double log_determinant(NEWMAT::Matrix const& A) {
@@ -210,30 +216,86 @@ double MultiplePhenotypeTest::multivar_bayes_linear_regression(int model) {
   if (params.debugkw) {
     params.tee << " substracting off covariates\n";
   }
-  Matrix const X = xmat.SubMatrix(1, n, 1, c);
-  Matrix const Y = phenotype_matrix.SubMatrix(1, n, 1, K);
-  Matrix const Xt = X.t();
-  Matrix const Yr = Y - X * ((Xt * X).i() * (Xt * Y));
-  Matrix const G = genetic_effect_matrix.SubMatrix(1, n, 1, p);
-  Matrix const Gt = G.t();
+  // The covariates are regressed out, Yr = Y - X (X'X)^-1 X'Y, one row at a
+  // time: only the cross products of Yr and G are needed, and the
+  // per-variant work allocates nothing of the size of the sample.
+  Matrix XtX(c, c), XtY(c, K);
+  XtX = 0.0;
+  XtY = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    double const* const x = impl::row(xmat, i);
+    double const* const y = impl::row(phenotype_matrix, i);
+    for (int j = 0; j < c; ++j) {
+      for (int l = 0; l <= j; ++l) {
+        XtX.element(j, l) += x[j] * x[l];
+      }
+      for (int k = 0; k < K; ++k) {
+        XtY.element(j, k) += x[j] * y[k];
+      }
+    }
+  }
+  for (int j = 0; j < c; ++j) {
+    for (int l = 0; l < j; ++l) {
+      XtX.element(l, j) = XtX.element(j, l);
+    }
+  }
+  Matrix const coefficients = XtX.i() * XtY;
+  Matrix GtG(p, p), GtYr(p, K), YrtYr(K, K);
+  GtG = 0.0;
+  GtYr = 0.0;
+  YrtYr = 0.0;
+  std::vector<double> yr(std::size_t(K), 0.0);
+  for (int i = 1; i <= n; ++i) {
+    double const* const x = impl::row(xmat, i);
+    double const* const y = impl::row(phenotype_matrix, i);
+    double const* const g = impl::row(genetic_effect_matrix, i);
+    for (int k = 0; k < K; ++k) {
+      double fitted = 0;
+      for (int j = 0; j < c; ++j) {
+        fitted += x[j] * coefficients.element(j, k);
+      }
+      yr[std::size_t(k)] = y[k] - fitted;
+    }
+    for (int k = 0; k < K; ++k) {
+      for (int l = 0; l <= k; ++l) {
+        YrtYr.element(k, l) += yr[std::size_t(k)] * yr[std::size_t(l)];
+      }
+    }
+    for (int j = 0; j < p; ++j) {
+      for (int l = 0; l <= j; ++l) {
+        GtG.element(j, l) += g[j] * g[l];
+      }
+      for (int k = 0; k < K; ++k) {
+        GtYr.element(j, k) += g[j] * yr[std::size_t(k)];
+      }
+    }
+  }
+  for (int k = 0; k < K; ++k) {
+    for (int l = 0; l < k; ++l) {
+      YrtYr.element(l, k) = YrtYr.element(k, l);
+    }
+  }
+  for (int j = 0; j < p; ++j) {
+    for (int l = 0; l < j; ++l) {
+      GtG.element(l, j) = GtG.element(j, l);
+    }
+  }
 
   if (params.debugkw) {
     params.tee << " calculating Vstar\n";
   }
-  Matrix const GtG = Gt * G;
   Matrix const Vstar_inverse = GtG + V_inverse;
   Matrix const Vstar = Vstar_inverse.i();
   if (params.debugkw) {
     impl::write_values(params.tee, " Vstar = ", Vstar);
     params.tee << " Gmat1.t() * Gmat1 = " << GtG(1, 1) << "\n calculating Mstar\n";
   }
-  Matrix const Mstar = Vstar * (Gt * Yr + V_inverse * B0);
+  Matrix const Mstar = Vstar * (GtYr + V_inverse * B0);
   double const cstar = n + params.prior_mqt_c;
   if (params.debugkw) {
     impl::write_values(params.tee, " Mstar = ", Matrix(Mstar.Row(1)));
     params.tee << " calculating cstar\n cstar = " << cstar << "\n calculating Qstar\n";
   }
-  Matrix const YrtYr = Yr.t() * Yr;
   Matrix Qnull = YrtYr;
   for (int k = 1; k <= K; ++k) {
     Qnull(k, k) += params.prior_mqt_Q;
