@@ -156,6 +156,8 @@ refused unknown-pheno 'COMPUTER SAYS NO!!!!!! You specified -pheno nosuch
         The phenotype columns (of type B or P) are: status, bmi, height.' "${one[@]}" -frequentist 1 -method expected -pheno nosuch
 refused pipe-gen 'the file must be seekable, since it is read more than once, but it is a pipe or a process substitution' \
   -data <(cat a.gen) a.sample "${summary[@]}"
+refused pipe-vcf 'the file must be seekable, since it is read more than once, but it is a pipe or a process substitution' \
+  -data <(cat "$data_root/vcf/gt.vcf") "$data_root/vcf/vcf.sample" -filetype vcf "${summary[@]}"
 run pipe-bgen -data <(cat a.bgen) a.sample -filetype bgen "${summary[@]}" -o "$work/pipe-bgen.txt"
 expect_status pipe-bgen 0
 expect_rows pipe-bgen "$work/pipe-bgen.txt" "$data/expected_rows_a.txt"

@@ -1,5 +1,4 @@
 #include "genfile/GenFileSNPDataSource.hpp"
-#include <sys/stat.h>
 #include <ios>
 #include <string>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "genfile/file_utils.hpp"
 #include "genfile/gen/gen.hpp"
 #include "genfile/vcf/GenotypeSetterBase.hpp"
+#include "impl/rewind_input.hpp"
 
 namespace genfile {
 namespace impl {
@@ -170,34 +170,8 @@ void GenFileSNPDataSource::ignore_snp_probability_data_impl() {
 }
 
 void GenFileSNPDataSource::reset_to_start_impl() {
-  bool sought = false;
-  try {
-    m_stream->clear();
-    m_stream->seekg(0);
-    sought = !m_stream->fail();
-  } catch (std::ios_base::failure const&) {
-    // A stream that cannot seek may say so by throwing.
-  }
-  if (!sought) {
-    if (!m_can_reopen) {
-      throw OperationFailedError("genfile::GenFileSNPDataSource::reset_to_start_impl()", get_source_spec(),
-                                 "reset to start");
-    }
-    // Opening a pipe again would not start it over but go on where the
-    // last read stopped, silently losing the lines read so far.
-    struct stat status;
-    if (::stat(m_filename.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-      throw InputError(m_filename,
-                       "the file must be seekable, since it is read more than once, but it is a pipe or a process "
-                       "substitution, which can be read only once; write it to a file first");
-    }
-    try {
-      m_stream = open_text_file_for_input(m_filename, m_compression_type);
-    } catch (ResourceNotOpenedError const&) {
-      throw OperationFailedError("genfile::GenFileSNPDataSource::reset_to_start_impl()", get_source_spec(),
-                                 "reset to start");
-    }
-  }
+  impl::rewind_input(&m_stream, m_filename, m_compression_type, m_can_reopen,
+                     "genfile::GenFileSNPDataSource::reset_to_start_impl()", get_source_spec());
   m_good = true;
   m_number_of_lines_read = 0;
 }

@@ -10,6 +10,7 @@
 #include "genfile/string_utils/string_utils.hpp"
 #include "genfile/vcf/CallReader.hpp"
 #include "genfile/vcf/InfoReader.hpp"
+#include "impl/rewind_input.hpp"
 
 namespace genfile {
 namespace impl {
@@ -133,23 +134,8 @@ void VCFFormatSNPDataSource::read_header() {
 }
 
 void VCFFormatSNPDataSource::reset_stream() {
-  bool sought = false;
-  if (m_compression_type == CompressionType("no_compression")) {
-    try {
-      m_stream->clear();
-      m_stream->seekg(0);
-      sought = !m_stream->fail();
-    } catch (std::exception const&) {
-      // A stream that cannot seek may say so by throwing.
-    }
-  }
-  if (!sought) {
-    try {
-      m_stream = open_text_file_for_input(m_spec, m_compression_type);
-    } catch (ResourceNotOpenedError const&) {
-      throw OperationFailedError("genfile::VCFFormatSNPDataSource::reset_to_start_impl()", m_spec, "reset to start");
-    }
-  }
+  impl::rewind_input(&m_stream, m_spec, m_compression_type, true,
+                     "genfile::VCFFormatSNPDataSource::reset_to_start_impl()", m_spec);
   std::uint64_t const lines_before_data = m_metadata_parser->get_number_of_lines() + 1;
   std::string skipped;
   for (std::uint64_t k = 0; k < lines_before_data; ++k) {

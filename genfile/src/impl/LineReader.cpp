@@ -4,6 +4,7 @@
 #include "genfile/Error.hpp"
 #include "genfile/file_utils.hpp"
 #include "genfile/string_utils/conversion.hpp"
+#include "impl/rewind_input.hpp"
 
 namespace genfile {
 namespace impl {
@@ -52,23 +53,7 @@ std::size_t LineReader::count_lines_left(bool allow_two_trailing_newlines) {
 }
 
 void LineReader::rewind(std::string const& function) {
-  bool sought = false;
-  if (m_compression_type == CompressionType("no_compression")) {
-    try {
-      m_stream->clear();
-      m_stream->seekg(0);
-      sought = !m_stream->fail();
-    } catch (std::exception const&) {
-      // A stream that cannot seek may say so by throwing.
-    }
-  }
-  if (!sought) {
-    try {
-      m_stream = open_text_file_for_input(m_filename, m_compression_type);
-    } catch (ResourceNotOpenedError const&) {
-      throw OperationFailedError(function, m_filename, "reset to start");
-    }
-  }
+  rewind_input(&m_stream, m_filename, m_compression_type, true, function, m_filename);
   m_number_of_lines_read = 0;
 }
 
