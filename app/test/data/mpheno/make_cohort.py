@@ -23,6 +23,9 @@ import os
 import random
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from planted_cohort import draw_genotypes, fmt, write_gen  # noqa: E402
+
 N = 1000
 VARIANTS = 120
 EFFECTS = {15: (0.30, 0.30), 50: (0.25, 0.0), 95: (-0.25, 0.25)}
@@ -32,13 +35,7 @@ CORRELATION = 0.6
 rng = random.Random(20260411)
 folder = sys.argv[1]
 
-genotypes = []
-for v in range(1, VARIANTS + 1):
-    if v == MONOMORPHIC:
-        genotypes.append([0] * N)
-    else:
-        f = 0.05 + 0.45 * rng.random()
-        genotypes.append([int(rng.random() < f) + int(rng.random() < f) for _ in range(N)])
+genotypes = draw_genotypes(rng, N, VARIANTS, {MONOMORPHIC: lambda i: 0})
 
 ages = [rng.randint(20, 80) for _ in range(N)]
 sexes = [rng.choice(["female", "male"]) for _ in range(N)]
@@ -58,29 +55,7 @@ missing_hdl = set(rng.sample(range(N), 20))
 missing_age = set(rng.sample(range(N), 10))
 
 
-def probabilities(g, imputed):
-    if not imputed:
-        p = [0, 0, 0]
-        p[g] = 1
-        return p
-    certainty = round(0.7 + 0.3 * rng.random(), 2)
-    p = [0.0, 0.0, 0.0]
-    p[g] = certainty
-    p[1 if g != 1 else rng.choice([0, 2])] += 1 - certainty
-    return p
-
-
-def fmt(x, digits=2):
-    text = "%.*f" % (digits, x)
-    return text.rstrip("0").rstrip(".") if "." in text else text
-
-
-with open(os.path.join(folder, "cohort.gen"), "w") as out:
-    for v, gs in enumerate(genotypes, start=1):
-        fields = ["01", "SNP%d" % v, "rs%d" % v, str(1000 * v), "A", "G"]
-        for g in gs:
-            fields.extend(fmt(x) for x in probabilities(g, v % 3 == 0))
-        out.write(" ".join(fields) + "\n")
+write_gen(rng, folder, genotypes)
 
 with open(os.path.join(folder, "cohort.sample"), "w") as out:
     out.write("ID_1 ID_2 missing age sex ldl hdl\n0 0 0 C D P P\n")
