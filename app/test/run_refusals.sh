@@ -99,6 +99,9 @@ check newml-pheno-type "COMPUTER SAYS NO!!!!!! You specified -pheno age, of type
 " "${one[@]}" -frequentist 1 -method newml -pheno age
 check mpheno-not-quantitative "Multiple phenotypes being used : bmi ERROR : the phenotype status is not a quantitative phenotype.
 " "${one[@]}" -bayesian 1 -method expected -mpheno bmi status
+check mpheno-method "ERROR : The only Bayesian tests for Quantitative Traits implemented so far are for -method threshold and -method expected
+" "${one[@]}" -bayesian 1 -method score -mpheno bmi height \
+  -prior_qt_mean_b 0 -prior_qt_V_b 1 -prior_mqt_c 1 -prior_mqt_Q 1
 check mpheno-not-a-column "ERROR : the phenotype weight is not a valid phenotype." "${one[@]}" -bayesian 1 -method expected -mpheno bmi weight
 check mpheno-priors "-999 -999 -999 -999
 ERROR : if you want to fit any of the -bayesian 1, 2, 3 or 5 models for a quantitative phenotype then you must set the prior parameters.
@@ -118,10 +121,6 @@ check bayes-binary-em "ERROR : -method em for Bayesian tests for Binary Traits i
 " "${one[@]}" -bayesian 1 -method em -pheno status
 check het-hom "ERROR : risk model 6 (het+hom) can only be used with -method newml.
 " "${one[@]}" -frequentist 6 -method expected -pheno status
-
-# What this build does not offer yet is refused, never ignored.
-check no-mpheno "ERROR : -mpheno is not available in this build" "${one[@]}" -bayesian 1 -method expected \
-  -mpheno bmi height -prior_qt_mean_b 0 -prior_qt_V_b 1 -prior_mqt_c 1 -prior_mqt_Q 1
 
 # The summaries are written before the refusal (here of a quantitative
 # phenotype without its priors): the covariate summary right-aligns the names
@@ -144,7 +143,7 @@ Phenotype being used : bmi
 check genotype-field "!! Error in function: genfile::GenFileSNPDataReader::get()" "${one[@]}" "${summary[@]}" -genotype_field GT
 
 # Too few samples for a test: a warning, shown before the run is refused.
-expect_screen no-mpheno "
+expect_screen qt-priors "
 !! WARNING: The number of samples (after exclusions) is less than the built-in limit of 100.
 "
 run no-warning "${one[@]}" "${summary[@]}" -o "$work/no-warning.txt"

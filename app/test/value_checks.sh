@@ -39,8 +39,10 @@ prior-sd-0|-prior_add" must give a standard deviation above 0 as its value 4|-ba
 prior-cov-negative|-prior_cov" must give a variance above 0 as its value 2|-bayesian 1 -method expected -pheno status -prior_cov 0 -5
 qt-prior-negative|-prior_qt_V_b" must be above 0|-bayesian 1 -method expected -pheno bmi -prior_qt_V_b -1
 qt-prior-variance-q|-prior_qt_V_q" must be above 0|-bayesian 1 4 -method expected -pheno bmi -prior_qt_V_q 0
-mqt-prior-c|-prior_mqt_c" must be above 0|-bayesian 1 -method expected -pheno bmi -prior_mqt_c 0
-mqt-prior-q|-prior_mqt_Q" must be above 0|-bayesian 1 -method expected -pheno bmi -prior_mqt_Q 0
+mqt-prior-c|-prior_mqt_c" must be above 0|-bayesian 1 -method expected -mpheno bmi height -prior_mqt_c 0
+mqt-prior-q|-prior_mqt_Q" must be above 0|-bayesian 1 -method expected -mpheno bmi height -prior_mqt_Q -2
+mqt-prior-variance|-prior_qt_V_b" must be above 0|-bayesian 1 -method expected -mpheno bmi height -prior_qt_V_b 0
+mqt-prior-variance-q|-prior_qt_V_q" must be above 0|-bayesian 4 -method expected -mpheno bmi height -prior_qt_V_q -1
 qt-prior-shape-negative|-prior_qt_a" must not be negative|-bayesian 1 -method expected -pheno bmi -prior_qt_a -1
 mean-bf-negative|-mean_bf" must give weights that are not negative|-bayesian 1 -method expected -pheno status -mean_bf -1
 haploid-coding|-haploid_genotype_coding" must be one of "hom", "het" or "guess", not "bogus"|-frequentist 1 -method newml -pheno status -haploid_genotype_coding bogus
@@ -60,11 +62,15 @@ done <<'EOF'
 stratify-under-expected|-stratify_on" has no effect unless the run uses -method newml|-frequentist 1 -method expected -pheno status -stratify_on sex
 interaction|-interaction" has no effect unless the run uses -method newml|-frequentist 1 -method expected -pheno status -cov_names age -interaction age
 sex-column|-sex_column" has no effect unless the run uses -method newml|-frequentist 1 -method expected -pheno status -sex_column sex
-priors-without-bayesian|-prior_add" has no effect unless the run uses -bayesian|-frequentist 1 -method expected -pheno status -prior_add 0 1 0 0.3
+priors-without-bayesian|-prior_add" has no effect unless the run uses -bayesian with -pheno|-frequentist 1 -method expected -pheno status -prior_add 0 1 0 0.3
+binary-priors-with-mpheno|-prior_add" has no effect unless the run uses -bayesian with -pheno|-bayesian 1 -method expected -mpheno bmi height -prior_add 0 1 0 0.3
+qt-shape-with-mpheno|-prior_qt_a" has no effect unless the run uses -bayesian with -pheno|-bayesian 1 -method expected -mpheno bmi height -prior_qt_a 1
+mqt-prior-with-pheno|-prior_mqt_c" has no effect unless the run uses -bayesian with -mpheno|-bayesian 1 -method expected -pheno bmi -prior_mqt_c 1
+sample-limit-with-mpheno|-lower_sample_limit" has no effect unless the run uses -frequentist or -bayesian with -pheno|-bayesian 1 -method expected -mpheno bmi height -lower_sample_limit 50
 call-thresh-under-expected|-call_thresh" has no effect unless the run uses -method threshold|-frequentist 1 -method expected -pheno status -call_thresh 0.8
 total-prob-limit-under-threshold|-total_prob_limit" has no effect unless the run uses a -method other than threshold|-frequentist 1 -method threshold -pheno status -total_prob_limit 0.5
 max-iterations-under-expected|-max_iterations" has no effect unless the run uses -method ml, em, score or newml|-frequentist 1 -method expected -pheno status -max_iterations 5
-tolerance-without-tests|-tolerance" has no effect unless the run uses -frequentist or -bayesian|-summary_stats_only -tolerance 0.01
+tolerance-without-tests|-tolerance" has no effect unless the run uses -frequentist or -bayesian with -pheno|-summary_stats_only -tolerance 0.01
 table-name-without-database|-table_name" has no effect unless the run uses -odb|-summary_stats_only -table_name results
 raw-covariates-without-covariates|-use_raw_covariates" has no effect unless the run uses covariates (-cov_names, -cov_all, -cov_all_discrete or -cov_all_continuous)|-frequentist 1 -method expected -pheno status -use_raw_covariates
 EOF

@@ -25,6 +25,19 @@ private:
   std::string m_reason;
 };
 
+// Which reasons a test's comments tell apart: all of them, or those of the
+// Bayesian single-phenotype tests, where a reason beginning "Determinant of
+// design matrix" is an unknown reason and only the exact reason "Algorithm
+// failed to converge" counts as a failure to converge.
+enum FailureReasons { eAllReasons, eBayesianReasons };
+
+// The comment suffix of a model that failed with `reason`, chosen by the
+// reason's opening words: ":model_not_fit:" followed by
+// "design_matrix_singular_value_below_limit",
+// "design_matrix_determinant_below_limit", "number_of_samples_below_limit",
+// "failed_to_converge" or "unknown_reason". Never throws but for memory.
+std::string model_not_fit_suffix(std::string const& reason, FailureReasons reasons);
+
 }  // namespace core
 
 #endif

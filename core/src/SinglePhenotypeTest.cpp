@@ -1,8 +1,6 @@
 #include "SinglePhenotypeTest.hpp"
 
 #include <cmath>
-#include <cstdlib>
-#include <iostream>
 #include <stdexcept>
 
 #include <newmat/newmat.h>
@@ -16,40 +14,16 @@
 #include "distributions.hpp"
 #include "genfile/Error.hpp"
 #include "genfile/string_utils/conversion.hpp"
+#include "internal_check.hpp"
 
 namespace core {
 
 namespace impl {
 namespace {
-// Conditions that only the program's own code can break; they hold in
-// every build type.
 void check(bool condition, char const* text) {
-  if (!condition) {
-    std::cerr << "core/src/SinglePhenotypeTest.cpp: internal check failed: " << text << std::endl;
-    std::abort();
-  }
+  check_invariant(condition, "core/src/SinglePhenotypeTest.cpp", text);
 }
 
-// The comment suffix of a failed model, chosen by the opening words of
-// the failure's reason.
-std::string failure_suffix(std::string const& reason, bool bayesian) {
-  auto begins = [&reason](char const* words) { return reason.compare(0, std::string(words).size(), words) == 0; };
-  if (begins("Smallest singular value")) {
-    return ":model_not_fit:design_matrix_singular_value_below_limit";
-  }
-  if (!bayesian && begins("Determinant of design matrix")) {
-    return ":model_not_fit:design_matrix_determinant_below_limit";
-  }
-  if (begins("Model at SNP has fewer than the limit")) {
-    return ":model_not_fit:number_of_samples_below_limit";
-  }
-  if (bayesian ? reason == "Algorithm failed to converge" : begins("Algorithm failed to converge")) {
-    return ":model_not_fit:failed_to_converge";
-  }
-  return ":model_not_fit:unknown_reason";
-}
-
-double const determinant_limit = 1e-5;
 }  // namespace
 }  // namespace impl
 
@@ -153,7 +127,7 @@ void SinglePhenotypeTest::run_frequentist_model(PerSnpData& snp, std::size_t j, 
       params.tee << "The newmat exception raised was:\n" << NEWMAT::BaseException::what() << ".\n";
     }
   } catch (ModelFitError const& e) {
-    record_failure(impl::failure_suffix(e.get_reason(), false));
+    record_failure(model_not_fit_suffix(e.get_reason(), eAllReasons));
     if (params.debugkw) {
       params.tee << "!! (" << e.get_caller() << "): could not calculate frequentist " << model << " pvalue at SNP "
                  << snp.snp.get_rsid() << " because the model could not be fit.  The reason was: " << e.get_reason()
@@ -203,19 +177,10 @@ void SinglePhenotypeTest::run_bayesian_model(PerSnpData& snp, std::size_t i, int
     snp.bayesian_ses[i] = se_vector;
   } catch (NEWMAT::BaseException const&) {
     record_failure(":model_not_fit:matrix_error");
-    params.tee << "!! Could not calculate bayesian " << model << " Bayes factor at SNP " << snp.snp.get_rsid()
-               << " because a matrix error occurred.\n"
-               << "--> This might indicate an especially rare SNP.\n";
-    if (params.debugkw) {
-      params.tee << "The newmat exception raised was:\n" << NEWMAT::BaseException::what() << ".\n";
-    }
+    write_bayesian_matrix_error(snp, model);
   } catch (ModelFitError const& e) {
-    record_failure(impl::failure_suffix(e.get_reason(), true));
-    if (params.debugkw) {
-      params.tee << "!! (" << e.get_caller() << "): could not calculate bayesian " << model << " Bayes factor at SNP "
-                 << snp.snp.get_rsid() << " because the model could not be fit.  The reason was: " << e.get_reason()
-                 << ".\n";
-    }
+    record_failure(model_not_fit_suffix(e.get_reason(), eBayesianReasons));
+    write_bayesian_fit_failure(snp, model, e);
   } catch (std::exception const&) {
     record_failure(":model_not_fit:unknown_reason");
     params.tee << "!! Could not calculate bayesian " << model << " Bayes factor at SNP " << snp.snp.get_rsid()
@@ -381,54 +346,6 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   covariate_design.design_samples = design_samples;
   covariate_design.rows = n;
   covariate_design.columns = P;
-}
-
-void SinglePhenotypeTest::trim_collinear_covariates() {
-  int const n = number_of_samples;
-  std::vector<int> columns;
-  for (int j = 1; j <= xmat_null_columns; ++j) {
-    columns.push_back(j);
-  }
-  double const determinant = cross_product(xmat, n, columns).Determinant();
-  if (params.debugkw) {
-    params.tee << " determinant of XTX = " << determinant << "\n";
-  }
-  if (!(determinant < impl::determinant_limit)) {
-    return;
-  }
-  std::vector<int> kept(1, 1);
-  for (int j = 2; j <= xmat_null_columns; ++j) {
-    kept.push_back(j);
-    bool const ok = cross_product(xmat, n, kept).Determinant() > impl::determinant_limit;
-    if (!ok) {
-      kept.pop_back();
-    }
-    if (params.debugkw) {
-      params.tee << " column " << j << (ok ? " is ok" : " is not good") << "\n";
-    }
-  }
-  // The kept columns move left in order; each moves to a place at or
-  // before its own, so copying in order overwrites nothing still needed.
-  for (std::size_t k = 0; k < kept.size(); ++k) {
-    int const to = int(k) + 1;
-    if (kept[k] != to) {
-      for (int i = 1; i <= n; ++i) {
-        xmat(i, to) = xmat(i, kept[k]);
-      }
-    }
-  }
-  if (params.debugkw) {
-    params.tee << " new dim : " << kept.size() << "\n old dim : " << xmat_null_columns << "\n";
-  }
-  xmat_null_columns = int(kept.size());
-  if (params.debugkw) {
-    std::vector<int> all;
-    for (int j = 1; j <= xmat_null_columns; ++j) {
-      all.push_back(j);
-    }
-    params.tee << " new determinant of XTX = " << cross_product(xmat, n, all).Determinant() << "\n"
-               << " new design matrix has " << xmat_null_columns << " columns\n";
-  }
 }
 
 double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, int p, int) {

@@ -209,8 +209,6 @@ private:
   // number or is below -tolerance ("Null is more likely than
   // alternative.").
   static double likelihood_ratio_pvalue(double statistic, int df, double tolerance, std::string const& caller);
-  // Drops collinear covariate columns of the design (more than 10 samples).
-  void trim_collinear_covariates();
 
   // The prior of parameter `column` (1-based) of a row of n parameters.
   struct ParameterPrior {

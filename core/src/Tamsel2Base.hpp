@@ -27,6 +27,7 @@ namespace core {
 
 class context;
 class parameters;
+class ModelFitError;
 struct PerSnpData;
 
 class Tamsel2Base : public PerVariantTestComponent {
@@ -232,6 +233,22 @@ protected:
   // The number of genetic parameters of a risk model: 2 for "gen" (4),
   // 1 for every other model.
   static int number_of_genetic_parameters(int model) { return model == RISK_MODEL_GENERAL ? 2 : 1; }
+
+  // Drops the covariate columns of rows 1..number_of_samples of xmat that
+  // are (nearly) linear combinations of the columns before them, when the
+  // determinant of X'X of columns 1..xmat_null_columns is below 1e-5: the
+  // intercept stays, each later column stays when the determinant of the
+  // kept columns with it exceeds 1e-5. The kept columns move left in order
+  // and xmat_null_columns becomes their number. The designs call it when
+  // more than 10 samples take part. Never throws but for memory.
+  void trim_collinear_covariates();
+
+  // The messages of Bayesian model `model` (its code) that failed at the
+  // variant: a matrix error of newmat always, with newmat's text under
+  // -debugkw; a model-fit failure, with its caller and reason, only under
+  // -debugkw.
+  void write_bayesian_matrix_error(PerSnpData const& snp, int model) const;
+  void write_bayesian_fit_failure(PerSnpData const& snp, int model, ModelFitError const& error) const;
 };
 
 }  // namespace core

@@ -257,7 +257,12 @@ void context::unsafe_process() {
   PerVariantTestComponent::UniquePtr component = construct_test();
 
   std::string const rule = "--------------------------------------------------------------------------\n\n";
-  params.tee << rule << component->get_summary("") << rule << "Analyzing Data :\n"
+  // A summary that does not end its line would run into the rule.
+  std::string summary = component->get_summary("");
+  if (!summary.empty() && summary.back() != '\n') {
+    summary += '\n';
+  }
+  params.tee << rule << summary << rule << "Analyzing Data :\n"
              << " scanning..." << std::flush;
 
   int k = 0;

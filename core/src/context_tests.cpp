@@ -4,6 +4,7 @@
 #include <cassert>
 #include <memory>
 
+#include "MultiplePhenotypeTest.hpp"
 #include "PerVariantComputationManager.hpp"
 #include "SinglePhenotypeTest.hpp"
 #include "core/Method.hpp"
@@ -67,33 +68,19 @@ int context::check_options() {
       }
     }
   }
-  if (result == 1) {
-    result = check_tests_available();
-  }
   if (params.debugkw) {
     params.tee << "...done" << std::endl;
   }
   return result;
 }
 
-int context::check_tests_available() const {
-  // Tests whose components are not part of this build are refused before any
-  // data are read, rather than computing rows without them.
-  std::string refused;
-  if (!params.mpheno.empty()) {
-    refused = "-mpheno";
-  }
-  if (!refused.empty()) {
-    params.errors << "ERROR : " << refused << " is not available in this build." << std::endl;
-    return 0;
-  }
-  return 1;
-}
-
 PerVariantTestComponent::UniquePtr context::construct_test() {
-  // Several phenotypes are refused by check_options in this build. Method
-  // newml has its own component; everything else, summary-only runs
-  // included, is the classical single-phenotype test.
+  // Several phenotypes are tested jointly; method newml has its own
+  // component; everything else, summary-only runs included, is the
+  // classical single-phenotype test.
+  if (mpheno_nums.size() >= 2) {
+    return PerVariantTestComponent::UniquePtr(new MultiplePhenotypeTest(*this));
+  }
   if (params.method != METHOD_NEWML || flag("summary_stats_only")) {
     return PerVariantTestComponent::UniquePtr(new SinglePhenotypeTest(*this));
   }

@@ -1,5 +1,6 @@
 #include "core/parameters.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -288,6 +289,20 @@ void parameters::check_tests_and_phenotypes() {
       tee << "WARNING : you can't currently do frequentist tests with the -mpheno option so the -frequentist tests you "
              "specified have been turned off"
           << std::endl;
+    }
+    // Without a Bayesian model the run would test nothing it was asked to.
+    if (bayesian.empty()) {
+      fail(
+          "ERROR : the -mpheno option tests the phenotypes with Bayesian models only: name at least one with "
+          "-bayesian.");
+    }
+    // A phenotype tested against itself makes the residual covariance
+    // singular, so the Bayes factors would mean nothing.
+    for (std::size_t i = 0; i < mpheno.size(); ++i) {
+      if (std::find(mpheno.begin(), mpheno.begin() + std::ptrdiff_t(i), mpheno[i]) !=
+          mpheno.begin() + std::ptrdiff_t(i)) {
+        fail("ERROR : the phenotype " + mpheno[i] + " is named more than once with the -mpheno option.");
+      }
     }
   }
 }

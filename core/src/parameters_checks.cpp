@@ -178,8 +178,19 @@ bool with_bayesian(parameters const& p) {
 bool with_newml_bayesian(parameters const& p) {
   return p.method == METHOD_NEWML && !p.bayesian.empty();
 }
+// The test of several phenotypes (-mpheno) has priors of its own and a
+// fixed sample limit.
+bool with_single_phenotype_bayesian(parameters const& p) {
+  return !p.bayesian.empty() && p.mpheno.empty();
+}
+bool with_mpheno_bayesian(parameters const& p) {
+  return !p.bayesian.empty() && !p.mpheno.empty();
+}
 bool with_tests(parameters const& p) {
   return !p.frequentist.empty() || !p.bayesian.empty();
+}
+bool with_single_phenotype_tests(parameters const& p) {
+  return with_tests(p) && p.mpheno.empty();
 }
 bool with_iterative_fit(parameters const& p) {
   return p.method == METHOD_ML || p.method == METHOD_EM || p.method == METHOD_NEWML || p.method == METHOD_SCORE;
@@ -220,29 +231,29 @@ OptionUse const option_uses[] = {
     {"-debug", &with_newml, "-method newml", false},
     {"-prior_sd", &with_newml_bayesian, "-method newml with -bayesian", true},
     {"-prior_mean", &with_newml_bayesian, "-method newml with -bayesian", true},
-    {"-t_prior", &with_bayesian, "-bayesian", true},
-    {"-t_df", &with_bayesian, "-bayesian", true},
-    {"-prior_add", &with_bayesian, "-bayesian", true},
-    {"-prior_dom", &with_bayesian, "-bayesian", true},
-    {"-prior_rec", &with_bayesian, "-bayesian", true},
-    {"-prior_het", &with_bayesian, "-bayesian", true},
-    {"-prior_gen", &with_bayesian, "-bayesian", true},
-    {"-prior_cov", &with_bayesian, "-bayesian", true},
+    {"-t_prior", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-t_df", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-prior_add", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-prior_dom", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-prior_rec", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-prior_het", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-prior_gen", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-prior_cov", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
     {"-prior_qt_mean_b", &with_bayesian, "-bayesian", true},
     {"-prior_qt_mean_q", &with_bayesian, "-bayesian", true},
     {"-prior_qt_V_b", &with_bayesian, "-bayesian", true},
     {"-prior_qt_V_q", &with_bayesian, "-bayesian", true},
-    {"-prior_qt_a", &with_bayesian, "-bayesian", true},
-    {"-prior_qt_b", &with_bayesian, "-bayesian", true},
-    {"-prior_mqt_c", &with_bayesian, "-bayesian", true},
-    {"-prior_mqt_Q", &with_bayesian, "-bayesian", true},
+    {"-prior_qt_a", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-prior_qt_b", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-prior_mqt_c", &with_mpheno_bayesian, "-bayesian with -mpheno", true},
+    {"-prior_mqt_Q", &with_mpheno_bayesian, "-bayesian with -mpheno", true},
     {"-max_iterations", &with_iterative_fit, "-method ml, em, score or newml", true},
     {"-info_limit", &with_score, "-method score", true},
     {"-call_thresh", &with_threshold, "-method threshold", true},
     {"-total_prob_limit", &without_threshold, "a -method other than threshold", true},
-    {"-tolerance", &with_tests, "-frequentist or -bayesian", true},
+    {"-tolerance", &with_single_phenotype_tests, "-frequentist or -bayesian with -pheno", true},
     {"-singular_value_limit", &with_tests, "-frequentist or -bayesian", true},
-    {"-lower_sample_limit", &with_tests, "-frequentist or -bayesian", true},
+    {"-lower_sample_limit", &with_single_phenotype_tests, "-frequentist or -bayesian with -pheno", true},
     {"-use_raw_phenotypes", &with_tests, "-frequentist or -bayesian", true},
     {"-quantile_normalise_phenotypes", &with_normalised_phenotypes,
      "-frequentist or -bayesian without -use_raw_phenotypes", true},

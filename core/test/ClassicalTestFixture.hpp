@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "MultiplePhenotypeTest.hpp"
 #include "SinglePhenotypeTest.hpp"
 #include "core/PerSnpData.hpp"
 #include "core/context.hpp"
@@ -34,6 +35,15 @@ struct ExposedTest : public core::SinglePhenotypeTest {
   using core::Tamsel2Base::number_of_samples;
   using core::Tamsel2Base::phenotype_matrix;
   using core::Tamsel2Base::se_vector;
+  using core::Tamsel2Base::xmat;
+  using core::Tamsel2Base::xmat_null_columns;
+};
+
+// The same for the test of several phenotypes.
+struct ExposedMultipleTest : public core::MultiplePhenotypeTest {
+  explicit ExposedMultipleTest(core::context& context) : core::MultiplePhenotypeTest(context) {}
+  using core::Tamsel2Base::number_of_samples;
+  using core::Tamsel2Base::phenotype_matrix;
   using core::Tamsel2Base::xmat;
   using core::Tamsel2Base::xmat_null_columns;
 };
@@ -149,6 +159,27 @@ public:
     }
   }
 
+  // Makes the run test several quantitative phenotypes jointly (-mpheno)
+  // instead of the single one: values[c][i] holds sample i of cohort c's
+  // value of each phenotype, named y1, y2, ... in that order (NaN when
+  // missing). Call before the test is built.
+  void test_jointly(std::vector<std::vector<std::vector<double>>> const& values) {
+    core::context& ctx = *context;
+    std::size_t const K = values.at(0).at(0).size();
+    ctx.phenotype_names.clear();
+    ctx.phenotype_types.assign(K, "P");
+    ctx.mpheno_nums.clear();
+    params.mpheno.clear();
+    for (std::size_t k = 0; k < K; ++k) {
+      ctx.phenotype_names.push_back("y" + std::to_string(k + 1));
+      ctx.mpheno_nums.push_back(int(k));
+      params.mpheno.push_back(ctx.phenotype_names.back());
+    }
+    ctx.pheno_num = -1;
+    params.pheno = "NULL";
+    ctx.phenotype_values = values;
+  }
+
   // Builds the test once the settings are final.
   ExposedTest& test() {
     if (!m_test) {
@@ -156,12 +187,20 @@ public:
     }
     return *m_test;
   }
+  ExposedMultipleTest& multiple_test() {
+    if (!m_multiple_test) {
+      m_multiple_test.reset(new ExposedMultipleTest(*context));
+    }
+    return *m_multiple_test;
+  }
 
-  // Runs the test on the record and returns the emitted row.
+  // Runs the test (the joint one after test_jointly) on the record and
+  // returns the emitted row.
   std::vector<std::pair<std::string, genfile::VariantEntry>> run() {
     std::vector<std::pair<std::string, genfile::VariantEntry>> row;
-    test()(&record,
-           [&row](std::string const& name, genfile::VariantEntry const& value) { row.emplace_back(name, value); });
+    core::Tamsel2Base& component = params.mpheno.empty() ? static_cast<core::Tamsel2Base&>(test()) : multiple_test();
+    component(&record,
+              [&row](std::string const& name, genfile::VariantEntry const& value) { row.emplace_back(name, value); });
     return row;
   }
 
@@ -173,6 +212,7 @@ public:
 
 private:
   std::unique_ptr<ExposedTest> m_test;
+  std::unique_ptr<ExposedMultipleTest> m_multiple_test;
 };
 
 // The expected dosage d in [0, 2] as probabilities without missing mass and

@@ -136,7 +136,8 @@ TEST(parametersTest, option_values_fill_the_typed_fields) {
        [](core::parameters const& p) {
          EXPECT_EQ(p.prior_cov, (std::vector<double>{0, 1000}));
        }},
-      {with_test({"-bayesian", "1", "-prior_qt_V_b", "0.25", "-prior_mqt_Q", "2"}),
+      {{"-data", "a", "b", "-bayesian", "1", "-method", "expected", "-mpheno", "q", "r", "-prior_qt_V_b", "0.25",
+        "-prior_mqt_Q", "2"},
        [](core::parameters const& p) {
          EXPECT_EQ(p.prior_qt_V_b, 0.25);
          EXPECT_EQ(p.prior_mqt_Q, 2);

@@ -173,8 +173,7 @@ public:
   void sanity_check_data() const;
   // Checks the method, models and phenotype against each other, and refuses
   // risk model 6 (het+hom) for every method but newml. Returns 1 when the run
-  // may go on, 0 after writing why it may not. Tests this build lacks
-  // (-mpheno, and -bayesian but for -method newml) are refused here too.
+  // may go on, 0 after writing why it may not.
   int check_options();
   // n followed by its ordinal suffix, as the sample-table messages use it:
   // 1st, 2nd, 3rd, 0th, and "th " (with a blank) for 4 to 20.
@@ -270,8 +269,6 @@ private:
   // unwinding (appcontext::HaltProgramWithReturnCode(-1)); the caller has
   // written the reason.
   [[noreturn]] void halt() const;
-  // 1, or 0 after writing which requested association test this build lacks.
-  int check_tests_available() const;
   // The phenotype choice of read_sample_files for -pheno and for -mpheno.
   int choose_single_phenotype();
   int choose_multiple_phenotypes();

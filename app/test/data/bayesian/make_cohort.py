@@ -21,6 +21,9 @@ import os
 import random
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from planted_cohort import draw_genotypes, fmt, write_gen  # noqa: E402
+
 N = 1000
 VARIANTS = 150
 EFFECTS = {20: (0.6, 0.35), 70: (0.35, 0.2), 120: (0.25, 0.12)}
@@ -28,15 +31,7 @@ EFFECTS = {20: (0.6, 0.35), 70: (0.35, 0.2), 120: (0.25, 0.12)}
 rng = random.Random(20260316)
 folder = sys.argv[1]
 
-genotypes = []
-for v in range(1, VARIANTS + 1):
-    if v == 149:
-        genotypes.append([0] * N)
-    elif v == 150:
-        genotypes.append([1 if i == 7 else 0 for i in range(N)])
-    else:
-        f = 0.05 + 0.45 * rng.random()
-        genotypes.append([int(rng.random() < f) + int(rng.random() < f) for _ in range(N)])
+genotypes = draw_genotypes(rng, N, VARIANTS, {149: lambda i: 0, 150: lambda i: 1 if i == 7 else 0})
 
 ages = [rng.randint(20, 80) for _ in range(N)]
 sexes = [rng.choice(["female", "male"]) for _ in range(N)]
@@ -51,29 +46,7 @@ for i in range(N):
     bmi.append(level + rng.gauss(0, 4))
 
 
-def probabilities(g, imputed):
-    if not imputed:
-        p = [0, 0, 0]
-        p[g] = 1
-        return p
-    certainty = round(0.7 + 0.3 * rng.random(), 2)
-    p = [0.0, 0.0, 0.0]
-    p[g] = certainty
-    p[1 if g != 1 else rng.choice([0, 2])] += 1 - certainty
-    return p
-
-
-def fmt(x):
-    text = "%.2f" % x
-    return text.rstrip("0").rstrip(".") if "." in text else text
-
-
-with open(os.path.join(folder, "cohort.gen"), "w") as out:
-    for v, gs in enumerate(genotypes, start=1):
-        fields = ["01", "SNP%d" % v, "rs%d" % v, str(1000 * v), "A", "G"]
-        for g in gs:
-            fields.extend(fmt(x) for x in probabilities(g, v % 3 == 0))
-        out.write(" ".join(fields) + "\n")
+write_gen(rng, folder, genotypes)
 
 with open(os.path.join(folder, "cohort.sample"), "w") as out:
     out.write("ID_1 ID_2 missing age sex status bmi\n0 0 0 C D B P\n")
