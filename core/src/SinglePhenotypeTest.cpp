@@ -199,90 +199,133 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     }
   }
 
-  int r = 1;
-  int cols = 0;
+  if (sample_tables.phenotype != pheno_num || sample_tables.phenotypes.size() != design_samples.size()) {
+    sample_tables.phenotypes.clear();
+    sample_tables.covariates_present.clear();
+    for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
+      for (Eigen::Index i = 0; i < snp.genotype_probabilities[c].rows(); ++i) {
+        std::size_t const sample = std::size_t(i);
+        sample_tables.phenotypes.push_back(pheno_num == -1 ? 0.0 : phenotype_values[c][sample][std::size_t(pheno_num)]);
+        bool present = true;
+        for (int k : chosen) {
+          present = present && std::isfinite(covariate_values[c][sample][std::size_t(k)]);
+        }
+        sample_tables.covariates_present.push_back(present);
+      }
+    }
+    sample_tables.phenotype = pheno_num;
+  }
+
+  // Rows of the design: which samples take part, their genotype
+  // probabilities and phenotypes, and the counts.
+  double* const genotype_rows = genotype_matrix.Store();
+  double* const phenotype_rows = phenotype_matrix.Store();
+  std::size_t const phenotype_stride = std::size_t(phenotype_matrix.Ncols());
+  double const call_threshold = params.call_thresh;
+  double const total_limit = params.total_prob_limit;
+  // Plain pointers: the stores into design_samples (chars) would otherwise
+  // make every member be read again for each sample.
+  char* const taken = design_samples.data();
+  double const* const phenotypes = sample_tables.phenotypes.data();
+  char const* const covariates_present = sample_tables.covariates_present.data();
+  std::size_t r = 0;  // rows taken so far
   std::size_t run_sample = 0;
   for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
     Eigen::MatrixXd const& probabilities = snp.genotype_probabilities[c];
-    // The counts are summed in place: the record's lists are sized once per run.
-    std::vector<double>& cases = snp.cases_genotype_counts[c];
-    std::vector<double>& others = snp.controls_genotype_counts[c];
-    cases.assign(3, 0.0);
-    others.assign(3, 0.0);
+    double const* const p0 = probabilities.col(0).data();
+    double const* const p1 = probabilities.col(1).data();
+    double const* const p2 = probabilities.col(2).data();
+    // Counts summed in sample order (AA, AB, BB of cases and of the others),
+    // in locals rather than arrays chosen per sample, so that each addition
+    // need not wait for the store of the one before. Adding 0 to a count of
+    // the other group leaves it as it is.
+    double cases0 = 0, cases1 = 0, cases2 = 0, others0 = 0, others1 = 0, others2 = 0;
     double included = 0, cases_counted = 0, controls_counted = 0, counted = 0;
     for (Eigen::Index i = 0; i < probabilities.rows(); ++i, ++run_sample) {
-      std::size_t const sample = std::size_t(i);
-      design_samples[run_sample] = 0;
-      double y = 0;
-      if (pheno_num != -1) {
-        y = phenotype_values[c][sample][std::size_t(pheno_num)];
-        if (!std::isfinite(y)) {
-          continue;
-        }
+      taken[run_sample] = 0;
+      double const y = phenotypes[run_sample];
+      if (!std::isfinite(y) || !covariates_present[run_sample]) {
+        continue;
       }
-      double const p[3] = {probabilities(i, 0), probabilities(i, 1), probabilities(i, 2)};
+      double const p[3] = {p0[i], p1[i], p2[i]};
       int status = 0;
       if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
         // Unusable probabilities make the sample missing for this variant.
         status = -1;
       } else if (threshold) {
         int const called = called_genotype(p[0], p[1], p[2]);
-        status = (p[called] >= params.call_thresh) ? called : -1;
+        status = (p[called] >= call_threshold) ? called : -1;
       } else {
         double const total = ((0 + p[0]) + p[1]) + p[2];
-        status = (total < params.total_prob_limit) ? -1 : 0;
+        status = (total < total_limit) ? -1 : 0;
       }
-
-      std::vector<double> const& covariates = covariate_values[c][sample];
-      bool covariate_missing = false;
-      for (int k : chosen) {
-        if (!std::isfinite(covariates[std::size_t(k)])) {
-          covariate_missing = true;
-          break;
-        }
-      }
-      if (covariate_missing) {
-        continue;
-      }
-
       if (status != -1) {
-        cols = 2;
-        for (int k : chosen) {
-          std::size_t const index = std::size_t(k - 1);
-          cols += int(populate_xmat_covariate_columns(std::size_t(r), cols, covariates[std::size_t(k)],
-                                                      covariate_types[index],
-                                                      *value_mappings[std::size_t(covariate_mapping_indices[index])]));
+        for (std::size_t g = 0; g < 3; ++g) {
+          genotype_rows[3 * r + g] = p[g];
         }
-        for (int g = 0; g < 3; ++g) {
-          genotype_matrix(r, g + 1) = p[g];
-        }
-        std::vector<double>& counts = (binary && y == 1) ? cases : others;
-        if (threshold) {
-          counts[std::size_t(status)] += 1;
-        } else {
-          for (std::size_t g = 0; g < 3; ++g) {
-            counts[g] += p[g];
-          }
-        }
-        xmat(r, 1) = 1.0;
-        phenotype_matrix(r, 1) = y;
-        design_samples[run_sample] = 1;
+        bool const is_case = binary && y == 1;
+        double const q[3] = {threshold ? double(status == 0) : p[0], threshold ? double(status == 1) : p[1],
+                             threshold ? double(status == 2) : p[2]};
+        cases0 += is_case ? q[0] : 0.0;
+        cases1 += is_case ? q[1] : 0.0;
+        cases2 += is_case ? q[2] : 0.0;
+        others0 += is_case ? 0.0 : q[0];
+        others1 += is_case ? 0.0 : q[1];
+        others2 += is_case ? 0.0 : q[2];
+        phenotype_rows[phenotype_stride * r] = y;
+        taken[run_sample] = 1;
         ++r;
         ++included;
       }
       ++counted;
       if (binary) {
-        (y == 0 ? controls_counted : cases_counted) += 1;
+        double const control = (y == 0) ? 1.0 : 0.0;
+        controls_counted += control;
+        cases_counted += 1.0 - control;
       }
     }
+    double const cases[3] = {cases0, cases1, cases2}, others[3] = {others0, others1, others2};
+    snp.cases_genotype_counts[c].assign(cases, cases + 3);
+    snp.controls_genotype_counts[c].assign(others, others + 3);
     snp.included_sample_counts[c] = included;
     snp.cases_sample_counts[c] = cases_counted;
     snp.controls_sample_counts[c] = controls_counted;
     snp.sample_counts[c] = counted;
   }
-
-  number_of_samples = r - 1;
+  number_of_samples = int(r);
   genetic_effect_columns = 1;
+
+  // The covariate columns: kept from the last variant when the same
+  // samples take part (always built afresh for the trace).
+  if (!params.debugkw && covariate_design.columns >= 0 && covariate_design.design_samples == design_samples) {
+    xmat_null_columns = covariate_design.columns;
+    return;
+  }
+  covariate_design.columns = -1;
+  std::vector<ResolvedCovariate> resolved;
+  for (int k : chosen) {
+    std::size_t const index = std::size_t(k - 1);
+    resolved.push_back(
+        resolve_covariate(covariate_types[index], *value_mappings[std::size_t(covariate_mapping_indices[index])]));
+  }
+  int cols = 0;
+  std::size_t row = 1;
+  run_sample = 0;
+  for (std::size_t c = 0; c < snp.genotype_probabilities.size() && row <= r; ++c) {
+    std::size_t const samples = std::size_t(snp.genotype_probabilities[c].rows());
+    for (std::size_t sample = 0; sample < samples && row <= r; ++sample, ++run_sample) {
+      if (!design_samples[run_sample]) {
+        continue;
+      }
+      std::vector<double> const& covariates = covariate_values[c][sample];
+      cols = 2;
+      for (std::size_t k = 0; k < chosen.size(); ++k) {
+        cols += int(populate_xmat_covariate_columns(row, cols, covariates[std::size_t(chosen[k])], resolved[k]));
+      }
+      xmat.Store()[(row - 1) * std::size_t(xmat.Ncols())] = 1.0;
+      ++row;
+    }
+  }
   xmat_null_columns = (number_of_samples > 0) ? cols - 1 : 0;
   if (params.debugkw) {
     params.tee << " covariates matrix : " << number_of_samples << " rows, " << xmat_null_columns << " columns\n";
@@ -290,12 +333,38 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   if (number_of_samples > 10) {
     trim_collinear_covariates();
   }
+
+  int const n = number_of_samples;
+  int const P = xmat_null_columns;
+  cross_product(xmat, n, P, &covariate_design.cross_product);
+  for (int i = 0; i < n; ++i) {
+    double const* x = xmat.Store() + std::size_t(i) * std::size_t(xmat.Ncols());
+    for (int j = 0; j < P; ++j) {
+      design_columns(i, j) = x[j];
+    }
+  }
+  covariate_design.design_samples = design_samples;
+  covariate_design.rows = n;
+  covariate_design.columns = P;
 }
 
 double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, int p, int) {
+  // The kept covariate columns are in design_columns already; the others
+  // (the genetic ones) come from xmat.
+  int const kept =
+      (covariate_design.columns >= 0 && covariate_design.rows == n) ? std::min(p, covariate_design.columns) : 0;
+  std::size_t const stride = std::size_t(xmat.Ncols());
+  for (int i = 0; i < n; ++i) {
+    double const* x = xmat.Store() + std::size_t(i) * stride;
+    for (int j = kept; j < p; ++j) {
+      design_columns(i, j) = x[j];
+    }
+    fit_outcome(i) = phenotype_matrix.Store()[std::size_t(i) * std::size_t(phenotype_matrix.Ncols())];
+  }
   std::vector<double> trace;
-  fit_logistic_regression(xmat, phenotype_matrix, n, p, "SinglePhenotypeTest::logistic_regression_freq()",
-                          &logistic_work, &logistic_fit, params.debugkw2 ? &trace : nullptr);
+  fit_logistic_regression(design_columns.topLeftCorner(n, p), fit_outcome.head(n),
+                          "SinglePhenotypeTest::logistic_regression_freq()", &logistic_work, &logistic_fit,
+                          params.debugkw2 ? &trace : nullptr);
   if (params.debugkw2) {
     for (std::size_t t = 0; t < trace.size(); ++t) {
       params.tee << " " << t << " : dev = " << trace[t] << "\n";
@@ -339,10 +408,22 @@ double SinglePhenotypeTest::prepare_design(int model, std::string const& caller)
   int const g = genetic_effect_columns;
   // A genetic column beyond the last column of xmat raises newmat's
   // exception, which the dispatch records as a matrix error.
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= g; ++j) {
-      xmat(i, p + j) = genetic_effect_matrix(i, j);
+  if (n >= 1 && p + g > xmat.Ncols()) {
+    xmat(1, p + g) = 0.0;
+  }
+  std::size_t const stride = std::size_t(xmat.Ncols());
+  std::size_t const genetic_stride = std::size_t(genetic_effect_matrix.Ncols());
+  for (int i = 0; i < n; ++i) {
+    double* const x = xmat.Store() + std::size_t(i) * stride + p;
+    double const* const genetic = genetic_effect_matrix.Store() + std::size_t(i) * genetic_stride;
+    for (int j = 0; j < g; ++j) {
+      x[j] = genetic[j];
+      design_columns(i, p + j) = genetic[j];
     }
+  }
+  design_cross_product(n, p + g, &design_gram);
+  if (singular_values_certainly_at_least(design_gram, n, params.singular_value_limit)) {
+    return mean1;
   }
   double const smallest = smallest_singular_value(xmat, n, p + g);
   if (smallest < params.singular_value_limit) {
@@ -396,8 +477,16 @@ double SinglePhenotypeTest::normal_1(int model) {
     params.tee << "normal_1 \n"
                << "size of design matrix = " << n << " x " << p + g << "\n";
   }
-  linear_regression_test(xmat, phenotype_matrix, n, p + g, g, "SinglePhenotypeTest::linear_regression()",
-                         &linear_result);
+  if (covariate_design.columns == p && covariate_design.rows == n) {
+    for (int i = 0; i < n; ++i) {
+      fit_outcome(i) = phenotype_matrix.Store()[std::size_t(i) * std::size_t(phenotype_matrix.Ncols())];
+    }
+    linear_regression_test(design_columns.topLeftCorner(n, p + g), fit_outcome.head(n), g,
+                           "SinglePhenotypeTest::linear_regression()", &linear_result, &design_gram);
+  } else {
+    linear_regression_test(xmat, phenotype_matrix, n, p + g, g, "SinglePhenotypeTest::linear_regression()",
+                           &linear_result, &design_gram);
+  }
   beta_vector = linear_result.betas;
   se_vector = linear_result.ses;
   if (params.debugkw) {

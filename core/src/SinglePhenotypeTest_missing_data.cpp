@@ -77,7 +77,9 @@ MissingDataModel SinglePhenotypeTest::start_missing_data_model(int model, std::s
 }
 
 double SinglePhenotypeTest::regress_out_covariates() {
-  double const rss = regress_out(xmat, phenotype_matrix, number_of_samples, xmat_null_columns, &residual_matrix);
+  Eigen::MatrixXd xtx;
+  design_cross_product(number_of_samples, xmat_null_columns, &xtx);
+  double const rss = regress_out(xmat, phenotype_matrix, number_of_samples, xmat_null_columns, &residual_matrix, &xtx);
   return rss / number_of_samples;
 }
 

@@ -118,6 +118,31 @@ void Tamsel2Base::set_storage() {
   se_vector.assign(2, 0.0);
   beta_vector.assign(2, 0.0);
   design_samples.assign(std::size_t(total), 0);
+  design_columns.setZero(total, impl::design_column_limit);
+  fit_outcome.setZero(total);
+}
+
+void Tamsel2Base::design_cross_product(int n, int columns, Eigen::MatrixXd* result) const {
+  int const kept =
+      (covariate_design.columns >= 0 && covariate_design.rows == n) ? std::min(columns, covariate_design.columns) : 0;
+  if (kept == 0) {
+    cross_product(xmat, n, columns, result);
+    return;
+  }
+  result->resize(columns, columns);
+  result->topLeftCorner(kept, kept) = covariate_design.cross_product.topLeftCorner(kept, kept);
+  // The other columns from the column-major copy, which holds what xmat does.
+  std::vector<double const*> others;
+  std::vector<double> products(static_cast<std::size_t>(columns));
+  for (int k = 0; k < columns; ++k) {
+    others.push_back(design_columns.col(k).data());
+  }
+  for (int j = kept; j < columns; ++j) {
+    column_products(others[std::size_t(j)], others.data(), j + 1, n, products.data());
+    for (int k = 0; k <= j; ++k) {
+      (*result)(j, k) = (*result)(k, j) = products[std::size_t(k)];
+    }
+  }
 }
 
 void Tamsel2Base::operator()(PerSnpData* a_snp, ResultCallback callback) {
@@ -224,24 +249,41 @@ void Tamsel2Base::odds_ratios(PerSnpData& record, int) {
   }
 }
 
+Tamsel2Base::ResolvedCovariate Tamsel2Base::resolve_covariate(
+    std::string const& covariate_type, genfile::CrossCohortCovariateValueMapping const& value_mapping) {
+  ResolvedCovariate result;
+  result.continuous = covariate_type == "C";
+  if (!result.continuous) {
+    assert(covariate_type == "D");
+    result.levels = int(value_mapping.get_number_of_distinct_mapped_values());
+  }
+  return result;
+}
+
 std::size_t Tamsel2Base::populate_xmat_covariate_columns(
     std::size_t row, int column, double covariate_value, std::string const& covariate_type,
     genfile::CrossCohortCovariateValueMapping const& value_mapping) {
-  // Called for every sample and covariate of every variant: the texts of
-  // the error are only built when it is thrown.
+  return populate_xmat_covariate_columns(row, column, covariate_value,
+                                         resolve_covariate(covariate_type, value_mapping));
+}
+
+std::size_t Tamsel2Base::populate_xmat_covariate_columns(std::size_t row, int column, double covariate_value,
+                                                         ResolvedCovariate const& covariate) {
+  // Called for every sample and covariate of a design: the texts of the
+  // error are only built when it is thrown.
   char const* const caller = "Tamsel2Base::populate_xmat_covariate_columns()";
   char const* const explanation =
       "This could be due to a discrete covariate with too many levels, or too many covariates.";
-  int const r = int(row);
-  if (covariate_type == "C") {
+  // Row `row` of xmat; column j is x[j - 1].
+  double* const x = xmat.Store() + (row - 1) * std::size_t(xmat.Ncols());
+  if (covariate.continuous) {
     if (column >= xmat.Ncols()) {
       throw LimitExceededError(caller, "an internal limit on the number of matrix columns was exceeded.", explanation);
     }
-    xmat(r, column) = covariate_value;
+    x[column - 1] = covariate_value;
     return 1;
   }
-  assert(covariate_type == "D");
-  int const levels = int(value_mapping.get_number_of_distinct_mapped_values());
+  int const levels = covariate.levels;
   if (column + levels + 1 >= xmat.Ncols()) {
     throw LimitExceededError(caller, "an internal limit on number of matrix columns was exceeded.", explanation);
   }
@@ -249,11 +291,11 @@ std::size_t Tamsel2Base::populate_xmat_covariate_columns(
     // The mapping gives each level a whole number 1..levels.
     assert(covariate_value >= 1 && covariate_value <= levels && covariate_value == std::floor(covariate_value));
     for (int j = column; j <= column + levels - 2; ++j) {
-      xmat(r, j) = 0.0;
+      x[j - 1] = 0.0;
     }
     int const level = int(covariate_value);
     if (level < levels) {
-      xmat(r, column + level - 1) = 1.0;
+      x[column + level - 2] = 1.0;
     }
   }
   return std::size_t(levels - 1);
@@ -264,13 +306,20 @@ double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matri
   int const n = number_of_samples;
   bool const threshold = (params.method == METHOD_THRESHOLD);
   int const intercept = (model == RISK_MODEL_GENERAL) ? 3 : 2;
-  *mean1 = 0;
-  *mean2 = 0;
+  // The sums stay in locals: through the pointers each addition would wait
+  // for the store of the one before.
+  double sum1 = 0, sum2 = 0;
   if (params.debugkw) {
     params.tee << (threshold ? " set_genetic_effect_matrix threshold\n" : " set_genetic_effect_matrix not threshold\n");
   }
-  for (int i = 1; i <= n; ++i) {
-    double const p1 = (*probabilities)(i, 1), p2 = (*probabilities)(i, 2), p3 = (*probabilities)(i, 3);
+  // Rows are stored contiguously: row i (from 0) of each matrix.
+  double const* const probability_rows = probabilities->Store();
+  std::size_t const probability_stride = std::size_t(probabilities->Ncols());
+  double* const design_rows = design->Store();
+  std::size_t const design_stride = std::size_t(design->Ncols());
+  for (int i = 0; i < n; ++i) {
+    double const* const p = probability_rows + std::size_t(i) * probability_stride;
+    double const p1 = p[0], p2 = p[1], p3 = p[2];
     double column1 = 0, column2 = 0;
     if (threshold) {
       // The call the design builder counted the sample under; a tie is not
@@ -318,28 +367,47 @@ double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matri
           break;
       }
     }
-    (*design)(i, 1) = column1;
+    double* const x = design_rows + std::size_t(i) * design_stride;
+    x[0] = column1;
     if (model == RISK_MODEL_GENERAL) {
-      (*design)(i, 2) = column2;
+      x[1] = column2;
     }
-    (*design)(i, intercept) = 1.0;
-    *mean1 += column1;
-    *mean2 += column2;
+    x[intercept - 1] = 1.0;
+    sum1 += column1;
+    sum2 += column2;
   }
-  *mean1 /= n;
-  if (model == RISK_MODEL_GENERAL) {
-    *mean2 /= n;
-  } else {
-    *mean2 = 0;
-  }
-  for (int i = 1; i <= n; ++i) {
-    (*design)(i, 1) -= *mean1;
+  double const m1 = sum1 / n;
+  double const m2 = (model == RISK_MODEL_GENERAL) ? sum2 / n : 0.0;
+  *mean1 = m1;
+  *mean2 = m2;
+  // The centred columns and their cross products with each other and with
+  // the intercept column.
+  double s11 = 0, s12 = 0, s22 = 0, s1 = 0, s2 = 0;
+  for (int i = 0; i < n; ++i) {
+    double* const x = design_rows + std::size_t(i) * design_stride;
+    x[0] -= m1;
+    s11 += x[0] * x[0];
+    s1 += x[0];
     if (model == RISK_MODEL_GENERAL) {
-      (*design)(i, 2) -= *mean2;
+      x[1] -= m2;
+      s12 += x[0] * x[1];
+      s22 += x[1] * x[1];
+      s2 += x[1];
     }
   }
   if (params.debugkw) {
     params.tee << *mean1 << " " << *mean2 << "\n checking design matrix singular values\n" << n << "\n";
+  }
+  // The decomposition of the whole block is needed only where its cross
+  // products leave the outcome in doubt (and for the trace).
+  Eigen::MatrixXd gram(intercept, intercept);
+  if (model == RISK_MODEL_GENERAL) {
+    gram << s11, s12, s1, s12, s22, s2, s1, s2, double(n);
+  } else {
+    gram << s11, s1, s1, double(n);
+  }
+  if (!params.debugkw && singular_values_certainly_at_least(gram, n, params.singular_value_limit)) {
+    return 1.0;
   }
   double const smallest = smallest_singular_value(*design, n, intercept);
   if (params.debugkw) {

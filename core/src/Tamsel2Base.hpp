@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <newmat/newmat.h>
+#include <Eigen/Core>
 
 #include "core/PerVariantTestComponent.hpp"
 #include "core/RiskModel.hpp"
@@ -78,6 +79,16 @@ public:
   std::size_t populate_xmat_covariate_columns(std::size_t row, int column, double covariate_value,
                                               std::string const& covariate_type,
                                               genfile::CrossCohortCovariateValueMapping const& value_mapping);
+  // A covariate's type and number of levels, looked up once for all samples.
+  struct ResolvedCovariate {
+    bool continuous = true;
+    int levels = 0;  // of a discrete covariate
+  };
+  static ResolvedCovariate resolve_covariate(std::string const& covariate_type,
+                                             genfile::CrossCohortCovariateValueMapping const& value_mapping);
+  // populate_xmat_covariate_columns for a resolved covariate.
+  std::size_t populate_xmat_covariate_columns(std::size_t row, int column, double covariate_value,
+                                              ResolvedCovariate const& covariate);
   // Writes the centred genetic coding of risk model `model` for rows
   // 1..number_of_samples of *design from *probabilities (genotypes called by
   // called_genotype under method threshold, expected codings otherwise), followed by an
@@ -177,6 +188,39 @@ protected:
     int columns = -1;
     double deviance = 0;
   } null_fit;
+  // The covariate columns of the design depend only on which samples take
+  // part. While design_samples stays the same, create_matrices keeps rows
+  // 1..number_of_samples, columns 1..xmat_null_columns of xmat as they are
+  // (the fitters write only the columns after them) together with their
+  // cross products and a column-major copy; nothing else writes them.
+  struct CovariateDesign {
+    std::vector<char> design_samples;
+    int columns = -1;  // -1 while nothing is kept
+    int rows = 0;
+    Eigen::MatrixXd cross_product;  // X'X of the kept columns
+  } covariate_design;
+  // Column-major copy of xmat, rows 1..number_of_samples: the kept
+  // covariate columns, then the genetic columns of the model being fitted.
+  Eigen::MatrixXd design_columns;
+  // Per sample of the run (all cohorts in order), as the run context's
+  // tables give them for the whole run: the tested phenotype (NaN when
+  // missing, 0 without a phenotype) and whether every chosen covariate is
+  // present. Built by the first design of the run.
+  struct SampleTables {
+    int phenotype = -2;  // the phenotype they are of; -2 before the first design
+    std::vector<double> phenotypes;
+    std::vector<char> covariates_present;
+  } sample_tables;
+  // Column 1 of phenotype_matrix for a logistic fit.
+  Eigen::VectorXd fit_outcome;
+  // X'X of the whole design (covariate and genetic columns) of the model
+  // being fitted, as the singular-value check took it.
+  Eigen::MatrixXd design_gram;
+  // X'X of rows 1..n, columns 1..columns of xmat into *result, each entry
+  // summed over the rows in order. While the covariate columns are kept
+  // the block of those is reused and the other columns are read from
+  // design_columns, which must then hold them.
+  void design_cross_product(int n, int columns, Eigen::MatrixXd* result) const;
 
   // The stems of the result columns of each requested model (in the order
   // of -frequentist and -bayesian, each ending in "_") and the name of the

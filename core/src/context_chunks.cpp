@@ -37,13 +37,18 @@ bool same_variant(VariantIdentifiers const& a, VariantIdentifiers const& b) {
          a.second_allele == b.second_allele;
 }
 
-// Divides each row of the matrix by its sum when that sum is positive.
+// Divides each row of the matrix by its sum when that sum is positive. The
+// rows are taken together, column by column, so that their divisions run
+// several at a time; each row's sum adds its entries in column order, and a
+// row that keeps its values is divided by 1, which changes no value.
 void renormalise(Eigen::MatrixXd& probabilities) {
-  for (Eigen::Index row = 0; row < probabilities.rows(); ++row) {
-    double const sum = probabilities.row(row).sum();
-    if (sum > 0) {
-      probabilities.row(row) /= sum;
-    }
+  Eigen::ArrayXd divisors = probabilities.col(0).array();
+  for (Eigen::Index column = 1; column < probabilities.cols(); ++column) {
+    divisors += probabilities.col(column).array();
+  }
+  divisors = (divisors > 0).select(divisors, 1.0);
+  for (Eigen::Index column = 0; column < probabilities.cols(); ++column) {
+    probabilities.col(column).array() /= divisors;
   }
 }
 }  // namespace

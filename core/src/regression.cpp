@@ -5,11 +5,13 @@
 #include <limits>
 
 #include <newmat/newmatap.h>
+#include <Eigen/Eigenvalues>
 
 #include "ModelFitError.hpp"
 #include "distributions.hpp"
 #include "genfile/Error.hpp"
 #include "logistic.hpp"
+#include "logistic_kernel.hpp"
 
 namespace core {
 
@@ -20,81 +22,178 @@ inline double const* row(NEWMAT::Matrix const& X, int i) {
   return X.Store() + std::size_t(i - 1) * X.Ncols();
 }
 
-// Sets eta, mu and w of samples 1..n for the estimates beta (1 x p) and
-// returns the deviance.
-double update_fit(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, double const* beta,
-                  LogisticRegressionWork* work) {
-  double log_likelihood = 0;
-  double const* y = Y.Store();
-  int const y_stride = Y.Ncols();
-  for (int i = 1; i <= n; ++i) {
-    double const* x = row(X, i);
-    double eta = 0;
-    for (int j = 0; j < p; ++j) {
-      eta += x[j] * beta[j];
+// Views of a logistic fit's work storage for n samples.
+struct LogisticArrays {
+  LogisticArrays(LogisticRegressionWork* work, Eigen::Index n)
+      : n(n),
+        eta(grown(&work->linear_predictor, n)),
+        mu(grown(&work->fitted, n)),
+        w(grown(&work->weights, n)),
+        sign(grown(&work->scratch, 2 * n)),
+        terms(sign + n) {}
+  static double* grown(std::vector<double>* v, Eigen::Index size) {
+    if (v->size() < std::size_t(size)) {
+      v->resize(std::size_t(size));
     }
-    LogisticTerms const terms = logistic_terms(eta);
-    std::size_t const k = std::size_t(i - 1);
-    work->linear_predictor[k] = eta;
-    work->fitted[k] = terms.mu;
-    work->weights[k] = terms.mu * terms.one_minus_mu;
-    log_likelihood += (y[std::size_t(i - 1) * y_stride] == 1.0) ? terms.log_mu : terms.log_one_minus_mu;
+    return v->data();
+  }
+  Eigen::Index n;
+  double *eta, *mu, *w;
+  double* sign;   // 1 for a case, -1 for a control
+  double* terms;  // the log-likelihood terms
+};
+
+// Sets eta, mu and w of every sample for the estimates beta and returns the
+// deviance.
+double update_fit(std::vector<double const*> const& columns, double const* beta, LogisticArrays* a,
+                  LogisticRegressionWork* work) {
+  int const p = int(columns.size());
+  Eigen::Index const n = a->n;
+  // The terms are added in sample order: a deviance carries the rounding of
+  // its sum (about 1e-11 of it for some thousands of samples), which moves
+  // the printed p-values of statistics near 0 when the order changes.
+  double log_likelihood = 0;
+  if (std::all_of(beta, beta + p, [](double b) { return b == 0; })) {
+    // The start of every fit: eta = 0 and e = 1 for every sample (the
+    // design is finite), so exp and log need no evaluation, and the sum
+    // of the terms depends only on the number of samples.
+    double const term = -std::log1p(1.0);
+    std::fill(a->eta, a->eta + n, 0.0);
+    std::fill(a->mu, a->mu + n, 0.5);
+    std::fill(a->w, a->w + n, 0.25);
+    std::fill(a->terms, a->terms + n, term);
+    if (work->start_samples != n) {
+      work->start_samples = -1;
+      work->start_log_likelihood = 0;
+      for (Eigen::Index i = 0; i < n; ++i) {
+        work->start_log_likelihood += term;
+      }
+      work->start_samples = n;
+    }
+    log_likelihood = work->start_log_likelihood;
+  } else {
+    log_likelihood = logistic_pass(columns.data(), p, beta, n, a->sign, a->eta, a->mu, a->w, a->terms);
   }
   return -2.0 * log_likelihood;
 }
 
-// X'WX of the first n rows and p columns at the weights (at least n of
-// them); without weights, X'X.
-void information(NEWMAT::Matrix const& X, int n, int p, double const* weights, NEWMAT::Matrix* result) {
+// X'WX at the current weights as a newmat matrix, and the score X'(y - mu).
+void weighted_information(std::vector<double const*> const& columns, LogisticArrays const& a, NEWMAT::Matrix* result,
+                          Eigen::VectorXd* score) {
+  int const p = int(columns.size());
   result->ReSize(p, p);
-  *result = 0.0;
-  double* out = result->Store();
-  for (int i = 1; i <= n; ++i) {
-    double const* x = row(X, i);
-    double const w = weights ? weights[i - 1] : 1.0;
-    for (int j = 0; j < p; ++j) {
-      double const wx = w * x[j];
-      for (int k = 0; k <= j; ++k) {
-        out[j * p + k] += wx * x[k];
-      }
+  score->resize(p);
+  logistic_information(columns.data(), p, a.n, a.w, a.sign, a.mu, result->Store(), score->data());
+}
+
+// column_products for K = 1..8 columns in one sweep over the rows, whose
+// sums stay in registers: the chains of additions, one per column, run
+// side by side.
+template <int K>
+void column_products_of(double const* a, double const* const* b, Eigen::Index n, double* out) {
+  static_assert(K >= 1 && K <= 8, "one to eight columns");
+  double const* const b0 = b[0];
+  double const* const b1 = b[K > 1 ? 1 : 0];
+  double const* const b2 = b[K > 2 ? 2 : 0];
+  double const* const b3 = b[K > 3 ? 3 : 0];
+  double const* const b4 = b[K > 4 ? 4 : 0];
+  double const* const b5 = b[K > 5 ? 5 : 0];
+  double const* const b6 = b[K > 6 ? 6 : 0];
+  double const* const b7 = b[K > 7 ? 7 : 0];
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
+  for (Eigen::Index i = 0; i < n; ++i) {
+    double const ai = a[i];
+    s0 += ai * b0[i];
+    if constexpr (K > 1) {
+      s1 += ai * b1[i];
+    }
+    if constexpr (K > 2) {
+      s2 += ai * b2[i];
+    }
+    if constexpr (K > 3) {
+      s3 += ai * b3[i];
+    }
+    if constexpr (K > 4) {
+      s4 += ai * b4[i];
+    }
+    if constexpr (K > 5) {
+      s5 += ai * b5[i];
+    }
+    if constexpr (K > 6) {
+      s6 += ai * b6[i];
+    }
+    if constexpr (K > 7) {
+      s7 += ai * b7[i];
     }
   }
-  for (int j = 0; j < p; ++j) {
-    for (int k = 0; k < j; ++k) {
-      out[k * p + j] = out[j * p + k];
-    }
+  double const sums[8] = {s0, s1, s2, s3, s4, s5, s6, s7};
+  for (int k = 0; k < K; ++k) {
+    out[k] = sums[k];
   }
 }
 
-// Least squares of Y(i, 1) on X(i, 1..p), i = 1..n: the inverse of X'X into
-// *A, the coefficients into *beta and, when given, the residuals into rows
-// 1..n of column 1 of *residuals. Returns the residual sum of squares. A
-// singular X'X raises newmat's exception.
-double least_squares(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, NEWMAT::Matrix* A,
-                     NEWMAT::ColumnVector* beta, NEWMAT::Matrix* residuals) {
-  NEWMAT::Matrix xtx;
-  information(X, n, p, nullptr, &xtx);
-  *A = xtx.i();
-  NEWMAT::ColumnVector xty(p);
-  xty = 0.0;
+// Column-major copies of X(1..n, 1..p) and Y(1..n, 1).
+void column_major(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, Eigen::MatrixXd* columns,
+                  Eigen::VectorXd* y) {
+  columns->resize(std::max(n, 0), p);
+  y->resize(std::max(n, 0));
   for (int i = 1; i <= n; ++i) {
     double const* x = row(X, i);
-    double const y = Y(i, 1);
     for (int j = 0; j < p; ++j) {
-      xty.element(j) += x[j] * y;
+      (*columns)(i - 1, j) = x[j];
+    }
+    (*y)(i - 1) = Y(i, 1);
+  }
+}
+
+// Least squares of y on the columns of X (n x p): the inverse of X'X into
+// *A, the coefficients into *beta and, when given, the residuals into
+// residuals[0..n-1]. Returns the residual sum of squares. X'X is taken from
+// xtx when given. Every sum runs over the samples in order. A singular X'X
+// raises newmat's exception.
+double least_squares(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
+                     Eigen::MatrixXd const* xtx, NEWMAT::Matrix* A, NEWMAT::ColumnVector* beta, double* residuals) {
+  Eigen::Index const n = X.rows();
+  int const p = int(X.cols());
+  Eigen::MatrixXd own;
+  if (!xtx) {
+    own.resize(p, p);
+    std::vector<double const*> columns;
+    std::vector<double> products(static_cast<std::size_t>(p));
+    for (int j = 0; j < p; ++j) {
+      columns.push_back(X.col(j).data());
+      column_products(X.col(j).data(), columns.data(), j + 1, n, products.data());
+      for (int k = 0; k <= j; ++k) {
+        own(j, k) = own(k, j) = products[std::size_t(k)];
+      }
+    }
+    xtx = &own;
+  }
+  NEWMAT::Matrix cross_product(p, p);
+  for (int j = 0; j < p; ++j) {
+    for (int k = 0; k < p; ++k) {
+      // The lower triangle on both sides.
+      cross_product.Store()[j * p + k] = j >= k ? (*xtx)(j, k) : (*xtx)(k, j);
     }
   }
+  *A = cross_product.i();
+  NEWMAT::ColumnVector xty(p);
+  std::vector<double const*> columns;
+  for (int j = 0; j < p; ++j) {
+    columns.push_back(X.col(j).data());
+  }
+  column_products(y.data(), columns.data(), p, n, xty.Store());
   *beta = *A * xty;
+  // fitted = x'beta summed over the columns in order.
+  Eigen::VectorXd fitted = Eigen::VectorXd::Zero(n);
+  for (int j = 0; j < p; ++j) {
+    fitted += X.col(j) * beta->element(j);
+  }
   double rss = 0;
-  for (int i = 1; i <= n; ++i) {
-    double const* x = row(X, i);
-    double fitted = 0;
-    for (int j = 0; j < p; ++j) {
-      fitted += x[j] * beta->element(j);
-    }
-    double const residual = Y(i, 1) - fitted;
+  for (Eigen::Index i = 0; i < n; ++i) {
+    double const residual = y(i) - fitted(i);
     if (residuals) {
-      (*residuals)(i, 1) = residual;
+      residuals[i] = residual;
     }
     rss += residual * residual;
   }
@@ -106,46 +205,49 @@ double const deviance_tolerance = 0.001;
 }  // namespace
 }  // namespace impl
 
-void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, std::string const& caller,
-                             LogisticRegressionWork* work, LogisticRegressionFit* fit, std::vector<double>* trace) {
+void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
+                             std::string const& caller, LogisticRegressionWork* work, LogisticRegressionFit* fit,
+                             std::vector<double>* trace) {
+  Eigen::Index const n = X.rows();
+  int const p = int(X.cols());
+  impl::LogisticArrays arrays(work, n);
+  for (Eigen::Index i = 0; i < n; ++i) {
+    arrays.sign[i] = y(i) == 1.0 ? 1.0 : -1.0;
+  }
+  std::vector<double const*> columns;
+  for (int j = 0; j < p; ++j) {
+    columns.push_back(X.col(j).data());
+  }
   fit->estimates.ReSize(1, p);
   fit->estimates = 0.0;
   fit->iterations = 0;
   double* beta = fit->estimates.Store();
-  double dev = (n < 1) ? 0.0 : impl::update_fit(X, Y, n, p, beta, work);
+  double dev = (n < 1) ? 0.0 : impl::update_fit(columns, beta, &arrays, work);
 
   NEWMAT::Matrix information;
-  impl::information(X, n, p, work->weights.data(), &information);
+  Eigen::VectorXd score;
+  impl::weighted_information(columns, arrays, &information, &score);
   double const determinant = information.Determinant();
   if (determinant < 0.001) {
     throw ModelFitError(caller, "Determinant of design matrix is less than 0.001");
   }
 
-  std::vector<double> score(static_cast<std::size_t>(p), 0.0);
-  double const* y = Y.Store();
-  int const y_stride = Y.Ncols();
   double previous = 1e30;
   while (std::abs(dev - previous) > impl::deviance_tolerance) {
-    impl::information(X, n, p, work->weights.data(), &information);
-    std::fill(score.begin(), score.end(), 0.0);
-    for (int i = 1; i <= n; ++i) {
-      double const* x = impl::row(X, i);
-      double const observed = (y[std::size_t(i - 1) * y_stride] == 1.0) ? 1.0 : 0.0;
-      double const residual = observed - work->fitted[std::size_t(i - 1)];
-      for (int j = 0; j < p; ++j) {
-        score[std::size_t(j)] += x[j] * residual;
-      }
+    // The first step's information is the one just checked.
+    if (fit->iterations > 0) {
+      impl::weighted_information(columns, arrays, &information, &score);
     }
     fit->inverse_information = information.i();
     double const* V = fit->inverse_information.Store();
     for (int j = 0; j < p; ++j) {
       double step = 0;
       for (int k = 0; k < p; ++k) {
-        step += V[j * p + k] * score[std::size_t(k)];
+        step += V[j * p + k] * score(k);
       }
       beta[j] += step;
     }
-    double const new_dev = impl::update_fit(X, Y, n, p, beta, work);
+    double const new_dev = impl::update_fit(columns, beta, &arrays, work);
     if (trace) {
       trace->push_back(new_dev);
     }
@@ -162,20 +264,79 @@ void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, i
   fit->deviance = dev;
 }
 
+void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, std::string const& caller,
+                             LogisticRegressionWork* work, LogisticRegressionFit* fit, std::vector<double>* trace) {
+  Eigen::MatrixXd columns(std::max(n, 0), p);
+  Eigen::VectorXd y(std::max(n, 0));
+  for (int i = 1; i <= n; ++i) {
+    double const* x = impl::row(X, i);
+    for (int j = 0; j < p; ++j) {
+      columns(i - 1, j) = x[j];
+    }
+    y(i - 1) = Y(i, 1);
+  }
+  fit_logistic_regression(columns, y, caller, work, fit, trace);
+}
+
 double logistic_deviance(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, double const* beta,
                          LogisticRegressionWork* work) {
-  return impl::update_fit(X, Y, n, p, beta, work);
+  // Sample by sample, as a fitter with its own steps reads it.
+  double log_likelihood = 0;
+  double const* y = Y.Store();
+  int const y_stride = Y.Ncols();
+  for (int i = 1; i <= n; ++i) {
+    double const* x = impl::row(X, i);
+    double eta = 0;
+    for (int j = 0; j < p; ++j) {
+      eta += x[j] * beta[j];
+    }
+    LogisticTerms const terms = logistic_terms(eta);
+    std::size_t const k = std::size_t(i - 1);
+    work->linear_predictor[k] = eta;
+    work->fitted[k] = terms.mu;
+    work->weights[k] = terms.mu * terms.one_minus_mu;
+    log_likelihood += (y[std::size_t(i - 1) * y_stride] == 1.0) ? terms.log_mu : terms.log_one_minus_mu;
+  }
+  return -2.0 * log_likelihood;
 }
 
 void weighted_cross_product(NEWMAT::Matrix const& X, int n, int p, double const* weights, NEWMAT::Matrix* result) {
-  impl::information(X, n, p, weights, result);
+  result->ReSize(p, p);
+  *result = 0.0;
+  double* out = result->Store();
+  for (int i = 1; i <= n; ++i) {
+    double const* x = impl::row(X, i);
+    double const w = weights[i - 1];
+    for (int j = 0; j < p; ++j) {
+      double const wx = w * x[j];
+      for (int k = 0; k <= j; ++k) {
+        out[j * p + k] += wx * x[k];
+      }
+    }
+  }
+  for (int j = 0; j < p; ++j) {
+    for (int k = 0; k < j; ++k) {
+      out[k * p + j] = out[j * p + k];
+    }
+  }
 }
 
 void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, int g,
-                            std::string const& caller, LinearRegressionTest* result) {
+                            std::string const& caller, LinearRegressionTest* result, Eigen::MatrixXd const* xtx) {
+  Eigen::MatrixXd columns;
+  Eigen::VectorXd y;
+  impl::column_major(X, Y, n, p, &columns, &y);
+  linear_regression_test(columns, y, g, caller, result, xtx);
+}
+
+void linear_regression_test(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
+                            int g, std::string const& caller, LinearRegressionTest* result,
+                            Eigen::MatrixXd const* xtx) {
+  int const n = int(X.rows());
+  int const p = int(X.cols());
   NEWMAT::Matrix A;
   NEWMAT::ColumnVector beta;
-  double const rss = impl::least_squares(X, Y, n, p, &A, &beta, nullptr);
+  double const rss = impl::least_squares(X, y, xtx, &A, &beta, nullptr);
 
   // The last g coefficients, their covariance block (up to sigma2) and the
   // quadratic form b' V^-1 b.
@@ -208,10 +369,19 @@ void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, in
   result->pvalue = fdtrc(g, result->df, result->F);
 }
 
-double regress_out(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, NEWMAT::Matrix* residuals) {
+double regress_out(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, NEWMAT::Matrix* residuals,
+                   Eigen::MatrixXd const* xtx) {
+  Eigen::MatrixXd columns;
+  Eigen::VectorXd y;
+  impl::column_major(X, Y, n, p, &columns, &y);
   NEWMAT::Matrix A;
   NEWMAT::ColumnVector beta;
-  return impl::least_squares(X, Y, n, p, &A, &beta, residuals);
+  Eigen::VectorXd r(std::max(n, 0));
+  double const rss = impl::least_squares(columns, y, xtx, &A, &beta, r.data());
+  for (int i = 1; i <= n; ++i) {
+    (*residuals)(i, 1) = r(i - 1);
+  }
+  return rss;
 }
 
 double smallest_singular_value(NEWMAT::Matrix const& X, int n, int p) {
@@ -225,6 +395,78 @@ double smallest_singular_value(NEWMAT::Matrix const& X, int n, int p) {
     }
   }
   return smallest;
+}
+
+void column_products(double const* a, double const* const* b, int count, Eigen::Index n, double* out) {
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    impl::column_products_of<8>(a, b + k, n, out + k);
+  }
+  switch (count - k) {
+    case 7:
+      impl::column_products_of<7>(a, b + k, n, out + k);
+      break;
+    case 6:
+      impl::column_products_of<6>(a, b + k, n, out + k);
+      break;
+    case 5:
+      impl::column_products_of<5>(a, b + k, n, out + k);
+      break;
+    case 4:
+      impl::column_products_of<4>(a, b + k, n, out + k);
+      break;
+    case 3:
+      impl::column_products_of<3>(a, b + k, n, out + k);
+      break;
+    case 2:
+      impl::column_products_of<2>(a, b + k, n, out + k);
+      break;
+    case 1:
+      impl::column_products_of<1>(a, b + k, n, out + k);
+      break;
+    default:
+      break;
+  }
+}
+
+void cross_product(NEWMAT::Matrix const& X, int n, int p, Eigen::MatrixXd* result) {
+  result->setZero(p, p);
+  for (int i = 1; i <= n; ++i) {
+    double const* x = impl::row(X, i);
+    for (int j = 0; j < p; ++j) {
+      for (int k = 0; k <= j; ++k) {
+        (*result)(j, k) += x[j] * x[k];
+      }
+    }
+  }
+  result->triangularView<Eigen::StrictlyUpper>() = result->transpose();
+}
+
+bool singular_values_certainly_at_least(Eigen::MatrixXd const& gram, int n, double limit) {
+  int const p = int(gram.rows());
+  // smallest_singular_value never reports more than 1e10.
+  if (n < p || p < 1 || !(limit <= 1e10)) {
+    return false;
+  }
+  double const trace = gram.trace();
+  if (!std::isfinite(trace)) {
+    return false;
+  }
+  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> const solver(gram, Eigen::EigenvaluesOnly);
+  if (solver.info() != Eigen::Success) {
+    return false;
+  }
+  // Each entry of gram is a sum of n products, off by at most n u times the
+  // sum of their magnitudes, which Cauchy-Schwarz bounds by the diagonal;
+  // so the rounding of gram moves its eigenvalues by at most n u trace.
+  // The eigenvalue solver adds a multiple of p u times the norm, and a
+  // decomposition of the design itself a multiple of n p u times its
+  // largest singular value. The bounds are doubled and more for safety.
+  double const u = std::numeric_limits<double>::epsilon();
+  double const eigenvalue_margin = 2.0 * (n + 10.0 * p) * u * trace;
+  double const singular_value_margin = 10.0 * n * p * u * std::sqrt(trace);
+  double const lowest = solver.eigenvalues()(0) - eigenvalue_margin;
+  return lowest > 0 && std::sqrt(lowest) - singular_value_margin >= limit;
 }
 
 NEWMAT::Matrix cross_product(NEWMAT::Matrix const& X, int n, std::vector<int> const& columns) {

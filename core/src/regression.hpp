@@ -11,14 +11,21 @@
 #include <vector>
 
 #include <newmat/newmat.h>
+#include <Eigen/Core>
 
 namespace core {
 
-// Work vectors of a logistic fit, one entry per sample (at least n).
+// Work storage of a logistic fit, one entry per sample (resized by the fit
+// when shorter than it needs, so that one storage serves every fit of a run).
 struct LogisticRegressionWork {
   std::vector<double> linear_predictor;  // eta = x'beta
   std::vector<double> fitted;            // mu = 1 / (1 + exp(-eta))
   std::vector<double> weights;           // mu (1 - mu)
+  std::vector<double> scratch;           // 2n: the outcome and the terms of one pass
+  // The log-likelihood at beta = 0 of start_samples samples, each term
+  // added in sample order (-1 while none is kept).
+  Eigen::Index start_samples = -1;
+  double start_log_likelihood = 0;
 };
 
 // Result of a logistic fit.
@@ -31,17 +38,22 @@ struct LogisticRegressionFit {
   int iterations = 0;
 };
 
-// Fits the binary outcome Y(i, 1) (1 is a case, anything else a control) on
-// X(i, 1..p), i = 1..n, starting from beta = 0 and stopping when the
-// deviance changes by at most 0.001. work must hold at least n entries per
-// vector; fit receives the result (its matrices are resized). When trace is
-// given, the deviance of every Newton step is appended to it.
+// Fits the binary outcome y(i) (1 is a case, anything else a control) on the
+// columns of X (n x p), starting from beta = 0 and stopping when the
+// deviance changes by at most 0.001. fit receives the result (its matrices
+// are resized). When trace is given, the deviance of every Newton step is
+// appended to it.
 // Throws core::ModelFitError with the given caller when the information at
 // beta = 0 has a determinant below 0.001 ("Determinant of design matrix is
 // less than 0.001"), when the deviance stops being a finite number or when
 // the fit has not settled after 100 Newton steps (both with a reason
 // beginning "Algorithm failed to converge"). A singular information matrix
 // raises newmat's exception.
+void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
+                             std::string const& caller, LogisticRegressionWork* work, LogisticRegressionFit* fit,
+                             std::vector<double>* trace = nullptr);
+
+// The same fit of Y(i, 1) on X(i, 1..p), i = 1..n.
 void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, std::string const& caller,
                              LogisticRegressionWork* work, LogisticRegressionFit* fit,
                              std::vector<double>* trace = nullptr);
@@ -72,19 +84,47 @@ struct LinearRegressionTest {
 // of freedom. Throws genfile::BadArgumentError (function "checked_fdtrc()",
 // argument "ia", "ib" or "x") when g < 1, n - p < 1 or F < 0, and
 // core::ModelFitError with the given caller when F is not a finite number.
-// A singular X'X raises newmat's exception.
+// A singular X'X raises newmat's exception. xtx, when given, is X'X of
+// X(1..n, 1..p) (as cross_product computes it), which is then not summed
+// again.
 void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, int g,
-                            std::string const& caller, LinearRegressionTest* result);
+                            std::string const& caller, LinearRegressionTest* result,
+                            Eigen::MatrixXd const* xtx = nullptr);
+// The same test of y on the columns of X (n x p).
+void linear_regression_test(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
+                            int g, std::string const& caller, LinearRegressionTest* result,
+                            Eigen::MatrixXd const* xtx = nullptr);
 
 // Regresses Y(i, 1) on X(i, 1..p), i = 1..n, by least squares and writes
 // the residuals into rows 1..n of column 1 of *residuals (which must have
 // at least n rows). Returns the residual sum of squares. A singular X'X
-// raises newmat's exception.
-double regress_out(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, NEWMAT::Matrix* residuals);
+// raises newmat's exception. xtx as for linear_regression_test.
+double regress_out(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, NEWMAT::Matrix* residuals,
+                   Eigen::MatrixXd const* xtx = nullptr);
 
 // The smallest singular value of X(1..n, 1..p), or 1e10 when every singular
 // value exceeds 1e10. newmat raises its exception when n < p.
 double smallest_singular_value(NEWMAT::Matrix const& X, int n, int p);
+
+// Whether every singular value of an n x p design is certainly at least
+// limit, judged from its cross-product matrix gram = X'X (p x p) without
+// decomposing the design: true when the smallest eigenvalue of gram, less
+// a bound on the rounding errors of forming gram and of the eigenvalues and
+// of a direct decomposition of the design, still gives a singular value of
+// at least limit. False means only "not certain" (a singular value below or
+// near limit, n < p, a limit above 1e10, a value that is not a number):
+// the caller then decides with smallest_singular_value, so both ways
+// decide alike. Never throws.
+bool singular_values_certainly_at_least(Eigen::MatrixXd const& gram, int n, double limit);
+
+// out[k] = sum over i = 0..n-1 of a[i] b[k][i], for k = 0..count-1, each
+// sum taken in row order (as a row-by-row accumulation would), several at
+// a time. Never throws.
+void column_products(double const* a, double const* const* b, int count, Eigen::Index n, double* out);
+
+// X'X of X(1..n, 1..p) into *result (resized to p x p), each entry summed
+// over the rows in order.
+void cross_product(NEWMAT::Matrix const& X, int n, int p, Eigen::MatrixXd* result);
 
 // X'X of X(1..n, columns) for the listed 1-based columns, as a square matrix.
 NEWMAT::Matrix cross_product(NEWMAT::Matrix const& X, int n, std::vector<int> const& columns);

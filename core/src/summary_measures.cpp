@@ -6,10 +6,20 @@
 
 namespace core {
 
+namespace impl {
+namespace {
+// Row i (from 0) of a newmat matrix, whose rows are stored contiguously.
+double const* row(NEWMAT::Matrix const& m, int i) {
+  return m.Store() + std::size_t(i) * std::size_t(m.Ncols());
+}
+}  // namespace
+}  // namespace impl
+
 double average_maximum_probability(NEWMAT::Matrix const& probabilities, int n) {
   double sum = 0;
-  for (int i = 1; i <= n; ++i) {
-    sum += std::max(std::max(probabilities(i, 1), probabilities(i, 2)), probabilities(i, 3));
+  for (int i = 0; i < n; ++i) {
+    double const* p = impl::row(probabilities, i);
+    sum += std::max(std::max(p[0], p[1]), p[2]);
   }
   return sum / double(n);
 }
@@ -17,8 +27,9 @@ double average_maximum_probability(NEWMAT::Matrix const& probabilities, int n) {
 InformationMeasure information_measure(NEWMAT::Matrix const& probabilities, int n) {
   InformationMeasure result;
   double variance_sum = 0;
-  for (int i = 1; i <= n; ++i) {
-    double const p1 = probabilities(i, 1), p2 = probabilities(i, 2), p3 = probabilities(i, 3);
+  for (int i = 0; i < n; ++i) {
+    double const* p = impl::row(probabilities, i);
+    double const p1 = p[0], p2 = p[1], p3 = p[2];
     double const dosage = p2 + 2 * p3;
     result.expected_b_alleles += dosage;
     result.probability_mass += p1 + p2 + p3;

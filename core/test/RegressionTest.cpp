@@ -261,4 +261,61 @@ TEST(SmallestSingularValue, OrthogonalAndCollinearColumns) {
   EXPECT_NEAR(core::smallest_singular_value(X, 4, 2), 0.0, 1e-12);
 }
 
+// The cross-product check against designs of known singular values: two
+// orthogonal columns of 400 rows with norms 20 and sqrt(400 a^2) = 20 a
+// give singular values 20 and 20 a. Certain only when the smallest is
+// clearly at or above the limit; every doubtful case is left to the
+// decomposition.
+TEST(SingularValuesCertainlyAtLeast, KnownSingularValues) {
+  int const n = 400;
+  struct Case {
+    double a;  // scale of the second column
+    double limit;
+    int rows;  // rows passed (fewer than the columns: not certain)
+    bool certain;
+  } const cases[] = {
+      {0.25, 1.0, n, true},            // smallest 5
+      {0.25, 4.999, n, true},          // just below 5, far beyond the rounding
+      {0.25, 5.0, n, false},           // exactly at the limit: left to the decomposition
+      {0.25, 6.0, n, false},           // below the limit
+      {0.0, 1.0, n, false},            // singular
+      {0.0, -1.0, n, false},           // singular, negative limit: still decided by the decomposition
+      {0.25, 2e10, n, false},          // above the largest value reported
+      {0.25, std::nan(""), n, false},  // no limit to compare with
+      {0.25, 1.0, 1, false},           // fewer rows than columns
+  };
+  for (Case const& c : cases) {
+    Eigen::MatrixXd X(n, 2);
+    for (int i = 0; i < n; ++i) {
+      X(i, 0) = 1;
+      X(i, 1) = (i % 2 ? -c.a : c.a);
+    }
+    Eigen::MatrixXd const gram = X.transpose() * X;
+    EXPECT_EQ(core::singular_values_certainly_at_least(gram, c.rows, c.limit), c.certain)
+        << "a " << c.a << " limit " << c.limit << " rows " << c.rows;
+  }
+  Eigen::MatrixXd gram = Eigen::MatrixXd::Identity(2, 2);
+  gram(0, 0) = std::nan("");
+  EXPECT_FALSE(core::singular_values_certainly_at_least(gram, n, 0.5));
+}
+
+// The cross product of the first rows and columns of a larger design.
+TEST(CrossProduct, UsesTheFirstRowsAndColumns) {
+  NEWMAT::Matrix X = oversized(3, 2);
+  double const values[3][2] = {{1, 2}, {3, -1}, {0.5, 4}};
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 2; ++j) {
+      X(i, j) = values[i - 1][j - 1];
+    }
+  }
+  Eigen::MatrixXd gram;
+  core::cross_product(X, 3, 2, &gram);
+  ASSERT_EQ(gram.rows(), 2);
+  ASSERT_EQ(gram.cols(), 2);
+  EXPECT_EQ(gram(0, 0), 1 + 9 + 0.25);
+  EXPECT_EQ(gram(1, 1), 4 + 1 + 16);
+  EXPECT_EQ(gram(0, 1), 2 - 3 + 2);
+  EXPECT_EQ(gram(1, 0), gram(0, 1));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "genfile/ValueSetter.hpp"
 #include "genfile/file_utils.hpp"
 #include "genfile/gen/gen.hpp"
+#include "genfile/vcf/GenotypeSetter.hpp"
 #include "genfile/vcf/GenotypeSetterBase.hpp"
 #include "impl/rewind_input.hpp"
 
@@ -34,8 +35,31 @@ public:
     std::size_t const N = get_number_of_samples();
     setter.set_number_of_samples(N);
     setter.set_number_of_alleles(2);
+    // The genotype matrix setter takes plainly valid samples (each
+    // probability in [0, 1], their sum at most 1) straight into its matrix,
+    // as its ordinary calls would store them; the first sample that needs
+    // their checks, and the last one, whose calls leave the setter as the
+    // calls for every sample would, go through those calls with the rest.
+    std::size_t first = 0;
+    if (Eigen::MatrixXd* const matrix =
+            vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(setter)) {
+      double* const AA = matrix->col(0).data();
+      double* const AB = matrix->col(1).data();
+      double* const BB = matrix->col(2).data();
+      double const* g = m_genotypes.data();
+      for (; first + 1 < N; ++first, g += 3) {
+        bool const plain =
+            g[0] >= 0 && g[0] <= 1 && g[1] >= 0 && g[1] <= 1 && g[2] >= 0 && g[2] <= 1 && g[0] + g[1] + g[2] <= 1;
+        if (!plain) {
+          break;
+        }
+        AA[first] = g[0];
+        AB[first] = g[1];
+        BB[first] = g[2];
+      }
+    }
     try {
-      for (std::size_t i = 0; i < N; ++i) {
+      for (std::size_t i = first; i < N; ++i) {
         setter.set_sample(i);
         setter.set_number_of_entries(3);
         setter.set_order_type(ePerUnorderedGenotype, eProbability);

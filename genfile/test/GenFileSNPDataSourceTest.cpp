@@ -166,6 +166,9 @@ TEST_F(GenFileTest, DamagedLinesAreErrorsNamingFileAndLine) {
       {"SNP2 rs2 200", true, 3, "The line ends before its first allele field"},
       {"SNP2 rs2 200 A G 1 0 0 0 1 0", false, -1, "Wrong number of elements (6, expected 3 for 1 samples)"},
       {"SNP2 rs2 200 A G 1 0 0 0", false, -1, "Wrong number of elements (4, not a multiple of 3)"},
+      // A wrong number of fields is reported before a field that is not a number.
+      {"SNP2 rs2 200 A G 1 x 0 0 1 0", false, -1, "Wrong number of elements (6, expected 3 for 1 samples)"},
+      {"SNP2 rs2 200 A G 1 0 0 ", false, -1, "Wrong number of elements (4, not a multiple of 3)"},
       {"SNP2 rs2 200 A G  1 0", false, 5, "Expected a probability, found \"\""},
       {"SNP2 rs2 200 A G\t1 0 0", false, -1, "Expected a space before probabilities."},
       {"SNP2 rs2 200 A G", false, -1, "Expected a space before probabilities."},

@@ -323,17 +323,6 @@ void decode_samples(byte_t const* ploidy, std::size_t first, std::size_t N, std:
   }
 }
 
-// The genotype matrix setter, when it stores probabilities as given, takes
-// unphased samples straight into its matrix; null for every other setter.
-// The exact type is asked for, so that no derived setter is bypassed.
-Eigen::MatrixXd* direct_probability_matrix(genfile::vcf::PerSampleEntriesSetter& setter) {
-  typedef genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>> MatrixSetter;
-  if (typeid(setter) != typeid(MatrixSetter)) {
-    return nullptr;
-  }
-  return static_cast<MatrixSetter&>(setter).probability_matrix();
-}
-
 // Writes the rows that the genotype matrix setter would store for unphased
 // samples 0, 1, ... into `matrix`, and stops at the first sample that the
 // setter would refuse or that needs the checks of the ordinary calls (ploidy
@@ -438,7 +427,9 @@ void parse_probability_data(byte_t const* begin, byte_t const* end, Context cons
 
   impl::ProbabilityScale const scale(bits, stored_values);
   setter.set_number_of_samples(N);
-  Eigen::MatrixXd* const matrix = phased ? nullptr : impl::direct_probability_matrix(setter);
+  Eigen::MatrixXd* const matrix =
+      phased ? nullptr
+             : genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(setter);
   auto decode = [&](auto const& read_value) {
     std::uint64_t index = 0;  // stored values before sample `first`
     std::size_t const first = matrix ? impl::store_unphased_rows(ploidy, N, read_value, scale, *matrix, &index) : 0;

@@ -134,6 +134,57 @@ void parse_probabilities(std::string const& line, std::size_t start, std::size_t
     throw MalformedInputError(source, "Expected a space before probabilities.", int(line_number), -1);
   }
   ++start;
+  std::size_t const size = line.size();
+  char const* const text = line.data();
+  // Parses fields from *position on into values[0..count) and leaves
+  // *position one past the last one's end. Returns false, stopping, where
+  // the line ends before count fields; a field that is not a number throws
+  // StringConversionError with *field at it.
+  auto parse_fields = [&](std::size_t count, double* values, std::size_t* position, std::size_t* field) {
+    std::size_t at = *position;
+    for (*field = 0; *field < count; ++*field) {
+      if (at > size) {
+        *position = at;
+        return false;
+      }
+      // Most fields of a typical file are a single digit (0 or 1).
+      char const first = text[at];
+      if (first >= '0' && first <= '9' && (at + 1 == size || text[at + 1] == ' ')) {
+        values[*field] = double(first - '0');
+        at += 2;
+        continue;
+      }
+      // Most other fields are plain decimals, parsed where they stand; the
+      // others (and faults) go through the general conversion.
+      char const* const parsed = string_utils::parse_plain_decimal(text + at, text + size, &values[*field]);
+      std::size_t end = parsed ? std::size_t(parsed - text) : at;
+      if (!parsed || (end < size && text[end] != ' ')) {
+        // Fields are short, so a plain scan beats a library search.
+        while (end < size && text[end] != ' ') {
+          ++end;
+        }
+        *position = at;
+        values[*field] = string_utils::strtod(string_utils::slice(line, at, end));
+      }
+      at = end + 1;
+    }
+    *position = at;
+    return true;
+  };
+  // A line of exactly the expected fields, every one a number, is taken in
+  // one pass. Any other line is first counted, so that a wrong number of
+  // fields is reported as such before a field that is not a number.
+  std::size_t const expected = 3 * std::size_t(number_of_samples);
+  result->resize(expected);
+  {
+    std::size_t position = start, field = 0;
+    try {
+      if (parse_fields(expected, result->data(), &position, &field) && position == size + 1) {
+        return;
+      }
+    } catch (string_utils::StringConversionError const&) {
+    }
+  }
   std::size_t const number_of_fields =
       std::size_t(std::count(line.begin() + std::ptrdiff_t(start), line.end(), ' ')) + 1;
   if (number_of_fields % 3 != 0) {
@@ -141,29 +192,19 @@ void parse_probabilities(std::string const& line, std::size_t start, std::size_t
         source, "Wrong number of elements (" + std::to_string(number_of_fields) + ", not a multiple of 3)",
         int(line_number), -1);
   }
-  if (number_of_fields != 3 * std::size_t(number_of_samples)) {
+  if (number_of_fields != expected) {
     throw MalformedInputError(source,
                               "Wrong number of elements (" + std::to_string(number_of_fields) + ", expected " +
-                                  std::to_string(3 * std::size_t(number_of_samples)) + " for " +
-                                  std::to_string(number_of_samples) + " samples)",
+                                  std::to_string(expected) + " for " + std::to_string(number_of_samples) + " samples)",
                               int(line_number), -1);
   }
-  result->resize(number_of_fields);
-  std::size_t const size = line.size();
-  std::size_t field = 0;
+  // The right number of fields, so one of them is not a number.
+  std::size_t position = start, field = 0;
   try {
-    for (; field < number_of_fields; ++field) {
-      // Fields are short, so a plain scan beats a library search.
-      std::size_t end = start;
-      while (end < size && line[end] != ' ') {
-        ++end;
-      }
-      (*result)[field] = string_utils::strtod(string_utils::slice(line, start, end));
-      start = end + 1;
-    }
+    parse_fields(expected, result->data(), &position, &field);
   } catch (string_utils::StringConversionError const&) {
-    std::size_t const end = std::min(line.find(' ', start), line.size());
-    throw MalformedInputError(source, "Expected a probability, found \"" + line.substr(start, end - start) + "\"",
+    std::size_t const end = std::min(line.find(' ', position), line.size());
+    throw MalformedInputError(source, "Expected a probability, found \"" + line.substr(position, end - position) + "\"",
                               int(line_number), int(first_probability_column + field));
   }
 }

@@ -1,5 +1,7 @@
 #include "genfile/vcf/GenotypeSetter.hpp"
+
 #include <string>
+#include <typeinfo>
 #include "genfile/Error.hpp"
 
 namespace genfile {
@@ -23,6 +25,14 @@ void GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::set(std::size_t i, doub
 
 Eigen::MatrixXd* GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::probability_matrix() {
   return stores_probabilities_as_given() ? &m_result.derived() : nullptr;
+}
+
+Eigen::MatrixXd* GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(
+    PerSampleEntriesSetter& setter) {
+  if (typeid(setter) != typeid(GenotypeSetter)) {
+    return nullptr;
+  }
+  return static_cast<GenotypeSetter&>(setter).probability_matrix();
 }
 
 GenotypeSetter<boost::function<void(std::size_t, double, double, double)>>::GenotypeSetter(Callback const& callback,

@@ -80,6 +80,15 @@ double to_repr<double>(slice const& text);
 // without digits, an incomplete exponent or anything left over.
 double strtod(slice const& text);
 
+// The common case of strtod, straight from a buffer: parses the plain
+// decimal number at begin (an optional "-", then at most 19 digits with at
+// most one ".", no exponent; its digits as an integer at most 2^53 and at
+// most 22 of them after the point) into *value and returns the position
+// just past it, which need not be end. Returns null, leaving *value, for
+// any other text; strtod then decides. The value is the one strtod gives.
+// Never throws.
+char const* parse_plain_decimal(char const* begin, char const* end, double* value);
+
 // The text that inserting value into a default output string stream
 // produces (doubles in the general format with 6 significant digits).
 template <typename T>

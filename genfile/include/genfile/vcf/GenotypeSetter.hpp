@@ -36,6 +36,10 @@ public:
   // here must still pass the last sample through the ordinary calls.
   Eigen::MatrixXd* probability_matrix();
 
+  // probability_matrix() of setter when it is exactly this setter (no
+  // derived setter is bypassed), else null.
+  static Eigen::MatrixXd* direct_probability_matrix(PerSampleEntriesSetter& setter);
+
 private:
   Eigen::MatrixBase<Eigen::MatrixXd>& m_result;
 };
