@@ -23,11 +23,15 @@ void set_missing(std::vector<std::vector<double>>& values) {
 }  // namespace impl
 
 void PerSnpData::clear() {
-  snp = genfile::SNPIdentifyingData2();
-  index = -1;
   for (Eigen::MatrixXd& matrix : genotype_probabilities) {
     matrix.setConstant(impl::NaN);
   }
+  clear_except_genotypes();
+}
+
+void PerSnpData::clear_except_genotypes() {
+  snp = genfile::SNPIdentifyingData2();
+  index = -1;
   impl::set_missing(cohort_hwe_pvalues);
   impl::set_missing(controls_genotype_counts);
   impl::set_missing(cases_genotype_counts);

@@ -91,8 +91,10 @@ int context::read_chunk() {
   }
   std::size_t const C = params.data.size();
   assert(m_genotype_sources.size() == C);
+  // Every record read below has its genotype matrices zeroed before the
+  // read; records past the end of a short last chunk are never tested.
   for (PerSnpData& record : snp_data_chunk) {
-    record.clear();
+    record.clear_except_genotypes();
   }
   std::uint64_t const read_before = m_genotype_sources[0]->number_of_snps_read();
   std::size_t const chunk = std::size_t(params.chunk);

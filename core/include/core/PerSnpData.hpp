@@ -52,6 +52,11 @@ struct PerSnpData {
   // every number (matrix entries and list entries alike) NaN, no comments.
   // Every size and allocation is kept. Never throws.
   void clear();
+
+  // The same, except that the genotype matrices keep their entries: for a
+  // reader that overwrites them for every variant it reads, and so saves a
+  // pass over memory of the size of the sample per variant. Never throws.
+  void clear_except_genotypes();
 };
 
 }  // namespace core
