@@ -8,30 +8,12 @@
 fixtures=bed_dosage_haps
 source "$(dirname "$0")/run_common.bash"
 
-# check_twin NAME TWIN FILE ARGS...: the run on FILE succeeds and its rows
-# equal those of the run on the GEN twin, whether read in one chunk or several.
-check_twin() {
-  local name=$1 twin=$2 file=$3
-  shift 3
-  if [ ! -e "$work/$twin.txt" ]; then
-    run "$twin" -data "$twin" samples.sample -summary_stats_only -o "$work/$twin.txt"
-    expect_status "$twin" 0
-  fi
-  for chunk in default 2; do
-    chunk_args=()
-    [ "$chunk" = default ] || chunk_args=(-chunk "$chunk")
-    run "$name-$chunk" -data "$file" samples.sample "$@" -summary_stats_only "${chunk_args[@]}" -o "$work/$name-$chunk.txt"
-    expect_status "$name-$chunk" 0
-    expect_same_rows "$name-$chunk" "$work/$name-$chunk.txt" "$work/$twin.txt"
-  done
-}
-
-check_twin bed calls_twin.gen calls.bed
-check_twin bed-numeric calls_twin.gen calls_numeric.bed -filetype binary_ped
-check_twin dosage calls_dosage_twin.gen calls.dosage
-check_twin dosage-gzip calls_dosage_twin.gen calls.dosage.gz
-check_twin corrib phased_corrib_twin.gen phased.haps -filetype corrib_haplotypes
-check_twin brindle phased_legend_twin.gen phased_legend.haps -filetype brindle_haplotypes
+check_twin bed calls_twin.gen calls.bed samples.sample
+check_twin bed-numeric calls_twin.gen calls_numeric.bed samples.sample -filetype binary_ped
+check_twin dosage calls_dosage_twin.gen calls.dosage samples.sample
+check_twin dosage-gzip calls_dosage_twin.gen calls.dosage.gz samples.sample
+check_twin corrib phased_corrib_twin.gen phased.haps samples.sample -filetype corrib_haplotypes
+check_twin brindle phased_legend_twin.gen phased_legend.haps samples.sample -filetype brindle_haplotypes
 
 # By hand for rs3100000 of the BED set, alleles A (ALT) then G (REF):
 # s1 0/1, s2 1, s3 0/0, s4 1, s5 1/1, s6 to s8 missing.

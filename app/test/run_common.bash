@@ -97,6 +97,27 @@ expect_same_rows() {
   fi
 }
 
+# check_twin NAME TWIN FILE SAMPLES ARGS...: a summaries run on FILE (with
+# ARGS) succeeds and its rows equal those of the same run on the GEN file
+# TWIN, whether read in one chunk or several. The twin is run once per script.
+check_twin() {
+  local name=$1 twin=$2 file=$3 samples=$4
+  shift 4
+  local twin_rows="$work/${twin%.gen}.txt"
+  if [ ! -e "$twin_rows" ]; then
+    run "${twin%.gen}" -data "$twin" "$samples" -summary_stats_only -o "$twin_rows"
+    expect_status "${twin%.gen}" 0
+  fi
+  local chunk chunk_args
+  for chunk in default 2; do
+    chunk_args=()
+    [ "$chunk" = default ] || chunk_args=(-chunk "$chunk")
+    run "$name-$chunk" -data "$file" "$samples" "$@" -summary_stats_only "${chunk_args[@]}" -o "$work/$name-$chunk.txt"
+    expect_status "$name-$chunk" 0
+    expect_same_rows "$name-$chunk" "$work/$name-$chunk.txt" "$twin_rows"
+  done
+}
+
 # Golden cases: the whole standard output of a run and its exit status are
 # compared with expected ones; time stamps in analysis names are masked as
 # YYYY-MM-DD HH:MM:SS first.

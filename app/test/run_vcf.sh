@@ -7,35 +7,15 @@
 fixtures=vcf
 source "$(dirname "$0")/run_common.bash"
 
-# The rows of each GEN twin.
-for twin in gt_twin gp_twin; do
-  run "$twin" -data "$twin.gen" vcf.sample -summary_stats_only -o "$work/$twin.txt"
-  expect_status "$twin" 0
-done
-
-# check_twin NAME GEN-TWIN VCF ARGS...: the run on VCF succeeds and its rows
-# equal those of the twin's run, whether read in one chunk or several.
-check_twin() {
-  local name=$1 twin=$2 vcf=$3
-  shift 3
-  for chunk in default 2; do
-    chunk_args=()
-    [ "$chunk" = default ] || chunk_args=(-chunk "$chunk")
-    run "$name-$chunk" -data "$vcf" vcf.sample "$@" -summary_stats_only "${chunk_args[@]}" -o "$work/$name-$chunk.txt"
-    expect_status "$name-$chunk" 0
-    expect_same_rows "$name-$chunk" "$work/$name-$chunk.txt" "$work/${twin%.gen}.txt"
-  done
-}
-
-check_twin gt gt_twin.gen gt.vcf
-check_twin gt-bgzip gt_twin.gen gt.vcf.gz
-check_twin gt-field gt_twin.gen gt.vcf -genotype_field GT
+check_twin gt gt_twin.gen gt.vcf vcf.sample
+check_twin gt-bgzip gt_twin.gen gt.vcf.gz vcf.sample
+check_twin gt-field gt_twin.gen gt.vcf vcf.sample -genotype_field GT
 # A file with both fields is read for GT unless GP is asked for.
-check_twin gp-default gt_twin.gen gp.vcf
-check_twin gp gp_twin.gen gp.vcf -genotype_field GP
-check_twin gp-bgzip gp_twin.gen gp.vcf.gz -genotype_field GP
-check_twin gp-filetype gp_twin.gen gp.vcf -filetype vcf -genotype_field GP
-check_twin no-final-newline gt_twin.gen no_final_newline.vcf
+check_twin gp-default gt_twin.gen gp.vcf vcf.sample
+check_twin gp gp_twin.gen gp.vcf vcf.sample -genotype_field GP
+check_twin gp-bgzip gp_twin.gen gp.vcf.gz vcf.sample -genotype_field GP
+check_twin gp-filetype gp_twin.gen gp.vcf vcf.sample -filetype vcf -genotype_field GP
+check_twin no-final-newline gt_twin.gen no_final_newline.vcf vcf.sample
 
 # The twins hold what the reader must make of the calls: a haploid call 1
 # is (0, 0, 1), a haploid GP (a, b) is (a, 0, b), a missing call (0, 0, 0).
