@@ -35,12 +35,8 @@ struct Fixture {
 Fixture make_fixture(bool certain) {
   Fixture f;
   for (int i = 0; i < 120; ++i) {
-    int const c = ((i * 29) % 11) % 3;
-    double const u = certain ? 1 : 0.6 + 0.1 * ((i * 17) % 5);
-    Probabilities p = {{0, 0, 0}};
-    p[std::size_t(c)] = u;
-    p[std::size_t((c + 1) % 3)] += (1 - u) * 0.75;
-    p[std::size_t((c + 2) % 3)] += (1 - u) * 0.25;
+    int const c = reference_genotype(i);
+    Probabilities p = reference_probabilities(i, certain);
     double const z = ((i * 53) % 17) / 4.0 - 2;
     double const yb = (((i * 29) % 7) + c + (z > 0.5 ? 1 : 0)) >= 4 ? 1 : 0;
     double const yq = 1 + 0.3 * z + 0.5 * c + ((i * 17) % 23) / 7.0;

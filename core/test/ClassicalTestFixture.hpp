@@ -215,6 +215,25 @@ private:
   std::unique_ptr<ExposedMultipleTest> m_multiple_test;
 };
 
+// The genotype of sample i of the reference fixtures shared by several
+// test files (and by the scripts that computed their expected values):
+// c = ((29 i) mod 11) mod 3.
+inline int reference_genotype(int i) {
+  return ((i * 29) % 11) % 3;
+}
+
+// Its probabilities: u = 0.6 + 0.1 ((17 i) mod 5) on the genotype (1 when
+// certain), the rest split 3:1 between the next two genotypes.
+inline Probabilities reference_probabilities(int i, bool certain) {
+  int const c = reference_genotype(i);
+  double const u = certain ? 1 : 0.6 + 0.1 * ((i * 17) % 5);
+  Probabilities p = {{0, 0, 0}};
+  p[std::size_t(c)] = u;
+  p[std::size_t((c + 1) % 3)] += (1 - u) * 0.75;
+  p[std::size_t((c + 2) % 3)] += (1 - u) * 0.25;
+  return p;
+}
+
 // The expected dosage d in [0, 2] as probabilities without missing mass and
 // with at most two genotypes.
 inline Probabilities dosage_probabilities(double d) {

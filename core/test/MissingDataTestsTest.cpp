@@ -37,12 +37,8 @@ struct Fixture {
 Fixture make_fixture(int n, bool certain) {
   Fixture f;
   for (int i = 0; i < n; ++i) {
-    int const c = ((i * 29) % 11) % 3;
-    double const u = certain ? 1 : 0.6 + 0.1 * ((i * 17) % 5);
-    Probabilities p = {{0, 0, 0}};
-    p[std::size_t(c)] = u;
-    p[std::size_t((c + 1) % 3)] += (1 - u) * 0.75;
-    p[std::size_t((c + 2) % 3)] += (1 - u) * 0.25;
+    int const c = reference_genotype(i);
+    Probabilities p = reference_probabilities(i, certain);
     if (!certain && i % 9 == 4) {
       for (double& x : p) {
         x *= 0.5;

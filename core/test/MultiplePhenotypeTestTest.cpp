@@ -34,12 +34,8 @@ Fixture make_fixture(std::size_t K, std::vector<std::size_t> const& sizes = {90,
     f.cohorts.emplace_back();
     f.phenotypes.emplace_back();
     for (std::size_t s = 0; s < size; ++s, ++i) {
-      int const c = ((i * 29) % 11) % 3;
-      double const u = 0.6 + 0.1 * ((i * 17) % 5);
-      Probabilities p = {{0, 0, 0}};
-      p[std::size_t(c)] = u;
-      p[std::size_t((c + 1) % 3)] += (1 - u) * 0.75;
-      p[std::size_t((c + 2) % 3)] += (1 - u) * 0.25;
+      int const c = reference_genotype(i);
+      Probabilities p = reference_probabilities(i, false);
       double z = ((i * 53) % 17) / 4.0 - 2;
       double const y1 = 1 + 0.3 * z + 0.5 * c + ((i * 17) % 23) / 7.0;
       double y2 = 0.5 * y1 + 0.2 * c - 0.1 * z + ((i * 31) % 13) / 5.0;
