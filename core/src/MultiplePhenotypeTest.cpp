@@ -164,6 +164,7 @@ void MultiplePhenotypeTest::create_matrices_mpheno(PerSnpData& snp) {
   }
 
   number_of_samples = r - 1;
+  m_covariates_regressed_out = false;
   genetic_effect_columns = 1;
   xmat_null_columns = (number_of_samples > 0) ? cols - 1 : 0;
   if (params.debugkw) {
@@ -219,31 +220,37 @@ double MultiplePhenotypeTest::multivar_bayes_linear_regression(int model) {
   // The covariates are regressed out, Yr = Y - X (X'X)^-1 X'Y, one row at a
   // time: only the cross products of Yr and G are needed, and the
   // per-variant work allocates nothing of the size of the sample.
-  Matrix XtX(c, c), XtY(c, K);
-  XtX = 0.0;
-  XtY = 0.0;
-  for (int i = 1; i <= n; ++i) {
-    double const* const x = impl::row(xmat, i);
-    double const* const y = impl::row(phenotype_matrix, i);
+  bool const first_model = !m_covariates_regressed_out;
+  if (first_model) {
+    Matrix XtX(c, c), XtY(c, K);
+    XtX = 0.0;
+    XtY = 0.0;
+    for (int i = 1; i <= n; ++i) {
+      double const* const x = impl::row(xmat, i);
+      double const* const y = impl::row(phenotype_matrix, i);
+      for (int j = 0; j < c; ++j) {
+        for (int l = 0; l <= j; ++l) {
+          XtX.element(j, l) += x[j] * x[l];
+        }
+        for (int k = 0; k < K; ++k) {
+          XtY.element(j, k) += x[j] * y[k];
+        }
+      }
+    }
     for (int j = 0; j < c; ++j) {
-      for (int l = 0; l <= j; ++l) {
-        XtX.element(j, l) += x[j] * x[l];
-      }
-      for (int k = 0; k < K; ++k) {
-        XtY.element(j, k) += x[j] * y[k];
+      for (int l = 0; l < j; ++l) {
+        XtX.element(l, j) = XtX.element(j, l);
       }
     }
+    m_covariate_coefficients = XtX.i() * XtY;
+    m_residual_products.ReSize(K, K);
+    m_residual_products = 0.0;
   }
-  for (int j = 0; j < c; ++j) {
-    for (int l = 0; l < j; ++l) {
-      XtX.element(l, j) = XtX.element(j, l);
-    }
-  }
-  Matrix const coefficients = XtX.i() * XtY;
-  Matrix GtG(p, p), GtYr(p, K), YrtYr(K, K);
+  Matrix const& coefficients = m_covariate_coefficients;
+  Matrix& YrtYr = m_residual_products;
+  Matrix GtG(p, p), GtYr(p, K);
   GtG = 0.0;
   GtYr = 0.0;
-  YrtYr = 0.0;
   std::vector<double> yr(std::size_t(K), 0.0);
   for (int i = 1; i <= n; ++i) {
     double const* const x = impl::row(xmat, i);
@@ -256,9 +263,11 @@ double MultiplePhenotypeTest::multivar_bayes_linear_regression(int model) {
       }
       yr[std::size_t(k)] = y[k] - fitted;
     }
-    for (int k = 0; k < K; ++k) {
-      for (int l = 0; l <= k; ++l) {
-        YrtYr.element(k, l) += yr[std::size_t(k)] * yr[std::size_t(l)];
+    if (first_model) {
+      for (int k = 0; k < K; ++k) {
+        for (int l = 0; l <= k; ++l) {
+          YrtYr.element(k, l) += yr[std::size_t(k)] * yr[std::size_t(l)];
+        }
       }
     }
     for (int j = 0; j < p; ++j) {
@@ -270,10 +279,13 @@ double MultiplePhenotypeTest::multivar_bayes_linear_regression(int model) {
       }
     }
   }
-  for (int k = 0; k < K; ++k) {
-    for (int l = 0; l < k; ++l) {
-      YrtYr.element(l, k) = YrtYr.element(k, l);
+  if (first_model) {
+    for (int k = 0; k < K; ++k) {
+      for (int l = 0; l < k; ++l) {
+        YrtYr.element(l, k) = YrtYr.element(k, l);
+      }
     }
+    m_covariates_regressed_out = true;
   }
   for (int j = 0; j < p; ++j) {
     for (int l = 0; l < j; ++l) {

@@ -59,6 +59,15 @@ private:
   // Runs one model inside the failure guard and stores its result as entry
   // i of the record's Bayes factors, or a comment.
   void run_model(PerSnpData& snp, std::size_t i, int model);
+
+  // What regressing the covariates out of the phenotypes gives, which is
+  // the same for every risk model of a variant: the coefficients
+  // (X'X)^-1 X'Y and the residuals' cross products Yr'Yr. Computed by the
+  // variant's first model that gets that far; create_matrices_mpheno marks
+  // them stale.
+  bool m_covariates_regressed_out = false;
+  NEWMAT::Matrix m_covariate_coefficients;
+  NEWMAT::Matrix m_residual_products;
 };
 
 }  // namespace core
