@@ -72,6 +72,26 @@ std::string stem(int model) {
   return std::string("frequentist_") + core::risk_model_name(model) + "_";
 }
 
+// A model's expected results: p-value, information measure, estimates and
+// standard errors.
+struct Expected {
+  double p, info;
+  std::vector<double> beta, se;
+};
+
+// The row holds the expected results of the model: the p-value within
+// `relative` of itself, the others within `absolute`.
+void expect_results(Row const& row, int model, Expected const& e, double relative, double absolute,
+                    std::string const& where) {
+  EXPECT_NEAR(find(row, stem(model) + "pvalue").as<double>(), e.p, relative * e.p) << where;
+  EXPECT_NEAR(find(row, stem(model) + "info").as<double>(), e.info, absolute) << where;
+  for (std::size_t j = 0; j < e.beta.size(); ++j) {
+    std::string const k = std::to_string(j + 1);
+    EXPECT_NEAR(find(row, stem(model) + "beta_" + k).as<double>(), e.beta[j], absolute) << where;
+    EXPECT_NEAR(find(row, stem(model) + "se_" + k).as<double>(), e.se[j], absolute) << where;
+  }
+}
+
 // Binary phenotype, certain genotypes, every risk model.
 TEST(MissingDataTests, CertainBinaryMatchesLogisticRegression) {
   struct Reference {
@@ -276,13 +296,7 @@ TEST(MissingDataTests, UncertainGenotypesMatchDirectComputation) {
       std::string const where = r.type + " model " + std::to_string(r.model) + " method " + std::to_string(method) +
                                 (r.covariate ? " with covariate" : "");
       EXPECT_TRUE(run.record.comments.empty()) << where;
-      EXPECT_NEAR(find(row, stem(r.model) + "pvalue").as<double>(), r.p, 1e-6 * r.p) << where;
-      EXPECT_NEAR(find(row, stem(r.model) + "info").as<double>(), r.info, 1e-6) << where;
-      for (std::size_t j = 0; j < r.beta.size(); ++j) {
-        std::string const k = std::to_string(j + 1);
-        EXPECT_NEAR(find(row, stem(r.model) + "beta_" + k).as<double>(), r.beta[j], 1e-6) << where;
-        EXPECT_NEAR(find(row, stem(r.model) + "se_" + k).as<double>(), r.se[j], 1e-6) << where;
-      }
+      expect_results(row, r.model, {r.p, r.info, r.beta, r.se}, 1e-6, 1e-6, where);
     }
   }
 }
@@ -411,13 +425,7 @@ TEST(MissingDataTests, QuantitativeEmReportsTheLastStepAtTheCap) {
       std::string const where = "model " + std::to_string(r.model) + " steps " + std::to_string(r.steps) + " method " +
                                 std::to_string(method);
       EXPECT_EQ(run.record.comments, expected) << where;
-      EXPECT_NEAR(find(row, stem(r.model) + "pvalue").as<double>(), r.p, 1e-9 * r.p) << where;
-      EXPECT_NEAR(find(row, stem(r.model) + "info").as<double>(), r.info, 1e-10) << where;
-      for (std::size_t j = 0; j < r.beta.size(); ++j) {
-        std::string const k = std::to_string(j + 1);
-        EXPECT_NEAR(find(row, stem(r.model) + "beta_" + k).as<double>(), r.beta[j], 1e-10) << where;
-        EXPECT_NEAR(find(row, stem(r.model) + "se_" + k).as<double>(), r.se[j], 1e-10) << where;
-      }
+      expect_results(row, r.model, {r.p, r.info, r.beta, r.se}, 1e-9, 1e-10, where);
     }
   }
 }

@@ -20,6 +20,9 @@ complete-data information sum w c'c / s2 and M the posterior variance of the
 complete-data score; standard errors from O^-1, information measure
 det O / det C, p-value from 2 (l - l0) on the chi-squared distribution.
 
+Plain Python, so that it runs where numpy and scipy, which the other
+reference scripts use, are not installed.
+
 Prints one C++ table row per (model, number of steps). With a folder
 argument it also writes the cohort there as em_cap.gen and em_cap.sample, the
 fixture of the end-to-end check (app/test/classical_tests.sh).
