@@ -131,25 +131,50 @@ for pheno_methods in "status score ml em" "bmi score em"; do
 done
 
 # A variant whose genotypes carry little information: the score test falls
-# back to the EM fit, which at the default cap of 10 steps has not converged
-# and says so, and with more steps gives the EM result. At this information
-# each EM step moves the log-likelihood little, so the fit stops (at a
-# change of 0.001) short of the maximum of the mixture likelihood found
-# directly (p-value 0.0319133, information 0.605395): within 2%.
-for pheno in status bmi; do
-  run lowinfo_$pheno -data lowinfo.gen cohort.sample -o "$work/lowinfo_$pheno.txt" -frequentist 1 -method score \
-    -pheno $pheno
-  expect_status lowinfo_$pheno 0
-  check lowinfo_$pheno \
-    "v('rs11', 'comment') == 'frequentist_add:fell_back_to_em_algorithm;frequentist_add:model_not_fit:failed_to_converge'" \
-    "v('rs11', 'frequentist_add_pvalue') in ('NA', 'nan')"
+# back to the EM fit, which at the default cap of 10 steps has not
+# converged. For the binary phenotype that is a failed fit; for the
+# quantitative one, whose every EM step raises the likelihood, the last
+# step's estimates are written with a comment naming the cap (here they are
+# still far from the maximum: the comment is what tells the user to allow
+# more steps). With more steps the comment goes. At this information each
+# EM step moves the log-likelihood little, so the fit stops (at a change of
+# 0.001) short of the maximum of the mixture likelihood found directly
+# (p-value 0.0319133, information 0.605395): within 2%.
+run lowinfo_status -data lowinfo.gen cohort.sample -o "$work/lowinfo_status.txt" -frequentist 1 -method score \
+  -pheno status
+expect_status lowinfo_status 0
+check lowinfo_status \
+  "v('rs11', 'comment') == 'frequentist_add:fell_back_to_em_algorithm;frequentist_add:model_not_fit:failed_to_converge'" \
+  "v('rs11', 'frequentist_add_pvalue') in ('NA', 'nan')"
+for steps in 10 1000; do
+  run lowinfo_bmi_$steps -data lowinfo.gen cohort.sample -o "$work/lowinfo_bmi_$steps.txt" -frequentist 1 \
+    -method score -pheno bmi -max_iterations $steps
+  expect_status lowinfo_bmi_$steps 0
 done
-run lowinfo_long -data lowinfo.gen cohort.sample -o "$work/lowinfo_long.txt" -frequentist 1 -method score \
-  -pheno bmi -max_iterations 1000
-expect_status lowinfo_long 0
-check lowinfo_long \
+check lowinfo_bmi_10 \
+  "v('rs11', 'comment') == 'frequentist_add:fell_back_to_em_algorithm;frequentist_add:reached_iteration_limit'" \
+  "finite('rs11', 'frequentist_add_pvalue') and finite('rs11', 'frequentist_add_beta_1')"
+check lowinfo_bmi_1000 \
   "v('rs11', 'comment') == 'frequentist_add:fell_back_to_em_algorithm'" \
   "near(v('rs11', 'frequentist_add_pvalue'), 0.0319133, 0.02)" \
   "near(v('rs11', 'frequentist_add_info'), 0.605395, 0.02)"
+
+# The EM fit of a quantitative phenotype stopped after 2 steps writes those
+# steps' estimates and says that the cap was reached. References from
+# core/test/em_reference.py, which runs the EM steps outside the program
+# and wrote the fixture (40 samples, a covariate z, phenotype y).
+run em_cap -data em_cap.gen em_cap.sample -o "$work/em_cap.txt" -frequentist 1 4 -method em -pheno y -cov_all \
+  -use_raw_phenotypes -lower_sample_limit 0 -max_iterations 2
+expect_status em_cap 0
+check em_cap \
+  "v('rs1', 'comment') == 'frequentist_add:reached_iteration_limit;frequentist_gen:reached_iteration_limit'" \
+  "near(v('rs1', 'frequentist_add_pvalue'), 0.0089195108812181, 1e-5)" \
+  "near(v('rs1', 'frequentist_add_info'), 0.69723952079183, 1e-5)" \
+  "near(v('rs1', 'frequentist_add_beta_1'), 0.56178333238108, 1e-5)" \
+  "near(v('rs1', 'frequentist_add_se_1'), 0.23295680517314, 1e-5)" \
+  "near(v('rs1', 'frequentist_gen_pvalue'), 0.02018623251872, 1e-5)" \
+  "near(v('rs1', 'frequentist_gen_beta_1'), 0.57895336107626, 1e-5)" \
+  "near(v('rs1', 'frequentist_gen_beta_2'), -0.34642733302024, 1e-5)" \
+  "near(v('rs1', 'frequentist_gen_se_2'), 0.42758849875928, 1e-5)"
 
 finish

@@ -1,6 +1,7 @@
 #include "appcontext/OptionProcessor.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <iomanip>
 
 #include "appcontext_internal_check.hpp"
@@ -11,6 +12,25 @@ namespace impl {
 namespace {
 std::string no_default_message(std::string const& name) {
   return "Option \"" + name + "\" has no default value.";
+}
+
+// The number of single-character insertions, deletions and substitutions
+// that turn a into b.
+std::size_t edit_distance(std::string const& a, std::string const& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) {
+    row[j] = j;
+  }
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      std::size_t const above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
 }
 }  // namespace
 }  // namespace impl
@@ -142,14 +162,61 @@ bool OptionProcessor::try_to_parse_positional_option(int, char** argv, int i) {
   return false;
 }
 
+std::string OptionProcessor::find_near_option(std::string const& name) const {
+  // Short names are near too many others to suggest one on a difference.
+  std::size_t const limit = name.size() <= 3 ? 0 : (name.size() <= 5 ? 1 : 2);
+  std::string nearest;
+  std::size_t best = limit + 1;
+  for (auto const& entry : m_option_definitions) {
+    if (!entry.second.is_hidden()) {
+      std::size_t const distance = impl::edit_distance(name, entry.first);
+      if (distance < best) {
+        best = distance;
+        nearest = entry.first;
+      }
+    }
+  }
+  return nearest;
+}
+
+std::string OptionProcessor::advise_on_unknown_option(std::string const& argument) const {
+  std::size_t const name_start = argument.find_first_not_of('-');
+  if (name_start == 0 || name_start == std::string::npos) {
+    // A stray value, or dashes alone: nothing to compare with the options.
+    return "";
+  }
+  bool const two_dashes = name_start > 1;
+  std::string const one_dash = "-" + argument.substr(name_start);
+  if (two_dashes && check_if_option_is_defined(one_dash)) {
+    return "for " + argument + " write " + one_dash + " (options take one dash)";
+  }
+  std::string const nearest = find_near_option(one_dash);
+  if (two_dashes) {
+    return argument + ": options take one dash, and " +
+           (nearest.empty() ? "there is no option " + one_dash
+                            : one_dash + " is not an option; the nearest is " + nearest);
+  }
+  return nearest.empty() ? "" : "for " + argument + " the nearest option is " + nearest;
+}
+
 void OptionProcessor::process_unknown_options() const {
   std::vector<std::string> arguments;
+  std::vector<std::string> advice;
   for (auto const& entry : m_unknown_options) {
     arguments.push_back(entry.second);
+    std::string const words = advise_on_unknown_option(entry.second);
+    if (!words.empty()) {
+      advice.push_back(words);
+    }
   }
-  throw OptionParseException(
-      "", std::vector<std::string>(),
-      "The following options were not recognised: " + genfile::string_utils::join(arguments, ", ") + ".");
+  std::string message =
+      "The following options were not recognised: " + genfile::string_utils::join(arguments, ", ") + ".";
+  if (!advice.empty()) {
+    // The catcher ends the message with a full stop.
+    advice.front()[0] = char(std::toupper(static_cast<unsigned char>(advice.front()[0])));
+    message += "\n" + genfile::string_utils::join(advice, "; ");
+  }
+  throw OptionParseException("", std::vector<std::string>(), message);
 }
 
 void OptionProcessor::check_required_options_are_supplied() const {

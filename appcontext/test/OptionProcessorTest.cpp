@@ -118,6 +118,35 @@ TEST(OptionProcessorTest, command_lines_are_accepted_or_rejected_with_exact_mess
   }
 }
 
+// Arguments that look like misspelt options get advice after the list: two
+// dashes where options take one, or the nearest visible option name. Stray
+// values, very short names and hidden options get none.
+TEST(OptionProcessorTest, unrecognised_options_get_advice_on_dashes_and_near_names) {
+  std::string const unknown = "The following options were not recognised: ";
+  struct Case {
+    Strings args;
+    std::string message;
+  } const cases[] = {
+      {{"--flag"}, unknown + "--flag.\nFor --flag write -flag (options take one dash)"},
+      {{"--lists", "a"},
+       unknown + "--lists, a.\n--lists: options take one dash, and -lists is not an option; the nearest is -list"},
+      {{"--nothing"}, unknown + "--nothing.\n--nothing: options take one dash, and there is no option -nothing"},
+      {{"-onf", "x", "-other"}, unknown + "-onf, x.\nFor -onf the nearest option is -one"},
+      {{"--one", "1", "-lisst"},
+       unknown +
+           "--one, 1, -lisst.\nFor --one write -one (options take one dash); for -lisst the nearest option is -list"},
+      {{"-on", "--", "-secrets", "y"}, unknown + "-on, --, -secrets, y."},
+  };
+  for (Case const& c : cases) {
+    appcontext::OptionProcessor options;
+    declare(options);
+    options["-secret"].set_hidden();
+    Result const result = outcome_of(options, c.args);
+    EXPECT_EQ(result.outcome, eParse) << testing::PrintToString(c.args);
+    EXPECT_EQ(result.message, c.message) << testing::PrintToString(c.args);
+  }
+}
+
 TEST(OptionProcessorTest, values_are_recorded_as_given) {
   struct Case {
     Strings args;

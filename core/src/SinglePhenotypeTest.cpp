@@ -102,7 +102,7 @@ void SinglePhenotypeTest::run_frequentist_model(PerSnpData& snp, std::size_t j, 
         pvalue = quantitative ? normal_2(snp, model) : binary_2(snp, model);
         break;
       case METHOD_EM:
-        pvalue = quantitative ? normal_3(model) : binary_3(model, METHOD_EM);
+        pvalue = quantitative ? normal_3(snp, model) : binary_3(model, METHOD_EM);
         break;
       case METHOD_ML:
         // The option check refuses method ml for a quantitative phenotype.

@@ -81,8 +81,12 @@ public:
   double binary_3(int model, Method method);
   // Likelihood-ratio test of a quantitative phenotype: the covariates are
   // regressed out and the residuals fitted as a normal mixture over the
-  // genotypes by the EM algorithm. Results and failures as binary_3.
-  double normal_3(int model);
+  // genotypes by the EM algorithm. Results and failures as binary_3, except
+  // that reaching max_iterations (or a max_iterations below 1, which takes
+  // no step) is no failure: every EM step raises the likelihood, so the
+  // last step's estimates are reported and the comment
+  // "frequentist_<model>:reached_iteration_limit" is added to snp.
+  double normal_3(PerSnpData& snp, int model);
 
   // Bayesian tests of risk model `model` against the null model of the
   // intercept and covariates. Each returns the log10 Bayes factor and
@@ -188,10 +192,13 @@ private:
   // fall-back comment to snp.
   bool score_test_holds(PerSnpData& snp, int model, Matrix const& observed, Matrix const& complete);
   // After step `step` of an iterative fit whose log-likelihood went from
-  // previous to that of missing_data: true when the fit has converged,
-  // false when it goes on. Throws core::ModelFitError(caller, reason
-  // beginning "Algorithm failed to converge") when the change is not a
-  // finite number or the last allowed step did not converge.
+  // previous to that of missing_data: its iteration_state, except that a
+  // change that is not a finite number throws core::ModelFitError(caller,
+  // reason beginning "Algorithm failed to converge").
+  IterationState fit_state(double previous, int step, std::string const& caller) const;
+  // fit_state for fits whose step cap is a failure: true when the fit has
+  // converged, false when it goes on; throws as fit_state, and also when
+  // the last allowed step did not converge.
   bool fit_converged(double previous, int step, std::string const& caller) const;
   // Writes parameters[first + j] into beta_vector and the square root of
   // the matching diagonal entry of covariance into se_vector, for each

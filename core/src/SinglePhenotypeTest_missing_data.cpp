@@ -131,14 +131,23 @@ bool SinglePhenotypeTest::score_test_holds(PerSnpData& snp, int model, Matrix co
   return false;
 }
 
+IterationState SinglePhenotypeTest::fit_state(double previous, int step, std::string const& caller) const {
+  IterationState const state =
+      iteration_state(previous, missing_data.log_likelihood, params.tolerance, step, params.max_iterations);
+  if (state == IterationState::failed) {
+    throw ModelFitError(caller, impl::not_converged(missing_data.log_likelihood, step));
+  }
+  return state;
+}
+
 bool SinglePhenotypeTest::fit_converged(double previous, int step, std::string const& caller) const {
-  switch (iteration_state(previous, missing_data.log_likelihood, params.tolerance, step, params.max_iterations)) {
+  switch (fit_state(previous, step, caller)) {
     case IterationState::converged:
       return true;
-    case IterationState::failed:
-      throw ModelFitError(caller, impl::not_converged(missing_data.log_likelihood, step));
-    default:
+    case IterationState::go_on:
       return false;
+    default:
+      throw ModelFitError(caller, impl::not_converged(missing_data.log_likelihood, step));
   }
 }
 
@@ -266,7 +275,7 @@ double SinglePhenotypeTest::normal_2(PerSnpData& snp, int model) {
   evaluate_normal_mixture(likelihood, b.data(), variance, nullptr, &missing_data);
   Matrix const observed = missing_data.complete_information - missing_data.missing_information;
   if (!score_test_holds(snp, model, observed, missing_data.complete_information)) {
-    return normal_3(model);
+    return normal_3(snp, model);
   }
   Matrix const covariance = observed.i();
   double const statistic = (missing_data.score * covariance * missing_data.score.t()).AsScalar();
@@ -281,7 +290,7 @@ double SinglePhenotypeTest::normal_2(PerSnpData& snp, int model) {
   return pvalue;
 }
 
-double SinglePhenotypeTest::normal_3(int model) {
+double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
   std::string const caller = "SinglePhenotypeTest::normal_3()";
   if (params.debugkw) {
     params.tee << " normal_3 \n"
@@ -302,11 +311,12 @@ double SinglePhenotypeTest::normal_3(int model) {
                << "  null_lik = " << null_log_likelihood << "\n"
                << " fitting alt model\n";
   }
-  if (params.max_iterations < 1) {
-    throw ModelFitError(caller, impl::not_converged(null_log_likelihood, 0));
-  }
+  // Each EM step raises the likelihood, so the estimates of the last step
+  // allowed are reported, with a comment that tells the user to allow more
+  // steps; without any step they are those of the null model.
+  bool reached_limit = params.max_iterations < 1;
   double previous = null_log_likelihood;
-  for (int step = 1;; ++step) {
+  for (int step = 1; !reached_limit; ++step) {
     // The M-step: weighted least squares of the residuals on the genotype
     // codings, and the variance about the means of the current estimates.
     NEWMAT::RowVector const next =
@@ -321,9 +331,11 @@ double SinglePhenotypeTest::normal_3(int model) {
       params.tee << "  sigma^2 = " << variance << "\n"
                  << "  new lik = " << missing_data.log_likelihood << "\n";
     }
-    if (fit_converged(previous, step, caller)) {
+    IterationState const state = fit_state(previous, step, caller);
+    if (state == IterationState::converged) {
       break;
     }
+    reached_limit = state == IterationState::reached_limit;
     previous = missing_data.log_likelihood;
   }
 
@@ -341,6 +353,9 @@ double SinglePhenotypeTest::normal_3(int model) {
   double const pvalue = likelihood_ratio_pvalue(statistic, g, params.tolerance, caller);
   set_estimates(b.data(), 0, observed.i());
   write_result(pvalue);
+  if (reached_limit) {
+    snp.comments.push_back("frequentist_" + get_risk_model_name(model) + ":reached_iteration_limit");
+  }
   return pvalue;
 }
 

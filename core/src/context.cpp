@@ -9,6 +9,7 @@
 #include "appcontext/HaltProgramWithReturnCode.hpp"
 #include "core/parameters.hpp"
 #include "genfile/Error.hpp"
+#include "genfile/string_utils/string_utils.hpp"
 
 namespace core {
 
@@ -96,6 +97,14 @@ std::string context::format_error(std::exception const& error) {
   auto const standard = [&](std::string const& text) {
     return "\n!! Error: (" + what + "): " + text + "\n" + quitting;
   };
+  // The advice that a catcher added, one "!!" line each, before the end.
+  auto const hint_of = [](genfile::InputError const& e) {
+    std::string result;
+    for (std::string const& line : genfile::string_utils::split(e.hint(), "\n")) {
+      result += line.empty() ? "" : "!! " + line + "\n";
+    }
+    return result;
+  };
   if (auto const* e = dynamic_cast<genfile::DuplicateIndividualError const*>(&error)) {
     return "\n!! Error: (" + what + ") A duplicate sample occurs on line " + std::to_string(e->line() + 1) +
            " of the file \"" + e->source() + "\".\n" + quitting;
@@ -109,12 +118,12 @@ std::string context::format_error(std::exception const& error) {
   }
   if (auto const* e = dynamic_cast<genfile::BadArgumentError const*>(&error)) {
     return "!! Error in function: " + e->function() + ", argument(s): " + e->arguments() + ": " + e->format_message() +
-           ".\n" + quitting;
+           ".\n" + hint_of(*e) + quitting;
   }
   if (auto const* e = dynamic_cast<genfile::InputError const*>(&error)) {
     // The file, the place in it and the reason: malformed data, a file
     // that does not exist or is a folder, a full disk, unusable values.
-    return standard(e->format_message());
+    return "\n!! Error: (" + what + "): " + e->format_message() + "\n" + hint_of(*e) + quitting;
   }
   if (auto const* e = dynamic_cast<genfile::FileNotFoundError const*>(&error)) {
     return standard("no file matches \"" + e->filename() + "\".");

@@ -4,6 +4,7 @@
 
 #include "core/context.hpp"
 #include "core/parameters.hpp"
+#include "genfile/CohortIndividualSource.hpp"
 #include "genfile/Error.hpp"
 #include "genfile/SampleFilterConjunction.hpp"
 #include "genfile/SampleFilterDisjunction.hpp"
@@ -30,6 +31,37 @@ genfile::SampleFilter::UniquePtr identifier_filter(std::set<std::string> const& 
 
 genfile::SampleFilter::UniquePtr negation(genfile::SampleFilter::UniquePtr filter) {
   return genfile::SampleFilter::UniquePtr(new genfile::SampleFilterNegation(std::move(filter)));
+}
+
+// The filter of one condition given to `option`. A condition that is not
+// name=value (a comparison such as age>50) gets advice on the form and the
+// column names of the first sample file, read here because the conditions
+// are checked before the data are.
+genfile::SampleFilter::UniquePtr condition_filter(core::parameters const& params, std::string const& option,
+                                                  std::string const& condition,
+                                                  std::vector<std::string> const& missing_values) {
+  try {
+    return genfile::SampleFilter::create(condition, missing_values);
+  } catch (genfile::BadArgumentError& e) {
+    std::string columns;
+    try {
+      std::string const& sample_file = params.sample_data.at(0);
+      std::vector<std::string> const names =
+          genfile::CohortIndividualSource::create(sample_file, params.missing_code, "categorical")
+              ->get_column_spec()
+              .get_names();
+      columns = " The columns of the sample file \"" + sample_file +
+                "\" are: " + genfile::string_utils::join(names, ", ") + ".";
+    } catch (std::exception const&) {
+      // The sample file's own error comes once the condition is mended.
+    }
+    bool const include = option == "-include_samples_where";
+    e.add_hint(option + " takes conditions of the form name=value, which " + (include ? "keep" : "drop") +
+               " the samples whose column \"name\" holds the value (" +
+               (include ? "-exclude_samples_where drops" : "-include_samples_where keeps") +
+               " them instead); other comparisons, such as >, are not supported." + columns);
+    throw;
+  }
 }
 }  // namespace
 }  // namespace impl
@@ -76,13 +108,13 @@ std::unique_ptr<genfile::CompoundSampleFilter> context::get_sample_filter() cons
   }
   if (option_supplied("-include_samples_where")) {
     for (std::string const& condition : params.options().get_values("-include_samples_where")) {
-      inclusions->add_clause(genfile::SampleFilter::create(condition, missing_values));
+      inclusions->add_clause(impl::condition_filter(params, "-include_samples_where", condition, missing_values));
     }
   }
   if (option_supplied("-exclude_samples_where")) {
     std::unique_ptr<genfile::CompoundSampleFilter> conditions(new genfile::SampleFilterDisjunction());
     for (std::string const& condition : params.options().get_values("-exclude_samples_where")) {
-      conditions->add_clause(genfile::SampleFilter::create(condition, missing_values));
+      conditions->add_clause(impl::condition_filter(params, "-exclude_samples_where", condition, missing_values));
     }
     exclusions->add_clause(impl::negation(std::move(conditions)));
   }

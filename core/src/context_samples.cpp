@@ -249,6 +249,16 @@ int check_priors(core::parameters& params, std::vector<Prior> const& required, s
                        "phenotype then you must set the prior parameters."
                     << std::endl;
     }
+    // The lines above name no option: say which are missing and what -999 is.
+    std::vector<std::string> missing;
+    for (Prior const& prior : required) {
+      if (prior.value == -999) {
+        missing.push_back(prior.name);
+      }
+    }
+    params.errors << "        Not given: " << genfile::string_utils::join(missing, ", ")
+                  << (general ? "" : " (-999 above stands for a value not given)")
+                  << ". Give each a value, as in the examples of the README." << std::endl;
     return 0;
   }
   for (Prior const& prior : positive) {

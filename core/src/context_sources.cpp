@@ -1,4 +1,5 @@
 // The per-cohort sources of a run, their checks and the cohort summary.
+#include <algorithm>
 #include <iomanip>
 #include <sstream>
 
@@ -6,9 +7,70 @@
 #include "core/parameters.hpp"
 #include "genfile/Error.hpp"
 #include "genfile/SNPDataSourceChain.hpp"
+#include "genfile/file_utils.hpp"
+#include "genfile/string_utils/string_utils.hpp"
+#include "genfile/uniformise.hpp"
 #include "genfile/wildcard/wildcard.hpp"
 
 namespace core {
+
+namespace impl {
+namespace {
+// How the format of the genotype files `data` was chosen, and how to name
+// another: a file read in the wrong format fails in ways that say nothing
+// of formats.
+std::string file_type_hint(std::string const& data, std::string const& filetype) {
+  std::string type = genfile::uniformise(data).first;
+  std::string how;
+  if (filetype != "guess") {
+    type = filetype;
+    how = "as -filetype " + filetype + " asks";
+  } else if (!type.empty()) {
+    how = "the format that the ending of its name stands for";
+  } else {
+    type = "gen";
+    how = "the format taken for a name without a known ending";
+  }
+  std::vector<std::string> keywords = genfile::SNPDataSource::get_file_types();
+  keywords.erase(std::remove(keywords.begin(), keywords.end(), "guess"), keywords.end());
+  return "\"" + data + "\" was opened as " + type + ", " + how +
+         ". If it holds another format, name that with -filetype: " + genfile::string_utils::join(keywords, ", ") +
+         " (the default, guess, goes by the ending: .gen, .bgen, .vcf, .dosage, .bed, .gen.gz, .vcf.gz, .dosage.gz).";
+}
+
+// Whether a file that failed as a sample file looks like a PLINK sample
+// table: named .fam or .psam, a .psam header line, or a first line of the
+// six fields of a .fam line with its sex code.
+bool looks_like_plink_sample_table(std::string const& filename) {
+  auto const ends_with = [&filename](std::string const& ending) {
+    return filename.size() >= ending.size() &&
+           filename.compare(filename.size() - ending.size(), ending.size(), ending) == 0;
+  };
+  for (char const* ending : {".fam", ".psam", ".fam.gz", ".psam.gz"}) {
+    if (ends_with(ending)) {
+      return true;
+    }
+  }
+  std::string line;
+  try {
+    std::getline(*genfile::open_text_file_for_input(filename), line);
+  } catch (std::exception const&) {
+    return false;
+  }
+  if (line.compare(0, 4, "#FID") == 0 || line.compare(0, 4, "#IID") == 0) {
+    return true;
+  }
+  std::vector<std::string> const fields =
+      genfile::string_utils::split_and_strip_discarding_empty_entries(line, " \t\r", "");
+  return fields.size() == 6 && (fields[4] == "0" || fields[4] == "1" || fields[4] == "2");
+}
+
+std::string const sample_file_layout =
+    "A sample file has a line of column names (ID_1 ID_2 missing, then one per covariate or phenotype), a line of "
+    "column types (0 0 0, then D, C, B or P for each further column) and then one line per sample; the README's "
+    "section \"The sample file\" shows how to make one from a .fam or .psam file and a phenotype file.";
+}  // namespace
+}  // namespace impl
 
 void context::construct_plain_data_sources(std::vector<genfile::CohortIndividualSource const*>* sample_sources,
                                            std::vector<genfile::SNPDataSource*>* genotype_sources) const {
@@ -22,14 +84,30 @@ void context::construct_plain_data_sources(std::vector<genfile::CohortIndividual
                                              ? params.options().get_value<std::string>("-assume_chromosome")
                                              : std::string();
   for (std::size_t i = 0; i < C; ++i) {
-    genfile::CohortIndividualSource::UniquePtr sample_source =
-        genfile::CohortIndividualSource::create(params.sample_data[i], params.missing_code, "categorical");
+    genfile::CohortIndividualSource::UniquePtr sample_source;
+    try {
+      sample_source =
+          genfile::CohortIndividualSource::create(params.sample_data[i], params.missing_code, "categorical");
+    } catch (genfile::ResourceNotOpenedError const&) {
+      throw;
+    } catch (genfile::InputError& e) {
+      if (impl::looks_like_plink_sample_table(params.sample_data[i])) {
+        e.add_hint("\"" + params.sample_data[i] + "\" looks like a PLINK .fam or .psam file, not a sample file. " +
+                   impl::sample_file_layout);
+      }
+      throw;
+    }
     std::vector<genfile::wildcard::FilenameMatch> const files = genfile::wildcard::find_files_by_chromosome(
         params.data[i], genfile::wildcard::eALL_CHROMOSOMES, '#', default_chromosome);
     genfile::SNPDataSourceChain::UniquePtr chain;
     try {
       chain =
           genfile::SNPDataSourceChain::create(files, boost::none, filetype, genfile::SNPDataSource::NotifyProgress());
+    } catch (genfile::ResourceNotOpenedError const&) {
+      throw;
+    } catch (genfile::InputError& e) {
+      e.add_hint(impl::file_type_hint(params.data[i], filetype));
+      throw;
     } catch (genfile::FileContainsSNPsOfDifferentSizes const&) {
       // The error itself names no file: say which cohort's files disagree.
       params.errors << "!! Error: the genotype files \"" << params.data[i] << "\" of the " << pretty_print(i + 1)
@@ -52,8 +130,14 @@ void context::check_plain_data_sources(std::vector<genfile::CohortIndividualSour
       params.errors << "!! Error: the number of individuals (" << sample_count << ") in the sample file \""
                     << params.sample_data[i] << "\"\n"
                     << "   differs from the number (" << genotype_count << ") in the genotypes file \""
-                    << params.data[i] << "\".\n"
-                    << std::flush;
+                    << params.data[i] << "\".\n";
+      // A file in another format read as GEN, the fall-back, gets a count
+      // of samples that means nothing.
+      std::string const filetype = params.options().get_value<std::string>("-filetype");
+      if (filetype == "guess" && genfile::uniformise(params.data[i]).first.empty()) {
+        params.errors << "!! " << impl::file_type_hint(params.data[i], filetype) << "\n";
+      }
+      params.errors << std::flush;
       throw genfile::MismatchError("context::check_plain_data_sources()", "sample / genotype sources",
                                    params.sample_data[i], params.data[i]);
     }

@@ -241,7 +241,7 @@ IterationState iteration_state(double previous, double current, double tolerance
   if (change <= tolerance) {
     return IterationState::converged;
   }
-  return step >= max_steps ? IterationState::failed : IterationState::go_on;
+  return step >= max_steps ? IterationState::reached_limit : IterationState::go_on;
 }
 
 }  // namespace core

@@ -107,9 +107,10 @@ NEWMAT::Matrix schur_complement(NEWMAT::Matrix const& A, int g);
 
 // The state of an iterative fit after step `step` (counted from 1) of at
 // most max_steps, whose log-likelihood went from previous to current.
-enum class IterationState { converged, go_on, failed };
+enum class IterationState { converged, go_on, reached_limit, failed };
 // converged: the change is at most tolerance. failed: the change is not a
-// finite number, or the last allowed step ended without converging. go_on
+// finite number. reached_limit: the last allowed step ended without
+// converging (whether that fails the fit is the fitter's choice). go_on
 // otherwise. Never throws.
 IterationState iteration_state(double previous, double current, double tolerance, int step, int max_steps);
 

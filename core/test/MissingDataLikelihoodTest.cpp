@@ -143,8 +143,8 @@ TEST(MissingDataLikelihood, SchurComplement) {
 }
 
 // Convergence is judged on the change of the log-likelihood; a change that
-// is not a number, or the last allowed step without convergence, is a
-// failure, never convergence.
+// is not a number is a failure, and the last allowed step without
+// convergence reaches the limit, never convergence.
 TEST(MissingDataLikelihood, IterationState) {
   using core::IterationState;
   struct Case {
@@ -153,10 +153,10 @@ TEST(MissingDataLikelihood, IterationState) {
     IterationState expected;
   } const cases[] = {
       {-10, -10.0005, 1, 10, IterationState::converged},  {-10, -9.9, 1, 10, IterationState::go_on},
-      {-10, -9.9, 10, 10, IterationState::failed},        {-10, -10.0005, 10, 10, IterationState::converged},
+      {-10, -9.9, 10, 10, IterationState::reached_limit}, {-10, -10.0005, 10, 10, IterationState::converged},
       {-10, NaN, 1, 10, IterationState::failed},          {NaN, -10, 1, 10, IterationState::failed},
       {-10, -inf, 1, 10, IterationState::failed},         {-inf, -inf, 1, 10, IterationState::failed},
-      {-10, -10.0005, 12, 10, IterationState::converged}, {-10, -9, 12, 10, IterationState::failed},
+      {-10, -10.0005, 12, 10, IterationState::converged}, {-10, -9, 12, 10, IterationState::reached_limit},
   };
   for (Case const& c : cases) {
     EXPECT_EQ(core::iteration_state(c.previous, c.current, 0.001, c.step, c.max_steps), c.expected)

@@ -72,6 +72,26 @@ std::string stem(int model) {
   return std::string("frequentist_") + core::risk_model_name(model) + "_";
 }
 
+// A model's expected results: p-value, information measure, estimates and
+// standard errors.
+struct Expected {
+  double p, info;
+  std::vector<double> beta, se;
+};
+
+// The row holds the expected results of the model: the p-value within
+// `relative` of itself, the others within `absolute`.
+void expect_results(Row const& row, int model, Expected const& e, double relative, double absolute,
+                    std::string const& where) {
+  EXPECT_NEAR(find(row, stem(model) + "pvalue").as<double>(), e.p, relative * e.p) << where;
+  EXPECT_NEAR(find(row, stem(model) + "info").as<double>(), e.info, absolute) << where;
+  for (std::size_t j = 0; j < e.beta.size(); ++j) {
+    std::string const k = std::to_string(j + 1);
+    EXPECT_NEAR(find(row, stem(model) + "beta_" + k).as<double>(), e.beta[j], absolute) << where;
+    EXPECT_NEAR(find(row, stem(model) + "se_" + k).as<double>(), e.se[j], absolute) << where;
+  }
+}
+
 // Binary phenotype, certain genotypes, every risk model.
 TEST(MissingDataTests, CertainBinaryMatchesLogisticRegression) {
   struct Reference {
@@ -276,13 +296,7 @@ TEST(MissingDataTests, UncertainGenotypesMatchDirectComputation) {
       std::string const where = r.type + " model " + std::to_string(r.model) + " method " + std::to_string(method) +
                                 (r.covariate ? " with covariate" : "");
       EXPECT_TRUE(run.record.comments.empty()) << where;
-      EXPECT_NEAR(find(row, stem(r.model) + "pvalue").as<double>(), r.p, 1e-6 * r.p) << where;
-      EXPECT_NEAR(find(row, stem(r.model) + "info").as<double>(), r.info, 1e-6) << where;
-      for (std::size_t j = 0; j < r.beta.size(); ++j) {
-        std::string const k = std::to_string(j + 1);
-        EXPECT_NEAR(find(row, stem(r.model) + "beta_" + k).as<double>(), r.beta[j], 1e-6) << where;
-        EXPECT_NEAR(find(row, stem(r.model) + "se_" + k).as<double>(), r.se[j], 1e-6) << where;
-      }
+      expect_results(row, r.model, {r.p, r.info, r.beta, r.se}, 1e-6, 1e-6, where);
     }
   }
 }
@@ -336,19 +350,17 @@ TEST(MissingDataTests, ScoreTestFallsBackToEm) {
   EXPECT_TRUE(run.record.comments.empty());
 }
 
-// A fit stopped by the iteration cap has not converged: it is a failed
-// model, not a result (and never a p-value of 1).
-TEST(MissingDataTests, IterationCapIsAFailure) {
+// A binary fit stopped by the iteration cap has not converged: it is a
+// failed model, not a result (and never a p-value of 1).
+TEST(MissingDataTests, BinaryIterationCapIsAFailure) {
   Fixture const f = make_fixture(40, false);
   struct Case {
-    std::string type;
     core::Method method;
     int max_iterations;
-  } const cases[] = {{"B", core::METHOD_ML, 0},   {"B", core::METHOD_ML, 1}, {"B", core::METHOD_EM, 0},
-                     {"B", core::METHOD_EM, 2},   {"P", core::METHOD_EM, 0}, {"P", core::METHOD_EM, 2},
-                     {"B", core::METHOD_SCORE, 2}};
+  } const cases[] = {
+      {core::METHOD_ML, 0}, {core::METHOD_ML, 1}, {core::METHOD_EM, 0}, {core::METHOD_EM, 2}, {core::METHOD_SCORE, 2}};
   for (Case const& c : cases) {
-    ClassicalRun run({c.type == "B" ? f.binary : f.quantitative}, c.type, c.method, {1, 4});
+    ClassicalRun run({f.binary}, "B", c.method, {1, 4});
     run.params.lower_sample_limit = 0;
     run.params.max_iterations = c.max_iterations;
     // The score test needs no iterations unless it falls back.
@@ -363,10 +375,57 @@ TEST(MissingDataTests, IterationCapIsAFailure) {
       }
       expected.push_back(std::string("frequentist_") + model + ":model_not_fit:failed_to_converge");
     }
-    std::string const where = c.type + " method " + std::to_string(c.method) + " " + std::to_string(c.max_iterations);
+    std::string const where = "method " + std::to_string(c.method) + " " + std::to_string(c.max_iterations);
     EXPECT_EQ(run.record.comments, expected) << where;
     for (char const* column : {"frequentist_add_pvalue", "frequentist_add_info", "frequentist_gen_beta_2"}) {
       EXPECT_TRUE(std::isnan(find(row, column).as<double>())) << where << " " << column;
+    }
+  }
+}
+
+// The EM fit of a quantitative phenotype stopped by its iteration cap
+// reports the estimates of its last step (each step raises the likelihood),
+// and says that the cap was reached, also as the score test's fall-back;
+// without any step allowed it reports the null model. References from
+// em_reference.py, which runs the EM steps outside the program, on the
+// uncertain genotypes with every sample's probabilities summing to 1.
+TEST(MissingDataTests, QuantitativeEmReportsTheLastStepAtTheCap) {
+  struct Reference {
+    int model, steps;
+    double p, info;
+    std::vector<double> beta, se;
+  } const references[] = {
+      {1, 0, 1, 0.50790645642229, {0}, {0.2981971581889}},
+      {1, 2, 0.0089195108812181, 0.69723952079183, {0.56178333238108}, {0.23295680517314}},
+      {4, 0, 1, 0.26892675685316, {0, 0}, {0.30011175374684, 0.49611346747871}},
+      {4,
+       2,
+       0.02018623251872,
+       0.40638041613911,
+       {0.57895336107626, -0.34642733302024},
+       {0.23056248337665, 0.42758849875928}},
+  };
+  Cohort cohort = make_fixture(40, false).quantitative;
+  for (std::size_t i = 0; i < cohort.size(); ++i) {
+    cohort[i].probabilities = reference_probabilities(int(i), false);
+  }
+  for (Reference const& r : references) {
+    for (core::Method method : {core::METHOD_EM, core::METHOD_SCORE}) {
+      ClassicalRun run({cohort}, "P", method, {r.model}, covariates(true));
+      run.params.lower_sample_limit = 0;
+      run.params.max_iterations = r.steps;
+      std::string const test = std::string("frequentist_") + core::risk_model_name(r.model);
+      std::vector<std::string> expected;
+      if (method == core::METHOD_SCORE) {
+        run.params.info_limit = 0.99;
+        expected.push_back(test + ":fell_back_to_em_algorithm");
+      }
+      expected.push_back(test + ":reached_iteration_limit");
+      Row const row = run.run();
+      std::string const where = "model " + std::to_string(r.model) + " steps " + std::to_string(r.steps) + " method " +
+                                std::to_string(method);
+      EXPECT_EQ(run.record.comments, expected) << where;
+      expect_results(row, r.model, {r.p, r.info, r.beta, r.se}, 1e-9, 1e-10, where);
     }
   }
 }

@@ -61,9 +61,25 @@ TEST(contextTest, EveryRunErrorIsFormattedWithItsFileAndReason) {
        "\n!! Error: (genfile::MalformedInputError): Source \"g.gen\" is malformed on line 3, column 6: the genotype "
        "probability -0.5 is negative (sample 1).\n" +
            quitting},
+      // Advice added by a catcher follows the error, one line each.
+      {[] {
+         genfile::MalformedInputError e("g.gen", 0, -1);
+         e.add_hint("read as vcf");
+         e.add_hint("name another format");
+         throw e;
+       },
+       "\n!! Error: (genfile::MalformedInputError): Source \"g.gen\" is malformed on line 1.\n!! read as vcf\n!! name "
+       "another format\n" +
+           quitting},
       {[] { throw genfile::MismatchError("f()", "samples", "a", "b"); }, quitting},
       {[] { throw genfile::BadArgumentError("f()", "x=1", "too big"); },
        "!! Error in function: f(), argument(s): x=1: In argument(s) x=1 to function f(): too big.\n" + quitting},
+      {[] {
+         genfile::BadArgumentError e("f()", "x=1", "");
+         e.add_hint("x takes y");
+         throw e;
+       },
+       "!! Error in function: f(), argument(s): x=1: In argument(s) x=1 to function f().\n!! x takes y\n" + quitting},
       {[] {
          throw genfile::ResourceNotOpenedError("g.gen", genfile::ResourceNotOpenedError::eInput, "it does not exist");
        },

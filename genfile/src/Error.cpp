@@ -18,6 +18,10 @@ std::string message_part(std::string const& message) {
 
 InputError::InputError(std::string const& source, std::string const& message) : m_source(source), m_message(message) {}
 
+void InputError::add_hint(std::string const& hint) {
+  m_hint += (m_hint.empty() ? "" : "\n") + hint;
+}
+
 std::string InputError::format_message() const {
   return "An input error occured in source " + impl::quoted(m_source) + impl::message_part(m_message) + ".";
 }

@@ -116,7 +116,14 @@ private:
   void parse_options(int argc, char** argv);
   bool try_to_parse_named_option_and_values(int argc, char** argv, int& i);
   bool try_to_parse_positional_option(int argc, char** argv, int i);
+  // Throws OptionParseException listing the arguments that no option took,
+  // with advice where one looks like a misspelt option: two dashes where
+  // options take one, or a name near that of a visible option.
   void process_unknown_options() const;
+  std::string advise_on_unknown_option(std::string const& argument) const;
+  // The visible option nearest to name within a few letters' difference,
+  // or "" when none is that near.
+  std::string find_near_option(std::string const& name) const;
   void check_required_options_are_supplied() const;
   void check_mutually_exclusive_options_are_not_supplied() const;
   void check_implied_options_are_supplied() const;

@@ -23,9 +23,18 @@ struct InputError : public std::exception {
   std::string const& source() const { return m_source; }
   std::string const& message() const { return m_message; }
 
+  // Advice on the likely cause and its remedy, which a caller that knows
+  // more than the thrower (how the file's format was chosen, which option
+  // gave the text) adds before passing the error on; shown on lines of its
+  // own after the message. Hints added later follow on a new line. Empty
+  // unless added.
+  void add_hint(std::string const& hint);
+  std::string const& hint() const { return m_hint; }
+
 protected:
   std::string m_source;
   std::string m_message;
+  std::string m_hint;
 };
 
 // A bad argument to a named function. The source is "arguments to <function>".
