@@ -141,27 +141,38 @@ expect_equal "after waiting" "$(query results.db "SELECT status FROM AnalysisSta
 
 # A run killed in the middle of writing a block: the file stays sound, the
 # other analyses keep their rows, the killed one is not completed and holds
-# whole blocks only.
+# whole blocks only. On a loaded machine the kill can land between two
+# blocks, so a few attempts are made before that counts as a failure.
 make_gen 100000 more.gen
-"$tamsel" -data more.gen a.sample -summary_stats_only -odb results.db -analysis_name killed >killed.screen 2>&1 &
-killed=$!
-# Once its first block is in, wait for the journal of a later block.
-until [ "$(sqlite3 results.db "SELECT count(*) FROM sqlite_master WHERE name == 'Analysis' || \
-  ( SELECT id FROM AnalysisView WHERE name == 'killed' )" 2>/dev/null)" = 1 ] || ! kill -0 $killed 2>/dev/null; do
-  sleep 0.01
+# kill_while_writing NAME: starts a run as analysis NAME and kills it while a
+# block's journal exists; fails when the run ended before it could be killed,
+# returns 1 when the kill landed between blocks.
+kill_while_writing() {
+  "$tamsel" -data more.gen a.sample -summary_stats_only -odb results.db -analysis_name "$1" >"$1.screen" 2>&1 &
+  local pid=$!
+  # Once its first block is in, wait for the journal of a later block.
+  until [ "$(sqlite3 results.db "SELECT count(*) FROM sqlite_master WHERE name == 'Analysis' || \
+    ( SELECT id FROM AnalysisView WHERE name == '$1' )" 2>/dev/null)" = 1 ] || ! kill -0 $pid 2>/dev/null; do
+    sleep 0.01
+  done
+  while kill -0 $pid 2>/dev/null && [ ! -e results.db-journal ]; do :; done
+  kill -9 $pid 2>/dev/null || fail "the run $1 ended before it could be killed"
+  { wait $pid; } 2>/dev/null || true
+  [ -e results.db-journal ]
+}
+killed=
+for attempt in 1 2 3 4 5; do
+  if kill_while_writing "killed$attempt"; then
+    killed=killed$attempt
+    break
+  fi
 done
-while kill -0 $killed 2>/dev/null && [ ! -e results.db-journal ]; do :; done
-if kill -9 $killed 2>/dev/null; then
-  { wait $killed; } 2>/dev/null || true
-  [ -e results.db-journal ] || fail "the run was not killed while writing"
-  expect_equal "integrity after kill" "$(query results.db "PRAGMA integrity_check")" "ok"
-  expect_equal "killed status" "$(query results.db "SELECT status, completed FROM AnalysisStatusView \
-    WHERE analysis == 'killed'")" "incomplete|NULL"
-  rows=$(query results.db "SELECT count(*) FROM \"Analysis$(query results.db "SELECT id FROM AnalysisView \
-    WHERE name == 'killed'")\"")
-  [ $((rows % 1000)) = 0 ] || fail "the killed run left $rows rows, not whole blocks"
-  view_matches_file killed results.db one one.txt two two.txt
-else
-  fail "the run ended before it could be killed"
-fi
+[ -n "$killed" ] || fail "in five attempts no run was killed while writing"
+expect_equal "integrity after kill" "$(query results.db "PRAGMA integrity_check")" "ok"
+expect_equal "killed status" "$(query results.db "SELECT status, completed FROM AnalysisStatusView \
+  WHERE analysis == '$killed'")" "incomplete|NULL"
+rows=$(query results.db "SELECT count(*) FROM \"Analysis$(query results.db "SELECT id FROM AnalysisView \
+  WHERE name == '$killed'")\"")
+[ $((rows % 1000)) = 0 ] || fail "the killed run left $rows rows, not whole blocks"
+view_matches_file killed results.db one one.txt two two.txt
 finish
