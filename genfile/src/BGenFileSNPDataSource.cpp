@@ -96,7 +96,7 @@ void BGenFileSNPDataSource::read_snp_identifying_data_impl(std::uint32_t* number
   }
   if (m_chromosome_read != m_chromosome_text) {
     m_chromosome_text = m_chromosome_read;
-    m_chromosome = Chromosome(m_chromosome_text);
+    m_chromosome = chromosome_of_column(m_chromosome_text);
   }
   *chromosome = m_chromosome;
   *number_of_samples = m_bgen_context.number_of_samples;

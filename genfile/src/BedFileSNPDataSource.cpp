@@ -22,7 +22,7 @@ char const* const bim_field_names[6] = {"chromosome", "variant identifier", "gen
                                         "position",   "allele 1",           "allele 2"};
 
 // The numeric codes that binary PED files use beyond the autosomes.
-Chromosome bim_chromosome(string_utils::slice const& text) {
+boost::optional<Chromosome> bim_numeric_code(string_utils::slice const& text) {
   if (text == "23") {
     return Chromosome(Chromosome::eX);
   } else if (text == "24") {
@@ -32,7 +32,7 @@ Chromosome bim_chromosome(string_utils::slice const& text) {
   } else if (text == "26") {
     return Chromosome(Chromosome::eMT);
   }
-  return Chromosome(std::string(text));
+  return boost::none;
 }
 
 // Delivers one variant's calls from its block of the BED file.
@@ -202,7 +202,8 @@ void BedFileSNPDataSource::read_snp_identifying_data_impl(std::uint32_t* number_
   *number_of_samples = m_number_of_samples;
   *SNPID = std::string(m_fields[1]);
   *RSID = *SNPID;
-  *chromosome = impl::bim_chromosome(m_fields[0]);
+  boost::optional<Chromosome> const numeric_code = impl::bim_numeric_code(m_fields[0]);
+  *chromosome = numeric_code ? *numeric_code : chromosome_of_column(std::string(m_fields[0]));
   *allele1 = std::string(m_fields[4]);
   *allele2 = std::string(m_fields[5]);
 }

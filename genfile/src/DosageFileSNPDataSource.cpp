@@ -132,7 +132,7 @@ void DosageFileSNPDataSource::read_snp_identifying_data_impl(std::uint32_t* numb
     throw MalformedInputError(get_source_spec(), "Malformed line", m_line_index, 3);
   }
   *number_of_samples = m_number_of_samples;
-  *chromosome = Chromosome(std::string(m_fields[0]));
+  *chromosome = chromosome_of_column(std::string(m_fields[0]));
   *SNPID = std::string(m_fields[1]);
   *RSID = std::string(m_fields[2]);
   *allele1 = std::string(m_fields[4]);

@@ -229,7 +229,7 @@ void VCFFormatSNPDataSource::get_snp_identifying_data_impl(IntegerSetter const& 
     set_SNPID(ids.size() == 1 ? ids[0] : ids[1]);
     set_RSID(ids[0]);
   }
-  set_chromosome(Chromosome(fixed_column(0)));
+  set_chromosome(chromosome_of_column(fixed_column(0)));
   set_SNP_position(m_position);
   set_allele1(m_alleles[0] == "." ? std::string("?") : m_alleles[0]);
   set_allele2((m_alleles.size() == 2 && m_alleles[1] != ".") ? m_alleles[1] : std::string("?"));

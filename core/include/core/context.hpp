@@ -76,8 +76,11 @@ public:
   static std::string pretty_print(std::uint64_t n);
 
   // Builds one sample source and one chain of genotype sources per cohort
-  // into the two lists (both empty on entry). Errors of reading propagate;
-  // the sources of earlier cohorts then stay in the lists.
+  // into the two lists (both empty on entry). Each file whose chromosome
+  // column holds a text that names no chromosome gets one warning, naming
+  // the text, on the screen and in the log when it is first met. Errors of
+  // reading propagate; the sources of earlier cohorts then stay in the
+  // lists.
   void construct_plain_data_sources(std::vector<genfile::CohortIndividualSource const*>* sample_sources,
                                     std::vector<genfile::SNPDataSource*>* genotype_sources) const;
 

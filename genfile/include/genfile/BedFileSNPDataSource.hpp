@@ -50,7 +50,7 @@ public:
 
 protected:
   // The next BIM line. Chromosome codes 23, 24, 25 and 26 stand for X, Y,
-  // XY and MT; other text is read as genfile::Chromosome reads it. The
+  // XY and MT; other text is read by genfile::Chromosome::parse. The
   // identifier is both SNPID and rsid; fields after the sixth are ignored.
   void read_snp_identifying_data_impl(std::uint32_t* number_of_samples, std::string* SNPID, std::string* RSID,
                                       Chromosome* chromosome, std::uint32_t* SNP_position, std::string* allele1,
