@@ -28,6 +28,10 @@ void SNPDataSource::pass_on_unrecognised_chromosome() {
   }
 }
 
+boost::optional<StoredSampleNames> SNPDataSource::stored_sample_names() const {
+  return boost::none;
+}
+
 Chromosome SNPDataSource::chromosome_of_column(std::string const& text) {
   boost::optional<Chromosome> const chromosome = Chromosome::parse(text);
   if (chromosome) {

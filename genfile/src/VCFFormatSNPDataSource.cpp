@@ -131,6 +131,11 @@ void VCFFormatSNPDataSource::read_header() {
     throw MalformedInputError(m_spec, "too many samples", line, -1);
   }
   m_number_of_samples = std::uint32_t(columns.size() - 9);
+  m_sample_names.assign(columns.begin() + 9, columns.end());
+}
+
+boost::optional<StoredSampleNames> VCFFormatSNPDataSource::stored_sample_names() const {
+  return StoredSampleNames{m_spec, m_sample_names, {}};
 }
 
 void VCFFormatSNPDataSource::reset_stream() {

@@ -160,11 +160,13 @@ public:
                                                   std::vector<genfile::SNPDataSource*> const& genotype_sources,
                                                   genfile::SNPDosageSpec const& spec) const;
 
-  // Checks that the sample identifiers stored in each cohort's BGEN files
-  // name the samples of its sample file in the same order: each equals the
-  // ID_1 of its row, or the ID_2 when that is what the first one equals.
-  // Files without identifiers are not compared. Writes which sample differs
-  // (both files, the row and both identifiers) and throws
+  // Checks that the sample names stored in each cohort's genotype files
+  // (genfile::SNPDataSource::stored_sample_names) name the samples of its
+  // sample file in the same order, by the rule of
+  // genfile::StoredSampleNames::names_row. A file that stores no names is
+  // not compared, and the screen and log say so once for it. Writes which
+  // sample differs (both files, the row and both names, and whether the
+  // files hold the same samples in another order) and throws
   // genfile::MismatchError otherwise.
   void check_sample_identifiers(std::vector<genfile::CohortIndividualSource const*> const& sample_sources,
                                 std::vector<genfile::SNPDataSource*> const& genotype_sources) const;

@@ -23,6 +23,7 @@
 #include <vector>
 #include "genfile/Chromosome.hpp"
 #include "genfile/SNPIdentifyingData.hpp"
+#include "genfile/StoredSampleNames.hpp"
 #include "genfile/VariantDataReader.hpp"
 
 namespace genfile {
@@ -88,6 +89,11 @@ public:
   // the source was probed) is passed to it at once. A chain passes the
   // function to its sources.
   virtual void report_unrecognised_chromosomes(UnrecognisedChromosomeCallback callback);
+  // The names the file stores for its samples, in file order; none for a
+  // format that stores none (GEN, Brindle and Corrib haplotypes, BGEN
+  // without its sample identifier block). Sources that join or wrap others
+  // give none: ask their files.
+  virtual boost::optional<StoredSampleNames> stored_sample_names() const;
   virtual Metadata get_metadata() const = 0;
 
   // Rewinds (reset_to_start) and calls the function with every variant's
