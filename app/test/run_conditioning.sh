@@ -92,12 +92,15 @@ refused() {
 }
 refused duplicate "
 Inspecting data (this may take some time)...
+Note: the sample order of the genotype file \"cohort.gen\" could not be checked against the sample file \"cohort.sample\": the file does not name its samples.
 !! Error (genfile::DuplicateSNPError): could not condition on SNP \"rsid~rs1%\" because more than one SNP with that id
 !! was found in source \"chain:cohort.gen\".
 " -data cohort.gen cohort.sample -condition_on rs1%
 data=$data_root/restrict
 refused not-in-second-cohort "
 Inspecting data (this may take some time)...
+Note: the sample order of the genotype file \"study.gen\" could not be checked against the sample file \"study.sample\": the file does not name its samples.
+Note: the sample order of the genotype file \"other.gen\" could not be checked against the sample file \"other.sample\": the file does not name its samples.
 !! Error (genfile::KeyNotFoundError): could not condition on SNP \"rsid~rs2\" because it was not found in the source \"chain:other.gen\".
 " -data study.gen study.sample other.gen other.sample -condition_on rs2
 

@@ -81,7 +81,7 @@ refused() {
 }
 # A malformed range ends the run before the data are read; a bound that is
 # not a number is reported like the others.
-for spec in 5000-1000 1:abc-2000 1:2000 1:2:3-4 chr1:1-10 1:-x; do
+for spec in 5000-1000 1:abc-2000 1:2000 1:2:3-4 chrUn:1-10 1:-x; do
   refused "range-$spec" "!! ERROR: The range specification \"$spec\" is malformed.
 !! Error in function: " -range 1:1-10 "$spec"
   expect_no_screen "range-$spec" "Inspecting data"

@@ -104,18 +104,20 @@ printf 'SNP1 rs1 1000 A G 1 0 0 0.5 0.505 0.003\n' >rounded.gen
 cd "$data"
 
 # BGEN files: stored sample identifiers must name the sample file's samples
-# in order (ID_1, or ID_2 when that is what the first matches); a phased
-# flag other than 0 or 1 names the file and the variant.
+# in order (each its row's ID_1 or ID_2); a phased flag other than 0 or 1
+# names the file and the variant.
 run bgen-ids "${one[@]/a.gen/a_ids.bgen}" "${summary[@]}" -o "$work/bgen-ids.txt"
 expect_status bgen-ids 0
 expect_rows bgen-ids "$work/bgen-ids.txt" "$data/expected_rows_a.txt"
 run bgen-ids-2 -data a_ids2.bgen a_id2.sample "${summary[@]}" -o "$work/bgen-ids-2.txt"
 expect_status bgen-ids-2 0
 refused bgen-ids-swapped '!! Error: the samples of the genotype file "a_ids_swapped.bgen" and of the sample file "a.sample" differ.
-!! The 2nd sample is "a3" in "a_ids_swapped.bgen" but "a2" (column ID_1) in "a.sample".
+!! The 2nd sample is "a3" in "a_ids_swapped.bgen" but ID_1 "a2", ID_2 "a2" in "a.sample".
+!! The two files hold the same samples, but in another order.
 !! Both files must list the same samples in the same order.
 !! Quitting.' -data a_ids_swapped.bgen a.sample "${summary[@]}"
-refused bgen-ids-other-file '!! The 1st sample is "s1" in "a_ids2.bgen" but "a1" (column ID_1) in "a.sample".' \
+refused bgen-ids-other-file '!! The 1st sample is "s1" in "a_ids2.bgen" but ID_1 "a1", ID_2 "a1" in "a.sample".
+!! A sample'"'"'s name in the genotype file must be its ID_1 or ID_2, or the two joined by "_".' \
   -data a_ids2.bgen a.sample "${summary[@]}"
 run bgen-phased-flag -data a_phased_flag.bgen a.sample "${summary[@]}" -o "$work/bgen-phased-flag.txt"
 expect_status bgen-phased-flag 255

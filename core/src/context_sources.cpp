@@ -116,6 +116,12 @@ void context::construct_plain_data_sources(std::vector<genfile::CohortIndividual
       throw genfile::MismatchError("context::construct_plain_data_sources()", "genotype files of one cohort",
                                    params.data[i], params.sample_data[i]);
     }
+    chain->report_unrecognised_chromosomes([this](std::string const& file, std::string const& text) {
+      params.tee << "\n!! WARNING: the chromosome \"" << text << "\" in the genotype file \"" << file
+                 << "\" is not recognised (chromosomes are 1 to 22, X, Y, XY and MT, or M, each also after \"chr\").\n"
+                 << "!! Its variants, and those of any other unrecognised chromosome in this file, are read with "
+                    "chromosome NA.\n";
+    });
     (*sample_sources)[i] = sample_source.release();
     (*genotype_sources)[i] = chain.release();
   }

@@ -76,6 +76,13 @@ std::string BGenFileSNPDataSource::get_source_spec() const {
   return m_source_spec;
 }
 
+boost::optional<StoredSampleNames> BGenFileSNPDataSource::stored_sample_names() const {
+  if (!m_sample_ids) {
+    return boost::none;
+  }
+  return StoredSampleNames{m_source_spec, *m_sample_ids, {}};
+}
+
 void BGenFileSNPDataSource::read_snp_identifying_data_impl(std::uint32_t* number_of_samples, std::string* SNPID,
                                                            std::string* RSID, Chromosome* chromosome,
                                                            std::uint32_t* SNP_position, std::string* first_allele,
@@ -96,7 +103,7 @@ void BGenFileSNPDataSource::read_snp_identifying_data_impl(std::uint32_t* number
   }
   if (m_chromosome_read != m_chromosome_text) {
     m_chromosome_text = m_chromosome_read;
-    m_chromosome = Chromosome(m_chromosome_text);
+    m_chromosome = chromosome_of_column(m_chromosome_text);
   }
   *chromosome = m_chromosome;
   *number_of_samples = m_bgen_context.number_of_samples;

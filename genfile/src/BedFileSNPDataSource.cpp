@@ -22,7 +22,7 @@ char const* const bim_field_names[6] = {"chromosome", "variant identifier", "gen
                                         "position",   "allele 1",           "allele 2"};
 
 // The numeric codes that binary PED files use beyond the autosomes.
-Chromosome bim_chromosome(string_utils::slice const& text) {
+boost::optional<Chromosome> bim_numeric_code(string_utils::slice const& text) {
   if (text == "23") {
     return Chromosome(Chromosome::eX);
   } else if (text == "24") {
@@ -32,7 +32,7 @@ Chromosome bim_chromosome(string_utils::slice const& text) {
   } else if (text == "26") {
     return Chromosome(Chromosome::eMT);
   }
-  return Chromosome(std::string(text));
+  return boost::none;
 }
 
 // Delivers one variant's calls from its block of the BED file.
@@ -81,18 +81,21 @@ private:
   std::vector<char> m_block;
 };
 
-std::uint32_t count_samples(std::string const& fam_filename) {
-  std::unique_ptr<std::istream> fam = open_text_file_for_input(fam_filename);
-  std::size_t count = 0;
-  try {
-    count = std::size_t(count_lines_left_in_stream(*fam, true));
-  } catch (MalformedInputError const& e) {
-    throw MalformedInputError(fam_filename, e.message(), e.line(), -1);
+// One sample per line of the FAM file, named by its first two fields.
+StoredSampleNames read_fam_file(std::string const& fam_filename) {
+  StoredSampleNames result{fam_filename, {}, {}};
+  LineReader fam(fam_filename);
+  std::string line;
+  std::vector<string_utils::slice> fields;
+  while (fam.read_line(&line)) {
+    if (result.names.size() == std::numeric_limits<std::uint32_t>::max()) {
+      throw MalformedInputError(fam_filename, "too many samples", int(fam.number_of_lines_read()), -1);
+    }
+    find_words(line, 2, &fields);
+    result.family_ids.push_back(fields.size() > 0 ? std::string(fields[0]) : std::string());
+    result.names.push_back(fields.size() > 1 ? std::string(fields[1]) : std::string());
   }
-  if (count > std::numeric_limits<std::uint32_t>::max()) {
-    throw MalformedInputError(fam_filename, "too many samples", int(count), -1);
-  }
-  return std::uint32_t(count);
+  return result;
 }
 }  // namespace
 }  // namespace impl
@@ -103,7 +106,8 @@ BedFileSNPDataSource::BedFileSNPDataSource(std::string const& bed_filename, std:
       m_bim_filename(bim_filename),
       m_bed(open_binary_file_for_input(bed_filename)),
       m_bim(new impl::LineReader(bim_filename)),
-      m_number_of_samples(impl::count_samples(fam_filename)),
+      m_sample_names(impl::read_fam_file(fam_filename)),
+      m_number_of_samples(std::uint32_t(m_sample_names.names.size())),
       m_number_of_snps(0),
       m_exhausted(false) {
   check_header();
@@ -202,7 +206,8 @@ void BedFileSNPDataSource::read_snp_identifying_data_impl(std::uint32_t* number_
   *number_of_samples = m_number_of_samples;
   *SNPID = std::string(m_fields[1]);
   *RSID = *SNPID;
-  *chromosome = impl::bim_chromosome(m_fields[0]);
+  boost::optional<Chromosome> const numeric_code = impl::bim_numeric_code(m_fields[0]);
+  *chromosome = numeric_code ? *numeric_code : chromosome_of_column(std::string(m_fields[0]));
   *allele1 = std::string(m_fields[4]);
   *allele2 = std::string(m_fields[5]);
 }

@@ -1,4 +1,5 @@
 #include "genfile/Chromosome.hpp"
+#include <cctype>
 #include <cstddef>
 #include <istream>
 #include <ostream>
@@ -45,6 +46,17 @@ int parse_autosome(std::string const& text) {
   }
   return int(value);
 }
+
+// Whether the text starts with "chr" in any case and goes on after it.
+bool is_chr_prefix(std::string const& text) {
+  return text.size() > 3 && (text[0] == 'c' || text[0] == 'C') && (text[1] == 'h' || text[1] == 'H') &&
+         (text[2] == 'r' || text[2] == 'R');
+}
+
+// A chromosome name without prefix ("1", "X", "MT", "M"), or eUnknown.
+Chromosome parse_unprefixed_name(std::string const& text) {
+  return text == "M" ? Chromosome(Chromosome::eMT) : Chromosome(text);
+}
 }  // namespace
 
 bool names_a_chromosome(std::string const& text) {
@@ -67,6 +79,21 @@ Chromosome::Chromosome(std::string const& chromosome_spec) {
   } else {
     m_code = impl::parse_autosome(chromosome_spec);
   }
+}
+
+boost::optional<Chromosome> Chromosome::parse(std::string const& text) {
+  if (text == "NA" || text == "??") {
+    return Chromosome();
+  }
+  Chromosome result = impl::parse_unprefixed_name(text);
+  // After "chr" only a name proper: no blank or sign before a number.
+  if (result.is_missing() && impl::is_chr_prefix(text) && std::isalnum(static_cast<unsigned char>(text[3]))) {
+    result = impl::parse_unprefixed_name(text.substr(3));
+  }
+  if (result.is_missing()) {
+    return boost::none;
+  }
+  return result;
 }
 
 Chromosome::operator std::string() const {

@@ -108,7 +108,7 @@ void CorribHaplotypesSNPDataSource::read_snp_identifying_data_impl(std::uint32_t
   if (!impl::parse_position(fields[2], SNP_position)) {
     throw MalformedInputError(get_source_spec(), impl::bad_position_message(fields[2]), m_line_index, int(C - 3));
   }
-  m_current_chromosome = (C == 6) ? Chromosome(std::string(m_fields[0])) : m_chromosome;
+  m_current_chromosome = (C == 6) ? chromosome_of_column(std::string(m_fields[0])) : m_chromosome;
   *number_of_samples = m_number_of_samples;
   *chromosome = m_current_chromosome;
   *SNPID = std::string(fields[0]);

@@ -97,6 +97,7 @@ DosageFileSNPDataSource::DosageFileSNPDataSource(std::string const& filename, Ch
     throw MalformedInputError(filename, "Malformed header line", header_line, -1);
   }
   m_number_of_samples = std::uint32_t(fields.size() - 6);
+  m_sample_names.assign(fields.begin() + 6, fields.end());
   m_lines_before_data = m_reader->number_of_lines_read();
 }
 
@@ -113,6 +114,10 @@ SNPDataSource::Metadata DosageFileSNPDataSource::get_metadata() const {
 
 std::string DosageFileSNPDataSource::get_source_spec() const {
   return m_reader->filename();
+}
+
+boost::optional<StoredSampleNames> DosageFileSNPDataSource::stored_sample_names() const {
+  return StoredSampleNames{get_source_spec(), m_sample_names, {}};
 }
 
 void DosageFileSNPDataSource::read_snp_identifying_data_impl(std::uint32_t* number_of_samples, std::string* SNPID,
@@ -132,7 +137,7 @@ void DosageFileSNPDataSource::read_snp_identifying_data_impl(std::uint32_t* numb
     throw MalformedInputError(get_source_spec(), "Malformed line", m_line_index, 3);
   }
   *number_of_samples = m_number_of_samples;
-  *chromosome = Chromosome(std::string(m_fields[0]));
+  *chromosome = chromosome_of_column(std::string(m_fields[0]));
   *SNPID = std::string(m_fields[1]);
   *RSID = std::string(m_fields[2]);
   *allele1 = std::string(m_fields[4]);

@@ -174,7 +174,7 @@ void GenFileSNPDataSource::read_snp_identifying_data_impl(std::uint32_t* number_
   *number_of_samples = m_number_of_samples;
   *SNPID = std::move(fields.SNPID);
   *RSID = std::move(fields.rsid);
-  *chromosome = m_have_chromosome_column ? fields.chromosome : m_chromosome;
+  *chromosome = m_have_chromosome_column ? chromosome_of_column(fields.chromosome) : m_chromosome;
   *SNP_position = fields.position;
   *allele1 = std::move(fields.allele1);
   *allele2 = std::move(fields.allele2);

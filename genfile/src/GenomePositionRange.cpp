@@ -32,13 +32,16 @@ GenomePositionRange GenomePositionRange::parse(std::string const& spec) {
   if (dash == std::string::npos) {
     throw BadArgumentError("genfile::GenomePositionRange::parse", arguments, "");
   }
-  Chromosome const chromosome(pieces[0]);
-  // An empty chromosome text stays the missing chromosome; any other text
-  // must name one, so that "chr1:1-10" is not silently read as "NA:1-10".
-  if (chromosome.is_missing() && !pieces[0].empty() && !impl::names_a_chromosome(pieces[0])) {
+  // Chromosomes are read as genotype files write them ("chr1" is 1). An
+  // empty chromosome text stays the missing chromosome; any other text
+  // must name one, so that "chrUn:1-10" is not silently read as "NA:1-10".
+  std::string const chromosome_text = string_utils::strip(pieces[0], " \t\n\v\f\r");
+  boost::optional<Chromosome> const named = Chromosome::parse(chromosome_text);
+  if (!named && !chromosome_text.empty()) {
     throw BadArgumentError("genfile::GenomePositionRange::parse", arguments,
                            "\"" + pieces[0] + "\" is not a chromosome");
   }
+  Chromosome const chromosome = named ? *named : Chromosome();
   Position const start = (dash == 0) ? GenomePosition::get_min_position(chromosome)
                                      : string_utils::to_repr<unsigned int>(interval.substr(0, dash));
   Position const end = (dash + 1 == interval.size()) ? GenomePosition::get_max_position(chromosome)

@@ -14,6 +14,35 @@ void split_hapmap_line(std::string const& line, std::vector<string_utils::slice>
   fields->clear();
   string_utils::slice(line, 0, end).split(" ", fields);
 }
+
+// The name of the sample whose two haplotypes the header names first and
+// second: the name when both are the same, else the part before the last
+// "_" when both have the same one ("s1" of "s1_A" and "s1_B").
+boost::optional<std::string> sample_name(string_utils::slice const& first, string_utils::slice const& second) {
+  std::string const a(first), b(second);
+  if (a == b) {
+    return a;
+  }
+  std::size_t const stem = a.rfind('_');
+  if (stem != std::string::npos && stem == b.rfind('_') && a.compare(0, stem, b, 0, stem) == 0) {
+    return a.substr(0, stem);
+  }
+  return boost::none;
+}
+
+// The sample names of the header's haplotype names (fields from the third
+// on), or none when some pair does not name one sample.
+boost::optional<std::vector<std::string>> sample_names(std::vector<string_utils::slice> const& header) {
+  std::vector<std::string> result;
+  for (std::size_t k = 2; k + 1 < header.size(); k += 2) {
+    boost::optional<std::string> name = sample_name(header[k], header[k + 1]);
+    if (!name) {
+      return boost::none;
+    }
+    result.push_back(std::move(*name));
+  }
+  return result;
+}
 }  // namespace
 }  // namespace impl
 
@@ -45,6 +74,7 @@ HapmapHaplotypesSNPDataSource::HapmapHaplotypesSNPDataSource(std::string const& 
     throw MalformedInputError(filename, "too many samples", 0, -1);
   }
   m_number_of_samples = std::uint32_t((F - 2) / 2);
+  m_sample_names = impl::sample_names(m_fields);
   m_number_of_snps = m_reader->count_lines_left(false);
   reset_to_start();
 }
@@ -61,6 +91,13 @@ SNPDataSource::Metadata HapmapHaplotypesSNPDataSource::get_metadata() const {
 
 std::string HapmapHaplotypesSNPDataSource::get_source_spec() const {
   return m_reader->filename();
+}
+
+boost::optional<StoredSampleNames> HapmapHaplotypesSNPDataSource::stored_sample_names() const {
+  if (!m_sample_names) {
+    return boost::none;
+  }
+  return StoredSampleNames{get_source_spec(), *m_sample_names, {}};
 }
 
 void HapmapHaplotypesSNPDataSource::read_snp_identifying_data_impl(std::uint32_t* number_of_samples, std::string* SNPID,

@@ -9,11 +9,40 @@
 #include "impl/pad_label.hpp"
 
 namespace genfile {
-SNPDataSource::SNPDataSource() : m_number_of_snps_read(0), m_state(e_ReadyForNextSNP) {}
+SNPDataSource::SNPDataSource()
+    : m_number_of_snps_read(0), m_state(e_ReadyForNextSNP), m_unrecognised_chromosome_reported(false) {}
 
 SNPDataSource::~SNPDataSource() {}
 
 void SNPDataSource::set_expected_ploidy(GetPloidy) {}
+
+void SNPDataSource::report_unrecognised_chromosomes(UnrecognisedChromosomeCallback callback) {
+  m_unrecognised_chromosome_callback = callback;
+  pass_on_unrecognised_chromosome();
+}
+
+void SNPDataSource::pass_on_unrecognised_chromosome() {
+  if (m_unrecognised_chromosome && !m_unrecognised_chromosome_reported && m_unrecognised_chromosome_callback) {
+    m_unrecognised_chromosome_reported = true;
+    m_unrecognised_chromosome_callback(get_source_spec(), *m_unrecognised_chromosome);
+  }
+}
+
+boost::optional<StoredSampleNames> SNPDataSource::stored_sample_names() const {
+  return boost::none;
+}
+
+Chromosome SNPDataSource::chromosome_of_column(std::string const& text) {
+  boost::optional<Chromosome> const chromosome = Chromosome::parse(text);
+  if (chromosome) {
+    return *chromosome;
+  }
+  if (!m_unrecognised_chromosome) {
+    m_unrecognised_chromosome = text;
+    pass_on_unrecognised_chromosome();
+  }
+  return Chromosome();
+}
 
 void SNPDataSource::list_snps(boost::function<void(SNPIdentifyingData const&)> callback, ProgressCallback progress) {
   reset_to_start();

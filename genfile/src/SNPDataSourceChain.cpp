@@ -87,6 +87,12 @@ void SNPDataSourceChain::set_expected_ploidy(GetPloidy get_ploidy) {
   }
 }
 
+void SNPDataSourceChain::report_unrecognised_chromosomes(UnrecognisedChromosomeCallback callback) {
+  for (auto& source : m_sources) {
+    source->report_unrecognised_chromosomes(callback);
+  }
+}
+
 SNPDataSource::Metadata SNPDataSourceChain::get_metadata() const {
   return m_metadata;
 }

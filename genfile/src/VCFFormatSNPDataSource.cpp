@@ -131,6 +131,11 @@ void VCFFormatSNPDataSource::read_header() {
     throw MalformedInputError(m_spec, "too many samples", line, -1);
   }
   m_number_of_samples = std::uint32_t(columns.size() - 9);
+  m_sample_names.assign(columns.begin() + 9, columns.end());
+}
+
+boost::optional<StoredSampleNames> VCFFormatSNPDataSource::stored_sample_names() const {
+  return StoredSampleNames{m_spec, m_sample_names, {}};
 }
 
 void VCFFormatSNPDataSource::reset_stream() {
@@ -229,7 +234,7 @@ void VCFFormatSNPDataSource::get_snp_identifying_data_impl(IntegerSetter const& 
     set_SNPID(ids.size() == 1 ? ids[0] : ids[1]);
     set_RSID(ids[0]);
   }
-  set_chromosome(Chromosome(fixed_column(0)));
+  set_chromosome(chromosome_of_column(fixed_column(0)));
   set_SNP_position(m_position);
   set_allele1(m_alleles[0] == "." ? std::string("?") : m_alleles[0]);
   set_allele2((m_alleles.size() == 2 && m_alleles[1] != ".") ? m_alleles[1] : std::string("?"));

@@ -409,11 +409,13 @@ TEST(BgenSource, reader_delivers_the_same_values_on_each_get_and_lists_only_GP) 
 
 TEST(BgenSource, sample_identifiers_are_kept_when_the_file_has_them) {
   genfile::BGenFileSNPDataSource with_ids(data_dir + "layout2_none.bgen");
-  ASSERT_TRUE(with_ids.sample_identifiers());
-  EXPECT_EQ(*with_ids.sample_identifiers(),
-            (std::vector<std::string>{"sample_0", "sample_1", "sample_2", "sample_3", "sample_4"}));
+  boost::optional<genfile::StoredSampleNames> const names = with_ids.stored_sample_names();
+  ASSERT_TRUE(names);
+  EXPECT_EQ(names->names, (std::vector<std::string>{"sample_0", "sample_1", "sample_2", "sample_3", "sample_4"}));
+  EXPECT_EQ(names->file, data_dir + "layout2_none.bgen");
+  EXPECT_TRUE(names->family_ids.empty());
   genfile::BGenFileSNPDataSource without_ids(data_dir + "layout2_zstd.bgen");
-  EXPECT_FALSE(without_ids.sample_identifiers());
+  EXPECT_FALSE(without_ids.stored_sample_names());
   genfile::BGenFileSNPDataSource empty(data_dir + "empty.bgen");
   genfile::SNPIdentifyingData id;
   EXPECT_FALSE(empty.get_snp_identifying_data(id));

@@ -52,6 +52,65 @@ TEST(ChromosomeTest, ParsesText) {
   }
 }
 
+TEST(ChromosomeTest, ParsesNamesAsGenotypeFilesWriteThem) {
+  int const none = -1;  // the text names no chromosome
+  struct Case {
+    std::string text;
+    int code;
+  };
+  std::vector<Case> const cases = {
+      // The names of the text constructor.
+      {"01", 1},
+      {"0X", 23},
+      {"XY", 253},
+      {"MT", 254},
+      // The missing chromosome's own names.
+      {"NA", 255},
+      {"??", 255},
+      // "M" for MT, and a "chr" prefix in any case.
+      {"M", 254},
+      {"chr1", 1},
+      {"chr01", 1},
+      {"chr22", 22},
+      {"chrX", 23},
+      {"chrY", 24},
+      {"chrXY", 253},
+      {"chrM", 254},
+      {"chrMT", 254},
+      {"Chr7", 7},
+      {"CHRX", 23},
+      {"cHr2", 2},
+      // Still no chromosome.
+      {"chr", none},
+      {"chr23", none},
+      {"chrUn", none},
+      {"chrUn_gl000220", none},
+      {"chr1_random", none},
+      {"chrx", none},
+      {"chrm", none},
+      {"m", none},
+      {"chrNA", none},
+      {"chr 1", none},
+      {"chr+1", none},
+      {"chrchr1", none},
+      {"hr1", none},
+      {"23", none},
+      {"", none},
+  };
+  for (auto const& c : cases) {
+    boost::optional<genfile::Chromosome> const parsed = genfile::Chromosome::parse(c.text);
+    if (c.code == none) {
+      EXPECT_FALSE(parsed) << '"' << c.text << '"';
+    } else {
+      ASSERT_TRUE(parsed) << '"' << c.text << '"';
+      EXPECT_EQ(int(*parsed), c.code) << '"' << c.text << '"';
+    }
+  }
+  // The text constructor itself keeps to the exact names.
+  EXPECT_TRUE(genfile::Chromosome("chr1").is_missing());
+  EXPECT_TRUE(genfile::Chromosome("M").is_missing());
+}
+
 TEST(ChromosomeTest, WritesTextFormAndReadsItBack) {
   struct Case {
     int code;

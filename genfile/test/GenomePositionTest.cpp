@@ -151,6 +151,10 @@ TEST(GenomePositionRangeTest, ParsesAndPrints) {
       {" 1 : 10- 20", true, {1, 10}, {1, 20}, "01:10-20"},
       {"1:5-5", true, {1, 5}, {1, 5}, "01:5-5"},
       {"MT:0-4294967295", true, {254, 0}, {254, kMax}, "MT:-"},
+      // Chromosomes as genotype files write them.
+      {"chr1:1000-2000", true, {1, 1000}, {1, 2000}, "01:1000-2000"},
+      {"CHRX:-", true, {23, 0}, {23, kMax}, "0X:-"},
+      {"chrM:5-", true, {254, 5}, {254, kMax}, "MT:5-"},
   };
   for (auto const& c : cases) {
     GenomePositionRange const range = GenomePositionRange::parse(c.spec);
@@ -176,7 +180,8 @@ TEST(GenomePositionRangeTest, RejectsMalformedSpecifications) {
       {"1:1000", parse_function},
       {"1000", parse_function},
       {"1:2:3-4", parse_function},
-      {"chr1:1-10", parse_function},
+      {"chrUn:1-10", parse_function},
+      {"chr 1:1-10", parse_function},
       {"23:1-10", parse_function},
       {"2000-1000", constructor},
       {"1:2000-1000", constructor},

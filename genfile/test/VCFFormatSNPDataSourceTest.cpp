@@ -127,7 +127,8 @@ TEST_F(VCFFormatSNPDataSourceTest, IdentifyingDataFromTheFixedColumns) {
       {"X", ".", "A", "G", ".", ".", "A", "G", genfile::Chromosome::eX},
       {"01", "", "A", "G", "?", "?", "A", "G", 1},
       {"MT", "a,b,c", "A", "G", "b", "a", "A", "G", genfile::Chromosome::eMT},
-      {"chr1", "a", "A", "C,T", "a", "a", "A", "?", genfile::Chromosome::eUnknown},
+      {"chr1", "a", "A", "C,T", "a", "a", "A", "?", 1},
+      {"chrUn", "a", "A", "C,T", "a", "a", "A", "?", genfile::Chromosome::eUnknown},
       {"1", "a", "A", ".", "a", "a", "A", "?", 1},
       {"1", "a", ".", "", "a", "a", "?", "?", 1},
   };

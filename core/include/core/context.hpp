@@ -76,8 +76,11 @@ public:
   static std::string pretty_print(std::uint64_t n);
 
   // Builds one sample source and one chain of genotype sources per cohort
-  // into the two lists (both empty on entry). Errors of reading propagate;
-  // the sources of earlier cohorts then stay in the lists.
+  // into the two lists (both empty on entry). Each file whose chromosome
+  // column holds a text that names no chromosome gets one warning, naming
+  // the text, on the screen and in the log when it is first met. Errors of
+  // reading propagate; the sources of earlier cohorts then stay in the
+  // lists.
   void construct_plain_data_sources(std::vector<genfile::CohortIndividualSource const*>* sample_sources,
                                     std::vector<genfile::SNPDataSource*>* genotype_sources) const;
 
@@ -157,11 +160,13 @@ public:
                                                   std::vector<genfile::SNPDataSource*> const& genotype_sources,
                                                   genfile::SNPDosageSpec const& spec) const;
 
-  // Checks that the sample identifiers stored in each cohort's BGEN files
-  // name the samples of its sample file in the same order: each equals the
-  // ID_1 of its row, or the ID_2 when that is what the first one equals.
-  // Files without identifiers are not compared. Writes which sample differs
-  // (both files, the row and both identifiers) and throws
+  // Checks that the sample names stored in each cohort's genotype files
+  // (genfile::SNPDataSource::stored_sample_names) name the samples of its
+  // sample file in the same order, by the rule of
+  // genfile::StoredSampleNames::names_row. A file that stores no names is
+  // not compared, and the screen and log say so once for it. Writes which
+  // sample differs (both files, the row and both names, and whether the
+  // files hold the same samples in another order) and throws
   // genfile::MismatchError otherwise.
   void check_sample_identifiers(std::vector<genfile::CohortIndividualSource const*> const& sample_sources,
                                 std::vector<genfile::SNPDataSource*> const& genotype_sources) const;

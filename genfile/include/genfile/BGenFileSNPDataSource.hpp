@@ -47,8 +47,8 @@ public:
   OptionalSnpCount total_number_of_snps() const override;
   std::string get_source_spec() const override;
 
-  // The sample identifiers in file order, when the file has them.
-  boost::optional<std::vector<std::string>> const& sample_identifiers() const { return m_sample_ids; }
+  // The sample identifiers in file order; none without the identifier block.
+  boost::optional<StoredSampleNames> stored_sample_names() const override;
 
 private:
   // Reads the next variant's identifying data; at the header's number of

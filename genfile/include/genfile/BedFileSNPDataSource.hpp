@@ -26,7 +26,8 @@ class BedFileSNPDataSource : public IdentifyingDataCachingSNPDataSource {
 public:
   // Opens the three files and checks that they fit together. The number
   // of samples is the number of lines of the FAM file (an empty line
-  // counts; so does a last line without a newline). Every BIM line is
+  // counts; so does a last line without a newline); the first two fields of
+  // each line are the family and individual IDs. Every BIM line is
   // read once here: a line with fewer than six fields, a genetic distance
   // that is not a number or a position that is not a whole number from 0
   // to 4294967295 is a genfile::MalformedInputError naming the BIM file
@@ -47,10 +48,12 @@ public:
   OptionalSnpCount total_number_of_snps() const override { return m_number_of_snps; }
   // The BED file's name.
   std::string get_source_spec() const override { return m_bed_filename; }
+  // The FAM file's individual IDs, with its family IDs.
+  boost::optional<StoredSampleNames> stored_sample_names() const override { return m_sample_names; }
 
 protected:
   // The next BIM line. Chromosome codes 23, 24, 25 and 26 stand for X, Y,
-  // XY and MT; other text is read as genfile::Chromosome reads it. The
+  // XY and MT; other text is read by genfile::Chromosome::parse. The
   // identifier is both SNPID and rsid; fields after the sixth are ignored.
   void read_snp_identifying_data_impl(std::uint32_t* number_of_samples, std::string* SNPID, std::string* RSID,
                                       Chromosome* chromosome, std::uint32_t* SNP_position, std::string* allele1,
@@ -67,6 +70,7 @@ private:
   std::string const m_bim_filename;
   std::unique_ptr<std::istream> m_bed;
   std::unique_ptr<impl::LineReader> m_bim;
+  StoredSampleNames m_sample_names;
   std::uint32_t m_number_of_samples;
   std::uint64_t m_number_of_snps;
   bool m_exhausted;

@@ -7,6 +7,8 @@
 #include <iosfwd>
 #include <string>
 
+#include <boost/optional.hpp>
+
 namespace genfile {
 class Chromosome {
 public:
@@ -21,6 +23,14 @@ public:
   // blanks, a sign and leading zeros allowed, nothing after the digits).
   // Anything else gives eUnknown; never throws.
   Chromosome(std::string const& chromosome_spec);
+
+  // Reads a chromosome as genotype files and position ranges write it: a
+  // name of the text constructor, the same after a "chr" prefix in any
+  // case ("chr1", "CHRX", "chrMT"), or "M" for MT ("M", "chrM"). The
+  // missing chromosome's own names "NA" and "??" give eUnknown. Returns
+  // none for a text that names no chromosome ("chrUn", "23", ""), which
+  // a caller reads as the missing chromosome after telling the user.
+  static boost::optional<Chromosome> parse(std::string const& text);
 
   // The code, so that comparisons and ordering are those of the code.
   operator int() const { return m_code; }

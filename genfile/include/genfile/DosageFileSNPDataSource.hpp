@@ -46,6 +46,8 @@ public:
   // Always empty: the file is not counted in advance.
   OptionalSnpCount total_number_of_snps() const override { return OptionalSnpCount(); }
   std::string get_source_spec() const override;
+  // The header's fields after the sixth.
+  boost::optional<StoredSampleNames> stored_sample_names() const override;
 
 protected:
   // Reads the next line that is not blank. A line with fewer than six
@@ -69,6 +71,7 @@ protected:
 private:
   std::unique_ptr<impl::LineReader> m_reader;
   std::uint32_t m_number_of_samples;
+  std::vector<std::string> m_sample_names;
   // Comment lines and the header.
   std::size_t m_lines_before_data;
   bool m_good;

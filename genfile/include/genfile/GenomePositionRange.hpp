@@ -15,10 +15,11 @@ public:
 
   // Parses "[<chromosome>:]<start>-<end>" (pieces split at ":" and stripped
   // of blanks). An empty start is 0, an empty end 4294967295; without a
-  // chromosome the range holds positions on every chromosome.
+  // chromosome the range holds positions on every chromosome. The
+  // chromosome is read by Chromosome::parse ("chr1" and "1" are the same).
   // Throws genfile::BadArgumentError (function
   // "genfile::GenomePositionRange::parse") for an empty text, more than one
-  // ":", no "-", or a chromosome text that names no chromosome ("chr1");
+  // ":", no "-", or a chromosome text that names no chromosome ("chrUn");
   // the constructors' error for an end before the start; and
   // genfile::string_utils::StringConversionError for a start or end that
   // is not a whole number.

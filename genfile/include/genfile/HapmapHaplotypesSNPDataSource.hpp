@@ -43,6 +43,10 @@ public:
   // The number of lines after the header.
   OptionalSnpCount total_number_of_snps() const override { return m_number_of_snps; }
   std::string get_source_spec() const override;
+  // A sample's name is the stem its two haplotype names share ("NA06985"
+  // of "NA06985_A" and "NA06985_B"), or the name itself when both are the
+  // same. None when some sample's two names are neither.
+  boost::optional<StoredSampleNames> stored_sample_names() const override;
 
 protected:
   // Reads the next line: SNPID "?", the rsid, the position, as first
@@ -65,6 +69,7 @@ private:
   std::unique_ptr<impl::LineReader> m_reader;
   Chromosome const m_chromosome;
   std::uint32_t m_number_of_samples;
+  boost::optional<std::vector<std::string>> m_sample_names;
   std::uint64_t m_number_of_snps;
   bool m_good;
   std::string m_line;

@@ -23,6 +23,7 @@
 #include <vector>
 #include "genfile/Chromosome.hpp"
 #include "genfile/SNPIdentifyingData.hpp"
+#include "genfile/StoredSampleNames.hpp"
 #include "genfile/VariantDataReader.hpp"
 
 namespace genfile {
@@ -48,6 +49,9 @@ public:
   // Header-line metadata: key (e.g. "FORMAT") to attribute name and value;
   // entries with one key keep their insertion order.
   typedef std::multimap<std::string, std::map<std::string, std::string>> Metadata;
+  // Receives (file name, text): the first text of a file's chromosome
+  // column that names no chromosome.
+  typedef boost::function<void(std::string const&, std::string const&)> UnrecognisedChromosomeCallback;
 
   enum State { e_HaveReadIdentifyingData = 0, e_ReadyForNextSNP = 1 };
 
@@ -78,6 +82,18 @@ public:
   // Hands the source a function giving the ploidy expected of a sample;
   // the base ignores it.
   virtual void set_expected_ploidy(GetPloidy);
+  // Hands the source a function to call once, with the file name and the
+  // text, when its chromosome column first holds a text that names no
+  // chromosome (see Chromosome::parse); such variants are read with the
+  // missing chromosome. A text met before the function was given (while
+  // the source was probed) is passed to it at once. A chain passes the
+  // function to its sources.
+  virtual void report_unrecognised_chromosomes(UnrecognisedChromosomeCallback callback);
+  // The names the file stores for its samples, in file order; none for a
+  // format that stores none (GEN, Brindle and Corrib haplotypes, BGEN
+  // without its sample identifier block). Sources that join or wrap others
+  // give none: ask their files.
+  virtual boost::optional<StoredSampleNames> stored_sample_names() const;
   virtual Metadata get_metadata() const = 0;
 
   // Rewinds (reset_to_start) and calls the function with every variant's
@@ -146,12 +162,25 @@ protected:
   virtual void ignore_snp_probability_data_impl() = 0;
   virtual void reset_to_start_impl() = 0;
 
+  // The chromosome that a text of the file's chromosome column names
+  // (Chromosome::parse); the missing chromosome for a text that names
+  // none, the first of which goes to the callback of
+  // report_unrecognised_chromosomes.
+  Chromosome chromosome_of_column(std::string const& text);
+
 private:
   std::uint64_t m_number_of_snps_read;
   State m_state;
+  UnrecognisedChromosomeCallback m_unrecognised_chromosome_callback;
+  // The file's first unrecognised chromosome text, and whether the
+  // callback has had it.
+  boost::optional<std::string> m_unrecognised_chromosome;
+  bool m_unrecognised_chromosome_reported;
 
   void check_have_read_identifying_data() const;
   void consumed_variant();
+  // Calls the callback with the unrecognised chromosome text, once.
+  void pass_on_unrecognised_chromosome();
 };
 }  // namespace genfile
 

@@ -41,6 +41,8 @@ public:
   SNPDataSource const& get_source(std::size_t i) const { return *m_sources.at(i); }
 
   void set_expected_ploidy(GetPloidy) override;
+  // Passes the callback to every source added so far.
+  void report_unrecognised_chromosomes(UnrecognisedChromosomeCallback callback) override;
   // The union of the sources' metadata, each distinct entry once.
   Metadata get_metadata() const override;
   operator bool() const override;

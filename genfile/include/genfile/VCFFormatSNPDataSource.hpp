@@ -45,6 +45,8 @@ public:
   // Always empty: a VCF file does not state its number of variants.
   OptionalSnpCount total_number_of_snps() const override { return OptionalSnpCount(); }
   std::string get_source_spec() const override { return m_spec; }
+  // The header's sample columns.
+  boost::optional<StoredSampleNames> stored_sample_names() const override;
 
 protected:
   // Reads the fixed columns of the next line (once per line). ID: no
@@ -80,6 +82,7 @@ private:
   std::unique_ptr<vcf::EntryTypes> m_info_types;
   std::unique_ptr<vcf::EntryTypes> m_format_types;
   std::uint32_t m_number_of_samples;
+  std::vector<std::string> m_sample_names;
   // The current line, read with its identifying data.
   std::string m_line;
   bool m_have_line;

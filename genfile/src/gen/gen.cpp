@@ -100,7 +100,7 @@ void parse_identifying_fields(std::string const& line, bool has_chromosome_colum
     }
     switch (name_index) {
       case 0:
-        result->chromosome = Chromosome(line.substr(start, end - start));
+        result->chromosome.assign(line, start, end - start);
         break;
       case 1:
         result->SNPID.assign(line, start, end - start);

@@ -34,7 +34,8 @@ bool read_line(std::istream& stream, std::string& line, std::string const& sourc
 
 // The identifying fields of one line.
 struct IdentifyingFields {
-  Chromosome chromosome;
+  // The chromosome column's text; empty without the column.
+  std::string chromosome;
   std::string SNPID;
   std::string rsid;
   std::uint32_t position;
