@@ -79,7 +79,7 @@ check duplicate-sample "
 !! Error: (genfile::DuplicateIndividualError) A duplicate sample occurs on line 8 of the file \"a_dup.sample\".
 !! Quitting.
 " -data a.gen a_dup.sample "${summary[@]}"
-check missing-sample-id "!! Error: (genfile::UnexpectedMissingValueError): Source \"a_naid.sample\" is malformed on line 6, column 1" \
+check missing-sample-id "!! Error: (genfile::UnexpectedMissingValueError): Source \"a_naid.sample\" is malformed on line 6, column 1: Column \"ID_1\" holds \"NA\", a missing value, but every sample needs an identifier." \
   -data a.gen a_naid.sample "${summary[@]}"
 check bad-sample-field "!! Error: (genfile::MalformedInputError): Source \"a_badfield.sample\" is malformed on line 5, column 4" \
   -data a.gen a_badfield.sample "${summary[@]}"
