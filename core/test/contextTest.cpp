@@ -154,11 +154,15 @@ TEST(contextTest, ChunksDeliverEveryCohortsProbabilitiesWhateverTheChunkSize) {
   std::vector<Eigen::MatrixXd> const b = read_gen_by_hand(fixture("b.gen"));
   ASSERT_EQ(a.size(), 7u);
   for (std::string genotypes : {"a.gen", "a.bgen", "a_chr#.gen"}) {
-    for (std::string chunk : {"1", "2", "3", "7", "100"}) {
+    for (std::string chunk : {"1", "2", "3", "7", "100", "10000"}) {
       RunContext run({"-data", fixture(genotypes), fixture("a.sample"), fixture("b.gen"), fixture("b.sample"),
                       "-summary_stats_only", "-chunk", chunk});
       std::vector<core::PerSnpData> const records = read_all(*run.context);
       ASSERT_EQ(records.size(), 7u) << genotypes << " chunk " << chunk;
+      // No more records than a chunk can fill, whether or not the source
+      // tells its number of variants in advance (BGEN does, GEN does not).
+      EXPECT_EQ(run.context->snp_data_chunk.size(), std::min<std::size_t>(std::stoul(chunk), 7))
+          << genotypes << " chunk " << chunk;
       for (std::size_t v = 0; v < records.size(); ++v) {
         core::PerSnpData const& r = records[v];
         EXPECT_EQ(r.index, int(v + 1));
