@@ -68,7 +68,7 @@ fi
 check no-samples "!! Error: after filtering, there are no samples left in the cohort 1.
 !! Please check your sample exclusions.
 " -data empty.gen none.sample "${summary[@]}"
-check no-variants "!! Error: there are no SNPs in cohort 1.
+check no-variants "!! Error: there are no SNPs in cohort 1: \"empty.bgen\" holds no variants.
 " -data empty.bgen a.sample "${summary[@]}"
 check no-files "!! Error: (genfile::FileNotFoundError): no file matches \"nothing_chr#.gen\".
 !! Quitting.

@@ -236,7 +236,8 @@ void context::unsafe_process() {
     if (count && *count == 0) {
       boost::optional<std::uint64_t> const base_count = m_genotype_sources[b]->get_base_source().total_number_of_snps();
       if (base_count && *base_count == 0) {
-        params.errors << "!! Error: there are no SNPs in cohort " << (b + 1) << ".\n";
+        params.errors << "!! Error: there are no SNPs in cohort " << (b + 1) << ": \"" << params.data[b]
+                      << "\" holds no variants.\n";
       } else {
         params.errors << "!! Error: after filtering, there are no SNPs left in cohort " << (b + 1) << ".\n"
                       << "!! Please check your use of -snpid, -range, and -exclude_snps arguments.\n";
@@ -282,7 +283,7 @@ void context::unsafe_process() {
       params.errors << "!! Error: after filtering, there are no SNPs left in cohort 1.\n"
                     << "!! Please check your use of -snpid, -range, and -exclude_snps arguments.\n";
     } else {
-      params.errors << "!! Error: there are no SNPs in cohort 1.\n";
+      params.errors << "!! Error: there are no SNPs in cohort 1: \"" << params.data[0] << "\" holds no variants.\n";
     }
     halt();
   }

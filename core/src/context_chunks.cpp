@@ -150,9 +150,10 @@ int context::read_chunk() {
                                                                                 params.genotype_probability_scale);
         genfile::VariantDataReader::UniquePtr reader = source.read_variant_data();
         reader->get(params.genotype_field, setter);
-      } catch (genfile::OperationUnsupportedError const&) {
+      } catch (genfile::OperationUnsupportedError const& e) {
         params.errors << "\n!! Error reading genotype calls for SNP " << variant_number << " (" << ids.rsid << ") "
                       << " in cohort " << (i + 1) << ".\n"
+                      << "!! Source \"" << e.source() << "\" cannot " << e.operation() << ".\n"
                       << "!! Note: if you are using VCF files, use the -genotype_field option to specify the field to "
                          "read genotypes on (e.g -genotype_field GT).\n";
         halt();

@@ -406,7 +406,7 @@ private:
     explicit Reader(bool refuse) : m_refuse(refuse) {}
     Reader& get(std::string const& spec, PerSampleSetter&) override {
       if (m_refuse) {
-        throw genfile::OperationUnsupportedError("Reader::get()", "get field", spec);
+        throw genfile::OperationUnsupportedError("Reader::get()", "get \"" + spec + "\"", "failing");
       }
       return *this;
     }
@@ -428,6 +428,7 @@ TEST(contextTest, AGenotypeReadThatFailsEndsTheRunNamingTheVariant) {
   Case const cases[] = {
       {FailingSource::eUnsupportedField,
        "\n!! Error reading genotype calls for SNP 2 (rs2)  in cohort 1.\n"
+       "!! Source \"failing\" cannot get \":genotypes:\".\n"
        "!! Note: if you are using VCF files, use the -genotype_field option to specify the field to read genotypes "
        "on (e.g -genotype_field GT).\n"},
       {FailingSource::eStreamFails, "Error reading SNP 2 from cohort 1.\n\n"},
