@@ -140,12 +140,17 @@ void context::process() {
   try {
     unsafe_process();
   } catch (std::exception const& e) {
-    // The halt request and the errors that are not the run's own pass on.
+    // The halt request and the errors that are not the run's own pass on,
+    // after the note on where the rows written so far are.
     std::string const message = format_error(e);
+    params.errors << message;
+    if (m_result_sink) {
+      params.errors << m_result_sink->close_incomplete();
+    }
+    params.errors << std::flush;
     if (message.empty()) {
       throw;
     }
-    params.errors << message << std::flush;
     halt();
   }
 }

@@ -53,8 +53,9 @@ public:
   // input (see format_error) and every refusal of the run are written to
   // params.errors (the standard error stream and the log) and turned into
   // appcontext::HaltProgramWithReturnCode(-1); every other exception passes
-  // to the caller. Nothing ends the process directly, so the sink's
-  // destructor still writes the rows already computed.
+  // to the caller. On every such path the sink keeps the rows already
+  // computed (kelso::Storage::close_incomplete) and its note on where they
+  // are follows the message.
   void process();
 
   // Finishes the results sink after process(): writes the buffered rows and
