@@ -42,6 +42,16 @@ kelso::Metadata make_metadata() {
   return metadata;
 }
 
+// A completed analysis in the default table, whose column x holds 0, 1,
+// ... for the first n variants of make_variant.
+void write_completed_analysis(std::string const& filename, std::string const& name, std::size_t n) {
+  kelso::FlatTableDBOutputter outputter(filename, name, "", make_metadata());
+  for (std::size_t i = 0; i < n; ++i) {
+    outputter.store_per_variant_data(make_variant(i), "x", integer(int64_t(i)));
+  }
+  outputter.finalise(1);
+}
+
 class FlatTableDBOutputterTest : public test_support::TemporaryDirectoryTest {};
 }  // namespace
 
@@ -143,13 +153,7 @@ TEST_F(FlatTableDBOutputterTest, a_fresh_database_holds_the_schema_the_analysis_
 
 TEST_F(FlatTableDBOutputterTest, analyses_share_variants_and_entities) {
   std::string const filename = path("shared.db");
-  {
-    kelso::FlatTableDBOutputter outputter(filename, "first", "", make_metadata());
-    for (std::size_t i = 0; i < 3; ++i) {
-      outputter.store_per_variant_data(make_variant(i), "x", integer(int64_t(i)));
-    }
-    outputter.finalise(1);
-  }
+  write_completed_analysis(filename, "first", 3);
   {
     // The same variants (chromosome, position, alleles) under other names.
     kelso::FlatTableDBOutputter outputter(filename, "second", "", make_metadata(), "Second");
@@ -257,13 +261,7 @@ TEST_F(FlatTableDBOutputterTest, table_names) {
 // taken is refused before the analysis is recorded.
 TEST_F(FlatTableDBOutputterTest, a_table_name_that_is_taken_is_refused_before_anything_is_written) {
   std::string const filename = path("taken.db");
-  {
-    kelso::FlatTableDBOutputter first(filename, "first", "", make_metadata());
-    for (std::size_t i = 0; i < 3; ++i) {
-      first.store_per_variant_data(make_variant(i), "x", integer(int64_t(i)));
-    }
-    first.finalise(1);
-  }
+  write_completed_analysis(filename, "first", 3);
   test_support::execute_sql(filename, "CREATE TABLE UserTable ( x INT )");
   // Named, but not written to yet: the run is still going.
   kelso::FlatTableDBOutputter waiting(filename, "waiting", "", make_metadata(), "Claimed");
