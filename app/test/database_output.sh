@@ -86,6 +86,20 @@ expect_equal "named table" "$(query results.db "SELECT \"table\" FROM AnalysisVi
 run named.flat $classical -o "$PWD/named.txt" -analysis_name named
 view_matches_file named results.db named named.txt
 
+# A table that another analysis owns, or the shared schema, is refused
+# before anything is written: no rows are mixed, no analysis is added.
+status_rows=$(query results.db "SELECT count(*) FROM AnalysisStatus")
+for taken in "Analysis4|the table \"Analysis4\" belongs to analysis 4 (\"first\")" \
+  "MY_RESULTS|the table \"MY_RESULTS\" belongs to analysis" \
+  "VariantView|the table \"VariantView\" belongs to the schema that all analyses share"; do
+  table=${taken%%|*}
+  run "taken-$table" $classical -odb "$PWD/results.db" -analysis_name "taken $table" -table_name "$table"
+  expect_status "taken-$table" 255
+  expect_screen "taken-$table" "!! Error (genfile::BadArgumentError): In argument(s) table_name=\"$table\" to function kelso::DBOutputter::claim_results_table(): The results table \"$table\" cannot be made in \"$PWD/results.db\": ${taken#*|}"
+done
+expect_equal "after the taken tables" "$(query results.db "SELECT count(*) FROM AnalysisStatus")" "$status_rows"
+view_matches_file taken results.db first first.txt named named.txt
+
 # A run that fails on its data keeps the rows it computed but is not completed.
 run failed -data a_broken.gen a.sample -summary_stats_only -odb "$PWD/results.db" -analysis_name failed
 expect_status failed 255

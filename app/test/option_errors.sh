@@ -22,6 +22,7 @@ run_case bad_frequentist_model 255 -data a.gen a.sample -frequentist 1 7 -method
 run_case bad_bayesian_model 255 -data a.gen a.sample -bayesian additive -method ml -pheno p
 run_case mean_bf_count 255 -data a.gen a.sample -bayesian 1 2 3 -method ml -pheno p -mean_bf 1 2
 run_case chunk_below_one 255 $ok -chunk 0
+run_case chunk_above_range 255 $ok -chunk 2147483647
 run_case negative_iterations 255 $ok -max_iterations -1
 # Bayesian settings that no fit can use: refused once, not failed per variant.
 bayes="-data a.gen a.sample -bayesian 1 2 -method ml -pheno p"

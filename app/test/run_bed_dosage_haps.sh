@@ -58,6 +58,12 @@ check_error bad-position-hapmap "$malformed \"bad_position_hapmap.txt\" is malfo
   bad_position_hapmap.txt -filetype hapmap_haplotypes
 check_error bad-entry "$malformed \"bad_entry.haps\" is malformed on line 2, column 10: Haplotype entry \"2\" is not an allele index (0 or 1)." \
   bad_entry.haps -filetype corrib_haplotypes
+# A repeated haplotype line would give every later variant the genotypes of
+# the one before: the files must match line for line.
+cp "$data/phased_legend.legend" "$work/repeated.legend"
+sed '1p' "$data/phased_legend.haps" >"$work/repeated.haps"
+check_error repeated-haplotype-line "is malformed on line 7: Expected one line per variant of the legend \"$work/repeated.legend\" (6 variants), found more lines." \
+  "$work/repeated.haps" -filetype brindle_haplotypes
 # A haplotype file whose name has no haplotype ending has no legend of its own.
 check_error no-haps-ending '!! Error in function: genfile::BrindleHaplotypesSNPDataSource::find_legend_file(), argument(s): filename="calls_twin.gen"' \
   calls_twin.gen -filetype brindle_haplotypes

@@ -52,23 +52,46 @@ check swapped "!! but of the 2nd cohort file \"b_swapped.gen\" it is SNP3 rs3 01
 !! All cohorts must hold the same variants (position and alleles) in the same order.
 !! Quitting.
 " -data a.gen a.sample b_swapped.gen b.sample "${summary[@]}"
-# The rows computed before the mismatch are written (variants 1 to 4 with
-# -chunk 1), without a completion line.
-expect_rows moved-rows "$work/moved-chunk-1.txt" <(head -n 5 "$data/expected_rows_ab.txt")
+# The rows computed before the mismatch (variants 1 to 4 with -chunk 1) are
+# kept, without a completion line, in the temporary file that the message
+# names: only a completed run writes the results file.
+# kept_rows NAME RESULTS-FILE ROWS: sets $kept to the one temporary file
+# beside RESULTS-FILE, which the screen of run NAME names as holding ROWS rows.
+kept_rows() {
+  kept=$(ls "$2".tmp-* 2>/dev/null || true)
+  if [ "$(echo "$kept" | wc -w)" != 1 ]; then
+    fail "$1: expected one temporary file beside $2, found: $kept"
+  fi
+  expect_screen "$1" "!! The $3 result rows written before the run stopped are in \"$kept\" (incomplete); \"$2\" was left as it was."
+}
+[ ! -e "$work/moved-chunk-1.txt" ] || fail "moved-chunk-1: a failed run wrote the results file"
+kept_rows moved-chunk-1 "$work/moved-chunk-1.txt" 4
+expect_rows moved-rows "$kept" <(head -n 5 "$data/expected_rows_ab.txt")
 # A compressed results file stopped by an error is still a whole gzip stream.
 run moved-gzip -data a.gen a.sample b_moved.gen b.sample "${summary[@]}" -chunk 1 -o "$work/moved.txt.gz"
 expect_status moved-gzip 255
-if ! gzip -t "$work/moved.txt.gz"; then
+kept_rows moved-gzip "$work/moved.txt.gz" 4
+if ! gzip -t <"$kept"; then
   fail "moved-gzip: the results file is not a complete gzip stream"
 else
-  expect_rows moved-gzip-rows <(gzip -dc "$work/moved.txt.gz") <(head -n 5 "$data/expected_rows_ab.txt")
+  expect_rows moved-gzip-rows <(gzip -dc <"$kept") <(head -n 5 "$data/expected_rows_ab.txt")
 fi
+# A run that fails after writing rows leaves an earlier results file as it was.
+run earlier -data a.gen a.sample "${summary[@]}" -o "$work/earlier.txt"
+expect_status earlier 0
+cp "$work/earlier.txt" "$work/earlier.copy"
+run broken-after-rows -data a_broken.gen a.sample "${summary[@]}" -chunk 1 -o "$work/earlier.txt"
+expect_status broken-after-rows 255
+expect_screen broken-after-rows "!! Error: (genfile::MalformedInputError): Source \"a_broken.gen\" is malformed on line 3"
+cmp -s "$work/earlier.txt" "$work/earlier.copy" || fail "broken-after-rows: the earlier results file was replaced"
+kept_rows broken-after-rows "$work/earlier.txt" 2
+expect_rows broken-after-rows "$kept" <(head -n 3 "$data/expected_rows_a.txt")
 
 # Nothing to analyse.
 check no-samples "!! Error: after filtering, there are no samples left in the cohort 1.
 !! Please check your sample exclusions.
 " -data empty.gen none.sample "${summary[@]}"
-check no-variants "!! Error: there are no SNPs in cohort 1.
+check no-variants "!! Error: there are no SNPs in cohort 1: \"empty.bgen\" holds no variants.
 " -data empty.bgen a.sample "${summary[@]}"
 check no-files "!! Error: (genfile::FileNotFoundError): no file matches \"nothing_chr#.gen\".
 !! Quitting.
@@ -79,7 +102,7 @@ check duplicate-sample "
 !! Error: (genfile::DuplicateIndividualError) A duplicate sample occurs on line 8 of the file \"a_dup.sample\".
 !! Quitting.
 " -data a.gen a_dup.sample "${summary[@]}"
-check missing-sample-id "!! Error: (genfile::UnexpectedMissingValueError): Source \"a_naid.sample\" is malformed on line 6, column 1" \
+check missing-sample-id "!! Error: (genfile::UnexpectedMissingValueError): Source \"a_naid.sample\" is malformed on line 6, column 1: Column \"ID_1\" holds \"NA\", a missing value, but every sample needs an identifier." \
   -data a.gen a_naid.sample "${summary[@]}"
 check bad-sample-field "!! Error: (genfile::MalformedInputError): Source \"a_badfield.sample\" is malformed on line 5, column 4" \
   -data a.gen a_badfield.sample "${summary[@]}"

@@ -49,7 +49,32 @@ check_error truncated '!! Error: (genfile::MalformedInputError): Source "truncat
 check_error haploid-gp '!! Error: (genfile::MalformedInputError): Source "bad_haploid_gp.vcf" is malformed on line 13, column 11: field "GP": In argument(s) value = "0.9,0,0.1" to function genfile::vcf::ListVCFEntryType::lex(): expected 2 values, found 3.' \
   bad_haploid_gp.vcf -genotype_field GP
 check_error no-such-field '!! Error reading genotype calls for SNP 1 (rs1000)  in cohort 1.
+!! Source "gt.vcf" cannot get "GP" on line 10, whose FORMAT is "GT".
 !! Note: if you are using VCF files, use the -genotype_field option to specify the field to read genotypes on (e.g -genotype_field GT).' \
   gt.vcf -genotype_field GP
+
+# Faults made here from gp.vcf (its first data line is line 11): each names
+# the file, the line and what was expected.
+malformed="!! Error: (genfile::MalformedInputError): Source \"$work"
+sed '11s/^1\t/\t/' "$data/gp.vcf" >"$work/empty_chrom.vcf"
+check_error empty-chrom "$malformed/empty_chrom.vcf\" is malformed on line 11, column 1: the CHROM column is empty; expected a chromosome." \
+  "$work/empty_chrom.vcf"
+sed '11s/\tA\tG\t/\t\tG\t/' "$data/gp.vcf" >"$work/empty_ref.vcf"
+check_error empty-ref "$malformed/empty_ref.vcf\" is malformed on line 11, column 4: the REF column is empty; expected the reference allele (or \".\")." \
+  "$work/empty_ref.vcf"
+# The second variant's line keeps its GT calls only.
+awk 'BEGIN { FS = OFS = "\t" } NR == 12 { $9 = "GT"; for (i = 10; i <= NF; ++i) sub(/:.*/, "", $i) } { print }' \
+  "$data/gp.vcf" >"$work/line_without_gp.vcf"
+check_error line-without-gp "!! Source \"$work/line_without_gp.vcf\" cannot get \"GP\" on line 12, whose FORMAT is \"GT\"." \
+  "$work/line_without_gp.vcf" -genotype_field GP
+sed 's/ID=GP,Number=G,Type=Float/ID=GP,Number=G,Type=String/' "$data/gp.vcf" >"$work/gp_string.vcf"
+check_error gp-type-string "!! Error: (genfile:InputError): An input error occured in source \"$work/gp_string.vcf\": a FORMAT definition of the metadata cannot be used" \
+  "$work/gp_string.vcf" -genotype_field GP
+printf '\xef\xbb\xbf' | cat - "$data/gp.vcf" >"$work/byte_order_mark.vcf"
+check_error byte-order-mark "$malformed/byte_order_mark.vcf\" is malformed on line 1: the file begins with a byte-order mark" \
+  "$work/byte_order_mark.vcf"
+grep '^#' "$data/gp.vcf" >"$work/header_only.vcf"
+check_error header-only "!! Error: there are no SNPs in cohort 1: \"$work/header_only.vcf\" holds no variants." \
+  "$work/header_only.vcf"
 
 finish

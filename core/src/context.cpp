@@ -149,12 +149,17 @@ void context::process() {
   try {
     unsafe_process();
   } catch (std::exception const& e) {
-    // The halt request and the errors that are not the run's own pass on.
+    // The halt request and the errors that are not the run's own pass on,
+    // after the note on where the rows written so far are.
     std::string const message = format_error(e);
+    params.errors << message;
+    if (m_result_sink) {
+      params.errors << m_result_sink->close_incomplete();
+    }
+    params.errors << std::flush;
     if (message.empty()) {
       throw;
     }
-    params.errors << message << std::flush;
     halt();
   }
 }
@@ -245,7 +250,8 @@ void context::unsafe_process() {
     if (count && *count == 0) {
       boost::optional<std::uint64_t> const base_count = m_genotype_sources[b]->get_base_source().total_number_of_snps();
       if (base_count && *base_count == 0) {
-        params.errors << "!! Error: there are no SNPs in cohort " << (b + 1) << ".\n";
+        params.errors << "!! Error: there are no SNPs in cohort " << (b + 1) << ": \"" << params.data[b]
+                      << "\" holds no variants.\n";
       } else {
         params.errors << "!! Error: after filtering, there are no SNPs left in cohort " << (b + 1) << ".\n"
                       << "!! Please check your use of -snpid, -range, and -exclude_snps arguments.\n";
@@ -291,7 +297,7 @@ void context::unsafe_process() {
       params.errors << "!! Error: after filtering, there are no SNPs left in cohort 1.\n"
                     << "!! Please check your use of -snpid, -range, and -exclude_snps arguments.\n";
     } else {
-      params.errors << "!! Error: there are no SNPs in cohort 1.\n";
+      params.errors << "!! Error: there are no SNPs in cohort 1: \"" << params.data[0] << "\" holds no variants.\n";
     }
     halt();
   }

@@ -1,4 +1,5 @@
 // Reading the variants chunk by chunk: the same variant from every cohort.
+#include <algorithm>
 #include <cassert>
 #include <sstream>
 
@@ -58,7 +59,8 @@ void context::set_storage() {
   std::size_t const C = params.data.size();
   std::size_t const F = params.frequentist.size();
   std::size_t const B = params.bayesian.size();
-  PerSnpData prototype;
+  PerSnpData& prototype = m_record_prototype;
+  prototype = PerSnpData();
   prototype.frequentist_pvalues.assign(F, 0.0);
   prototype.frequentist_infos.assign(F, 0.0);
   prototype.frequentist_betas.assign(F, std::vector<double>());
@@ -79,7 +81,25 @@ void context::set_storage() {
   prototype.het_odds_ratio.assign(3, 0.0);
   prototype.hom_odds_ratio.assign(3, 0.0);
   prototype.all_odds_ratio.assign(3, 0.0);
-  snp_data_chunk.insert(snp_data_chunk.end(), std::size_t(params.chunk), prototype);
+  // As read_chunk leaves a record before filling it, so that a record added
+  // in the middle of a chunk is like the others.
+  prototype.clear_except_genotypes();
+  // A -chunk larger than the data must not cost memory: records are made
+  // for the variants there are, all at once when cohort 1 tells its count,
+  // otherwise as read_chunk meets them.
+  boost::optional<std::uint64_t> const count =
+      m_genotype_sources.empty() ? boost::none : m_genotype_sources[0]->total_number_of_snps();
+  if (count) {
+    std::uint64_t const records = std::min<std::uint64_t>(*count, std::uint64_t(params.chunk));
+    snp_data_chunk.insert(snp_data_chunk.end(), std::size_t(records), prototype);
+  }
+}
+
+PerSnpData& context::chunk_record(std::size_t j) {
+  while (snp_data_chunk.size() <= j) {
+    snp_data_chunk.push_back(m_record_prototype);
+  }
+  return snp_data_chunk[j];
 }
 
 int context::read_chunk() {
@@ -100,7 +120,8 @@ int context::read_chunk() {
   std::size_t const chunk = std::size_t(params.chunk);
   // The identifiers of cohort 0's variants in this chunk, to compare the
   // other cohorts' variants against.
-  std::vector<impl::VariantIdentifiers> first_cohort(chunk);
+  std::vector<impl::VariantIdentifiers> first_cohort;
+  first_cohort.reserve(snp_data_chunk.size());
 
   for (std::size_t i = 0; i < C; ++i) {
     genfile::SNPDataSource& source = *m_genotype_sources[i];
@@ -119,7 +140,7 @@ int context::read_chunk() {
       if (!source) {
         break;
       }
-      PerSnpData& record = snp_data_chunk[j];
+      PerSnpData& record = chunk_record(j);
       Eigen::MatrixXd& probabilities = record.genotype_probabilities[i];
       probabilities.setZero(source.number_of_samples(), 3);
       // Counted before the read, so the number names this variant wherever the read fails.
@@ -129,9 +150,10 @@ int context::read_chunk() {
                                                                                 params.genotype_probability_scale);
         genfile::VariantDataReader::UniquePtr reader = source.read_variant_data();
         reader->get(params.genotype_field, setter);
-      } catch (genfile::OperationUnsupportedError const&) {
+      } catch (genfile::OperationUnsupportedError const& e) {
         params.errors << "\n!! Error reading genotype calls for SNP " << variant_number << " (" << ids.rsid << ") "
                       << " in cohort " << (i + 1) << ".\n"
+                      << "!! Source \"" << e.source() << "\" cannot " << e.operation() << ".\n"
                       << "!! Note: if you are using VCF files, use the -genotype_field option to specify the field to "
                          "read genotypes on (e.g -genotype_field GT).\n";
         halt();
@@ -148,7 +170,7 @@ int context::read_chunk() {
             genfile::SNPIdentifyingData2(ids.snpid, ids.rsid, genfile::GenomePosition(ids.chromosome, ids.position),
                                          ids.first_allele, ids.second_allele);
         record.index = int(source.number_of_snps_read());
-        first_cohort[j] = ids;
+        first_cohort.push_back(ids);
       } else if (int(j) < snps_in_chunk && !impl::same_variant(ids, first_cohort[j])) {
         // (A cohort with more variants than cohort 0 is reported by the
         // count check below.)

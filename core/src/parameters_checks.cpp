@@ -117,7 +117,9 @@ NumberRange const number_ranges[] = {
     {"-t_df", 0, false, unbounded, "above 0"},
     {"-max_iterations", 0, true, unbounded, "not be negative"},
     {"-lower_sample_limit", 0, true, unbounded, "not be negative"},
-    {"-chunk", 1, true, unbounded, "at least 1"},
+    // More variants per chunk save no time; the limit keeps a mistyped
+    // value from asking for memory that no run needs.
+    {"-chunk", 1, true, 10000, "from 1 to 10000"},
 };
 
 bool in_range(double value, NumberRange const& range) {

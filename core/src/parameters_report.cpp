@@ -113,13 +113,9 @@ kelso::Storage::UniquePtr parameters::get_results_sink() {
           "Table name \"" + table_name +
               "\" may contain only the letters A-Z and a-z, the digits 0-9 and the underscore");
     }
-    kelso::FlatTableDBOutputter::UniquePtr outputter(
-        new kelso::FlatTableDBOutputter(filename, m_options.get_value("-analysis_name"),
-                                        m_options.get_value("-analysis_description"), m_options.get_values_as_map(1)));
-    if (table_named) {
-      outputter->set_table_name(table_name);
-    }
-    return kelso::Storage::UniquePtr(outputter.release());
+    return kelso::Storage::UniquePtr(new kelso::FlatTableDBOutputter(filename, m_options.get_value("-analysis_name"),
+                                                                     m_options.get_value("-analysis_description"),
+                                                                     m_options.get_values_as_map(1), table_name));
   }
   throw appcontext::OptionProcessingException("-o/-odb", "You must supply either -o or -odb.");
 }

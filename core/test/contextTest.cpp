@@ -170,11 +170,15 @@ TEST(contextTest, ChunksDeliverEveryCohortsProbabilitiesWhateverTheChunkSize) {
   std::vector<Eigen::MatrixXd> const b = read_gen_by_hand(fixture("b.gen"));
   ASSERT_EQ(a.size(), 7u);
   for (std::string genotypes : {"a.gen", "a.bgen", "a_chr#.gen"}) {
-    for (std::string chunk : {"1", "2", "3", "7", "100"}) {
+    for (std::string chunk : {"1", "2", "3", "7", "100", "10000"}) {
       RunContext run({"-data", fixture(genotypes), fixture("a.sample"), fixture("b.gen"), fixture("b.sample"),
                       "-summary_stats_only", "-chunk", chunk});
       std::vector<core::PerSnpData> const records = read_all(*run.context);
       ASSERT_EQ(records.size(), 7u) << genotypes << " chunk " << chunk;
+      // No more records than a chunk can fill, whether or not the source
+      // tells its number of variants in advance (BGEN does, GEN does not).
+      EXPECT_EQ(run.context->snp_data_chunk.size(), std::min<std::size_t>(std::stoul(chunk), 7))
+          << genotypes << " chunk " << chunk;
       for (std::size_t v = 0; v < records.size(); ++v) {
         core::PerSnpData const& r = records[v];
         EXPECT_EQ(r.index, int(v + 1));
@@ -418,7 +422,7 @@ private:
     explicit Reader(bool refuse) : m_refuse(refuse) {}
     Reader& get(std::string const& spec, PerSampleSetter&) override {
       if (m_refuse) {
-        throw genfile::OperationUnsupportedError("Reader::get()", "get field", spec);
+        throw genfile::OperationUnsupportedError("Reader::get()", "get \"" + spec + "\"", "failing");
       }
       return *this;
     }
@@ -440,6 +444,7 @@ TEST(contextTest, AGenotypeReadThatFailsEndsTheRunNamingTheVariant) {
   Case const cases[] = {
       {FailingSource::eUnsupportedField,
        "\n!! Error reading genotype calls for SNP 2 (rs2)  in cohort 1.\n"
+       "!! Source \"failing\" cannot get \":genotypes:\".\n"
        "!! Note: if you are using VCF files, use the -genotype_field option to specify the field to read genotypes "
        "on (e.g -genotype_field GT).\n"},
       {FailingSource::eStreamFails, "Error reading SNP 2 from cohort 1.\n\n"},

@@ -280,8 +280,10 @@ TEST(parametersTest, rejected_values_name_their_option) {
       {with_test({"-bayesian", "1", "2", "3", "-mean_bf", "1", "2"}), "-mean_bf",
        "You need to give exactly one prior weight for each Bayesian model you have chosen to fit"},
       {with_test({"-bayesian", "1", "-mean_bf", "0.5"}), "-mean_bf", "Type error."},
-      {with_test({"-chunk", "0"}), "-chunk", "Option \"-chunk\" must be at least 1"},
-      {with_test({"-chunk", "-3"}), "-chunk", "Option \"-chunk\" must be at least 1"},
+      {with_test({"-chunk", "0"}), "-chunk", "Option \"-chunk\" must be from 1 to 10000"},
+      {with_test({"-chunk", "-3"}), "-chunk", "Option \"-chunk\" must be from 1 to 10000"},
+      {with_test({"-chunk", "10001"}), "-chunk", "Option \"-chunk\" must be from 1 to 10000"},
+      {with_test({"-chunk", "2147483648"}), "-chunk", "Option \"-chunk\" must be from 1 to 10000"},
       {with_test({"-max_iterations", "-1"}), "-max_iterations", "Option \"-max_iterations\" must not be negative"},
       // The Bayesian ml fit needs a step; priors and weights that describe no
       // prior or no mean.

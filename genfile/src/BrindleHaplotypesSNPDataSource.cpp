@@ -25,6 +25,10 @@ public:
   }
 };
 
+// What the legend's first four fields hold, as errors name them.
+char const* const legend_field_names[4] = {"a variant identifier", "a position", "the first allele",
+                                           "the second allele"};
+
 bool ends_with(std::string const& text, std::string const& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -35,15 +39,25 @@ std::vector<SNPIdentifyingData2> read_legend(std::string const& legend, Chromoso
   if (!reader.read_line(&line)) {
     throw MalformedInputError(legend, "The legend file is empty; expected a header line", 0, -1);
   }
-  std::size_t const number_of_fields = string_utils::slice(line).split(" ").size();
+  std::vector<string_utils::slice> fields = string_utils::slice(line).split(" ");
+  std::size_t const number_of_fields = fields.size();
   if (number_of_fields < 4) {
     throw MalformedInputError(legend,
                               "Expected a header of at least four fields (identifier, position, first and second "
                               "allele) separated by single blanks",
                               0, -1);
   }
+  // Without its header a legend would lose its first variant to it, and
+  // every later variant would take the genotypes of the line before.
+  std::uint32_t position = 0;
+  if (parse_position(fields[1], &position)) {
+    throw MalformedInputError(legend,
+                              "Expected a header line (the names of the identifier, position and allele columns), "
+                              "found a variant at position " +
+                                  std::string(fields[1]),
+                              0, 1);
+  }
   std::vector<SNPIdentifyingData2> result;
-  std::vector<string_utils::slice> fields;
   while (reader.read_line(&line)) {
     int const line_index = int(reader.number_of_lines_read()) - 1;
     fields.clear();
@@ -55,7 +69,13 @@ std::vector<SNPIdentifyingData2> read_legend(std::string const& legend, Chromoso
                                     std::to_string(fields.size()),
                                 line_index, -1);
     }
-    std::uint32_t position = 0;
+    for (std::size_t const k : {std::size_t(0), std::size_t(2), std::size_t(3)}) {
+      if (fields[k].size() == 0) {
+        throw MalformedInputError(legend,
+                                  std::string("Expected ") + impl::legend_field_names[k] + ", found an empty field",
+                                  line_index, int(k));
+      }
+    }
     if (!parse_position(fields[1], &position)) {
       throw MalformedInputError(legend, bad_position_message(fields[1]), line_index, 1);
     }
@@ -134,7 +154,10 @@ void BrindleHaplotypesSNPDataSource::get_snp_identifying_data_impl(
     AlleleSetter const& set_allele2) {
   std::uint64_t const k = number_of_snps_read();
   if (k >= m_legend.size()) {
-    m_good = false;
+    if (m_good) {
+      m_good = false;
+      check_no_haplotype_lines_left();
+    }
     return;
   }
   SNPIdentifyingData2 const& variant = m_legend[std::size_t(k)];
@@ -159,6 +182,21 @@ void BrindleHaplotypesSNPDataSource::read_haplotype_line(std::string* line) {
                                     m_legend_filename + "\"",
                                 int(k), -1);
     }
+  }
+}
+
+void BrindleHaplotypesSNPDataSource::check_no_haplotype_lines_left() {
+  // A line more than the legend has variants means that the two files do
+  // not match line for line (a line repeated, a legend cut short), so the
+  // genotypes read were not those of the legend's variants.
+  std::string line;
+  if (m_reader->read_non_blank_line(&line)) {
+    std::size_t const line_index = m_reader->number_of_lines_read() - 1;
+    throw MalformedInputError(get_source_spec(),
+                              "Expected one line per variant of the legend \"" + m_legend_filename + "\" (" +
+                                  std::to_string(m_legend.size()) + (m_legend.size() == 1 ? " variant" : " variants") +
+                                  "), found more lines",
+                              int(line_index), -1);
   }
 }
 

@@ -62,6 +62,10 @@ std::string DuplicateIndividualError::format_message() const {
 UnexpectedMissingValueError::UnexpectedMissingValueError(std::string const& source, int line, int column)
     : MalformedInputError(source, line, column) {}
 
+UnexpectedMissingValueError::UnexpectedMissingValueError(std::string const& source, std::string const& message,
+                                                         int line, int column)
+    : MalformedInputError(source, message, line, column) {}
+
 FileHasTwoTrailingNewlinesError::FileHasTwoTrailingNewlinesError(std::string const& source, int line, int column)
     : MalformedInputError(source, line, column) {}
 

@@ -234,7 +234,10 @@ void FromFileCohortIndividualSource::read_samples(std::istream& stream) {
     for (std::size_t j = 0; j < fields.size(); ++j) {
       if (is_missing_value(fields[j])) {
         if (m_column_types[j] == eIdColumn) {
-          throw UnexpectedMissingValueError(m_filename, int(line_number), int(j));
+          throw UnexpectedMissingValueError(m_filename,
+                                            "Column \"" + m_column_names[j] + "\" holds \"" + fields[j] +
+                                                "\", a missing value, but every sample needs an identifier",
+                                            int(line_number), int(j));
         }
         // row[j] is already missing.
       } else {

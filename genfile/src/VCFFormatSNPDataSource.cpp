@@ -25,6 +25,35 @@ bool has_space_or_carriage_return(std::string const& line, std::size_t start, st
                       [](char c) { return c == ' ' || c == '\r'; }) != line.begin() + std::ptrdiff_t(end);
 }
 
+// The entry types of the metadata's definitions under key, whose errors
+// name the file.
+std::unique_ptr<vcf::EntryTypes> entry_types(std::string const& spec, vcf::Metadata const& metadata,
+                                             std::string const& key) {
+  try {
+    return vcf::get_entry_types(metadata, key);
+  } catch (BadArgumentError const& e) {
+    throw InputError(spec, "a " + key + " definition of the metadata cannot be used: " + e.format_message());
+  } catch (DuplicateKeyError const& e) {
+    throw DuplicateKeyError(spec, e.key());
+  }
+}
+
+// What the fixed columns that may not be empty hold, by column.
+char const* expected_in_column(std::size_t k) {
+  switch (k) {
+    case 0:
+      return "a chromosome";
+    case 1:
+      return "a position";
+    case 3:
+      return "the reference allele (or \".\")";
+    case 4:
+      return "the alternate alleles (or \".\")";
+    default:
+      return nullptr;
+  }
+}
+
 // Delivers the FORMAT fields of one data line through a call reader.
 class VCFFormatDataReader : public VariantDataReader {
 public:
@@ -36,6 +65,7 @@ public:
         m_line(line),
         m_number_of_samples(number_of_samples),
         m_format_types(format_types),
+        m_format(format),
         m_format_names(string_utils::split(format, ":")) {
     if (number_of_samples > 0) {
       m_call_reader.reset(
@@ -49,7 +79,10 @@ public:
     }
     std::string const field = (spec == ":genotypes:") ? "GT" : (spec == ":intensities:") ? "XY" : spec;
     if (std::find(m_format_names.begin(), m_format_names.end(), field) == m_format_names.end()) {
-      throw OperationUnsupportedError("genfile::impl::VCFFormatDataReader::get()", "get \"" + field + "\"", m_spec);
+      throw OperationUnsupportedError(
+          "genfile::impl::VCFFormatDataReader::get()",
+          "get \"" + field + "\" on line " + std::to_string(m_line + 1) + ", whose FORMAT is \"" + m_format + "\"",
+          m_spec);
     }
     try {
       m_call_reader->get(field, setter);
@@ -85,6 +118,7 @@ private:
   int const m_line;
   std::size_t const m_number_of_samples;
   vcf::EntryTypes const& m_format_types;
+  std::string const m_format;
   std::vector<std::string> const m_format_names;
   std::unique_ptr<vcf::CallReader> m_call_reader;
 };
@@ -97,8 +131,8 @@ VCFFormatSNPDataSource::VCFFormatSNPDataSource(std::string const& filename, boos
       m_stream(open_text_file_for_input(filename, m_compression_type)),
       m_metadata_parser(new vcf::StrictMetadataParser(filename, *m_stream)),
       m_metadata(metadata ? *metadata : m_metadata_parser->get_metadata()),
-      m_info_types(vcf::get_entry_types(m_metadata, "INFO")),
-      m_format_types(vcf::get_entry_types(m_metadata, "FORMAT")),
+      m_info_types(impl::entry_types(filename, m_metadata, "INFO")),
+      m_format_types(impl::entry_types(filename, m_metadata, "FORMAT")),
       m_number_of_samples(0),
       m_have_line(false),
       m_fixed_column_ends{},
@@ -118,14 +152,19 @@ void VCFFormatSNPDataSource::read_header() {
     throw MalformedInputError(m_spec, "the column header line is missing", line, -1);
   }
   std::vector<std::string> const columns = string_utils::split(header, "\t");
-  bool valid = columns.size() >= 9;
-  for (std::size_t k = 0; valid && k < 9; ++k) {
-    valid = (columns[k] == impl::column_names[k]);
+  std::string found;
+  if (columns.size() < 9) {
+    found = "found " + std::to_string(columns.size()) + (columns.size() == 1 ? " column" : " columns");
   }
-  if (!valid) {
+  for (std::size_t k = 0; found.empty() && k < 9; ++k) {
+    if (columns[k] != impl::column_names[k]) {
+      found = "column " + std::to_string(k + 1) + " is \"" + columns[k] + "\", not \"" + impl::column_names[k] + "\"";
+    }
+  }
+  if (!found.empty()) {
     throw MalformedInputError(
-        m_spec, "expected the column header #CHROM POS ID REF ALT QUAL FILTER INFO FORMAT, separated by tabs", line,
-        -1);
+        m_spec, "expected the column header #CHROM POS ID REF ALT QUAL FILTER INFO FORMAT, separated by tabs; " + found,
+        line, -1);
   }
   if (columns.size() - 9 > std::numeric_limits<std::uint32_t>::max()) {
     throw MalformedInputError(m_spec, "too many samples", line, -1);
@@ -191,6 +230,9 @@ void VCFFormatSNPDataSource::read_fixed_columns() {
     }
     if (tab == std::string::npos) {
       fail("the line ends in the " + name + " column; a data line has at least nine columns separated by tabs", int(k));
+    }
+    if (start == end && impl::expected_in_column(k)) {
+      fail("the " + name + " column is empty; expected " + impl::expected_in_column(k), int(k));
     }
     m_fixed_column_ends[k] = tab;
     start = tab + 1;

@@ -203,7 +203,18 @@ public:
   }
 
   // See close_output_file.
-  void close() {
+  void close() { finish(true); }
+
+  // See set_aside_output_file.
+  std::string set_aside() {
+    std::string const holder = m_temporary.empty() ? m_filename : m_temporary;
+    finish(false);
+    return holder;
+  }
+
+  // Completes the output; with a temporary file, moves it over the file it
+  // replaces (when replace is set) or leaves it where it is.
+  void finish(bool replace) {
     if (!m_closed) {
       if (m_failure.empty()) {
         try {
@@ -222,7 +233,7 @@ public:
       if (!m_temporary.empty()) {
         // An output that failed is not complete: the file it was to
         // replace keeps its contents.
-        if (m_failure.empty() && ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        if (m_failure.empty() && replace && ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
           record_failure("it could not be moved into place from \"" + m_temporary + "\" (" + std::strerror(errno) +
                          ")");
         }
@@ -428,6 +439,7 @@ public:
     exceptions(std::ios::badbit);
   }
   void close() { m_buffer.close(); }
+  std::string set_aside() { return m_buffer.set_aside(); }
   void discard() { m_buffer.discard(); }
 
 private:
@@ -494,6 +506,14 @@ void discard_output_file(std::ostream& stream) {
   if (impl::OutputFileStream* file = dynamic_cast<impl::OutputFileStream*>(&stream)) {
     file->discard();
   }
+}
+
+std::string set_aside_output_file(std::ostream& stream) {
+  if (impl::OutputFileStream* file = dynamic_cast<impl::OutputFileStream*>(&stream)) {
+    return file->set_aside();
+  }
+  stream.flush();
+  return "";
 }
 
 void close_output_file(std::ostream& stream) {

@@ -56,9 +56,9 @@ TEST(BrindleHaplotypesSNPDataSource, FindsTheLegendBesideTheFile) {
 TEST(BrindleHaplotypesSNPDataSource, DeliversTheLegendAndEachSamplesPhasedAlleles) {
   TemporaryFolder folder;
   folder.file("x.legend", legend);
-  // A blank at the end of a line is ignored; lines past the legend's
-  // variants are never read.
-  BrindleHaplotypesSNPDataSource source(folder.file("x.haps", "0 1 . 1 \n1 1 0 0\nnot read\n"), Chromosome(7));
+  // A blank at the end of a line is ignored, and so are blank lines at the
+  // end of the file.
+  BrindleHaplotypesSNPDataSource source(folder.file("x.haps", "0 1 . 1 \n1 1 0 0\n\n \n"), Chromosome(7));
   EXPECT_EQ(source.number_of_samples(), 2u);
   EXPECT_EQ(*source.total_number_of_snps(), 2u);
   SNPIdentifyingData snp;
@@ -114,6 +114,24 @@ TEST(BrindleHaplotypesSNPDataSource, MalformedFilesNameTheLineAndEntry) {
       {legend, "0 1 1 1\n",
        "x.haps line 2 column -: The file ends before the line of variant 2 (rs2) of the legend \"" +
            std::string("<legend>") + "\""},
+      // The files must match line for line: a repeated haplotype line, a
+      // legend cut short or without its header would pair variants with
+      // other variants' genotypes.
+      {legend, "0 1 1 1\n0 1 1 1\n\n1 0 0 0\n",
+       "x.haps line 4 column -: Expected one line per variant of the legend \"<legend>\" (2 variants), found more "
+       "lines"},
+      {"id position a0 a1\nrs1 100 A G\n", haplotypes,
+       "x.haps line 2 column -: Expected one line per variant of the legend \"<legend>\" (1 variant), found more "
+       "lines"},
+      {"rs1 100 A G\nrs2 200 C T\n", haplotypes,
+       "x.legend line 1 column 2: Expected a header line (the names of the identifier, position and allele "
+       "columns), found a variant at position 100"},
+      {"id position a0 a1\n 100 A G\nrs2 200 C T\n", haplotypes,
+       "x.legend line 2 column 1: Expected a variant identifier, found an empty field"},
+      {"id position a0 a1\nrs1 100  G\nrs2 200 C T\n", haplotypes,
+       "x.legend line 2 column 3: Expected the first allele, found an empty field"},
+      {"id position a0 a1\nrs1 100 A G\nrs2 200 C \n", haplotypes,
+       "x.legend line 3 column 4: Expected the second allele, found an empty field"},
       {legend, "0 1 1 1\n1 0 0\n",
        "x.haps line 2 column -: Expected 4 haplotype entries (two for each of 2 samples, separated by single "
        "blanks), found 3"},

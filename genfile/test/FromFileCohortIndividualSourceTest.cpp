@@ -74,7 +74,12 @@ TEST(FromFileCohortIndividualSourceTest, EveryLayoutErrorIsReportedAtItsPlace) {
       {"empty line at the end", "ID_1 sex\n0 D\ns1 a\n\n", "genfile::MalformedInputError", 3, -1,
        "Source \"(none)\" is malformed on line 4: The line is empty."},
       {"missing identifier", "ID_1 sex\n0 D\ns1 a\nNA b\n", "genfile::UnexpectedMissingValueError", 3, 0,
-       "Source \"(none)\" is malformed on line 4, column 1."},
+       "Source \"(none)\" is malformed on line 4, column 1: Column \"ID_1\" holds \"NA\", a missing value, but every "
+       "sample needs an identifier."},
+      {"missing second identifier", "ID_1 ID_2 sex\n0 0 D\ns1 s1 a\ns2 NA b\n", "genfile::UnexpectedMissingValueError",
+       3, 1,
+       "Source \"(none)\" is malformed on line 4, column 2: Column \"ID_2\" holds \"NA\", a missing value, but every "
+       "sample needs an identifier."},
       {"binary phenotype 2", "ID_1 p\n0 B\ns1 2\n", "genfile::MalformedInputError", 2, 1,
        "Source \"(none)\" is malformed on line 3, column 2: Column \"p\" expects 0 or 1 (control or case), found "
        "\"2\"."},

@@ -130,7 +130,7 @@ TEST_F(VCFFormatSNPDataSourceTest, IdentifyingDataFromTheFixedColumns) {
       {"chr1", "a", "A", "C,T", "a", "a", "A", "?", 1},
       {"chrUn", "a", "A", "C,T", "a", "a", "A", "?", genfile::Chromosome::eUnknown},
       {"1", "a", "A", ".", "a", "a", "A", "?", 1},
-      {"1", "a", ".", "", "a", "a", "?", "?", 1},
+      {"1", "a", ".", ".", "a", "a", "?", "?", 1},
   };
   std::string text = head + columns + "\ts1\n";
   for (Case const& c : cases) {
@@ -197,7 +197,7 @@ TEST_F(VCFFormatSNPDataSourceTest, DataReaderServesTheLinesFormatFields) {
     ADD_FAILURE();
   } catch (genfile::OperationUnsupportedError const& e) {
     EXPECT_EQ(e.function(), "genfile::impl::VCFFormatDataReader::get()");
-    EXPECT_EQ(e.operation(), "get \"GT\"");
+    EXPECT_EQ(e.operation(), "get \"GT\" on line 7, whose FORMAT is \"GP:DS\"");
     EXPECT_EQ(e.source(), source.get_source_spec());
   }
 }
@@ -259,6 +259,15 @@ TEST_F(VCFFormatSNPDataSourceTest, DataLineErrorsNameFileLineAndColumn) {
        "line 9 column 2: POS \"4294967296\" is not a whole number from 0 to 4294967295"},
       {"1\t30\trs 3\tA\tG\t.\t.\t.\tGT\t0/1\t1/1\n", "skip",
        "line 9 column 3: the ID column holds a space or a carriage return"},
+      // A variant needs its chromosome, position and alleles ("." where none).
+      {"\t30\trs3\tA\tG\t.\t.\t.\tGT\t0/1\t1/1\n", "skip",
+       "line 9 column 1: the CHROM column is empty; expected a chromosome"},
+      {"1\t\trs3\tA\tG\t.\t.\t.\tGT\t0/1\t1/1\n", "skip",
+       "line 9 column 2: the POS column is empty; expected a position"},
+      {"1\t30\trs3\t\tG\t.\t.\t.\tGT\t0/1\t1/1\n", "skip",
+       "line 9 column 4: the REF column is empty; expected the reference allele (or \".\")"},
+      {"1\t30\trs3\tA\t\t.\t.\t.\tGT\t0/1\t1/1\n", "skip",
+       "line 9 column 5: the ALT column is empty; expected the alternate alleles (or \".\")"},
       {"1\t30\trs3\tA\tG\n", "skip",
        "line 9 column 5: the line ends in the ALT column; a data line has at least nine columns separated by tabs"},
       {"\n", "skip",

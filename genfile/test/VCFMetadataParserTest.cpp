@@ -132,36 +132,58 @@ std::string error_of(std::string const& path, std::function<void()> const& f) {
 
 TEST(StrictMetadataParser, EachFaultOfTheHeadHasItsError) {
   std::string const malformed = "genfile::MalformedInputError: Source \"<file>\" is malformed on line ";
+  std::string const first_line = "expected the first line ##fileformat=VCFv4.0, VCFv4.1 or VCFv4.2";
   std::string const header_text =
       ": expected the column header #CHROM POS ID REF ALT QUAL FILTER INFO FORMAT, "
-      "separated by tabs.";
+      "separated by tabs; ";
   std::string const undefined =
       ", column 9: FORMAT: In argument(s) format_elts to function "
       "genfile::vcf::impl::get_entries_in_format(): FORMAT field ";
+  std::string const unusable =
+      "genfile:InputError: An input error occured in source \"<file>\": a FORMAT definition of the metadata cannot be "
+      "used: In argument(s) ";
   std::vector<std::pair<std::string, std::string>> const cases = {
-      {"empty.vcf", malformed + "1."},
-      {"fileformat_not_first.vcf", malformed + "1."},
-      {"header_without_metadata.vcf", malformed + "1."},
+      {"empty.vcf", malformed + "1: the file is empty; " + first_line + "."},
+      {"byte_order_mark.vcf",
+       malformed + "1: the file begins with a byte-order mark; " + first_line + " as its very first characters."},
+      {"cr_line_ends.vcf",
+       malformed + "1: the line holds a carriage return; expected lines that end in a newline alone (not CR LF, "
+                   "and not CR)."},
+      {"crlf_line_ends.vcf",
+       malformed + "1: the line holds a carriage return; expected lines that end in a newline alone (not CR LF, "
+                   "and not CR)."},
+      {"fileformat_not_first.vcf", malformed + "1: " + first_line + "."},
+      {"header_without_metadata.vcf", malformed + "1: " + first_line + "."},
       {"version_4_3.vcf",
        "genfile::FormatUnsupportedError: Source \"<file>\" is in format \"VCFv4.3\", which is unsupported."},
       {"second_fileformat_unsupported.vcf",
        "genfile::FormatUnsupportedError: Source \"<file>\" is in format \"VCFv3.3\", which is unsupported."},
-      {"tab_in_metadata.vcf", malformed + "3."},
-      {"tab_starts_line.vcf", malformed + "2."},
-      {"metadata_without_final_newline.vcf", malformed + "2."},
+      {"tab_in_metadata.vcf", malformed + "3: the metadata line holds a tab; expected ##key=value without tabs."},
+      {"tab_starts_line.vcf",
+       malformed + "2: the line begins with a tab; expected a metadata line (##key=value) or the #CHROM header."},
+      {"metadata_without_final_newline.vcf",
+       malformed + "2: the file ends in this metadata line; expected a newline, then the #CHROM header and the "
+                   "data."},
       {"truncated_metadata.vcf.gz", malformed + "1: the gzip data is truncated: it ends inside compressed data."},
       {"header_missing.vcf", malformed + "3: the column header line is missing."},
-      {"header_eight_columns.vcf", malformed + "2" + header_text},
-      {"header_misnamed.vcf", malformed + "2" + header_text},
-      {"header_with_spaces.vcf", malformed + "2" + header_text},
+      {"header_eight_columns.vcf", malformed + "2" + header_text + "found 8 columns."},
+      {"header_misnamed.vcf", malformed + "2" + header_text + "column 9 is \"FMT\", not \"FORMAT\"."},
+      {"header_with_spaces.vcf", malformed + "2" + header_text + "found 1 column."},
+      {"header_column_added.vcf", malformed + "2" + header_text + "column 9 is \"EXTRA\", not \"FORMAT\"."},
+      {"header_column_removed.vcf", malformed + "2" + header_text + "column 6 is \"FILTER\", not \"QUAL\"."},
       {"gt_number_2.vcf",
-       "genfile::BadArgumentError: In argument(s) Number=2 to function genfile::vcf::VCFEntryType::create(): "
-       "\"Number\" of GT field must be encoded as . or 1 in metadata."},
-      {"gp_type_string.vcf",
-       "genfile::BadArgumentError: In argument(s) spec to function genfile::vcf::VCFEntryType::create()"},
+       unusable +
+           "Number=2 to function genfile::vcf::VCFEntryType::create(): \"Number\" of GT field must be encoded as . or "
+           "1 in metadata.."},
+      {"gp_type_string.vcf", unusable +
+                                 "spec to function genfile::vcf::VCFEntryType::create(): \"Type\" of GP field must be "
+                                 "Float or Integer, not String."},
+      {"gp_number_a.vcf",
+       unusable +
+           "Number=A to function genfile::vcf::VCFEntryType::create(): \"Number\" of GP field must be encoded as ., G, "
+           "or a number in metadata (ideally G).."},
       {"duplicate_format.vcf",
-       "genfile::DuplicateKeyError: Key \"FORMAT field with ID=\"DS\"\" is duplicated in source \"result of "
-       "genfile::vcf::get_entry_types\"."},
+       "genfile::DuplicateKeyError: Key \"FORMAT field with ID=\"DS\"\" is duplicated in source \"<file>\"."},
       // A definition that breaks the rules leaves its field undefined.
       {"negative_number.vcf", malformed + "5" + undefined + "\"DS\" is not defined in the metadata."},
       {"absurd_number.vcf", malformed + "5" + undefined + "\"DS\" is not defined in the metadata."},

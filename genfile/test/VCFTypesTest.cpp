@@ -178,11 +178,12 @@ TEST(VCFEntryType, RefusesBadDefinitions) {
   std::string const bad_number = ": \"Number\" must be A, R, G, . or a whole number from 0 to 100000.";
   std::vector<Case> const cases = {
       {"GT", "2", "String", create + "Number=2: \"Number\" of GT field must be encoded as . or 1 in metadata."},
-      {"GT", "1", "Integer", create + "spec"},
+      {"GT", "1", "Integer",
+       create + "spec: \"Type\" of the genotype field GT must be String or Genotype, not Integer"},
       {"PGT", "G", "Genotype", create + "Number=G: \"Number\" of GT field must be encoded as . or 1 in metadata."},
       {"GP", "A", "Float",
        create + "Number=A: \"Number\" of GP field must be encoded as ., G, or a number in metadata (ideally G)."},
-      {"GP", "G", "String", create + "spec"},
+      {"GP", "G", "String", create + "spec: \"Type\" of GP field must be Float or Integer, not String"},
       {"DS", "1", "Double", "error genfile::vcf::types::SimpleType::create() spec = \"Double\""},
       {"DS", "-1", "Float", create + "Number=-1" + bad_number},
       {"DS", "+1", "Float", create + "Number=+1" + bad_number},
@@ -197,7 +198,7 @@ TEST(VCFEntryType, RefusesBadDefinitions) {
   EXPECT_EQ(record([](RecordingEntriesSetter&) {
               VCFEntryType::create({{"ID", "DS"}, {"Number", "1"}});
             }),
-            create + "spec");
+            create + "spec: a definition needs an ID, a Number and a Type");
   // The types that the definitions make.
   EXPECT_TRUE(dynamic_cast<genfile::vcf::GenotypeCallVCFEntryType*>(make_type("GT", ".", "String").get()));
   EXPECT_TRUE(dynamic_cast<genfile::vcf::GenotypeCallVCFEntryType*>(make_type("PGT", "1", "Genotype").get()));

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <vector>
+
 #include "appcontext/get_current_time_as_string.hpp"
 #include "appcontext/program_version.hpp"
 #include "db/Error.hpp"
@@ -52,14 +54,55 @@ char const* const schema_statements[] = {
     "status FROM AnalysisStatus A INNER JOIN Entity E ON E.id == A.analysis_id",
 };
 
+// The names of the shared schema's tables, views and indexes, those made
+// when an analysis is finalised included. No results table may take them.
+char const* const shared_schema_names[] = {
+    "Variant",
+    "Variant_position_index",
+    "VariantIdentifier",
+    "VariantIdentifierIdentifierIndex",
+    "Entity",
+    "EntityData",
+    "EntityRelationship",
+    "EntityDataIndex",
+    "EntityDataView",
+    "EntityRelationshipView",
+    "AnalysisView",
+    "VariantView",
+    "AnalysisStatus",
+    "AnalysisStatusView",
+    "Variant_rsid_index",
+    "VariantIdentifierVariantIndex",
+};
+
+// The entity whose data name an analysis's results (the view of its table).
+char const* const table_variable_name = "table";
+char const* const table_variable_description = "Table holding results of an analysis";
+
 bool is_no_identifier(std::string const& identifier) {
   return identifier == "---" || identifier == ".";
+}
+
+// SQL compares names without regard to the case of ASCII letters.
+std::string folded(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      c = char(c - 'A' + 'a');
+    }
+  }
+  return text;
+}
+
+// The names of the objects that a results table brings.
+std::vector<std::string> results_objects(std::string const& table) {
+  return {table, table + "View", table + "_index"};
 }
 }  // namespace
 }  // namespace impl
 
 DBOutputter::DBOutputter(std::string const& filename, std::string const& analysis_name,
-                         std::string const& analysis_description, Metadata const& metadata)
+                         std::string const& analysis_description, Metadata const& metadata,
+                         std::string const& results_table)
     : m_filename(filename),
       m_connection(db::Connection::create(filename)),
       m_analysis_name(analysis_name),
@@ -78,6 +121,8 @@ DBOutputter::DBOutputter(std::string const& filename, std::string const& analysi
   create_schema();
   construct_statements();
   store_metadata();
+  // In the same transaction, so that two runs at once cannot both take one name.
+  claim_results_table(results_table);
   transaction->commit();
 }
 
@@ -142,6 +187,69 @@ void DBOutputter::store_metadata() {
     }
     value += " (" + i->second.second + ")";
     get_or_create_entity_data(m_analysis_id, option, genfile::VariantEntry(value));
+  }
+}
+
+void DBOutputter::claim_results_table(std::string const& name) {
+  m_results_table = name.empty() ? "Analysis" + std::to_string(m_analysis_id) : name;
+  check_results_table_is_free(m_results_table);
+  // The analysis's "table" names the view, which is what a reader looks at.
+  int64_t const table_variable = get_or_create_entity(impl::table_variable_name, impl::table_variable_description);
+  get_or_create_entity_data(m_analysis_id, table_variable, genfile::VariantEntry(results_view()));
+}
+
+void DBOutputter::check_results_table_is_free(std::string const& table) {
+  std::vector<std::string> const ours = impl::results_objects(table);
+  char const* const kinds[] = {"the table", "its view", "its index"};
+  auto const refuse = [&](std::size_t k, std::string const& owner) {
+    throw genfile::BadArgumentError("kelso::DBOutputter::claim_results_table()", "table_name=\"" + table + "\"",
+                                    "The results table \"" + table + "\" cannot be made in \"" + m_filename +
+                                        "\": " + kinds[k] + " \"" + ours[k] + "\" belongs to " + owner);
+  };
+  for (std::size_t k = 0; k < ours.size(); ++k) {
+    std::string const name = impl::folded(ours[k]);
+    if (name.compare(0, 7, "sqlite_") == 0) {
+      refuse(k, "SQLite itself (names beginning \"sqlite_\" are reserved)");
+    }
+    for (char const* shared : impl::shared_schema_names) {
+      if (impl::folded(shared) == name) {
+        refuse(k, "the schema that all analyses share");
+      }
+    }
+  }
+  // Every analysis records the view of its results table when it names
+  // the table, before the table exists.
+  db::SQLStatement::UniquePtr claims = m_connection->get_statement(
+      "SELECT A.id, A.name, ED.value FROM EntityData ED INNER JOIN Entity A ON A.id == ED.entity_id INNER JOIN "
+      "Entity V ON V.id == ED.variable_id WHERE V.name == ?1 AND V.description == ?2 AND A.id != ?3");
+  claims->bind(1, impl::table_variable_name).bind(2, impl::table_variable_description).bind(3, m_analysis_id);
+  while (claims->step()) {
+    if (claims->is_null(2)) {
+      continue;
+    }
+    std::string const view = claims->get_column<std::string>(2);
+    bool const is_view = view.size() > 4 && impl::folded(view.substr(view.size() - 4)) == "view";
+    std::vector<std::string> const theirs =
+        is_view ? impl::results_objects(view.substr(0, view.size() - 4)) : std::vector<std::string>{view};
+    for (std::size_t k = 0; k < ours.size(); ++k) {
+      for (std::string const& other : theirs) {
+        if (impl::folded(other) == impl::folded(ours[k])) {
+          refuse(k, "analysis " + std::to_string(claims->get_column<int64_t>(0)) + " (\"" +
+                        claims->get_column<std::string>(1) + "\")");
+        }
+      }
+    }
+  }
+  db::SQLStatement::UniquePtr objects = m_connection->get_statement(
+      "SELECT type, name FROM sqlite_master WHERE lower( name ) IN ( lower( ?1 ), lower( ?2 ), lower( ?3 ) )");
+  objects->bind(1, ours[0]).bind(2, ours[1]).bind(3, ours[2]);
+  if (objects->step()) {
+    std::string const found = impl::folded(objects->get_column<std::string>(1));
+    std::size_t k = 0;
+    while (k + 1 < ours.size() && impl::folded(ours[k]) != found) {
+      ++k;
+    }
+    refuse(k, "no analysis: it is a " + objects->get_column<std::string>(0) + " that was made otherwise");
   }
 }
 

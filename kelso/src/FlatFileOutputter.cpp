@@ -46,27 +46,42 @@ FlatFileOutputter::FlatFileOutputter(std::string const& filename, std::string co
       m_sink(statfile::BuiltInTypeStatSink::open(filename)) {}
 
 FlatFileOutputter::~FlatFileOutputter() {
-  // A run that ends before its first variant leaves an earlier results file
-  // as it was; one that ends later keeps the rows it computed.
-  if (m_sink && m_sink->number_of_rows_written() == 0 && number_of_buffered_variants() == 0) {
-    m_sink->discard();
-    return;
+  try {
+    std::string const note = close_incomplete();
+    if (!note.empty()) {
+      std::cerr << note;
+    }
+  } catch (...) {
   }
-  // After a write failure the sink refuses everything; that failure has
-  // already been reported, so there is nothing more to write.
-  if (m_sink && *m_sink) {
+}
+
+std::string FlatFileOutputter::close_incomplete() {
+  if (!m_sink) {
+    return "";
+  }
+  std::string note;
+  if (m_sink->number_of_rows_written() == 0 && number_of_buffered_variants() == 0) {
+    // A run that ends before its first variant leaves nothing behind.
+    m_sink->discard();
+  } else if (*m_sink) {
+    // (After a write failure the sink refuses everything; that failure has
+    // already been reported, and the sink removes its temporary file.)
     try {
       store_and_erase_block();
-      m_sink->close();
-    } catch (std::exception const& e) {
-      try {
-        std::cerr << "!! Error: the results could not be written to \"" << m_filename
-                  << "\": " << impl::describe_error(e) << "\n";
-      } catch (...) {
+      std::string const holder = m_sink->set_aside();
+      if (!holder.empty() && holder != m_filename) {
+        // An earlier results file is not replaced by the rows of a run that
+        // did not complete; the rows are kept for the user to read.
+        note = "!! The " + std::to_string(m_sink->number_of_rows_written()) +
+               " result rows written before the run stopped are in \"" + holder + "\" (incomplete); \"" + m_filename +
+               "\" was left as it was.\n";
       }
-    } catch (...) {
+    } catch (std::exception const& e) {
+      note = "!! Error: the results could not be written to \"" + m_filename + "\": " + impl::describe_error(e) + "\n";
     }
   }
+  m_sink.reset();
+  return note;
 }
 
 void FlatFileOutputter::finalise(long) {

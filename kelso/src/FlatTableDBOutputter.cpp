@@ -1,6 +1,5 @@
 #include "kelso/FlatTableDBOutputter.hpp"
 
-#include <cassert>
 #include <iostream>
 
 #include "db/quote_identifier.hpp"
@@ -13,14 +12,23 @@ namespace {
 // Longest waits, in seconds, for another process that holds the database.
 double const block_max_wait_seconds = 1200;
 double const index_max_wait_seconds = 600;
+
+// table_name, once it is known to be empty (the default) or valid.
+std::string const& checked_table_name(std::string const& table_name) {
+  if (!table_name.empty() && !FlatTableDBOutputter::is_valid_table_name(table_name)) {
+    throw genfile::BadArgumentError("kelso::FlatTableDBOutputter::FlatTableDBOutputter()",
+                                    "table_name=\"" + table_name + "\"", "");
+  }
+  return table_name;
+}
 }  // namespace
 }  // namespace impl
 
 FlatTableDBOutputter::FlatTableDBOutputter(std::string const& filename, std::string const& analysis_name,
-                                           std::string const& analysis_description, Metadata const& metadata)
+                                           std::string const& analysis_description, Metadata const& metadata,
+                                           std::string const& table_name)
     : BufferedStorage("kelso::FlatTableDBOutputter"),
-      m_outputter(filename, analysis_name, analysis_description, metadata),
-      m_table_name("Analysis" + std::to_string(m_outputter.analysis_id())),
+      m_outputter(filename, analysis_name, analysis_description, metadata, impl::checked_table_name(table_name)),
       m_finalised(false) {}
 
 FlatTableDBOutputter::~FlatTableDBOutputter() {
@@ -52,14 +60,6 @@ bool FlatTableDBOutputter::is_valid_table_name(std::string const& name) {
   return true;
 }
 
-void FlatTableDBOutputter::set_table_name(std::string const& name) {
-  assert(!m_insert_data_statement);
-  if (!is_valid_table_name(name)) {
-    throw genfile::BadArgumentError("kelso::FlatTableDBOutputter::set_table_name()", "table_name=\"" + name + "\"", "");
-  }
-  m_table_name = name;
-}
-
 void FlatTableDBOutputter::finalise(long options) {
   if (m_finalised) {
     return;
@@ -68,8 +68,8 @@ void FlatTableDBOutputter::finalise(long options) {
   db::Connection& connection = m_outputter.connection();
   if (options & 1) {
     db::Transaction::UniquePtr transaction = connection.open_transaction(impl::index_max_wait_seconds);
-    connection.run_statement("CREATE INDEX IF NOT EXISTS " + db::quote_identifier(m_table_name + "_index") + " ON " +
-                             db::quote_identifier(m_table_name) + "( variant_id )");
+    connection.run_statement("CREATE INDEX IF NOT EXISTS " + db::quote_identifier(m_outputter.results_index()) +
+                             " ON " + db::quote_identifier(m_outputter.results_table()) + "( variant_id )");
     transaction->commit();
   }
   m_outputter.finalise(options);
@@ -97,8 +97,7 @@ void FlatTableDBOutputter::store_block() {
 
 db::SQLStatement::UniquePtr FlatTableDBOutputter::create_schema() {
   std::vector<std::string> const& variables = variable_names();
-  std::string const table = db::quote_identifier(m_table_name);
-  std::string const view_name = m_table_name + "View";
+  std::string const table = db::quote_identifier(m_outputter.results_table());
   std::string table_sql = "CREATE TABLE IF NOT EXISTS " + table +
                           " ( analysis_id INT NOT NULL REFERENCES Entity( id ), variant_id INT NOT NULL REFERENCES "
                           "Variant( id )";
@@ -112,7 +111,7 @@ db::SQLStatement::UniquePtr FlatTableDBOutputter::create_schema() {
   }
   table_sql += " )";
   insert_sql += " ) VALUES ( " + parameters + " )";
-  std::string const view_sql = "CREATE VIEW IF NOT EXISTS " + db::quote_identifier(view_name) +
+  std::string const view_sql = "CREATE VIEW IF NOT EXISTS " + db::quote_identifier(m_outputter.results_view()) +
                                " AS SELECT V.chromosome, V.position, V.rsid, V.alleleA, V.alleleB, A.name AS "
                                "analysis, T.* FROM " +
                                table +
@@ -122,11 +121,7 @@ db::SQLStatement::UniquePtr FlatTableDBOutputter::create_schema() {
   db::Connection& connection = m_outputter.connection();
   connection.run_statement(table_sql);
   connection.run_statement(view_sql);
-  db::SQLStatement::UniquePtr insert = connection.get_statement(insert_sql);
-  // The analysis's "table" names the view, which is what a reader looks at.
-  int64_t const table_entity = m_outputter.get_or_create_entity("table", "Table holding results of an analysis");
-  m_outputter.get_or_create_entity_data(m_outputter.analysis_id(), table_entity, genfile::VariantEntry(view_name));
-  return insert;
+  return connection.get_statement(insert_sql);
 }
 
 void FlatTableDBOutputter::create_variables() {

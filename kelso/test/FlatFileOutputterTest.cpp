@@ -87,6 +87,13 @@ std::string temporary_file_of(std::string const& filename) {
   return result;
 }
 
+// Moves the temporary file of filename (that a run which did not complete
+// left) to kept, where the reader recognises the compression by the name.
+std::string move_temporary_file_of(std::string const& filename, std::string const& kept) {
+  EXPECT_EQ(std::rename(temporary_file_of(filename).c_str(), kept.c_str()), 0) << "no temporary file of " << filename;
+  return kept;
+}
+
 genfile::SNPIdentifyingData2 make_variant(std::size_t i) {
   return genfile::SNPIdentifyingData2("SNP" + std::to_string(i), "rs" + std::to_string(i),
                                       genfile::GenomePosition(genfile::Chromosome(1 + int(i % 22)), uint32_t(1000 + i)),
@@ -348,7 +355,7 @@ TEST_F(FlatFileOutputterTest, a_new_column_after_the_first_block_is_refused) {
     EXPECT_NO_THROW(outputter.add_variable("x"));
     // The run stops here: the outputter is destroyed without finalise.
   }
-  std::vector<Record> const records = read_results(filename, " ");
+  std::vector<Record> const records = read_results(move_temporary_file_of(filename, path("late-kept.txt")), " ");
   std::vector<Record> const header = select(records, "H");
   ASSERT_EQ(header.size(), 1u);
   EXPECT_EQ(header[0].back(), "x");
@@ -372,7 +379,10 @@ TEST_F(FlatFileOutputterTest, an_interrupted_run_keeps_its_rows_but_has_no_compl
         outputter.store_per_variant_data(make_variant(i), "x", genfile::VariantEntry(0.25));
       }
     }
-    std::vector<Record> const records = read_results(filename, delimiter);
+    // The rows stay in the temporary file: only a completed run gives the file.
+    EXPECT_NE(::access(filename.c_str(), F_OK), 0);
+    std::vector<Record> const records =
+        read_results(move_temporary_file_of(filename, path("kept-" + std::string(name))), delimiter);
     EXPECT_EQ(select(records, "R").size(), 1500u);
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back()[0], "R");
@@ -380,37 +390,62 @@ TEST_F(FlatFileOutputterTest, an_interrupted_run_keeps_its_rows_but_has_no_compl
   }
 }
 
-TEST_F(FlatFileOutputterTest, an_earlier_file_is_replaced_only_once_results_exist) {
+// An earlier results file gives way to a completed run only: the rows of a
+// run that stopped stay in the temporary file, which the note names.
+TEST_F(FlatFileOutputterTest, an_earlier_file_is_replaced_only_by_a_completed_run) {
   struct Case {
     char const* name;
     std::size_t variants;
     bool finalised;
+    bool closed_incomplete;
     bool replaced;
+    bool kept_apart;
   };
   std::vector<Case> const cases = {
-      {"stopped before any variant", 0, false, false},
-      {"stopped after a variant", 1, false, true},
-      {"completed", 1, true, true},
+      {"stopped before any variant", 0, false, true, false, false},
+      {"stopped after a variant", 1, false, true, false, true},
+      {"destroyed after a variant", 1, false, false, false, true},
+      {"completed", 1, true, false, true, false},
+      {"completed, then closed", 1, true, true, true, false},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     std::string const filename = path("earlier.txt");
     std::ofstream(filename) << "earlier results\n";
+    std::string note;
+    std::string temporary;
+    testing::internal::CaptureStderr();
     {
       kelso::FlatFileOutputter outputter(filename, "replacing", kelso::Metadata());
-      EXPECT_NE(temporary_file_of(filename), "") << "the output is opened at construction";
+      temporary = temporary_file_of(filename);
+      EXPECT_NE(temporary, "") << "the output is opened at construction";
       for (std::size_t i = 0; i < c.variants; ++i) {
         outputter.create_new_variant(make_variant(i));
       }
       if (c.finalised) {
         outputter.finalise(1);
       }
+      if (c.closed_incomplete) {
+        note = outputter.close_incomplete();
+        EXPECT_EQ(outputter.close_incomplete(), "") << "a second call has nothing to say";
+      }
     }
+    std::string const destructor_note = testing::internal::GetCapturedStderr();
+    std::string const expected_note = c.kept_apart ? "!! The 1 result rows written before the run stopped are in \"" +
+                                                         temporary + "\" (incomplete); \"" + filename +
+                                                         "\" was left as it was.\n"
+                                                   : "";
+    EXPECT_EQ(c.closed_incomplete ? note : destructor_note, expected_note);
     std::ifstream file(filename);
     std::string first_line;
     std::getline(file, first_line);
     EXPECT_EQ(first_line == "earlier results", !c.replaced) << first_line;
-    EXPECT_EQ(temporary_file_of(filename), "") << "the temporary file is left behind";
+    EXPECT_EQ(temporary_file_of(filename), c.kept_apart ? temporary : "");
+    if (c.kept_apart) {
+      std::vector<Record> const records = read_results(move_temporary_file_of(filename, path("kept.txt")), " ");
+      EXPECT_EQ(select(records, "R").size(), 1u);
+      EXPECT_FALSE(ends_with_completion_line(records));
+    }
   }
 }
 

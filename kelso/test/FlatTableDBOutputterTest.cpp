@@ -42,6 +42,16 @@ kelso::Metadata make_metadata() {
   return metadata;
 }
 
+// A completed analysis in the default table, whose column x holds 0, 1,
+// ... for the first n variants of make_variant.
+void write_completed_analysis(std::string const& filename, std::string const& name, std::size_t n) {
+  kelso::FlatTableDBOutputter outputter(filename, name, "", make_metadata());
+  for (std::size_t i = 0; i < n; ++i) {
+    outputter.store_per_variant_data(make_variant(i), "x", integer(int64_t(i)));
+  }
+  outputter.finalise(1);
+}
+
 class FlatTableDBOutputterTest : public test_support::TemporaryDirectoryTest {};
 }  // namespace
 
@@ -143,17 +153,10 @@ TEST_F(FlatTableDBOutputterTest, a_fresh_database_holds_the_schema_the_analysis_
 
 TEST_F(FlatTableDBOutputterTest, analyses_share_variants_and_entities) {
   std::string const filename = path("shared.db");
-  {
-    kelso::FlatTableDBOutputter outputter(filename, "first", "", make_metadata());
-    for (std::size_t i = 0; i < 3; ++i) {
-      outputter.store_per_variant_data(make_variant(i), "x", integer(int64_t(i)));
-    }
-    outputter.finalise(1);
-  }
+  write_completed_analysis(filename, "first", 3);
   {
     // The same variants (chromosome, position, alleles) under other names.
-    kelso::FlatTableDBOutputter outputter(filename, "second", "", make_metadata());
-    outputter.set_table_name("Second");
+    kelso::FlatTableDBOutputter outputter(filename, "second", "", make_metadata(), "Second");
     std::vector<genfile::SNPIdentifyingData2> variants = {make_variant(0), make_variant(1), make_variant(2),
                                                           make_variant(3)};
     variants[0].set_rsid(genfile::string_utils::slice(std::string("rs_other")));
@@ -226,28 +229,96 @@ TEST_F(FlatTableDBOutputterTest, an_existing_analysis_is_refused_and_other_failu
 
 TEST_F(FlatTableDBOutputterTest, table_names) {
   std::string const filename = path("names.db");
-  kelso::FlatTableDBOutputter outputter(filename, "names", "", make_metadata());
-  for (std::string const name : {"bad-name", "", "a b", "x\"y", "T;DROP"}) {
+  for (std::string const name : {"bad-name", "a b", "x\"y", "T;DROP"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(kelso::FlatTableDBOutputter::is_valid_table_name(name));
     try {
-      outputter.set_table_name(name);
+      kelso::FlatTableDBOutputter outputter(filename, "names", "", make_metadata(), name);
       FAIL() << "expected genfile::BadArgumentError";
     } catch (genfile::BadArgumentError const& e) {
-      EXPECT_EQ(e.function(), "kelso::FlatTableDBOutputter::set_table_name()");
+      EXPECT_EQ(e.function(), "kelso::FlatTableDBOutputter::FlatTableDBOutputter()");
       EXPECT_EQ(e.arguments(), "table_name=\"" + name + "\"");
     }
   }
-  EXPECT_EQ(outputter.get_table_name(), "Analysis4");
+  EXPECT_FALSE(kelso::FlatTableDBOutputter::is_valid_table_name(""));
+  // Refused before the database was opened: there is no file.
+  EXPECT_NE(::access(filename.c_str(), F_OK), 0);
   // Names that SQL would read as a keyword or a number still work.
-  outputter.set_table_name("select");
-  outputter.store_per_variant_data(make_variant(0), "x", integer(1));
-  outputter.finalise(1);
-  kelso::FlatTableDBOutputter numbered(filename, "numbered", "", make_metadata());
-  numbered.set_table_name("2nd");
+  {
+    kelso::FlatTableDBOutputter outputter(filename, "names", "", make_metadata(), "select");
+    EXPECT_EQ(outputter.get_table_name(), "select");
+    outputter.store_per_variant_data(make_variant(0), "x", integer(1));
+    outputter.finalise(1);
+  }
+  kelso::FlatTableDBOutputter numbered(filename, "numbered", "", make_metadata(), "2nd");
   numbered.finalise(1);
   EXPECT_EQ(query_database(filename, "SELECT rsid, x FROM selectView UNION ALL SELECT count(*), NULL FROM \"2ndView\""),
             (Rows{{"rs0", "1"}, {"0", "NULL"}}));
+}
+
+// An analysis writes into a table of its own: a name that another
+// analysis, the shared schema, SQLite or anything else in the file has
+// taken is refused before the analysis is recorded.
+TEST_F(FlatTableDBOutputterTest, a_table_name_that_is_taken_is_refused_before_anything_is_written) {
+  std::string const filename = path("taken.db");
+  write_completed_analysis(filename, "first", 3);
+  test_support::execute_sql(filename, "CREATE TABLE UserTable ( x INT )");
+  // Named, but not written to yet: the run is still going.
+  kelso::FlatTableDBOutputter waiting(filename, "waiting", "", make_metadata(), "Claimed");
+  std::string const waiting_id = query_database(filename, "SELECT id FROM AnalysisView WHERE name == 'waiting'")[0][0];
+  std::vector<Rows> const before =
+      run_queries(filename, {"SELECT * FROM Entity ORDER BY id", "SELECT * FROM EntityData ORDER BY rowid",
+                             "SELECT analysis_id, status FROM AnalysisStatus ORDER BY rowid",
+                             "SELECT type, name FROM sqlite_master ORDER BY name"});
+
+  std::string const file = "\"" + filename + "\": ";
+  struct Case {
+    std::string name, owner;
+  };
+  std::vector<Case> const cases = {
+      {"Analysis4", "the table \"Analysis4\" belongs to analysis 4 (\"first\")"},
+      {"analysis4", "the table \"analysis4\" belongs to analysis 4 (\"first\")"},
+      {"Analysis4View", "the table \"Analysis4View\" belongs to analysis 4 (\"first\")"},
+      {"claimed", "the table \"claimed\" belongs to analysis " + waiting_id + " (\"waiting\")"},
+      {"Variant", "the table \"Variant\" belongs to the schema that all analyses share"},
+      {"Analysis", "its view \"AnalysisView\" belongs to the schema that all analyses share"},
+      {"Variant_rsid", "its index \"Variant_rsid_index\" belongs to the schema that all analyses share"},
+      {"sqlite_results",
+       "the table \"sqlite_results\" belongs to SQLite itself (names beginning \"sqlite_\" are "
+       "reserved)"},
+      {"usertable", "the table \"usertable\" belongs to no analysis: it is a table that was made otherwise"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      kelso::FlatTableDBOutputter outputter(filename, "second", "", make_metadata(), c.name);
+      FAIL() << "expected genfile::BadArgumentError";
+    } catch (genfile::BadArgumentError const& e) {
+      EXPECT_EQ(e.function(), "kelso::DBOutputter::claim_results_table()");
+      EXPECT_EQ(e.arguments(), "table_name=\"" + c.name + "\"");
+      EXPECT_EQ(e.message(), "The results table \"" + c.name + "\" cannot be made in " + file + c.owner);
+    }
+  }
+  // Every table, view and index of the shared schema, whatever its kind.
+  for (SQLRow const& row : query_database(filename,
+                                          "SELECT name FROM sqlite_master WHERE name NOT LIKE 'Analysis4%' "
+                                          "AND name NOT LIKE 'sqlite%' AND name != 'UserTable'")) {
+    SCOPED_TRACE(row[0]);
+    EXPECT_THROW(kelso::FlatTableDBOutputter(filename, "second", "", make_metadata(), row[0]),
+                 genfile::BadArgumentError);
+  }
+  EXPECT_EQ(run_queries(filename, {"SELECT * FROM Entity ORDER BY id", "SELECT * FROM EntityData ORDER BY rowid",
+                                   "SELECT analysis_id, status FROM AnalysisStatus ORDER BY rowid",
+                                   "SELECT type, name FROM sqlite_master ORDER BY name"}),
+            before);
+  // A free name is taken as it is given.
+  kelso::FlatTableDBOutputter second(filename, "second", "", make_metadata(), "Second");
+  second.store_per_variant_data(make_variant(0), "x", integer(7));
+  second.finalise(1);
+  EXPECT_EQ(query_database(filename,
+                           "SELECT analysis, x FROM SecondView UNION ALL SELECT analysis, count(*) FROM "
+                           "Analysis4View"),
+            (Rows{{"second", "7"}, {"first", "3"}}));
 }
 
 TEST_F(FlatTableDBOutputterTest, an_unfinished_run_keeps_its_rows_but_is_not_completed) {
@@ -261,8 +332,7 @@ TEST_F(FlatTableDBOutputterTest, an_unfinished_run_keeps_its_rows_but_is_not_com
   }
   {
     // A run without variants still makes its table, with the declared columns.
-    kelso::FlatTableDBOutputter outputter(filename, "empty", "", make_metadata());
-    outputter.set_table_name("Empty");
+    kelso::FlatTableDBOutputter outputter(filename, "empty", "", make_metadata(), "Empty");
     outputter.add_variable("declared");
     outputter.finalise(1);
   }

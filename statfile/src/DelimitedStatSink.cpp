@@ -108,13 +108,22 @@ void DelimitedStatSink::flush() {
 }
 
 void DelimitedStatSink::close() {
+  finish(true);
+}
+
+std::string DelimitedStatSink::set_aside() {
+  return finish(false);
+}
+
+std::string DelimitedStatSink::finish(bool replace) {
   if (!has_stream()) {
     // A failed output stays failed, however often it is closed.
     if (m_failed) {
       report_failure();
     }
-    return;
+    return "";
   }
+  std::string holder;
   bool const failed_before = m_failed;
   if (!m_failed) {
     try {
@@ -126,7 +135,12 @@ void DelimitedStatSink::close() {
   try {
     // Reports a failure to write the last bytes (a gzip trailer, the final
     // buffer), which destroying the stream could not.
-    genfile::close_output_file(*stream);
+    if (replace) {
+      genfile::close_output_file(*stream);
+      holder = m_filename;
+    } else {
+      holder = genfile::set_aside_output_file(*stream);
+    }
   } catch (genfile::InputError const&) {
     m_failed = true;
     m_buffer.clear();
@@ -138,6 +152,7 @@ void DelimitedStatSink::close() {
   if (m_failed) {
     report_failure();
   }
+  return holder;
 }
 
 void DelimitedStatSink::write_header() {

@@ -53,8 +53,9 @@ public:
   // input (see format_error) and every refusal of the run are written to
   // params.errors (the standard error stream and the log) and turned into
   // appcontext::HaltProgramWithReturnCode(-1); every other exception passes
-  // to the caller. Nothing ends the process directly, so the sink's
-  // destructor still writes the rows already computed.
+  // to the caller. On every such path the sink keeps the rows already
+  // computed (kelso::Storage::close_incomplete) and its note on where they
+  // are follows the message.
   void process();
 
   // Finishes the results sink after process(): writes the buffered rows and
@@ -204,9 +205,11 @@ public:
       genfile::CohortIndividualSource::ColumnSpec const& column_spec,
       std::vector<genfile::CrossCohortCovariateValueMapping*> const& value_mappings) const;
 
-  // Sizes the chunk buffer: -chunk records with one genotype matrix per
-  // cohort and one entry per requested model. Runs once, after the sample
-  // tables are read.
+  // Prepares the chunk buffer: records with one genotype matrix per cohort
+  // and one entry per requested model, as many as -chunk or the variants of
+  // cohort 1 when it tells their number and it is smaller; for a source
+  // that does not, read_chunk adds records up to -chunk as variants come.
+  // Runs once, after the sample tables are read.
   void set_storage();
   // Reads the next chunk of variants from every cohort into the chunk buffer
   // and returns how many were read (0 when the data are exhausted, and on
@@ -277,6 +280,11 @@ private:
   // The phenotype choice of read_sample_files for -pheno and for -mpheno.
   int choose_single_phenotype();
   int choose_multiple_phenotypes();
+  // Record j of the chunk buffer, added (from the prototype) when missing.
+  PerSnpData& chunk_record(std::size_t j);
+
+  // An empty chunk record of the run's shape (set_storage).
+  PerSnpData m_record_prototype;
 };
 
 }  // namespace core

@@ -22,10 +22,11 @@ namespace impl {
 class LineReader;
 
 // The legend's variants, each at chromosome. legend names the file in
-// errors: genfile::MalformedInputError (line from 0) for a missing header or
-// one of fewer than four fields, a line whose number of fields (split at
-// single blanks) differs from the header's, and a position that is not a
-// whole number from 0 to 4294967295.
+// errors: genfile::MalformedInputError (line from 0) for a missing header,
+// one of fewer than four fields or one whose second field is a position (a
+// legend without its header), a line whose number of fields (split at
+// single blanks) differs from the header's, an empty identifier or allele,
+// and a position that is not a whole number from 0 to 4294967295.
 std::vector<SNPIdentifyingData2> read_legend(std::string const& legend, Chromosome chromosome, LineReader& reader);
 }  // namespace impl
 
@@ -57,7 +58,9 @@ public:
   std::string get_source_spec() const override;
 
 protected:
-  // Variant k (the number read so far) of the legend.
+  // Variant k (the number read so far) of the legend. Past the last one,
+  // a haplotype file with a further line that is not blank is a
+  // genfile::MalformedInputError on that line: the files do not match.
   void get_snp_identifying_data_impl(IntegerSetter const& set_number_of_samples, StringSetter const& set_SNPID,
                                      StringSetter const& set_RSID, ChromosomeSetter const& set_chromosome,
                                      SNPPositionSetter const& set_SNP_position, AlleleSetter const& set_allele1,
@@ -84,6 +87,10 @@ private:
 
   // Reads the current variant's haplotype line into *line.
   void read_haplotype_line(std::string* line);
+  // Once the legend's variants are exhausted: throws
+  // genfile::MalformedInputError when the haplotype file has a further line
+  // that is not blank.
+  void check_no_haplotype_lines_left();
 };
 }  // namespace genfile
 

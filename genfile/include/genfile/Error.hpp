@@ -86,6 +86,7 @@ private:
 // A value that must be present is missing; formats as MalformedInputError.
 struct UnexpectedMissingValueError : public MalformedInputError {
   UnexpectedMissingValueError(std::string const& source, int line, int column);
+  UnexpectedMissingValueError(std::string const& source, std::string const& message, int line, int column);
   char const* what() const noexcept override { return "genfile::UnexpectedMissingValueError"; }
 };
 

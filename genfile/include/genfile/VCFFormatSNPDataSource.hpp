@@ -30,10 +30,12 @@ public:
   // Opens the file and reads its metadata and column header. metadata,
   // when given, replaces the file's own for everything but the count of
   // metadata lines. Throws the file-opening error; the metadata parser's
-  // errors; the errors of genfile::vcf::get_entry_types for bad INFO or
-  // FORMAT definitions; genfile::MalformedInputError on the header's line
-  // when the header is missing, has fewer than nine columns or misnames
-  // one of #CHROM POS ID REF ALT QUAL FILTER INFO FORMAT.
+  // errors; for INFO or FORMAT definitions that cannot be used,
+  // genfile::InputError naming the file (with the reason of
+  // genfile::vcf::get_entry_types) and genfile::DuplicateKeyError naming
+  // the file; genfile::MalformedInputError on the header's line when the
+  // header is missing, has fewer than nine columns or misnames one of
+  // #CHROM POS ID REF ALT QUAL FILTER INFO FORMAT (the message says which).
   explicit VCFFormatSNPDataSource(std::string const& filename,
                                   boost::optional<Metadata> const& metadata = boost::optional<Metadata>());
 
@@ -54,8 +56,9 @@ protected:
   // the first and SNPID the second. allele1 is REF ("?" for "."), allele2
   // the ALT allele when there is exactly one and it is not ".", else "?".
   // A line cut short, or a column holding a space or carriage return, is
-  // malformed at that column; so are a POS that is not a whole number and
-  // an INFO column that repeats an item. The last line needs no newline.
+  // malformed at that column; so are an empty CHROM, POS, REF or ALT, a POS
+  // that is not a whole number and an INFO column that repeats an item.
+  // The last line needs no newline.
   // A damaged compressed file is malformed on the line being read.
   void get_snp_identifying_data_impl(IntegerSetter const& set_number_of_samples, StringSetter const& set_SNPID,
                                      StringSetter const& set_RSID, ChromosomeSetter const& set_chromosome,
@@ -64,7 +67,10 @@ protected:
   // Checks FORMAT (column 8: no space or carriage return, every name
   // defined, GT first if present, no name twice) and that sample columns
   // follow exactly when the header names samples (column 9), and returns
-  // the reader of the line's sample data.
+  // the reader of the line's sample data. The reader's get() throws
+  // genfile::OperationUnsupportedError (source: the file) for a field that
+  // is not in the line's FORMAT; its operation names the field, the line
+  // and the FORMAT.
   VariantDataReader::UniquePtr read_variant_data_impl() override;
   // The same checks, without reading the sample values.
   void ignore_snp_probability_data_impl() override;

@@ -80,6 +80,15 @@ std::unique_ptr<std::ostream> open_text_file_for_replacement(std::string const& 
 // Never throws; nothing may be written afterwards.
 void discard_output_file(std::ostream& stream);
 
+// Completes a stream returned by open_text_file_for_replacement as
+// close_output_file does, except that a temporary file is left where it is,
+// under its temporary name, and the file it was to replace keeps its old
+// contents: for the output of a run that did not complete. Returns the name
+// of the file that holds the output (the temporary name, or the name given
+// when the stream was written directly; "" for any other stream). Throws as
+// close_output_file does; the temporary file is then removed.
+std::string set_aside_output_file(std::ostream& stream);
+
 // Completes a stream returned by open_text_file_for_output or
 // open_binary_file_for_output: writes what it holds and the gzip trailer,
 // then closes the file (the standard output is flushed, not closed). Throws

@@ -21,6 +21,29 @@ namespace {
 bool is_quoted(std::string const& text) {
   return text.size() >= 2 && text.front() == '"' && text.back() == '"';
 }
+
+std::string const expected_first_line = "expected the first line ##fileformat=VCFv4.0, VCFv4.1 or VCFv4.2";
+
+// Why a file whose first line does not begin with "##" is no VCF file, read
+// from the start of that line; the reading is given up afterwards.
+std::string describe_start_of_file(std::istream& stream) {
+  char start[3] = {};
+  std::streamsize count = 0;
+  try {
+    stream.clear();
+    stream.read(start, 3);
+    count = stream.gcount();
+  } catch (std::exception const&) {
+    // The damage is reported where it is met; here only the start matters.
+  }
+  if (count == 0) {
+    return "the file is empty; " + expected_first_line;
+  }
+  if (count == 3 && std::string(start, 3) == "\xEF\xBB\xBF") {
+    return "the file begins with a byte-order mark; " + expected_first_line + " as its very first characters";
+  }
+  return expected_first_line;
+}
 }  // namespace
 }  // namespace impl
 
@@ -36,8 +59,9 @@ void StrictMetadataParser::setup(std::istream& stream) {
 
 std::string StrictMetadataParser::read_version(std::istream& stream) {
   Metadata first_line;
-  if (!read_metadata_line(stream, 0, first_line) || first_line.count("fileformat") != 1) {
-    fail(0);
+  bool const is_metadata_line = read_metadata_line(stream, 0, first_line);
+  if (!is_metadata_line || first_line.count("fileformat") != 1) {
+    fail(0, is_metadata_line ? impl::expected_first_line : impl::describe_start_of_file(stream));
   }
   return first_line.find("fileformat")->second.at("version");
 }
@@ -59,8 +83,11 @@ bool StrictMetadataParser::read_metadata_line(std::istream& stream, std::size_t 
       return false;
     }
     int const second = stream.peek();
-    if (first == '\t' || second == '\t' || second == std::char_traits<char>::eof()) {
-      fail(line_index);
+    if (first == '\t' || second == '\t') {
+      fail(line_index, "the line begins with a tab; expected a metadata line (##key=value) or the #CHROM header");
+    }
+    if (second == std::char_traits<char>::eof()) {
+      fail(line_index, "the file ends after the first character of a line; expected the #CHROM header and the data");
     }
     if (first != '#' || second != '#') {
       stream.unget();
@@ -77,8 +104,17 @@ bool StrictMetadataParser::read_metadata_line(std::istream& stream, std::size_t 
   } catch (std::ios_base::failure const& e) {
     fail(line_index, e.what());
   }
-  if (at_end_of_input || text.find('\t') != std::string::npos) {
-    fail(line_index);
+  // A file whose lines end in CR alone is one long line; with CR LF the
+  // version itself would end in CR. Either way the first line tells.
+  if (line_index == 0 && text.find('\r') != std::string::npos) {
+    fail(line_index,
+         "the line holds a carriage return; expected lines that end in a newline alone (not CR LF, and not CR)");
+  }
+  if (at_end_of_input) {
+    fail(line_index, "the file ends in this metadata line; expected a newline, then the #CHROM header and the data");
+  }
+  if (text.find('\t') != std::string::npos) {
+    fail(line_index, "the metadata line holds a tab; expected ##key=value without tabs");
   }
   try {
     metadata.insert(parse_meta_line(line_index, text));

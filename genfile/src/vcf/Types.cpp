@@ -181,7 +181,7 @@ void VCFEntryType::parse_elts(std::vector<string_utils::slice> const& elts, Entr
 VCFEntryType::UniquePtr VCFEntryType::create(Spec const& spec) {
   char const* const function = "genfile::vcf::VCFEntryType::create()";
   if (spec.count("ID") == 0 || spec.count("Number") == 0 || spec.count("Type") == 0) {
-    throw BadArgumentError(function, "spec", "");
+    throw BadArgumentError(function, "spec", "a definition needs an ID, a Number and a Type");
   }
   std::string const& id = impl::required(spec, "ID");
   std::string const& number = impl::required(spec, "Number");
@@ -192,7 +192,8 @@ VCFEntryType::UniquePtr VCFEntryType::create(Spec const& spec) {
                              "\"Number\" of GT field must be encoded as . or 1 in metadata.");
     }
     if (type != "String" && type != "Genotype") {
-      throw BadArgumentError(function, "spec", "");
+      throw BadArgumentError(function, "spec",
+                             "\"Type\" of the genotype field " + id + " must be String or Genotype, not " + type);
     }
     return UniquePtr(new GenotypeCallVCFEntryType());
   }
@@ -202,7 +203,7 @@ VCFEntryType::UniquePtr VCFEntryType::create(Spec const& spec) {
                              "\"Number\" of GP field must be encoded as ., G, or a number in metadata (ideally G).");
     }
     if (type != "Float" && type != "Integer") {
-      throw BadArgumentError(function, "spec", "");
+      throw BadArgumentError(function, "spec", "\"Type\" of GP field must be Float or Integer, not " + type);
     }
     return UniquePtr(new OnePerGenotypeVCFEntryType(SimpleType::create("Probability", "identity")));
   }

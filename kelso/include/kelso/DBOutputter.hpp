@@ -26,14 +26,21 @@ namespace kelso {
 class DBOutputter {
 public:
   // Opens or creates the database, creates the shared schema where missing,
-  // and records the analysis (status "incomplete", its tool and options) in
-  // one transaction. Throws genfile::BadArgumentError when an analysis with
-  // this name and description exists already, and the db::Error family for
-  // every other failure (a file that cannot be opened or written, a database
-  // locked by another process for more than 20 minutes); the database is
-  // then unchanged.
+  // and records the analysis (status "incomplete", its tool and options)
+  // and the name of its results table in one transaction: results_table,
+  // or "Analysis" and the analysis id when it is empty. The table, its view
+  // "<table>View" and its index "<table>_index" are made later by the
+  // caller. Throws genfile::BadArgumentError when an analysis with this name
+  // and description exists already, and when one of those three names
+  // (compared as SQL compares them, without regard to case) is taken: by
+  // the results of another analysis (made or only named), by the shared
+  // schema, by SQLite (names beginning "sqlite_") or by any other object in
+  // the file; the message names the file, the object and its owner. Throws
+  // the db::Error family for every other failure (a file that cannot be
+  // opened or written, a database locked by another process for more than
+  // 20 minutes). After an error the database is unchanged.
   DBOutputter(std::string const& filename, std::string const& analysis_name, std::string const& analysis_description,
-              Metadata const& metadata);
+              Metadata const& metadata, std::string const& results_table = "");
   // Releases the statements and the connection; writes nothing, so an
   // analysis that was not finalised stays "incomplete".
   ~DBOutputter();
@@ -44,6 +51,10 @@ public:
   db::Connection& connection() { return *m_connection; }
   std::string const& get_filename() const { return m_filename; }
   int64_t analysis_id() const { return m_analysis_id; }
+  // The name of the analysis's results table, and of its view and index.
+  std::string const& results_table() const { return m_results_table; }
+  std::string results_view() const { return m_results_table + "View"; }
+  std::string results_index() const { return m_results_table + "_index"; }
 
   // The following write to the database and belong inside a transaction of
   // connection().
@@ -83,6 +94,7 @@ private:
   db::SQLStatement::UniquePtr m_find_variant_identifier_statement;
   db::SQLStatement::UniquePtr m_insert_variant_identifier_statement;
   int64_t m_analysis_id;
+  std::string m_results_table;
   int64_t m_is_a;
   int64_t m_used_by;
   EntityCache m_entity_cache;
@@ -90,6 +102,13 @@ private:
   void create_schema();
   void construct_statements();
   void store_metadata();
+  // Names the results table (see the constructor), after checking that its
+  // names are free, and records the name of its view as the analysis's
+  // "table".
+  void claim_results_table(std::string const& name);
+  // Throws when one of the results table's names is taken (see the
+  // constructor).
+  void check_results_table_is_free(std::string const& name);
   void load_entities();
   void start_analysis();
   void end_analysis();

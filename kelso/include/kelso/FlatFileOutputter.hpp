@@ -22,18 +22,15 @@ public:
 
   // Opens the output now, so that an unusable name fails before any
   // analysis runs: a regular file is written under a temporary name in its
-  // folder and replaces filename only when the outputter is finalised or
-  // destroyed after rows were stored, so an existing file keeps its contents
-  // until then. The description and the table follow with the first block
-  // of rows. Throws genfile::ResourceNotOpenedError naming the file and the
-  // reason when it cannot be opened.
+  // folder ("<filename>.tmp-" and six characters) and replaces filename only
+  // when the outputter is finalised, so an existing file keeps its contents
+  // until the run completes. The description and the table follow with the
+  // first block of rows. Throws genfile::ResourceNotOpenedError naming the
+  // file and the reason when it cannot be opened.
   FlatFileOutputter(std::string const& filename, std::string const& analysis_name, Metadata const& metadata);
 
-  // Before any variant was stored (a run stopped at its start), removes the
-  // temporary file, leaving an existing file untouched. Otherwise writes the
-  // rows still buffered and closes the file without a completion line, so
-  // an interrupted run is told apart from a finished one. Never throws: a
-  // failure is reported on the standard error stream.
+  // Unless finalised: close_incomplete(), with its note written to the
+  // standard error stream. Never throws.
   ~FlatFileOutputter();
 
   // Writes the remaining rows and the line "# Completed successfully at
@@ -42,6 +39,15 @@ public:
   // writing fails (the earlier file then stays). Once finalised, the
   // outputter writes nothing more.
   void finalise(long options) override;
+
+  // Before any variant was stored (a run stopped at its start), removes the
+  // temporary file. Otherwise writes the rows still buffered and closes the
+  // temporary file without a completion line, leaving it under its own name
+  // beside filename, and returns a note that names it (none when the output
+  // was written directly: "-", a device, a file rewritten in place).
+  // Either way an existing file keeps its contents. A failure to write is
+  // returned as the note.
+  std::string close_incomplete() override;
 
   std::string const& get_filename() const { return m_filename; }
 

@@ -25,9 +25,14 @@ public:
   typedef std::unique_ptr<FlatTableDBOutputter> UniquePtr;
 
   // Opens or creates the database and records the analysis as
-  // "incomplete"; see kelso::DBOutputter for what it throws.
+  // "incomplete", with table_name as the name of its results table ("" for
+  // the default). Throws genfile::BadArgumentError with the arguments
+  // table_name="<name>" for a name that is not valid, before the database
+  // is opened; see kelso::DBOutputter for the rest, a name that another
+  // analysis or the shared schema has taken among them.
   FlatTableDBOutputter(std::string const& filename, std::string const& analysis_name,
-                       std::string const& analysis_description, Metadata const& metadata);
+                       std::string const& analysis_description, Metadata const& metadata,
+                       std::string const& table_name = "");
   // Writes the rows still buffered, so that an interrupted run keeps what it
   // computed, but leaves the analysis "incomplete": only finalise() marks it
   // completed. Never throws: a failure is reported on the standard error
@@ -36,11 +41,7 @@ public:
 
   // True for a non-empty name of letters A-Z and a-z, digits and underscores.
   static bool is_valid_table_name(std::string const& name);
-  // Names the results table; only before the first block is stored
-  // (asserted). Throws genfile::BadArgumentError with the arguments
-  // table_name="<name>" for a name that is not valid.
-  void set_table_name(std::string const& name);
-  std::string const& get_table_name() const { return m_table_name; }
+  std::string const& get_table_name() const { return m_outputter.results_table(); }
 
   // Writes the remaining rows (creating the table and view even when there
   // are none), indexes the table by variant when bit value 1 of options is
@@ -50,7 +51,6 @@ public:
 
 private:
   DBOutputter m_outputter;
-  std::string m_table_name;
   db::SQLStatement::UniquePtr m_insert_data_statement;
   bool m_finalised;
 

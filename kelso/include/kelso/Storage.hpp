@@ -18,7 +18,8 @@ namespace kelso {
 // 2. for each variant in file order, create_new_variant(snp) and then any
 //    number of store_per_variant_data(snp, name, value) with that snp;
 // 3. finalise() once after the last variant;
-// 4. destruction, which also happens on error paths without finalise().
+// 4. destruction, which also happens on error paths without finalise(),
+//    where close_incomplete() may come first.
 // Columns are the registered variable names in order of first appearance;
 // names may be added only until the first block of rows has been stored.
 class Storage {
@@ -51,6 +52,12 @@ public:
   // Stores the remaining rows and closes the output; the meaning of the
   // option bits is up to the implementation (1: create database indexes).
   virtual void finalise(long options) { (void)options; }
+
+  // For a run that stops before finalise(): stores the rows still buffered,
+  // without letting them pass for the results of a completed run, and
+  // returns a note saying where they are, to go with the run's error ("" when
+  // there is nothing to say). Never throws; the sink writes nothing more.
+  virtual std::string close_incomplete() { return ""; }
 };
 }  // namespace kelso
 

@@ -52,6 +52,11 @@ public:
   // when that fails or an earlier write failed (the replaced file then keeps
   // its contents), also when called again.
   void close() override;
+  // As close(), but a temporary file stays beside filename under its own
+  // name (see genfile::set_aside_output_file), which is returned; filename
+  // keeps its contents. The name given is returned when there is no
+  // temporary file ("-", a device, a file rewritten in place).
+  std::string set_aside() override;
   // Abandons the output: the file it was to replace keeps its contents.
   void discard() override;
 
@@ -94,6 +99,9 @@ private:
   template <typename Integer>
   void append_integer(Integer value);
   void write_buffer_if_large();
+  // close() (replace) or set_aside(); the name of the file that holds the
+  // output.
+  std::string finish(bool replace);
   void write_buffer();
   // Applies operation to the stream; a failure of the stream (its own
   // error, another exception or the fail state) marks the sink failed and

@@ -99,6 +99,15 @@ public:
   // Finishes the output and reports a failure to do so by throwing; after
   // it nothing more may be written. The destructor closes without throwing.
   virtual void close() {}
+  // Finishes the output as close() does, but where the output replaces a
+  // file only when it is complete, keeps it apart under a name of its own
+  // and leaves that file as it was: for an output that is not complete.
+  // Returns the name of the file that holds the output ("" when there is
+  // none to name).
+  virtual std::string set_aside() {
+    close();
+    return "";
+  }
   // Abandons the output instead of finishing it: an output that replaces a
   // file only when it is complete leaves that file as it was. Never throws;
   // after it nothing more may be written.

@@ -25,8 +25,10 @@ public:
   // Reads the metadata from the current position of stream, naming it
   // spec in errors, and leaves the stream at the first character of the
   // first line that does not begin with "##" (normally the column header).
-  // Errors are genfile::MalformedInputError(spec, 0-based line, no column):
-  // a first line that is not a valid fileformat line (line 0); a tab as the
+  // Errors are genfile::MalformedInputError(spec, 0-based line, no column,
+  // a message saying what was expected): an empty file, one that begins
+  // with a byte-order mark, a first line that holds a carriage return (CR
+  // or CR LF line ends) or is not a valid fileformat line (line 0); a tab as the
   // first or second character of a line or anywhere in a metadata line; a
   // metadata line that ends the input without a newline; a stream that
   // fails to read (a damaged gzip file: the message says why). A fileformat
