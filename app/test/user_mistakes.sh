@@ -31,7 +31,7 @@ check quantitative_priors_gen 'ERROR : if you want to fit -bayesian 4 for a quan
         Not given: -prior_qt_mean_q, -prior_qt_V_q. Give each a value, as in the examples of the README.' \
   -data a.gen a.sample -pheno bmi -method expected -bayesian 4 -prior_qt_mean_b 0 -prior_qt_V_b 0.04 \
   -prior_qt_a 2 -prior_qt_b 1 -o "$work/out.txt"
-check gen_as_vcf '!! Error: (genfile::MalformedInputError): Source "a.gen" is malformed on line 1.
+check gen_as_vcf '!! Error: (genfile::MalformedInputError): Source "a.gen" is malformed on line 1: expected the first line ##fileformat=VCFv4.0, VCFv4.1 or VCFv4.2.
 !! "a.gen" was opened as vcf, as -filetype vcf asks. If it holds another format, name that with -filetype: '"$filetypes"'
 !! Quitting.' -data a.gen a.sample -filetype vcf "${summary[@]}"
 check text_as_bgen '(540102714 bytes expected, 475 found).
