@@ -6,7 +6,8 @@
 #
 # Name every piece that was to run, in order. Each must have completed: a
 # piece whose results file is missing failed at its start (or never ran),
-# one with only a <name>.tmp- file beside it was killed while it ran, and
+# one with only a <name>.tmp- file beside it stopped while it ran (killed,
+# or ended by an error after writing rows, which stay in that file), and
 # one without the closing "# Completed successfully" line stopped on an
 # error; a results file older than a .tmp- file beside it is an earlier
 # run's. Only when every piece completed, with the same columns, are their
@@ -27,8 +28,9 @@ contents() {
 bad=0
 header=
 for piece in "$@"; do
-  # The temporary file of a run that was killed, written after the results
-  # file (a leftover of a killed run that a later run replaced is older).
+  # The temporary file of a run that was killed or failed after writing rows,
+  # written after the results file (a leftover of such a run that a later run
+  # replaced is older).
   leftover=
   while IFS= read -r file; do
     if [ ! -e "$piece" ] || [ "$file" -nt "$piece" ]; then
@@ -37,13 +39,13 @@ for piece in "$@"; do
   done < <(compgen -G "$piece.tmp-*")
   if [ ! -e "$piece" ]; then
     if [ -n "$leftover" ]; then
-      echo "$piece: was killed while it ran (only $leftover is there); see its log and run it again" >&2
+      echo "$piece: stopped while it ran, killed or on an error (only $leftover is there); see its log and run it again" >&2
     else
       echo "$piece: is missing: the piece failed at its start or never ran; see its log" >&2
     fi
     bad=1
   elif [ -n "$leftover" ]; then
-    echo "$piece: a later run of the piece was killed ($leftover is newer), so this file is an earlier run's;" \
+    echo "$piece: a later run of the piece stopped while it ran ($leftover is newer), so this file is an earlier run's;" \
       "see its log and run the piece again" >&2
     bad=1
   elif ! contents "$piece" | grep -q '^# Completed successfully'; then

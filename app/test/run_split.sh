@@ -81,7 +81,7 @@ join_status() {
 join_status refused "$work"/pieces/piece-{1..5}.txt
 expect_status refused 1
 expect_screen refused "$work/pieces/piece-4.txt: is missing: the piece failed at its start or never ran; see its log"
-expect_screen refused "$work/pieces/piece-5.txt: was killed while it ran (only $work/pieces/piece-5.txt.tmp-"
+expect_screen refused "$work/pieces/piece-5.txt: stopped while it ran, killed or on an error (only $work/pieces/piece-5.txt.tmp-"
 expect_no_screen refused "piece-3"
 if [ -s "$work/refused.txt" ]; then
   fail "refused: the join wrote rows"
@@ -92,7 +92,7 @@ cp "$work/pieces/piece-3.txt" "$work/pieces/piece-5.txt"
 touch -d '1 hour ago' "$work/pieces/piece-5.txt"
 join_status stale "$work"/pieces/piece-{3,5}.txt
 expect_status stale 1
-expect_screen stale "$work/pieces/piece-5.txt: a later run of the piece was killed"
+expect_screen stale "$work/pieces/piece-5.txt: a later run of the piece stopped while it ran"
 touch -d '2 hours ago' "$work"/pieces/piece-5.txt.tmp-*
 join_status rerun "$work"/pieces/piece-{3,5}.txt
 expect_status rerun 0
