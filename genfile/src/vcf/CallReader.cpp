@@ -110,12 +110,34 @@ CallReader::CallReader(std::size_t number_of_samples, std::size_t number_of_alle
     : m_number_of_samples(number_of_samples),
       m_number_of_alleles(number_of_alleles),
       m_format_elts(impl::parse_format(format)),
-      m_data(std::move(data)),
+      m_owned_data(std::move(data)),
+      m_data(m_owned_data),
       m_entry_types(entry_types),
       m_entries_by_position(impl::get_entries_by_position(m_format_elts, entry_types)),
+      m_owned_workspace(new Workspace()),
+      m_workspace(*m_owned_workspace),
       m_strict_mode(true),
       m_split(false),
       m_genotypes_loaded(false) {
+  check_counts();
+}
+
+CallReader::CallReader(std::size_t number_of_samples, std::size_t number_of_alleles, std::string const& format,
+                       string_utils::slice const& data, EntryTypes const& entry_types, Workspace& workspace)
+    : m_number_of_samples(number_of_samples),
+      m_number_of_alleles(number_of_alleles),
+      m_format_elts(impl::parse_format(format)),
+      m_data(data),
+      m_entry_types(entry_types),
+      m_entries_by_position(impl::get_entries_by_position(m_format_elts, entry_types)),
+      m_workspace(workspace),
+      m_strict_mode(true),
+      m_split(false),
+      m_genotypes_loaded(false) {
+  check_counts();
+}
+
+void CallReader::check_counts() const {
   char const* const function = "genfile::vcf::CallReader::CallReader()";
   if (m_number_of_alleles == 0) {
     throw BadArgumentError(function, "number_of_alleles = " + std::to_string(m_number_of_alleles), "");
@@ -156,19 +178,19 @@ void CallReader::split_data() {
                     std::to_string(m_number_of_samples));
   }
   std::size_t const format_size = m_format_elts.size();
-  m_components.clear();
-  m_component_counts.clear();
-  m_component_starts.clear();
-  m_components.reserve(m_number_of_samples * std::max<std::size_t>(format_size, 1));
-  m_component_counts.reserve(m_number_of_samples);
-  m_component_starts.reserve(m_number_of_samples + 1);
-  char const* const data = m_data.data();
+  m_workspace.components.clear();
+  m_workspace.component_counts.clear();
+  m_workspace.component_starts.clear();
+  m_workspace.components.reserve(m_number_of_samples * std::max<std::size_t>(format_size, 1));
+  m_workspace.component_counts.reserve(m_number_of_samples);
+  m_workspace.component_starts.reserve(m_number_of_samples + 1);
+  char const* const data = m_data.begin();
   std::size_t const size = m_data.size();
   std::size_t start = 0;
   for (std::size_t sample = 0; sample < m_number_of_samples; ++sample) {
     void const* const tab = std::memchr(data + start, '\t', size - start);
     std::size_t const end = tab ? std::size_t(static_cast<char const*>(tab) - data) : size;
-    m_component_starts.push_back(m_components.size());
+    m_workspace.component_starts.push_back(m_workspace.components.size());
     // An empty sample column has no components at all.
     std::uint32_t count = 0;
     for (std::size_t component_start = start; end > start;) {
@@ -178,17 +200,17 @@ void CallReader::split_data() {
       }
       void const* const colon = std::memchr(data + component_start, ':', end - component_start);
       std::size_t const component_end = colon ? std::size_t(static_cast<char const*>(colon) - data) : end;
-      m_components.push_back(string_utils::slice(m_data, component_start, component_end));
+      m_workspace.components.push_back(string_utils::slice(m_data, component_start, component_end));
       ++count;
       if (component_end == end) {
         break;
       }
       component_start = component_end + 1;
     }
-    m_component_counts.push_back(count);
+    m_workspace.component_counts.push_back(count);
     start = end + 1;
   }
-  m_component_starts.push_back(m_components.size());
+  m_workspace.component_starts.push_back(m_workspace.components.size());
   m_split = true;
 }
 
@@ -197,34 +219,35 @@ void CallReader::load_genotypes() {
     impl::fail_line("the ploidy of the samples is needed, but FORMAT has no GT field");
   }
   std::size_t const N = m_number_of_samples;
-  m_ploidy.assign(N, 0);
-  m_order_types.assign(N, ePerUnorderedHaplotype);
-  m_genotype_calls.clear();
-  m_genotype_calls.reserve(2 * N);
-  impl::CallReaderGenotypeSetter setter(m_genotype_calls, m_ploidy);
+  m_workspace.ploidy.assign(N, 0);
+  m_workspace.order_types.assign(N, ePerUnorderedHaplotype);
+  m_workspace.genotype_calls.clear();
+  m_workspace.genotype_calls.reserve(2 * N);
+  impl::CallReaderGenotypeSetter setter(m_workspace.genotype_calls, m_workspace.ploidy);
   for (std::size_t i = 0; i < N; ++i) {
-    if (m_component_counts[i] == 0) {
+    if (m_workspace.component_counts[i] == 0) {
       impl::fail_sample(i, "the sample column is empty");
     }
     setter.set_sample(i);
-    string_utils::slice const& call = m_components[m_component_starts[i]];
+    string_utils::slice const& call = m_workspace.components[m_workspace.component_starts[i]];
     impl::guard_sample(true, i, "GT", [&]() { m_genotype_entry_type.parse(call, m_number_of_alleles, setter); });
-    m_order_types[i] = setter.order_type();
+    m_workspace.order_types[i] = setter.order_type();
   }
-  GENFILE_CHECK(std::accumulate(m_ploidy.begin(), m_ploidy.end(), std::uint64_t(0)) == m_genotype_calls.size());
+  GENFILE_CHECK(std::accumulate(m_workspace.ploidy.begin(), m_workspace.ploidy.end(), std::uint64_t(0)) ==
+                m_workspace.genotype_calls.size());
   m_genotypes_loaded = true;
 }
 
 void CallReader::get_genotypes(Setter& setter) const {
   std::size_t const N = m_number_of_samples;
   setter.set_number_of_samples(N);
-  std::int64_t const* call = m_genotype_calls.data();
+  std::int64_t const* call = m_workspace.genotype_calls.data();
   for (std::size_t i = 0; i < N; ++i) {
-    std::uint64_t const ploidy = m_ploidy[i];
+    std::uint64_t const ploidy = m_workspace.ploidy[i];
     setter.set_sample(i);
     impl::guard_sample(m_strict_mode, i, "GT", [&]() {
       setter.set_number_of_entries(ploidy);
-      setter.set_order_type(m_order_types[i], eAlleleIndex);
+      setter.set_order_type(m_workspace.order_types[i], eAlleleIndex);
       for (std::uint64_t j = 0; j < ploidy; ++j) {
         if (call[j] < 0) {
           setter(MissingValue());
@@ -249,17 +272,17 @@ void CallReader::get_field(std::size_t position, Setter& setter) const {
 
 void CallReader::feed_sample(std::size_t i, VCFEntryType const& type, std::size_t position, Setter& setter) const {
   bool const needs_ploidy = type.check_if_requires_ploidy();
-  if (m_component_counts[i] <= position) {
+  if (m_workspace.component_counts[i] <= position) {
     if (needs_ploidy) {
-      type.get_missing_value(m_number_of_alleles, m_ploidy[i], setter);
+      type.get_missing_value(m_number_of_alleles, m_workspace.ploidy[i], setter);
     } else {
       type.get_missing_value(m_number_of_alleles, setter);
     }
     return;
   }
-  string_utils::slice const& value = m_components[m_component_starts[i] + position];
+  string_utils::slice const& value = m_workspace.components[m_workspace.component_starts[i] + position];
   if (needs_ploidy) {
-    type.parse(value, m_number_of_alleles, m_ploidy[i], setter);
+    type.parse(value, m_number_of_alleles, m_workspace.ploidy[i], setter);
   } else {
     type.parse(value, m_number_of_alleles, setter);
   }
