@@ -5,7 +5,9 @@
 #include <set>
 #include <string>
 #include "genfile/Error.hpp"
+#include "genfile/string_utils/conversion.hpp"
 #include "genfile/string_utils/string_utils.hpp"
+#include "genfile/vcf/GenotypeSetter.hpp"
 #include "impl/check.hpp"
 
 namespace genfile {
@@ -40,6 +42,38 @@ void guard_sample(bool strict, std::size_t i, std::string const& field, Feed fee
     }
     fail_sample(i, "field \"" + field + "\": a value is not a number");
   }
+}
+
+// The row (AA, AB, BB) that the genotype setter stores for a sample of one
+// or two allele calls (-1 missing) of 0 and 1: the genotype, a haploid call
+// as the homozygote of its allele, nothing where a call is missing. Returns
+// false for any other sample, which needs the setter's own checks.
+bool plain_call_row(std::int64_t const* call, std::uint64_t ploidy, double* row) {
+  if ((ploidy != 1 && ploidy != 2) || call[0] > 1 || call[ploidy - 1] > 1) {
+    return false;
+  }
+  row[0] = row[1] = row[2] = 0.0;
+  if (call[0] >= 0 && call[ploidy - 1] >= 0) {
+    row[ploidy == 1 ? 2 * call[0] : call[0] + call[1]] = 1.0;
+  }
+  return true;
+}
+
+// The three probabilities of a value "p,q,r" of plain decimals (as
+// string_utils::strtod reads them) that are plainly probabilities: each
+// from 0 to 1 and their sum at most 1. The genotype setter stores such a
+// value as it stands. Returns false for any other value, which needs the
+// value type's parsing and the setter's checks.
+bool plain_probability_row(string_utils::slice const& value, double* row) {
+  char const* p = value.begin();
+  char const* const end = value.end();
+  for (int k = 0; k < 3; ++k) {
+    p = string_utils::parse_plain_decimal(p, end, &row[k]);
+    if (!p || !(row[k] >= 0 && row[k] <= 1) || (k < 2 && (p == end || *p++ != ','))) {
+      return false;
+    }
+  }
+  return p == end && row[0] + row[1] + row[2] <= 1;
 }
 }  // namespace
 
@@ -228,8 +262,19 @@ void CallReader::load_genotypes() {
     if (m_workspace.component_counts[i] == 0) {
       impl::fail_sample(i, "the sample column is empty");
     }
-    setter.set_sample(i);
     string_utils::slice const& call = m_workspace.components[m_workspace.component_starts[i]];
+    // Most calls have the type's fast form, which is taken here without a
+    // setter call per allele.
+    if (impl::has_fast_gt_form(call, m_number_of_alleles)) {
+      char const* const text = call.begin();
+      m_workspace.ploidy[i] = (call.size() + 1) / 2;
+      m_workspace.order_types[i] = (call.size() > 1 && text[1] == '|') ? ePerOrderedHaplotype : ePerUnorderedHaplotype;
+      for (std::size_t k = 0; k < call.size(); k += 2) {
+        m_workspace.genotype_calls.push_back(text[k] == '.' ? -1 : text[k] - '0');
+      }
+      continue;
+    }
+    setter.set_sample(i);
     impl::guard_sample(true, i, "GT", [&]() { m_genotype_entry_type.parse(call, m_number_of_alleles, setter); });
     m_workspace.order_types[i] = setter.order_type();
   }
@@ -241,9 +286,21 @@ void CallReader::load_genotypes() {
 void CallReader::get_genotypes(Setter& setter) const {
   std::size_t const N = m_number_of_samples;
   setter.set_number_of_samples(N);
+  // The genotype matrix setter takes plain calls straight into its matrix;
+  // the others, and the last sample, whose calls leave the setter as the
+  // calls for every sample would, go through its ordinary calls.
+  Eigen::MatrixXd* const matrix = GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(setter);
   std::int64_t const* call = m_workspace.genotype_calls.data();
   for (std::size_t i = 0; i < N; ++i) {
     std::uint64_t const ploidy = m_workspace.ploidy[i];
+    double row[3];
+    if (matrix && i + 1 < N && impl::plain_call_row(call, ploidy, row)) {
+      (*matrix)(Eigen::Index(i), 0) = row[0];
+      (*matrix)(Eigen::Index(i), 1) = row[1];
+      (*matrix)(Eigen::Index(i), 2) = row[2];
+      call += ploidy;
+      continue;
+    }
     setter.set_sample(i);
     impl::guard_sample(m_strict_mode, i, "GT", [&]() {
       setter.set_number_of_entries(ploidy);
@@ -264,7 +321,23 @@ void CallReader::get_field(std::size_t position, Setter& setter) const {
   std::size_t const N = m_number_of_samples;
   VCFEntryType const& type = *m_entries_by_position[position];
   setter.set_number_of_samples(N);
+  // The genotype matrix setter takes plain probabilities of diploid
+  // samples of a bi-allelic variant straight into its matrix; the others,
+  // and the last sample, go through its ordinary calls (as for GT).
+  bool const genotype_probabilities = type.check_if_requires_ploidy() &&
+                                      type.get_type().genotype_value_type() == eProbability && m_number_of_alleles == 2;
+  Eigen::MatrixXd* const matrix =
+      genotype_probabilities ? GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(setter)
+                             : nullptr;
   for (std::size_t i = 0; i < N; ++i) {
+    double row[3];
+    if (matrix && i + 1 < N && m_workspace.ploidy[i] == 2 && m_workspace.component_counts[i] > position &&
+        impl::plain_probability_row(m_workspace.components[m_workspace.component_starts[i] + position], row)) {
+      (*matrix)(Eigen::Index(i), 0) = row[0];
+      (*matrix)(Eigen::Index(i), 1) = row[1];
+      (*matrix)(Eigen::Index(i), 2) = row[2];
+      continue;
+    }
     setter.set_sample(i);
     impl::guard_sample(m_strict_mode, i, m_format_elts[position], [&]() { feed_sample(i, type, position, setter); });
   }

@@ -305,6 +305,13 @@ namespace impl {
 // a blank, anything but digits, or an absurd count).
 bool parse_number_of_values(std::string const& text, std::uint64_t* result);
 
+// Whether a GT value has the form that GenotypeCallVCFEntryType::parse
+// takes on its fast path: an odd length, with single-digit alleles below
+// number_of_alleles or "." at even positions and "|" or "/" at odd ones.
+// Such a value holds (size + 1) / 2 alleles, is phased when its first
+// separator is "|", and each "." is a missing allele.
+bool has_fast_gt_form(string_utils::slice const& value, std::size_t number_of_alleles);
+
 // Passes allele indices on to another setter after checking that each lies
 // from 0 to the largest allowed index; accepts only allele-index layouts,
 // missing values and Integers.
