@@ -212,39 +212,46 @@ void CallReader::split_data() {
                     std::to_string(m_number_of_samples));
   }
   std::size_t const format_size = m_format_elts.size();
-  m_workspace.components.clear();
-  m_workspace.component_counts.clear();
-  m_workspace.component_starts.clear();
-  m_workspace.components.reserve(m_number_of_samples * std::max<std::size_t>(format_size, 1));
-  m_workspace.component_counts.reserve(m_number_of_samples);
-  m_workspace.component_starts.reserve(m_number_of_samples + 1);
+  std::vector<string_utils::slice>& components = m_workspace.components;
+  std::vector<std::uint32_t>& counts = m_workspace.component_counts;
+  std::vector<std::uint64_t>& starts = m_workspace.component_starts;
+  components.clear();
+  counts.clear();
+  starts.clear();
+  components.reserve(m_number_of_samples * std::max<std::size_t>(format_size, 1));
+  counts.reserve(m_number_of_samples);
+  starts.reserve(m_number_of_samples + 1);
+  // One pass over the characters: fields are a few characters long, too
+  // short for a library search to pay for its call.
   char const* const data = m_data.begin();
   std::size_t const size = m_data.size();
-  std::size_t start = 0;
-  for (std::size_t sample = 0; sample < m_number_of_samples; ++sample) {
-    void const* const tab = std::memchr(data + start, '\t', size - start);
-    std::size_t const end = tab ? std::size_t(static_cast<char const*>(tab) - data) : size;
-    m_workspace.component_starts.push_back(m_workspace.components.size());
+  std::size_t sample = 0;
+  std::size_t sample_start = 0, component_start = 0;
+  std::uint32_t count = 0;
+  starts.push_back(0);
+  for (std::size_t i = 0; i <= size; ++i) {
+    char const c = (i == size) ? '\t' : data[i];
+    if (c != ':' && c != '\t') {
+      continue;
+    }
     // An empty sample column has no components at all.
-    std::uint32_t count = 0;
-    for (std::size_t component_start = start; end > start;) {
+    if (c == ':' || i > sample_start) {
       if (count == format_size) {
         impl::fail_sample(sample,
                           "the sample has more values than FORMAT has names (" + std::to_string(format_size) + ")");
       }
-      void const* const colon = std::memchr(data + component_start, ':', end - component_start);
-      std::size_t const component_end = colon ? std::size_t(static_cast<char const*>(colon) - data) : end;
-      m_workspace.components.push_back(string_utils::slice(m_data, component_start, component_end));
+      components.push_back(string_utils::slice(m_data, component_start, i));
       ++count;
-      if (component_end == end) {
-        break;
-      }
-      component_start = component_end + 1;
     }
-    m_workspace.component_counts.push_back(count);
-    start = end + 1;
+    component_start = i + 1;
+    if (c == '\t') {
+      counts.push_back(count);
+      starts.push_back(components.size());
+      count = 0;
+      sample_start = i + 1;
+      ++sample;
+    }
   }
-  m_workspace.component_starts.push_back(m_workspace.components.size());
   m_split = true;
 }
 
@@ -253,30 +260,41 @@ void CallReader::load_genotypes() {
     impl::fail_line("the ploidy of the samples is needed, but FORMAT has no GT field");
   }
   std::size_t const N = m_number_of_samples;
-  m_workspace.ploidy.assign(N, 0);
-  m_workspace.order_types.assign(N, ePerUnorderedHaplotype);
-  m_workspace.genotype_calls.clear();
-  m_workspace.genotype_calls.reserve(2 * N);
-  impl::CallReaderGenotypeSetter setter(m_workspace.genotype_calls, m_workspace.ploidy);
+  // Every sample's entries are written below. Plain pointers: the stores
+  // into the lists would otherwise make every member be read again for
+  // each sample.
+  m_workspace.ploidy.resize(N);
+  m_workspace.order_types.resize(N);
+  std::uint64_t* const ploidy = m_workspace.ploidy.data();
+  OrderType* const order_types = m_workspace.order_types.data();
+  std::vector<std::int64_t>& calls = m_workspace.genotype_calls;
+  calls.clear();
+  calls.reserve(2 * N);
+  std::uint32_t const* const counts = m_workspace.component_counts.data();
+  std::uint64_t const* const starts = m_workspace.component_starts.data();
+  string_utils::slice const* const components = m_workspace.components.data();
+  std::size_t const number_of_alleles = m_number_of_alleles;
+  impl::CallReaderGenotypeSetter setter(calls, m_workspace.ploidy);
   for (std::size_t i = 0; i < N; ++i) {
-    if (m_workspace.component_counts[i] == 0) {
+    if (counts[i] == 0) {
       impl::fail_sample(i, "the sample column is empty");
     }
-    string_utils::slice const& call = m_workspace.components[m_workspace.component_starts[i]];
+    string_utils::slice const& call = components[starts[i]];
     // Most calls have the type's fast form, which is taken here without a
     // setter call per allele.
-    if (impl::has_fast_gt_form(call, m_number_of_alleles)) {
+    if (impl::has_fast_gt_form(call, number_of_alleles)) {
       char const* const text = call.begin();
-      m_workspace.ploidy[i] = (call.size() + 1) / 2;
-      m_workspace.order_types[i] = (call.size() > 1 && text[1] == '|') ? ePerOrderedHaplotype : ePerUnorderedHaplotype;
+      ploidy[i] = (call.size() + 1) / 2;
+      order_types[i] = (call.size() > 1 && text[1] == '|') ? ePerOrderedHaplotype : ePerUnorderedHaplotype;
       for (std::size_t k = 0; k < call.size(); k += 2) {
-        m_workspace.genotype_calls.push_back(text[k] == '.' ? -1 : text[k] - '0');
+        calls.push_back(text[k] == '.' ? -1 : text[k] - '0');
       }
       continue;
     }
+    ploidy[i] = 0;
     setter.set_sample(i);
-    impl::guard_sample(true, i, "GT", [&]() { m_genotype_entry_type.parse(call, m_number_of_alleles, setter); });
-    m_workspace.order_types[i] = setter.order_type();
+    impl::guard_sample(true, i, "GT", [&]() { m_genotype_entry_type.parse(call, number_of_alleles, setter); });
+    order_types[i] = setter.order_type();
   }
   GENFILE_CHECK(std::accumulate(m_workspace.ploidy.begin(), m_workspace.ploidy.end(), std::uint64_t(0)) ==
                 m_workspace.genotype_calls.size());

@@ -48,10 +48,6 @@ struct IsGTSeparator {
   bool operator()(char c) const { return c == '|' || c == '/'; }
 };
 
-bool is_gt_separator(char c) {
-  return IsGTSeparator()(c);
-}
-
 bool is_missing(slice const& element) {
   return element.size() == 1 && *element.begin() == '.';
 }
@@ -479,21 +475,6 @@ bool parse_number_of_values(std::string const& text, std::uint64_t* result) {
   }
   *result = value;
   return true;
-}
-
-bool has_fast_gt_form(string_utils::slice const& value, std::size_t number_of_alleles) {
-  char const* const data = value.begin();
-  std::size_t const size = value.size();
-  // Only digits count as alleles, so that no other character is read as an
-  // index above 9.
-  auto const accepted = [number_of_alleles](char c) {
-    return c == '.' || (c >= '0' && c <= '9' && std::size_t(c - '0') < number_of_alleles);
-  };
-  bool fast = (size % 2 == 1);
-  for (std::size_t i = 0; fast && i < size; ++i) {
-    fast = (i % 2 == 0) ? accepted(data[i]) : is_gt_separator(data[i]);
-  }
-  return fast;
 }
 
 CheckedGTSetter::CheckedGTSetter(EntriesSetter& setter, std::int64_t max_allele_index)
