@@ -77,12 +77,13 @@ if command -v plink2 > /dev/null; then
   fi
   if [ ! -s "$small-gp.vcf.gz" ]; then
     # PLINK 2 writes GP only in VCF 4.3, and only for samples that are not
-    # certain calls: every sample is given its GP here, and the file is
-    # labelled 4.2, which it is in all else.
+    # certain calls: every sample (and every FORMAT) is given its GP here,
+    # and the file is labelled 4.2, which it is in all else.
     echo "Writing $small-gp.vcf.gz with PLINK 2 ..."
     plink_from_bgen --export vcf vcf-dosage=GP id-paste=iid --out "$dir/gp"
     perl -pe 'BEGIN { %gp = ("0/0" => "1,0,0", "0/1" => "0,1,0", "1/1" => "0,0,1") }
-      if ($. == 1) { s/VCFv4\.3/VCFv4.2/ } elsif (!/^#/) { s/\t(0\/0|0\/1|1\/1)(?=\t|\n)/\t$1:$gp{$1}/g }' \
+      if ($. == 1) { s/VCFv4\.3/VCFv4.2/ }
+      elsif (!/^#/) { s/^((?:[^\t]*\t){8})GT\t/$1GT:GP\t/; s/\t(0\/0|0\/1|1\/1)(?=\t|\n)/\t$1:$gp{$1}/g }' \
       "$dir/gp.vcf" | bgzip -c > "$small-gp.vcf.gz"
     rm "$dir/gp.vcf" "$dir/gp.log"
   fi
