@@ -68,7 +68,12 @@ bool plain_probability_row(string_utils::slice const& value, double* row) {
   char const* p = value.begin();
   char const* const end = value.end();
   for (int k = 0; k < 3; ++k) {
-    p = string_utils::parse_plain_decimal(p, end, &row[k]);
+    // Calls written as probabilities are single digits, taken here.
+    if (p < end && (*p == '0' || *p == '1') && (p + 1 == end || p[1] == ',')) {
+      row[k] = double(*p++ - '0');
+    } else {
+      p = string_utils::parse_plain_decimal(p, end, &row[k]);
+    }
     if (!p || !(row[k] >= 0 && row[k] <= 1) || (k < 2 && (p == end || *p++ != ','))) {
       return false;
     }
