@@ -69,7 +69,10 @@ public:
   // answers. GT gives each sample's ploidy as its count and the allele
   // indices (a missing value for "."); any other field is fed by its type,
   // and a sample without that component gets the type's missing value.
-  // A field defined but not in this line's FORMAT calls nothing.
+  // A field defined but not in this line's FORMAT calls nothing. The
+  // genotype matrix setter (GenotypeSetter::direct_probability_matrix) gets
+  // the plainly valid samples of GT, and of GP on a bi-allelic variant,
+  // written straight into its matrix instead of through these calls.
   // Throws genfile::BadArgumentError (function
   // "genfile::vcf::CallReader::operator()") for a field without a type;
   // genfile::MalformedInputError for a count of sample columns other than
