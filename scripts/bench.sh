@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# Times whole association runs of tamsel and, where PLINK 2 is installed
-# (Debian package plink2), the same analyses with PLINK 2 on one thread:
+# Times whole runs of tamsel and, where PLINK 2 is installed (Debian package
+# plink2), the same work done by PLINK 2 on one thread:
 #
 # - logistic and linear regression of a phenotype on the expected dosage,
 #   adjusted for age and a three-level site, straight from a BGEN file
-#   (layout 2, 8-bit, zlib) of 5,000 samples x 10,000 variants to a results
-#   file;
-# - reading GEN text: a summaries-only run over the first 3,000 variants
-#   written as GEN by PLINK 2, against PLINK 2 converting the same file.
+#   (layout 2, 8-bit, zlib) to a results file, at 5,000 and at 50,000
+#   samples (2,000 variants each), against --glm;
+# - -method newml -frequentist 1 on the binary phenotype with the same
+#   covariates, 5,000 samples, against the same --glm logistic run;
+# - reading: a summaries-only run over the 5,000 x 2,000 data in each
+#   format (BGEN, VCF with GP, VCF with GT, binary PED, dosage and GEN),
+#   against PLINK 2 reading the same file with --freq.
 #
 # Each run is repeated (three times by default), tamsel and PLINK 2 in turn,
 # and the best wall-clock times and their ratio (tamsel / PLINK 2) are
-# printed. The data are made once by the project's own generator with a
-# fixed seed and kept in the data folder for later runs.
+# printed, with the load average before and after. The BGEN files are made
+# by the project's own generator with a fixed seed; PLINK 2 writes the other
+# formats from the 5,000-sample BGEN file (the VCF files are compressed with
+# bgzip, from the Debian package tabix). Everything is made once and kept in
+# the data folder for later runs.
 #
 # Environment: BENCH_DIR (data and outputs, default build/bench),
 # BENCH_RUNS (repetitions, default 3), TAMSEL (a built tamsel binary; when
@@ -21,39 +27,82 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-samples=5000
-variants=10000
-gen_variants=3000
+variants=2000
 runs=${BENCH_RUNS:-3}
 dir=${BENCH_DIR:-build/bench}
 
 if [ -z "${TAMSEL:-}" ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
-  cmake --build build -j 4 --target tamsel make_association_data > /dev/null
+  cmake --build build -j 3 --target tamsel make_association_data > /dev/null
   TAMSEL=./build/app/tamsel
   BENCH_GENERATOR=./build/genfile/make_association_data
 fi
 mkdir -p "$dir"
-stem="$dir/data-${samples}x${variants}"
-if [ ! -s "$stem.bgen" ] || [ ! -s "$stem.sample" ]; then
-  echo "Making $stem.bgen and $stem.sample ..."
-  "${BENCH_GENERATOR:?BENCH_GENERATOR must name the data generator when TAMSEL is set}" \
-    "$samples" "$variants" "$stem"
-fi
+
+# make_bgen SAMPLES: the BGEN and sample files of that many samples.
+make_bgen() {
+  local stem="$dir/data-${1}x${variants}"
+  if [ ! -s "$stem.bgen" ] || [ ! -s "$stem.sample" ]; then
+    echo "Making $stem.bgen and $stem.sample ..."
+    "${BENCH_GENERATOR:?BENCH_GENERATOR must name the data generator when TAMSEL is set}" \
+      "$1" "$variants" "$stem"
+  fi
+}
+make_bgen 5000
+make_bgen 50000
+small="$dir/data-5000x${variants}"
+large="$dir/data-50000x${variants}"
 
 have_plink=0
 if command -v plink2 > /dev/null; then
   have_plink=1
-  # The first variants as GEN text, positions 1000, 1010, ...
-  gen="$dir/data-${samples}x${gen_variants}"
-  if [ ! -s "$gen.gen" ]; then
-    echo "Writing $gen.gen with PLINK 2 ..."
-    plink2 --bgen "$stem.bgen" ref-first --sample "$stem.sample" \
-      --chr 1 --from-bp 1000 --to-bp $((1000 + 10 * (gen_variants - 1))) \
-      --export oxford --threads 1 --out "$gen" > /dev/null
+  if ! command -v bgzip > /dev/null; then
+    echo "bgzip is not installed (apt-get install tabix): it compresses the VCF files." >&2
+    exit 1
+  fi
+  plink_from_bgen() {
+    plink2 --bgen "$small.bgen" ref-first --sample "$small.sample" --threads 1 "$@" > /dev/null
+  }
+  if [ ! -s "$small.gen" ]; then
+    echo "Writing $small.gen with PLINK 2 ..."
+    plink_from_bgen --export oxford --out "$dir/oxford"
+    mv "$dir/oxford.gen" "$small.gen"
+    rm "$dir/oxford.sample" "$dir/oxford.log"
+  fi
+  if [ ! -s "$small-gt.vcf.gz" ]; then
+    echo "Writing $small-gt.vcf.gz with PLINK 2 ..."
+    plink_from_bgen --export vcf-4.2 bgz id-paste=iid --out "$dir/gt"
+    mv "$dir/gt.vcf.gz" "$small-gt.vcf.gz"
+    rm "$dir/gt.log"
+  fi
+  if [ ! -s "$small-gp.vcf.gz" ]; then
+    # PLINK 2 writes GP only in VCF 4.3, and only for samples that are not
+    # certain calls: every sample (and every FORMAT) is given its GP here,
+    # and the file is labelled 4.2, which it is in all else.
+    echo "Writing $small-gp.vcf.gz with PLINK 2 ..."
+    plink_from_bgen --export vcf vcf-dosage=GP id-paste=iid --out "$dir/gp"
+    perl -pe 'BEGIN { %gp = ("0/0" => "1,0,0", "0/1" => "0,1,0", "1/1" => "0,0,1") }
+      if ($. == 1) { s/VCFv4\.3/VCFv4.2/ }
+      elsif (!/^#/) { s/^((?:[^\t]*\t){8})GT\t/$1GT:GP\t/; s/\t(0\/0|0\/1|1\/1)(?=\t|\n)/\t$1:$gp{$1}/g }' \
+      "$dir/gp.vcf" | bgzip -c > "$small-gp.vcf.gz"
+    rm "$dir/gp.vcf" "$dir/gp.log"
+  fi
+  if [ ! -s "$small.bed" ]; then
+    echo "Writing $small.bed with PLINK 2 ..."
+    plink_from_bgen --make-bed --out "$small"
+    rm "$small.log"
+  fi
+  if [ ! -s "$small.dosage" ]; then
+    # The calls of the binary PED set, as counts of the second allele.
+    echo "Writing $small.dosage with PLINK 2 ..."
+    plink2 --bfile "$small" --export A-transpose --threads 1 --out "$dir/calls" > /dev/null
+    awk 'BEGIN { FS = "\t"; OFS = " " }
+      NR == 1 { $1 = "chromosome"; $2 = "SNPID"; $3 = "rsid"; $4 = "position"; $5 = "alleleA"; $6 = "alleleB"; print; next }
+      { $3 = $2; counted = $5; $5 = $6; $6 = counted; print }' "$dir/calls.traw" > "$small.dosage"
+    rm "$dir/calls.traw" "$dir/calls.log"
   fi
 else
-  echo "plink2 is not installed (apt-get install plink2): timing tamsel alone, without GEN reading."
+  echo "plink2 is not installed (apt-get install plink2): timing tamsel alone, on BGEN only."
 fi
 
 # Best wall-clock time of the runs so far, per label, in seconds.
@@ -76,46 +125,81 @@ time_run() {
   fi
 }
 
-tamsel_test() {
-  "$TAMSEL" -data "$stem.bgen" "$stem.sample" -frequentist 1 -method expected -pheno "$1" \
-    -cov_names age site -o "$dir/tamsel-$1.txt" -log "$dir/tamsel-$1.log"
+# tamsel_run LABEL DATA SAMPLE OPTIONS...
+tamsel_run() {
+  local label=$1 data=$2 sample=$3
+  shift 3
+  time_run "tamsel-$label" "$TAMSEL" -data "$data" "$sample" "$@" \
+    -o "$dir/tamsel-$label.txt" -log "$dir/tamsel-$label.log"
 }
-plink_test() {
-  plink2 --bgen "$stem.bgen" ref-first --sample "$stem.sample" --glm no-firth omit-ref hide-covar \
-    --pheno-name "$1" --covar-name age site --threads 1 --out "$dir/plink-$1"
+# plink_run LABEL OPTIONS...
+plink_run() {
+  local label=$1
+  shift
+  if [ $have_plink = 1 ]; then
+    time_run "plink-$label" plink2 "$@" --threads 1 --out "$dir/plink-$label"
+  fi
+}
+# The regressions of tamsel and PLINK 2 on one BGEN file.
+regressions() {
+  local stem=$1 size=$2
+  for pheno in status level; do
+    tamsel_run "$pheno-$size" "$stem.bgen" "$stem.sample" -frequentist 1 -method expected -pheno "$pheno" \
+      -cov_names age site
+    plink_run "$pheno-$size" --bgen "$stem.bgen" ref-first --sample "$stem.sample" \
+      --glm no-firth omit-ref hide-covar --pheno-name "$pheno" --covar-name age site
+  done
 }
 
+uptime_before=$(uptime)
 for ((r = 1; r <= runs; ++r)); do
   echo "Run $r of $runs ..."
-  for pheno in status level; do
-    time_run "tamsel-$pheno" tamsel_test "$pheno"
-    if [ $have_plink = 1 ]; then
-      time_run "plink-$pheno" plink_test "$pheno"
-    fi
-  done
+  regressions "$small" 5000
+  regressions "$large" 50000
+  tamsel_run newml "$small.bgen" "$small.sample" -method newml -frequentist 1 -pheno status -cov_names age site
+  tamsel_run read-bgen "$small.bgen" "$small.sample" -summary_stats_only
+  plink_run read-bgen --bgen "$small.bgen" ref-first --sample "$small.sample" --freq
   if [ $have_plink = 1 ]; then
-    time_run tamsel-gen "$TAMSEL" -data "$gen.gen" "$stem.sample" -summary_stats_only \
-      -o "$dir/tamsel-gen.txt" -log "$dir/tamsel-gen.log"
-    time_run plink-gen plink2 --gen "$gen.gen" ref-first --sample "$stem.sample" --make-pgen \
-      --threads 1 --out "$dir/plink-gen"
+    tamsel_run read-vcf-gp "$small-gp.vcf.gz" "$small.sample" -genotype_field GP -summary_stats_only
+    plink_run read-vcf-gp --vcf "$small-gp.vcf.gz" dosage=GP --freq
+    tamsel_run read-vcf-gt "$small-gt.vcf.gz" "$small.sample" -summary_stats_only
+    plink_run read-vcf-gt --vcf "$small-gt.vcf.gz" --freq
+    tamsel_run read-bed "$small.bed" "$small.sample" -summary_stats_only
+    plink_run read-bed --bfile "$small" --freq
+    tamsel_run read-dosage "$small.dosage" "$small.sample" -summary_stats_only
+    plink_run read-dosage --import-dosage "$small.dosage" skip0=1 skip1=2 format=1 chr-col-num=1 pos-col-num=4 \
+      id-delim=_ --fam "$small.fam" --freq
+    tamsel_run read-gen "$small.gen" "$small.sample" -summary_stats_only
+    plink_run read-gen --gen "$small.gen" ref-first --sample "$small.sample" --freq
   fi
 done
 
 echo
-echo "Best of $runs wall-clock times in seconds, ${samples} samples:"
-printf '%-34s %8s %8s %8s\n' "run" "tamsel" "PLINK 2" "ratio"
+echo "Best of $runs wall-clock times in seconds, ${variants} variants, one thread."
+echo "Load before: ${uptime_before##*load}"
+echo "Load after:  $(uptime | sed 's/.*load//')"
+printf '%-44s %8s %8s %8s\n' "run" "tamsel" "PLINK 2" "ratio"
+# row TITLE TAMSEL_LABEL [PLINK_LABEL]
 row() {
-  local title=$1 label=$2
-  if [ -z "${best[tamsel-$label]:-}" ]; then
+  local title=$1 mine=tamsel-$2 theirs=plink-${3:-$2}
+  if [ -z "${best[$mine]:-}" ]; then
     return
   fi
-  if [ -n "${best[plink-$label]:-}" ]; then
-    printf '%-34s %8s %8s %8s\n' "$title" "${best[tamsel-$label]}" "${best[plink-$label]}" \
-      "$(awk -v a="${best[tamsel-$label]}" -v b="${best[plink-$label]}" 'BEGIN { printf "%.2f", a / b }')"
+  if [ -n "${best[$theirs]:-}" ]; then
+    printf '%-44s %8s %8s %8s\n' "$title" "${best[$mine]}" "${best[$theirs]}" \
+      "$(awk -v a="${best[$mine]}" -v b="${best[$theirs]}" 'BEGIN { printf "%.2f", a / b }')"
   else
-    printf '%-34s %8s %8s %8s\n' "$title" "${best[tamsel-$label]}" "-" "-"
+    printf '%-44s %8s %8s %8s\n' "$title" "${best[$mine]}" "-" "-"
   fi
 }
-row "logistic, ${variants} variants (BGEN)" status
-row "linear, ${variants} variants (BGEN)" level
-row "GEN reading, ${gen_variants} variants" gen
+row "logistic, BGEN, 5,000 samples" status-5000
+row "linear, BGEN, 5,000 samples" level-5000
+row "logistic, BGEN, 50,000 samples" status-50000
+row "linear, BGEN, 50,000 samples" level-50000
+row "newml logistic vs --glm, 5,000 samples" newml status-5000
+row "summaries vs --freq, BGEN" read-bgen
+row "summaries vs --freq, VCF GP (bgzip)" read-vcf-gp
+row "summaries vs --freq, VCF GT (bgzip)" read-vcf-gt
+row "summaries vs --freq, binary PED" read-bed
+row "summaries vs --freq, dosage" read-dosage
+row "summaries vs --freq, GEN" read-gen

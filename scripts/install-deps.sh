@@ -9,7 +9,7 @@ packages=(
   libboost-dev libboost-filesystem-dev libboost-system-dev libboost-iostreams-dev
   libboost-thread-dev libboost-timer-dev libboost-chrono-dev libboost-date-time-dev
   libboost-math-dev
-  libeigen3-dev libnewmat10-dev libsqlite3-dev zlib1g-dev libzstd-dev
+  libeigen3-dev libnewmat10-dev libsqlite3-dev zlib1g-dev libzstd-dev libdeflate-dev
 )
 
 missing=()

@@ -294,6 +294,11 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   }
   number_of_samples = int(r);
   genetic_effect_columns = 1;
+  // Without a phenotype (summaries only) no test runs, and the rows and
+  // counts above are all that the summaries take.
+  if (params.pheno == "NULL" || pheno_num < 0) {
+    return;
+  }
 
   // The covariate columns: kept from the last variant when the same
   // samples take part (always built afresh for the trace).

@@ -100,7 +100,10 @@ void Tamsel2Base::set_storage() {
   for (int count : sample_counts) {
     total += count;
   }
-  xmat.ReSize(total, impl::design_column_limit);
+  // A run without tests (summaries only) builds no design: its two design
+  // matrices of 75 columns, by far the largest, are left empty.
+  int const design_rows = (params.frequentist.empty() && params.bayesian.empty()) ? 0 : total;
+  xmat.ReSize(design_rows, impl::design_column_limit);
   xmat = 0.0;
   phenotype_matrix.ReSize(total, std::max<int>(1, int(params.mpheno.size())));
   phenotype_matrix = 0.0;
@@ -118,7 +121,7 @@ void Tamsel2Base::set_storage() {
   se_vector.assign(2, 0.0);
   beta_vector.assign(2, 0.0);
   design_samples.assign(std::size_t(total), 0);
-  design_columns.setZero(total, impl::design_column_limit);
+  design_columns.setZero(design_rows, impl::design_column_limit);
   fit_outcome.setZero(total);
 }
 

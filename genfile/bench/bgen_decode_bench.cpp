@@ -1,9 +1,11 @@
 // Decoding speed of BGEN layout-2, 8-bit, zlib-compressed genotype data for
-// 10,000 samples, beside the speed of zlib inflation of the same blocks alone,
-// which bounds it, and of decoding already inflated blocks; each decoding
+// 10,000 samples, beside the speed of inflating the same blocks alone with
+// libdeflate, as the reader does, which bounds it (and with zlib, for
+// comparison), and of decoding already inflated blocks; each decoding
 // into a plain per-sample setter and into the genotype matrix setter. Reports
 // variants per second (items) and MB/s of uncompressed probability data (bytes).
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <unistd.h>
@@ -143,6 +145,22 @@ void BM_ZlibInflateOnly(benchmark::State& state) {
   set_counters(state);
 }
 BENCHMARK(BM_ZlibInflateOnly)->Unit(benchmark::kMillisecond);
+
+void BM_LibdeflateInflateOnly(benchmark::State& state) {
+  Fixture const& f = fixture();
+  std::vector<unsigned char> out(f.uncompressed_bytes_per_variant);
+  libdeflate_decompressor* const decompressor = libdeflate_alloc_decompressor();
+  for (auto _ : state) {
+    for (auto const& block : f.blocks) {
+      std::size_t size = 0;
+      libdeflate_zlib_decompress(decompressor, block.data(), block.size(), out.data(), out.size(), &size);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  libdeflate_free_decompressor(decompressor);
+  set_counters(state);
+}
+BENCHMARK(BM_LibdeflateInflateOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "genfile/MissingValue.hpp"
 #include "genfile/file_utils.hpp"
 #include "genfile/string_utils/conversion.hpp"
+#include "genfile/vcf/GenotypeSetter.hpp"
 #include "impl/LineReader.hpp"
 
 namespace genfile {
@@ -17,6 +18,9 @@ namespace {
 // homozygous for allele 1, 01 missing, 10 heterozygous, 11 homozygous for
 // allele 2.
 int const allele_indices[4][2] = {{0, 0}, {-1, -1}, {0, 1}, {1, 1}};
+// The genotype probabilities (AA, AB, BB) of each code, as the genotype
+// setter stores those allele indices.
+double const genotype_rows[4][3] = {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
 char const* const bim_field_names[6] = {"chromosome", "variant identifier", "genetic distance",
                                         "position",   "allele 1",           "allele 2"};
@@ -50,7 +54,22 @@ public:
     }
     setter.set_number_of_samples(m_number_of_samples);
     setter.set_number_of_alleles(2);
-    for (std::size_t i = 0; i < m_number_of_samples; ++i) {
+    std::size_t first = 0;
+    // Every code is a valid call, so the genotype matrix setter takes all
+    // samples straight into its matrix, as its ordinary calls would store
+    // them, except the last one, whose calls leave the setter as the calls
+    // for every sample would.
+    if (Eigen::MatrixXd* const matrix =
+            vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(setter)) {
+      double* const columns[3] = {matrix->col(0).data(), matrix->col(1).data(), matrix->col(2).data()};
+      for (; first + 1 < m_number_of_samples; ++first) {
+        unsigned const code = (static_cast<unsigned char>(m_block[first / 4]) >> (2 * (first % 4))) & 3u;
+        for (int g = 0; g < 3; ++g) {
+          columns[g][first] = genotype_rows[code][g];
+        }
+      }
+    }
+    for (std::size_t i = first; i < m_number_of_samples; ++i) {
       setter.set_sample(i);
       setter.set_number_of_entries(2);
       setter.set_order_type(ePerUnorderedHaplotype, eAlleleIndex);

@@ -6,6 +6,7 @@
 #include "genfile/MissingValue.hpp"
 #include "genfile/string_utils/conversion.hpp"
 #include "genfile/string_utils/string_utils.hpp"
+#include "genfile/vcf/GenotypeSetter.hpp"
 #include "impl/LineReader.hpp"
 
 namespace genfile {
@@ -15,7 +16,21 @@ char const* const dosage_header_names[6] = {"chromosome", "SNPID", "rsid", "posi
 // The column of the first dosage on a line.
 int const first_dosage_column = 6;
 
-// Delivers one line's dosages from views into the source's line.
+// The genotype probabilities (AA, AB, BB) of a dosage field that is a
+// single digit 0, 1 or 2 or "NA", as the genotype setter stores them, in
+// *row; false for any other field.
+bool plain_dosage_row(string_utils::slice const& field, double* row) {
+  char const* const text = field.begin();
+  row[0] = row[1] = row[2] = 0.0;
+  if (field.size() == 1 && text[0] >= '0' && text[0] <= '2') {
+    row[text[0] - '0'] = 1.0;
+    return true;
+  }
+  return field.size() == 2 && text[0] == 'N' && text[1] == 'A';
+}
+
+// Delivers one line's dosages from views into the source's line; the views
+// belong to the source and are valid until it is next used.
 class DosageFileSNPDataReader : public VariantDataReader {
 public:
   DosageFileSNPDataReader(std::string const& source, int line, std::vector<string_utils::slice> const& fields)
@@ -25,7 +40,21 @@ public:
     std::size_t const n = m_fields.size();
     setter.set_number_of_samples(n);
     setter.set_number_of_alleles(2);
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t first = 0;
+    // The genotype matrix setter takes plain dosages straight into its
+    // matrix, as its ordinary calls would store them; the first other
+    // field, and the last one, whose calls leave the setter as the calls
+    // for every sample would, go through those calls with the rest.
+    if (Eigen::MatrixXd* const matrix =
+            vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(setter)) {
+      double row[3];
+      for (; first + 1 < n && plain_dosage_row(m_fields[first], row); ++first) {
+        (*matrix)(Eigen::Index(first), 0) = row[0];
+        (*matrix)(Eigen::Index(first), 1) = row[1];
+        (*matrix)(Eigen::Index(first), 2) = row[2];
+      }
+    }
+    for (std::size_t i = first; i < n; ++i) {
       setter.set_sample(i);
       setter.set_number_of_entries(1);
       setter.set_order_type(ePerSample, eDosage);
@@ -58,7 +87,7 @@ public:
 private:
   std::string const m_source;
   int const m_line;
-  std::vector<string_utils::slice> const m_fields;
+  std::vector<string_utils::slice> const& m_fields;
 };
 
 // Reads past the comment lines; the line after them, the header, is left in

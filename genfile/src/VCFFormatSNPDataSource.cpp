@@ -57,10 +57,13 @@ char const* expected_in_column(std::size_t k) {
 // Delivers the FORMAT fields of one data line through a call reader.
 class VCFFormatDataReader : public VariantDataReader {
 public:
-  // Throws genfile::BadArgumentError for a FORMAT that the call reader
-  // refuses.
+  // sample_text views the sample columns of the source's line, and the
+  // call reader works in the source's workspace: both must outlive this
+  // reader. Throws genfile::BadArgumentError for a FORMAT that the call
+  // reader refuses.
   VCFFormatDataReader(std::string const& spec, int line, std::size_t number_of_samples, std::size_t number_of_alleles,
-                      std::string const& format, std::string sample_text, vcf::EntryTypes const& format_types)
+                      std::string const& format, string_utils::slice const& sample_text,
+                      vcf::EntryTypes const& format_types, vcf::CallReader::Workspace& workspace)
       : m_spec(spec),
         m_line(line),
         m_number_of_samples(number_of_samples),
@@ -69,7 +72,7 @@ public:
         m_format_names(string_utils::split(format, ":")) {
     if (number_of_samples > 0) {
       m_call_reader.reset(
-          new vcf::CallReader(number_of_samples, number_of_alleles, format, std::move(sample_text), format_types));
+          new vcf::CallReader(number_of_samples, number_of_alleles, format, sample_text, format_types, workspace));
     }
   }
 
@@ -307,7 +310,8 @@ VariantDataReader::UniquePtr VCFFormatSNPDataSource::read_variant_data_impl() {
   try {
     result.reset(new impl::VCFFormatDataReader(
         m_spec, current_line_index(), m_number_of_samples, m_alleles.size(), format,
-        (samples_start == std::string::npos) ? std::string() : m_line.substr(samples_start), *m_format_types));
+        string_utils::slice(m_line, std::min(samples_start, m_line.size()), m_line.size()), *m_format_types,
+        m_call_reader_workspace));
   } catch (BadArgumentError const& e) {
     fail("FORMAT: " + e.format_message(), impl::format_column);
   }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "GenotypeFileTestSupport.hpp"
 #include "genfile/BGenFileSNPDataSource.hpp"
 #include "genfile/Error.hpp"
 #include "genfile/SNPDataSource.hpp"
@@ -457,57 +458,9 @@ TEST(BgenSource, reads_standard_input_when_named_dash) {
 
 // ------------------------------------- the genotype matrix setter's rows
 
-typedef genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>> MatrixSetter;
-
-// A matrix setter of another type, which the decoder feeds through the
-// ordinary per-sample calls only.
-class MatrixSetterFedByCalls : public MatrixSetter {
-public:
-  using MatrixSetter::MatrixSetter;
-};
-
-// What a decoding left behind: the matrix, the error if any, and what the
-// setter then makes of one more value (which shows its per-sample state).
-struct MatrixOutcome {
-  Eigen::MatrixXd matrix;
-  std::string error;
-  std::string after;
-};
-
-template <typename Setter, typename Decode>
-MatrixOutcome decode_into_matrix(std::string const& scale, Decode const& decode) {
-  MatrixOutcome outcome;
-  Setter setter(outcome.matrix, scale);
-  try {
-    decode(setter);
-  } catch (genfile::bgen::BGenError const& error) {
-    outcome.error = "BGenError: " + error.reason();
-  } catch (genfile::BadArgumentError const& error) {
-    outcome.error = "BadArgumentError: " + error.message();
-  }
-  Eigen::MatrixXd const decoded = outcome.matrix;
-  try {
-    setter(0.5);
-    setter.finish_variant();
-    outcome.after = "accepted";
-  } catch (genfile::BadArgumentError const& error) {
-    outcome.after = error.message();
-  }
-  outcome.matrix = decoded;
-  return outcome;
-}
-
-// Decodes with the matrix setter, which takes rows directly, and with the
-// setter fed by calls; both must leave the same matrix, error and state.
-template <typename Decode>
-MatrixOutcome decode_both_ways(std::string const& scale, Decode const& decode) {
-  MatrixOutcome const direct = decode_into_matrix<MatrixSetter>(scale, decode);
-  MatrixOutcome const by_calls = decode_into_matrix<MatrixSetterFedByCalls>(scale, decode);
-  EXPECT_EQ(direct.matrix, by_calls.matrix);
-  EXPECT_EQ(direct.error, by_calls.error);
-  EXPECT_EQ(direct.after, by_calls.after);
-  return direct;
-}
+using genfile::test::decode_both_ways;
+using genfile::test::MatrixOutcome;
+using genfile::test::MatrixSetter;
 
 TEST(BgenMatrixSetter, rows_taken_directly_match_the_generator_and_the_per_sample_calls) {
   for (char const* name : {"layout2_none", "layout2_zlib", "layout2_zstd"}) {

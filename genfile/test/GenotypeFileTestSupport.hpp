@@ -19,6 +19,7 @@
 #include "genfile/Error.hpp"
 #include "genfile/SNPDataSource.hpp"
 #include "genfile/SNPIdentifyingData.hpp"
+#include "genfile/bgen/BGenError.hpp"
 #include "genfile/file_utils.hpp"
 #include "genfile/vcf/GenotypeSetter.hpp"
 
@@ -114,6 +115,64 @@ inline void expect_same_variants(std::vector<Variant> const& got, std::vector<Va
       EXPECT_EQ(got[v].genotypes, expected[v].genotypes) << what << " variant " << v;
     }
   }
+}
+
+// ------------------------------------- the genotype matrix setter's rows
+
+typedef genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>> MatrixSetter;
+
+// A matrix setter of another type, which readers feed through the ordinary
+// per-sample calls only.
+class MatrixSetterFedByCalls : public MatrixSetter {
+public:
+  using MatrixSetter::MatrixSetter;
+};
+
+// What a decoding left behind: the matrix, the error if any ("<kind>:
+// <message>"), and what the setter then makes of one more value (which
+// shows its per-sample state).
+struct MatrixOutcome {
+  Eigen::MatrixXd matrix;
+  std::string error;
+  std::string after;
+};
+
+template <typename Setter, typename Decode>
+MatrixOutcome decode_into_matrix(std::string const& scale, Decode const& decode) {
+  MatrixOutcome outcome;
+  Setter setter(outcome.matrix, scale);
+  try {
+    decode(setter);
+  } catch (genfile::bgen::BGenError const& error) {
+    outcome.error = "BGenError: " + error.reason();
+  } catch (genfile::MalformedInputError const& error) {
+    outcome.error = "MalformedInputError: " + error.message();
+  } catch (genfile::BadArgumentError const& error) {
+    outcome.error = "BadArgumentError: " + error.message();
+  }
+  Eigen::MatrixXd const decoded = outcome.matrix;
+  try {
+    setter(0.5);
+    setter.finish_variant();
+    outcome.after = "accepted";
+  } catch (genfile::BadArgumentError const& error) {
+    outcome.after = error.message();
+  }
+  outcome.matrix = decoded;
+  return outcome;
+}
+
+// Decodes with the matrix setter, which readers fill directly where they
+// can, and with the setter fed by calls; both must leave the same matrix,
+// error and state.
+template <typename Decode>
+MatrixOutcome decode_both_ways(std::string const& scale, Decode const& decode) {
+  MatrixOutcome const direct = decode_into_matrix<MatrixSetter>(scale, decode);
+  MatrixOutcome const by_calls = decode_into_matrix<MatrixSetterFedByCalls>(scale, decode);
+  EXPECT_EQ(direct.matrix, by_calls.matrix);
+  EXPECT_EQ(direct.error, by_calls.error);
+  EXPECT_EQ(direct.after, by_calls.after);
+  return direct;
 }
 
 // "line L column C: message" of a malformed-input error (line and column

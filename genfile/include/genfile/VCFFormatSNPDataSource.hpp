@@ -21,6 +21,7 @@
 #include <vector>
 #include "genfile/CompressionType.hpp"
 #include "genfile/SNPDataSource.hpp"
+#include "genfile/vcf/CallReader.hpp"
 #include "genfile/vcf/StrictMetadataParser.hpp"
 #include "genfile/vcf/Types.hpp"
 
@@ -96,6 +97,8 @@ private:
   std::size_t m_fixed_column_ends[8];
   std::uint32_t m_position;
   std::vector<std::string> m_alleles;
+  // The call readers' lists, kept from line to line.
+  vcf::CallReader::Workspace m_call_reader_workspace;
 
   void read_header();
   void reset_stream();

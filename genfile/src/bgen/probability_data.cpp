@@ -1,5 +1,5 @@
 // Genotype data blocks: reading, skipping, decompression and decoding.
-#include <zlib.h>
+#include <libdeflate.h>
 #define ZSTD_STATIC_LINKING_ONLY  // for ZSTD_decompressBound
 #include <zstd.h>
 
@@ -7,6 +7,8 @@
 #include <cstring>
 #include <istream>
 #include <limits>
+#include <memory>
+#include <new>
 #include <typeinfo>
 
 #include <Eigen/Core>
@@ -40,6 +42,24 @@ bool block_has_length(Context const& context) {
 // bytes of zlib's own header and check value).
 std::uint64_t const zlib_expansion_limit = 1032;
 
+struct DecompressorDeleter {
+  void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+};
+
+// One inflater per thread, kept for the life of the thread: its tables are
+// set up once, not for every block.
+libdeflate_decompressor& inflater() {
+  thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> const decompressor(
+      libdeflate_alloc_decompressor());
+  if (!decompressor) {
+    throw std::bad_alloc();
+  }
+  return *decompressor;
+}
+
+// Whole blocks are inflated in one call by libdeflate, which does in less
+// than half of zlib's time what zlib's uncompress() does: it stops at the
+// end of the stream and checks its Adler-32 value.
 void inflate_zlib(byte_t const* begin, byte_t const* end, std::size_t D, std::vector<byte_t>* buffer) {
   std::uint64_t const compressed = std::uint64_t(end - begin);
   if (D > zlib_expansion_limit * compressed + 64) {
@@ -47,15 +67,16 @@ void inflate_zlib(byte_t const* begin, byte_t const* end, std::size_t D, std::ve
                     std::to_string(compressed) + " zlib-compressed bytes can hold");
   }
   buffer->resize(D);
-  uLongf produced = uLongf(D);
-  // uncompress() wants a non-null destination even for an empty result.
+  std::size_t produced = 0;
+  // A destination that is never null, even for an empty result.
   byte_t empty = 0;
-  int const result = ::uncompress(D == 0 ? &empty : buffer->data(), &produced, begin, uLong(compressed));
-  if (result != Z_OK) {
-    throw BGenError(result == Z_BUF_ERROR
-                        ? "the zlib stream holds more than the block's declared uncompressed length " +
-                              std::to_string(D)
-                        : "the zlib stream of the block is corrupt (zlib error " + std::to_string(result) + ")");
+  libdeflate_result const result = libdeflate_zlib_decompress(&inflater(), begin, std::size_t(compressed),
+                                                              D == 0 ? &empty : buffer->data(), D, &produced);
+  if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
+    throw BGenError("the zlib stream holds more than the block's declared uncompressed length " + std::to_string(D));
+  }
+  if (result != LIBDEFLATE_SUCCESS) {
+    throw BGenError("the zlib stream of the block is corrupt");
   }
   if (produced != D) {
     throw BGenError("the zlib stream holds " + std::to_string(produced) +

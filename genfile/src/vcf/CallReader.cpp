@@ -5,7 +5,9 @@
 #include <set>
 #include <string>
 #include "genfile/Error.hpp"
+#include "genfile/string_utils/conversion.hpp"
 #include "genfile/string_utils/string_utils.hpp"
+#include "genfile/vcf/GenotypeSetter.hpp"
 #include "impl/check.hpp"
 
 namespace genfile {
@@ -40,6 +42,43 @@ void guard_sample(bool strict, std::size_t i, std::string const& field, Feed fee
     }
     fail_sample(i, "field \"" + field + "\": a value is not a number");
   }
+}
+
+// The row (AA, AB, BB) that the genotype setter stores for a sample of one
+// or two allele calls (-1 missing) of 0 and 1: the genotype, a haploid call
+// as the homozygote of its allele, nothing where a call is missing. Returns
+// false for any other sample, which needs the setter's own checks.
+bool plain_call_row(std::int64_t const* call, std::uint64_t ploidy, double* row) {
+  if ((ploidy != 1 && ploidy != 2) || call[0] > 1 || call[ploidy - 1] > 1) {
+    return false;
+  }
+  row[0] = row[1] = row[2] = 0.0;
+  if (call[0] >= 0 && call[ploidy - 1] >= 0) {
+    row[ploidy == 1 ? 2 * call[0] : call[0] + call[1]] = 1.0;
+  }
+  return true;
+}
+
+// The three probabilities of a value "p,q,r" of plain decimals (as
+// string_utils::strtod reads them) that are plainly probabilities: each
+// from 0 to 1 and their sum at most 1. The genotype setter stores such a
+// value as it stands. Returns false for any other value, which needs the
+// value type's parsing and the setter's checks.
+bool plain_probability_row(string_utils::slice const& value, double* row) {
+  char const* p = value.begin();
+  char const* const end = value.end();
+  for (int k = 0; k < 3; ++k) {
+    // Calls written as probabilities are single digits, taken here.
+    if (p < end && (*p == '0' || *p == '1') && (p + 1 == end || p[1] == ',')) {
+      row[k] = double(*p++ - '0');
+    } else {
+      p = string_utils::parse_plain_decimal(p, end, &row[k]);
+    }
+    if (!p || !(row[k] >= 0 && row[k] <= 1) || (k < 2 && (p == end || *p++ != ','))) {
+      return false;
+    }
+  }
+  return p == end && row[0] + row[1] + row[2] <= 1;
 }
 }  // namespace
 
@@ -110,12 +149,34 @@ CallReader::CallReader(std::size_t number_of_samples, std::size_t number_of_alle
     : m_number_of_samples(number_of_samples),
       m_number_of_alleles(number_of_alleles),
       m_format_elts(impl::parse_format(format)),
-      m_data(std::move(data)),
+      m_owned_data(std::move(data)),
+      m_data(m_owned_data),
       m_entry_types(entry_types),
       m_entries_by_position(impl::get_entries_by_position(m_format_elts, entry_types)),
+      m_owned_workspace(new Workspace()),
+      m_workspace(*m_owned_workspace),
       m_strict_mode(true),
       m_split(false),
       m_genotypes_loaded(false) {
+  check_counts();
+}
+
+CallReader::CallReader(std::size_t number_of_samples, std::size_t number_of_alleles, std::string const& format,
+                       string_utils::slice const& data, EntryTypes const& entry_types, Workspace& workspace)
+    : m_number_of_samples(number_of_samples),
+      m_number_of_alleles(number_of_alleles),
+      m_format_elts(impl::parse_format(format)),
+      m_data(data),
+      m_entry_types(entry_types),
+      m_entries_by_position(impl::get_entries_by_position(m_format_elts, entry_types)),
+      m_workspace(workspace),
+      m_strict_mode(true),
+      m_split(false),
+      m_genotypes_loaded(false) {
+  check_counts();
+}
+
+void CallReader::check_counts() const {
   char const* const function = "genfile::vcf::CallReader::CallReader()";
   if (m_number_of_alleles == 0) {
     throw BadArgumentError(function, "number_of_alleles = " + std::to_string(m_number_of_alleles), "");
@@ -156,39 +217,46 @@ void CallReader::split_data() {
                     std::to_string(m_number_of_samples));
   }
   std::size_t const format_size = m_format_elts.size();
-  m_components.clear();
-  m_component_counts.clear();
-  m_component_starts.clear();
-  m_components.reserve(m_number_of_samples * std::max<std::size_t>(format_size, 1));
-  m_component_counts.reserve(m_number_of_samples);
-  m_component_starts.reserve(m_number_of_samples + 1);
-  char const* const data = m_data.data();
+  std::vector<string_utils::slice>& components = m_workspace.components;
+  std::vector<std::uint32_t>& counts = m_workspace.component_counts;
+  std::vector<std::uint64_t>& starts = m_workspace.component_starts;
+  components.clear();
+  counts.clear();
+  starts.clear();
+  components.reserve(m_number_of_samples * std::max<std::size_t>(format_size, 1));
+  counts.reserve(m_number_of_samples);
+  starts.reserve(m_number_of_samples + 1);
+  // One pass over the characters: fields are a few characters long, too
+  // short for a library search to pay for its call.
+  char const* const data = m_data.begin();
   std::size_t const size = m_data.size();
-  std::size_t start = 0;
-  for (std::size_t sample = 0; sample < m_number_of_samples; ++sample) {
-    void const* const tab = std::memchr(data + start, '\t', size - start);
-    std::size_t const end = tab ? std::size_t(static_cast<char const*>(tab) - data) : size;
-    m_component_starts.push_back(m_components.size());
+  std::size_t sample = 0;
+  std::size_t sample_start = 0, component_start = 0;
+  std::uint32_t count = 0;
+  starts.push_back(0);
+  for (std::size_t i = 0; i <= size; ++i) {
+    char const c = (i == size) ? '\t' : data[i];
+    if (c != ':' && c != '\t') {
+      continue;
+    }
     // An empty sample column has no components at all.
-    std::uint32_t count = 0;
-    for (std::size_t component_start = start; end > start;) {
+    if (c == ':' || i > sample_start) {
       if (count == format_size) {
         impl::fail_sample(sample,
                           "the sample has more values than FORMAT has names (" + std::to_string(format_size) + ")");
       }
-      void const* const colon = std::memchr(data + component_start, ':', end - component_start);
-      std::size_t const component_end = colon ? std::size_t(static_cast<char const*>(colon) - data) : end;
-      m_components.push_back(string_utils::slice(m_data, component_start, component_end));
+      components.push_back(string_utils::slice(m_data, component_start, i));
       ++count;
-      if (component_end == end) {
-        break;
-      }
-      component_start = component_end + 1;
     }
-    m_component_counts.push_back(count);
-    start = end + 1;
+    component_start = i + 1;
+    if (c == '\t') {
+      counts.push_back(count);
+      starts.push_back(components.size());
+      count = 0;
+      sample_start = i + 1;
+      ++sample;
+    }
   }
-  m_component_starts.push_back(m_components.size());
   m_split = true;
 }
 
@@ -197,34 +265,69 @@ void CallReader::load_genotypes() {
     impl::fail_line("the ploidy of the samples is needed, but FORMAT has no GT field");
   }
   std::size_t const N = m_number_of_samples;
-  m_ploidy.assign(N, 0);
-  m_order_types.assign(N, ePerUnorderedHaplotype);
-  m_genotype_calls.clear();
-  m_genotype_calls.reserve(2 * N);
-  impl::CallReaderGenotypeSetter setter(m_genotype_calls, m_ploidy);
+  // Every sample's entries are written below. Plain pointers: the stores
+  // into the lists would otherwise make every member be read again for
+  // each sample.
+  m_workspace.ploidy.resize(N);
+  m_workspace.order_types.resize(N);
+  std::uint64_t* const ploidy = m_workspace.ploidy.data();
+  OrderType* const order_types = m_workspace.order_types.data();
+  std::vector<std::int64_t>& calls = m_workspace.genotype_calls;
+  calls.clear();
+  calls.reserve(2 * N);
+  std::uint32_t const* const counts = m_workspace.component_counts.data();
+  std::uint64_t const* const starts = m_workspace.component_starts.data();
+  string_utils::slice const* const components = m_workspace.components.data();
+  std::size_t const number_of_alleles = m_number_of_alleles;
+  impl::CallReaderGenotypeSetter setter(calls, m_workspace.ploidy);
   for (std::size_t i = 0; i < N; ++i) {
-    if (m_component_counts[i] == 0) {
+    if (counts[i] == 0) {
       impl::fail_sample(i, "the sample column is empty");
     }
+    string_utils::slice const& call = components[starts[i]];
+    // Most calls have the type's fast form, which is taken here without a
+    // setter call per allele.
+    if (impl::has_fast_gt_form(call, number_of_alleles)) {
+      char const* const text = call.begin();
+      ploidy[i] = (call.size() + 1) / 2;
+      order_types[i] = (call.size() > 1 && text[1] == '|') ? ePerOrderedHaplotype : ePerUnorderedHaplotype;
+      for (std::size_t k = 0; k < call.size(); k += 2) {
+        calls.push_back(text[k] == '.' ? -1 : text[k] - '0');
+      }
+      continue;
+    }
+    ploidy[i] = 0;
     setter.set_sample(i);
-    string_utils::slice const& call = m_components[m_component_starts[i]];
-    impl::guard_sample(true, i, "GT", [&]() { m_genotype_entry_type.parse(call, m_number_of_alleles, setter); });
-    m_order_types[i] = setter.order_type();
+    impl::guard_sample(true, i, "GT", [&]() { m_genotype_entry_type.parse(call, number_of_alleles, setter); });
+    order_types[i] = setter.order_type();
   }
-  GENFILE_CHECK(std::accumulate(m_ploidy.begin(), m_ploidy.end(), std::uint64_t(0)) == m_genotype_calls.size());
+  GENFILE_CHECK(std::accumulate(m_workspace.ploidy.begin(), m_workspace.ploidy.end(), std::uint64_t(0)) ==
+                m_workspace.genotype_calls.size());
   m_genotypes_loaded = true;
 }
 
 void CallReader::get_genotypes(Setter& setter) const {
   std::size_t const N = m_number_of_samples;
   setter.set_number_of_samples(N);
-  std::int64_t const* call = m_genotype_calls.data();
+  // The genotype matrix setter takes plain calls straight into its matrix;
+  // the others, and the last sample, whose calls leave the setter as the
+  // calls for every sample would, go through its ordinary calls.
+  Eigen::MatrixXd* const matrix = GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(setter);
+  std::int64_t const* call = m_workspace.genotype_calls.data();
   for (std::size_t i = 0; i < N; ++i) {
-    std::uint64_t const ploidy = m_ploidy[i];
+    std::uint64_t const ploidy = m_workspace.ploidy[i];
+    double row[3];
+    if (matrix && i + 1 < N && impl::plain_call_row(call, ploidy, row)) {
+      (*matrix)(Eigen::Index(i), 0) = row[0];
+      (*matrix)(Eigen::Index(i), 1) = row[1];
+      (*matrix)(Eigen::Index(i), 2) = row[2];
+      call += ploidy;
+      continue;
+    }
     setter.set_sample(i);
     impl::guard_sample(m_strict_mode, i, "GT", [&]() {
       setter.set_number_of_entries(ploidy);
-      setter.set_order_type(m_order_types[i], eAlleleIndex);
+      setter.set_order_type(m_workspace.order_types[i], eAlleleIndex);
       for (std::uint64_t j = 0; j < ploidy; ++j) {
         if (call[j] < 0) {
           setter(MissingValue());
@@ -241,7 +344,23 @@ void CallReader::get_field(std::size_t position, Setter& setter) const {
   std::size_t const N = m_number_of_samples;
   VCFEntryType const& type = *m_entries_by_position[position];
   setter.set_number_of_samples(N);
+  // The genotype matrix setter takes plain probabilities of diploid
+  // samples of a bi-allelic variant straight into its matrix; the others,
+  // and the last sample, go through its ordinary calls (as for GT).
+  bool const genotype_probabilities = type.check_if_requires_ploidy() &&
+                                      type.get_type().genotype_value_type() == eProbability && m_number_of_alleles == 2;
+  Eigen::MatrixXd* const matrix =
+      genotype_probabilities ? GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(setter)
+                             : nullptr;
   for (std::size_t i = 0; i < N; ++i) {
+    double row[3];
+    if (matrix && i + 1 < N && m_workspace.ploidy[i] == 2 && m_workspace.component_counts[i] > position &&
+        impl::plain_probability_row(m_workspace.components[m_workspace.component_starts[i] + position], row)) {
+      (*matrix)(Eigen::Index(i), 0) = row[0];
+      (*matrix)(Eigen::Index(i), 1) = row[1];
+      (*matrix)(Eigen::Index(i), 2) = row[2];
+      continue;
+    }
     setter.set_sample(i);
     impl::guard_sample(m_strict_mode, i, m_format_elts[position], [&]() { feed_sample(i, type, position, setter); });
   }
@@ -249,17 +368,17 @@ void CallReader::get_field(std::size_t position, Setter& setter) const {
 
 void CallReader::feed_sample(std::size_t i, VCFEntryType const& type, std::size_t position, Setter& setter) const {
   bool const needs_ploidy = type.check_if_requires_ploidy();
-  if (m_component_counts[i] <= position) {
+  if (m_workspace.component_counts[i] <= position) {
     if (needs_ploidy) {
-      type.get_missing_value(m_number_of_alleles, m_ploidy[i], setter);
+      type.get_missing_value(m_number_of_alleles, m_workspace.ploidy[i], setter);
     } else {
       type.get_missing_value(m_number_of_alleles, setter);
     }
     return;
   }
-  string_utils::slice const& value = m_components[m_component_starts[i] + position];
+  string_utils::slice const& value = m_workspace.components[m_workspace.component_starts[i] + position];
   if (needs_ploidy) {
-    type.parse(value, m_number_of_alleles, m_ploidy[i], setter);
+    type.parse(value, m_number_of_alleles, m_workspace.ploidy[i], setter);
   } else {
     type.parse(value, m_number_of_alleles, setter);
   }

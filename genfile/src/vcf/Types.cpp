@@ -48,10 +48,6 @@ struct IsGTSeparator {
   bool operator()(char c) const { return c == '|' || c == '/'; }
 };
 
-bool is_gt_separator(char c) {
-  return IsGTSeparator()(c);
-}
-
 bool is_missing(slice const& element) {
   return element.size() == 1 && *element.begin() == '.';
 }
@@ -389,17 +385,7 @@ void GenotypeCallVCFEntryType::parse(string_utils::slice const& value, std::size
   }
   char const* const data = value.begin();
   std::size_t const size = value.size();
-  // The fast form: an odd length with single-digit alleles or "." at even
-  // positions and separators at odd ones. Only digits count as alleles, so
-  // that no other character is read as an index above 9.
-  auto const accepted = [number_of_alleles](char c) {
-    return c == '.' || (c >= '0' && c <= '9' && std::size_t(c - '0') < number_of_alleles);
-  };
-  bool fast = (size % 2 == 1);
-  for (std::size_t i = 0; fast && i < size; ++i) {
-    fast = (i % 2 == 0) ? accepted(data[i]) : impl::is_gt_separator(data[i]);
-  }
-  if (fast) {
+  if (impl::has_fast_gt_form(value, number_of_alleles)) {
     setter.set_number_of_entries((size + 1) / 2);
     setter.set_order_type((size > 1 && data[1] == '|') ? ePerOrderedHaplotype : ePerUnorderedHaplotype, eAlleleIndex);
     for (std::size_t i = 0; i < size; i += 2) {

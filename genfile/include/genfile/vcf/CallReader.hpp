@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 #include "genfile/OrderType.hpp"
@@ -27,6 +28,22 @@ class CallReader {
 public:
   typedef PerSampleEntriesSetter Setter;
 
+  // The lists that a reader fills from its line: every ":"-separated
+  // component, sample after sample, with each sample's count of components
+  // and where they start; GT of all samples, sample after sample (-1
+  // missing), with each sample's ploidy and order type. A caller that reads
+  // line after line keeps one and lends it to the reader of each line, so
+  // that lists of thousands of samples keep their memory from line to line
+  // instead of being allocated (and faulted in) again for every line.
+  struct Workspace {
+    std::vector<string_utils::slice> components;
+    std::vector<std::uint32_t> component_counts;
+    std::vector<std::uint64_t> component_starts;
+    std::vector<std::int64_t> genotype_calls;
+    std::vector<std::uint64_t> ploidy;
+    std::vector<OrderType> order_types;
+  };
+
   // format is the FORMAT column, data the sample columns joined by tabs
   // (without the line end); entry_types, the FORMAT types by ID, must
   // outlive the reader. Throws genfile::BadArgumentError for a FORMAT name
@@ -35,6 +52,11 @@ public:
   // or zero samples (function "genfile::vcf::CallReader::CallReader()").
   CallReader(std::size_t number_of_samples, std::size_t number_of_alleles, std::string const& format, std::string data,
              EntryTypes const& entry_types);
+  // The same over a view of the sample columns, using the lists of
+  // workspace; the viewed line and the workspace must outlive the reader,
+  // and the workspace serves no other reader meanwhile.
+  CallReader(std::size_t number_of_samples, std::size_t number_of_alleles, std::string const& format,
+             string_utils::slice const& data, EntryTypes const& entry_types, Workspace& workspace);
   CallReader(CallReader const&) = delete;
   CallReader& operator=(CallReader const&) = delete;
 
@@ -47,7 +69,10 @@ public:
   // answers. GT gives each sample's ploidy as its count and the allele
   // indices (a missing value for "."); any other field is fed by its type,
   // and a sample without that component gets the type's missing value.
-  // A field defined but not in this line's FORMAT calls nothing.
+  // A field defined but not in this line's FORMAT calls nothing. The
+  // genotype matrix setter (GenotypeSetter::direct_probability_matrix) gets
+  // the plainly valid samples of GT, and of GP on a bi-allelic variant,
+  // written straight into its matrix instead of through these calls.
   // Throws genfile::BadArgumentError (function
   // "genfile::vcf::CallReader::operator()") for a field without a type;
   // genfile::MalformedInputError for a count of sample columns other than
@@ -61,24 +86,20 @@ private:
   std::uint64_t const m_number_of_samples;
   std::uint64_t const m_number_of_alleles;
   std::vector<std::string> const m_format_elts;
-  std::string const m_data;
+  // The sample columns: a copy held here, or the caller's line.
+  std::string const m_owned_data;
+  string_utils::slice const m_data;
   EntryTypes const& m_entry_types;
   std::vector<VCFEntryType const*> const m_entries_by_position;
   GenotypeCallVCFEntryType const m_genotype_entry_type;
-  // Every ":"-separated component, sample after sample.
-  std::vector<string_utils::slice> m_components;
-  // Components of each sample, and where each sample's start in m_components.
-  std::vector<std::uint32_t> m_component_counts;
-  std::vector<std::uint64_t> m_component_starts;
-  // GT of all samples, sample after sample (-1 missing); each sample's ploidy
-  // and order type.
-  std::vector<std::int64_t> m_genotype_calls;
-  std::vector<std::uint64_t> m_ploidy;
-  std::vector<OrderType> m_order_types;
+  // The lists: held here, or lent by the caller.
+  std::unique_ptr<Workspace> const m_owned_workspace;
+  Workspace& m_workspace;
   bool m_strict_mode;
   bool m_split;
   bool m_genotypes_loaded;
 
+  void check_counts() const;
   void split_data();
   void load_genotypes();
   void get_genotypes(Setter& setter) const;

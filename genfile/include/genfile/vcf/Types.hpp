@@ -305,6 +305,31 @@ namespace impl {
 // a blank, anything but digits, or an absurd count).
 bool parse_number_of_values(std::string const& text, std::uint64_t* result);
 
+// Whether a GT value has the form that GenotypeCallVCFEntryType::parse
+// takes on its fast path: an odd length, with single-digit alleles below
+// number_of_alleles or "." at even positions and "|" or "/" at odd ones.
+// Such a value holds (size + 1) / 2 alleles, is phased when its first
+// separator is "|", and each "." is a missing allele. Inline, as readers
+// ask it of every sample.
+inline bool has_fast_gt_form(string_utils::slice const& value, std::size_t number_of_alleles) {
+  char const* const data = value.begin();
+  std::size_t const size = value.size();
+  // Only digits count as alleles, so that no other character is read as an
+  // index above 9.
+  auto const accepted = [number_of_alleles](char c) {
+    return c == '.' || (c >= '0' && c <= '9' && std::size_t(c - '0') < number_of_alleles);
+  };
+  auto const separator = [](char c) { return c == '|' || c == '/'; };
+  if (size == 3) {
+    return accepted(data[0]) && separator(data[1]) && accepted(data[2]);
+  }
+  bool fast = (size % 2 == 1);
+  for (std::size_t i = 0; fast && i < size; ++i) {
+    fast = (i % 2 == 0) ? accepted(data[i]) : separator(data[i]);
+  }
+  return fast;
+}
+
 // Passes allele indices on to another setter after checking that each lies
 // from 0 to the largest allowed index; accepts only allele-index layouts,
 // missing values and Integers.
