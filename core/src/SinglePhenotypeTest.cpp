@@ -1,7 +1,9 @@
 #include "SinglePhenotypeTest.hpp"
 
+#include <array>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include <newmat/newmat.h>
 
@@ -220,6 +222,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   // probabilities and phenotypes, and the counts.
   double* const genotype_rows = genotype_matrix.Store();
   double* const phenotype_rows = phenotype_matrix.Store();
+  double* const outcome = fit_outcome.data();
   std::size_t const phenotype_stride = std::size_t(phenotype_matrix.Ncols());
   double const call_threshold = params.call_thresh;
   double const total_limit = params.total_prob_limit;
@@ -273,6 +276,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         others1 += is_case ? 0.0 : q[1];
         others2 += is_case ? 0.0 : q[2];
         phenotype_rows[phenotype_stride * r] = y;
+        outcome[r] = y;
         taken[run_sample] = 1;
         ++r;
         ++included;
@@ -337,30 +341,28 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   int const n = number_of_samples;
   int const P = xmat_null_columns;
   cross_product(xmat, n, P, &covariate_design.cross_product);
+  // Room for the genetic columns after the covariate ones.
+  if (design_columns.cols() < P + 2) {
+    design_columns.resize(design_columns.rows(), P + 2);
+  }
   for (int i = 0; i < n; ++i) {
     double const* x = xmat.Store() + std::size_t(i) * std::size_t(xmat.Ncols());
     for (int j = 0; j < P; ++j) {
       design_columns(i, j) = x[j];
     }
   }
+  std::vector<double const*> columns;
+  for (int j = 0; j < P; ++j) {
+    columns.push_back(design_columns.col(j).data());
+  }
+  covariate_design.outcome_products.resize(P);
+  column_products(fit_outcome.data(), columns.data(), P, n, covariate_design.outcome_products.data());
   covariate_design.design_samples = design_samples;
   covariate_design.rows = n;
   covariate_design.columns = P;
 }
 
 double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, int p, int) {
-  // The kept covariate columns are in design_columns already; the others
-  // (the genetic ones) come from xmat.
-  int const kept =
-      (covariate_design.columns >= 0 && covariate_design.rows == n) ? std::min(p, covariate_design.columns) : 0;
-  std::size_t const stride = std::size_t(xmat.Ncols());
-  for (int i = 0; i < n; ++i) {
-    double const* x = xmat.Store() + std::size_t(i) * stride;
-    for (int j = kept; j < p; ++j) {
-      design_columns(i, j) = x[j];
-    }
-    fit_outcome(i) = phenotype_matrix.Store()[std::size_t(i) * std::size_t(phenotype_matrix.Ncols())];
-  }
   std::vector<double> trace;
   fit_logistic_regression(design_columns.topLeftCorner(n, p), fit_outcome.head(n),
                           "SinglePhenotypeTest::logistic_regression_freq()", &logistic_work, &logistic_fit,
@@ -387,7 +389,7 @@ double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, in
   return logistic_fit.deviance;
 }
 
-void SinglePhenotypeTest::start_model(int model, std::string const& caller, double* mean1, double* mean2) {
+void SinglePhenotypeTest::begin_model(int model, std::string const& caller) {
   int const g = number_of_genetic_parameters(model);
   genetic_effect_columns = g;
   beta_vector.assign(std::size_t(g), missing_value);
@@ -397,42 +399,94 @@ void SinglePhenotypeTest::start_model(int model, std::string const& caller, doub
     throw ModelFitError(caller, "Model at SNP has fewer than the limit of " +
                                     genfile::string_utils::to_string(params.lower_sample_limit) + " individuals");
   }
+}
+
+void SinglePhenotypeTest::start_model(int model, std::string const& caller, double* mean1, double* mean2) {
+  begin_model(model, caller);
   set_genetic_effect_matrix(&genotype_matrix, &genetic_effect_matrix, model, mean1, mean2, true);
 }
 
-double SinglePhenotypeTest::prepare_design(int model, std::string const& caller) {
-  double mean1 = 0, mean2 = 0;
-  start_model(model, caller, &mean1, &mean2);
+double SinglePhenotypeTest::prepare_design(int model, std::string const& caller, Eigen::VectorXd* outcome_products) {
+  begin_model(model, caller);
   int const n = number_of_samples;
   int const p = xmat_null_columns;
   int const g = genetic_effect_columns;
+  // The genetic columns go straight into the column-major design, centred.
+  double* const first = design_columns.col(p).data();
+  double* const second = (g > 1) ? design_columns.col(p + 1).data() : nullptr;
+  std::array<double, 2> const means = write_genetic_coding(genotype_matrix, n, model, first, second, 1);
+  for (int j = 0; j < g; ++j) {
+    double* const x = design_columns.col(p + j).data();
+    for (int i = 0; i < n; ++i) {
+      x[i] -= means[std::size_t(j)];
+    }
+  }
+  // Their products with every column up to their own, and with the
+  // outcome when asked for, each summed in sample order; the covariate
+  // block is the one kept with the covariate columns.
+  std::vector<double const*> columns;
+  for (int j = 0; j < p + g; ++j) {
+    columns.push_back(design_columns.col(j).data());
+  }
+  design_gram.resize(p + g, p + g);
+  design_gram.topLeftCorner(p, p) = covariate_design.cross_product;
+  std::vector<double> products(std::size_t(p + g));
+  for (int j = p; j < p + g; ++j) {
+    column_products(columns[std::size_t(j)], columns.data(), j + 1, n, products.data());
+    for (int k = 0; k <= j; ++k) {
+      design_gram(j, k) = design_gram(k, j) = products[std::size_t(k)];
+    }
+  }
+  if (outcome_products) {
+    outcome_products->resize(p + g);
+    outcome_products->head(p) = covariate_design.outcome_products;
+    column_products(fit_outcome.data(), columns.data() + p, g, n, outcome_products->data() + p);
+  }
+
+  // The genetic columns with an intercept (the design's column 0), then
+  // the whole design, must be far enough from singular. Only where their
+  // cross products leave that in doubt are the columns decomposed, from
+  // the matrices in which the other fitters keep them.
+  Eigen::MatrixXd gram(g + 1, g + 1);
+  for (int j = 0; j < g; ++j) {
+    for (int k = 0; k < g; ++k) {
+      gram(j, k) = design_gram(p + j, p + k);
+    }
+    gram(j, g) = gram(g, j) = design_gram(p + j, 0);
+  }
+  gram(g, g) = double(n);
+  check_genetic_columns(gram, n, means[0], means[1], [&]() {
+    for (int i = 0; i < n; ++i) {
+      double* const row = genetic_effect_matrix.Store() + std::size_t(i) * std::size_t(genetic_effect_matrix.Ncols());
+      for (int j = 0; j < g; ++j) {
+        row[j] = design_columns(i, p + j);
+      }
+      row[g] = 1.0;
+    }
+    return smallest_singular_value(genetic_effect_matrix, n, g + 1);
+  });
   // A genetic column beyond the last column of xmat raises newmat's
   // exception, which the dispatch records as a matrix error.
   if (n >= 1 && p + g > xmat.Ncols()) {
     xmat(1, p + g) = 0.0;
   }
-  std::size_t const stride = std::size_t(xmat.Ncols());
-  std::size_t const genetic_stride = std::size_t(genetic_effect_matrix.Ncols());
-  for (int i = 0; i < n; ++i) {
-    double* const x = xmat.Store() + std::size_t(i) * stride + p;
-    double const* const genetic = genetic_effect_matrix.Store() + std::size_t(i) * genetic_stride;
-    for (int j = 0; j < g; ++j) {
-      x[j] = genetic[j];
-      design_columns(i, p + j) = genetic[j];
-    }
-  }
-  design_cross_product(n, p + g, &design_gram);
   if (singular_values_certainly_at_least(design_gram, n, params.singular_value_limit)) {
-    return mean1;
+    return means[0];
+  }
+  for (int i = 0; i < n; ++i) {
+    double* const x = xmat.Store() + std::size_t(i) * std::size_t(xmat.Ncols()) + p;
+    for (int j = 0; j < g; ++j) {
+      x[j] = design_columns(i, p + j);
+    }
   }
   double const smallest = smallest_singular_value(xmat, n, p + g);
   if (smallest < params.singular_value_limit) {
     using genfile::string_utils::to_string;
     throw ModelFitError(caller, "Smallest singular value of design matrix is " + to_string(smallest) +
                                     " which is below the internal limit of " + to_string(params.singular_value_limit) +
-                                    ".  Estimated allele frequency at SNP is " + to_string(mean1 / 2) + ".");
+                                    ".  Estimated allele frequency at SNP is " + to_string(means[0] / 2) + ".");
   }
-  return mean1;
+  return means[0];
 }
 
 double SinglePhenotypeTest::binary_1(int model) {
@@ -469,7 +523,8 @@ double SinglePhenotypeTest::binary_1(int model) {
 }
 
 double SinglePhenotypeTest::normal_1(int model) {
-  prepare_design(model, "SinglePhenotypeTest::normal_1()");
+  Eigen::VectorXd& xty = linear_outcome_products;
+  prepare_design(model, "SinglePhenotypeTest::normal_1()", &xty);
   int const n = number_of_samples;
   int const p = xmat_null_columns;
   int const g = genetic_effect_columns;
@@ -477,16 +532,8 @@ double SinglePhenotypeTest::normal_1(int model) {
     params.tee << "normal_1 \n"
                << "size of design matrix = " << n << " x " << p + g << "\n";
   }
-  if (covariate_design.columns == p && covariate_design.rows == n) {
-    for (int i = 0; i < n; ++i) {
-      fit_outcome(i) = phenotype_matrix.Store()[std::size_t(i) * std::size_t(phenotype_matrix.Ncols())];
-    }
-    linear_regression_test(design_columns.topLeftCorner(n, p + g), fit_outcome.head(n), g,
-                           "SinglePhenotypeTest::linear_regression()", &linear_result, &design_gram);
-  } else {
-    linear_regression_test(xmat, phenotype_matrix, n, p + g, g, "SinglePhenotypeTest::linear_regression()",
-                           &linear_result, &design_gram);
-  }
+  linear_regression_test(design_columns.topLeftCorner(n, p + g), fit_outcome.head(n), g,
+                         "SinglePhenotypeTest::linear_regression()", &linear_result, &design_gram, &xty);
   beta_vector = linear_result.betas;
   se_vector = linear_result.ses;
   if (params.debugkw) {

@@ -149,20 +149,23 @@ void column_major(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p
 // Least squares of y on the columns of X (n x p): the inverse of X'X into
 // *A, the coefficients into *beta and, when given, the residuals into
 // residuals[0..n-1]. Returns the residual sum of squares. X'X is taken from
-// xtx when given. Every sum runs over the samples in order. A singular X'X
-// raises newmat's exception.
+// xtx and X'y from xty when given. Every sum runs over the samples in
+// order. A singular X'X raises newmat's exception.
 double least_squares(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
-                     Eigen::MatrixXd const* xtx, NEWMAT::Matrix* A, NEWMAT::ColumnVector* beta, double* residuals) {
+                     Eigen::MatrixXd const* xtx, Eigen::VectorXd const* xty, NEWMAT::Matrix* A,
+                     NEWMAT::ColumnVector* beta, double* residuals) {
   Eigen::Index const n = X.rows();
   int const p = int(X.cols());
+  std::vector<double const*> columns;
+  for (int j = 0; j < p; ++j) {
+    columns.push_back(X.col(j).data());
+  }
   Eigen::MatrixXd own;
   if (!xtx) {
     own.resize(p, p);
-    std::vector<double const*> columns;
     std::vector<double> products(static_cast<std::size_t>(p));
     for (int j = 0; j < p; ++j) {
-      columns.push_back(X.col(j).data());
-      column_products(X.col(j).data(), columns.data(), j + 1, n, products.data());
+      column_products(columns[std::size_t(j)], columns.data(), j + 1, n, products.data());
       for (int k = 0; k <= j; ++k) {
         own(j, k) = own(k, j) = products[std::size_t(k)];
       }
@@ -177,21 +180,23 @@ double least_squares(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eige
     }
   }
   *A = cross_product.i();
-  NEWMAT::ColumnVector xty(p);
-  std::vector<double const*> columns;
-  for (int j = 0; j < p; ++j) {
-    columns.push_back(X.col(j).data());
+  NEWMAT::ColumnVector products(p);
+  if (xty) {
+    std::copy(xty->data(), xty->data() + p, products.Store());
+  } else {
+    column_products(y.data(), columns.data(), p, n, products.Store());
   }
-  column_products(y.data(), columns.data(), p, n, xty.Store());
-  *beta = *A * xty;
-  // fitted = x'beta summed over the columns in order.
-  Eigen::VectorXd fitted = Eigen::VectorXd::Zero(n);
-  for (int j = 0; j < p; ++j) {
-    fitted += X.col(j) * beta->element(j);
-  }
+  *beta = *A * products;
+  // The fitted value x'beta summed over the columns in order, and the
+  // residual sum of squares over the samples in order, in one sweep.
+  double const* const b = beta->Store();
   double rss = 0;
   for (Eigen::Index i = 0; i < n; ++i) {
-    double const residual = y(i) - fitted(i);
+    double fitted = 0;
+    for (int j = 0; j < p; ++j) {
+      fitted += columns[std::size_t(j)][i] * b[j];
+    }
+    double const residual = y(i) - fitted;
     if (residuals) {
       residuals[i] = residual;
     }
@@ -330,13 +335,13 @@ void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, in
 }
 
 void linear_regression_test(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
-                            int g, std::string const& caller, LinearRegressionTest* result,
-                            Eigen::MatrixXd const* xtx) {
+                            int g, std::string const& caller, LinearRegressionTest* result, Eigen::MatrixXd const* xtx,
+                            Eigen::VectorXd const* xty) {
   int const n = int(X.rows());
   int const p = int(X.cols());
   NEWMAT::Matrix A;
   NEWMAT::ColumnVector beta;
-  double const rss = impl::least_squares(X, y, xtx, &A, &beta, nullptr);
+  double const rss = impl::least_squares(X, y, xtx, xty, &A, &beta, nullptr);
 
   // The last g coefficients, their covariance block (up to sigma2) and the
   // quadratic form b' V^-1 b.
@@ -377,7 +382,7 @@ double regress_out(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int 
   NEWMAT::Matrix A;
   NEWMAT::ColumnVector beta;
   Eigen::VectorXd r(std::max(n, 0));
-  double const rss = impl::least_squares(columns, y, xtx, &A, &beta, r.data());
+  double const rss = impl::least_squares(columns, y, xtx, nullptr, &A, &beta, r.data());
   for (int i = 1; i <= n; ++i) {
     (*residuals)(i, 1) = r(i - 1);
   }

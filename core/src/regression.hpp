@@ -90,10 +90,11 @@ struct LinearRegressionTest {
 void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, int g,
                             std::string const& caller, LinearRegressionTest* result,
                             Eigen::MatrixXd const* xtx = nullptr);
-// The same test of y on the columns of X (n x p).
+// The same test of y on the columns of X (n x p); xty, when given, is X'y
+// (as column_products computes it).
 void linear_regression_test(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
                             int g, std::string const& caller, LinearRegressionTest* result,
-                            Eigen::MatrixXd const* xtx = nullptr);
+                            Eigen::MatrixXd const* xtx = nullptr, Eigen::VectorXd const* xty = nullptr);
 
 // Regresses Y(i, 1) on X(i, 1..p), i = 1..n, by least squares and writes
 // the residuals into rows 1..n of column 1 of *residuals (which must have
