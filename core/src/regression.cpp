@@ -22,68 +22,20 @@ inline double const* row(NEWMAT::Matrix const& X, int i) {
   return X.Store() + std::size_t(i - 1) * X.Ncols();
 }
 
-// Views of a logistic fit's work storage for n samples.
-struct LogisticArrays {
-  LogisticArrays(LogisticRegressionWork* work, Eigen::Index n)
-      : n(n),
-        eta(grown(&work->linear_predictor, n)),
-        mu(grown(&work->fitted, n)),
-        w(grown(&work->weights, n)),
-        sign(grown(&work->scratch, 2 * n)),
-        terms(sign + n) {}
-  static double* grown(std::vector<double>* v, Eigen::Index size) {
-    if (v->size() < std::size_t(size)) {
-      v->resize(std::size_t(size));
-    }
-    return v->data();
-  }
-  Eigen::Index n;
-  double *eta, *mu, *w;
-  double* sign;   // 1 for a case, -1 for a control
-  double* terms;  // the log-likelihood terms
-};
-
-// Sets eta, mu and w of every sample for the estimates beta and returns the
-// deviance.
-double update_fit(std::vector<double const*> const& columns, double const* beta, LogisticArrays* a,
-                  LogisticRegressionWork* work) {
-  int const p = int(columns.size());
-  Eigen::Index const n = a->n;
-  // The terms are added in sample order: a deviance carries the rounding of
-  // its sum (about 1e-11 of it for some thousands of samples), which moves
-  // the printed p-values of statistics near 0 when the order changes.
-  double log_likelihood = 0;
-  if (std::all_of(beta, beta + p, [](double b) { return b == 0; })) {
-    // The start of every fit: eta = 0 and e = 1 for every sample (the
-    // design is finite), so exp and log need no evaluation, and the sum
-    // of the terms depends only on the number of samples.
+// The log-likelihood at beta = 0 of n samples: every term is ln(1/2), and
+// the terms are added in sample order (see logistic_fit), so the sum depends
+// only on n and is kept for the next fit of as many samples.
+double start_log_likelihood(Eigen::Index n, LogisticRegressionWork* work) {
+  if (work->start_samples != n) {
     double const term = -std::log1p(1.0);
-    std::fill(a->eta, a->eta + n, 0.0);
-    std::fill(a->mu, a->mu + n, 0.5);
-    std::fill(a->w, a->w + n, 0.25);
-    std::fill(a->terms, a->terms + n, term);
-    if (work->start_samples != n) {
-      work->start_samples = -1;
-      work->start_log_likelihood = 0;
-      for (Eigen::Index i = 0; i < n; ++i) {
-        work->start_log_likelihood += term;
-      }
-      work->start_samples = n;
+    work->start_samples = -1;
+    work->start_log_likelihood = 0;
+    for (Eigen::Index i = 0; i < n; ++i) {
+      work->start_log_likelihood += term;
     }
-    log_likelihood = work->start_log_likelihood;
-  } else {
-    log_likelihood = logistic_pass(columns.data(), p, beta, n, a->sign, a->eta, a->mu, a->w, a->terms);
+    work->start_samples = n;
   }
-  return -2.0 * log_likelihood;
-}
-
-// X'WX at the current weights as a newmat matrix, and the score X'(y - mu).
-void weighted_information(std::vector<double const*> const& columns, LogisticArrays const& a, NEWMAT::Matrix* result,
-                          Eigen::VectorXd* score) {
-  int const p = int(columns.size());
-  result->ReSize(p, p);
-  score->resize(p);
-  logistic_information(columns.data(), p, a.n, a.w, a.sign, a.mu, result->Store(), score->data());
+  return work->start_log_likelihood;
 }
 
 // column_products for K = 1..8 columns in one sweep over the rows, whose
@@ -215,10 +167,14 @@ void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::
                              std::vector<double>* trace) {
   Eigen::Index const n = X.rows();
   int const p = int(X.cols());
-  impl::LogisticArrays arrays(work, n);
-  for (Eigen::Index i = 0; i < n; ++i) {
-    arrays.sign[i] = y(i) == 1.0 ? 1.0 : -1.0;
+  if (work->scratch.size() < std::size_t(n)) {
+    work->scratch.resize(std::size_t(n));
   }
+  double* const sign = work->scratch.data();  // 1 for a case, -1 for a control
+  for (Eigen::Index i = 0; i < n; ++i) {
+    sign[i] = y(i) == 1.0 ? 1.0 : -1.0;
+  }
+  work->step_scratch.resize(logistic_step_scratch_size(p));
   std::vector<double const*> columns;
   for (int j = 0; j < p; ++j) {
     columns.push_back(X.col(j).data());
@@ -227,11 +183,17 @@ void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::
   fit->estimates = 0.0;
   fit->iterations = 0;
   double* beta = fit->estimates.Store();
-  double dev = (n < 1) ? 0.0 : impl::update_fit(columns, beta, &arrays, work);
+  // The deviance carries the rounding of its sum (about 1e-11 of it for
+  // some thousands of samples), which moves the printed p-values of
+  // statistics near 0 when the order changes: the terms are added in
+  // sample order.
+  double dev = (n < 1) ? 0.0 : -2.0 * impl::start_log_likelihood(n, work);
 
-  NEWMAT::Matrix information;
-  Eigen::VectorXd score;
-  impl::weighted_information(columns, arrays, &information, &score);
+  // The information and score at the current estimates, which each step
+  // leaves for the next.
+  NEWMAT::Matrix information(p, p);
+  Eigen::VectorXd score(p);
+  logistic_start_information(columns.data(), p, n, sign, work->step_scratch.data(), information.Store(), score.data());
   double const determinant = information.Determinant();
   if (determinant < 0.001) {
     throw ModelFitError(caller, "Determinant of design matrix is less than 0.001");
@@ -239,10 +201,6 @@ void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::
 
   double previous = 1e30;
   while (std::abs(dev - previous) > impl::deviance_tolerance) {
-    // The first step's information is the one just checked.
-    if (fit->iterations > 0) {
-      impl::weighted_information(columns, arrays, &information, &score);
-    }
     fit->inverse_information = information.i();
     double const* V = fit->inverse_information.Store();
     for (int j = 0; j < p; ++j) {
@@ -252,7 +210,8 @@ void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::
       }
       beta[j] += step;
     }
-    double const new_dev = impl::update_fit(columns, beta, &arrays, work);
+    double const new_dev = -2.0 * logistic_step(columns.data(), p, beta, n, sign, work->step_scratch.data(),
+                                                information.Store(), score.data());
     if (trace) {
       trace->push_back(new_dev);
     }

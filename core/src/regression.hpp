@@ -21,7 +21,8 @@ struct LogisticRegressionWork {
   std::vector<double> linear_predictor;  // eta = x'beta
   std::vector<double> fitted;            // mu = 1 / (1 + exp(-eta))
   std::vector<double> weights;           // mu (1 - mu)
-  std::vector<double> scratch;           // 2n: the outcome and the terms of one pass
+  std::vector<double> scratch;           // the outcome of each sample as 1 or -1
+  std::vector<double> step_scratch;      // the sums of logistic_step
   // The log-likelihood at beta = 0 of start_samples samples, each term
   // added in sample order (-1 while none is kept).
   Eigen::Index start_samples = -1;
