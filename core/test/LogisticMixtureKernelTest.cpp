@@ -1,0 +1,105 @@
+// The kernel of the logistic mixture likelihood. Its values and derivatives
+// are checked through the logistic model in LogLikelihoodTest; here, that
+// the value alone equals the value with the derivatives, and that both
+// builds agree bit for bit, over ranges that end inside a group of four
+// and with a sample whose mixture is evaluated in log space.
+#include "logistic_mixture_kernel.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "logistic_kernel.hpp"
+
+namespace {
+
+struct Mixture {
+  // N samples, two common columns (the first all 1), three levels of two
+  // level columns.
+  explicit Mixture(int N) : common(2, std::vector<double>(N)), levels(6, std::vector<double>(N)), pi(3), sign(N) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    for (auto& column : pi) {
+      column.resize(std::size_t(N));
+    }
+    for (int i = 0; i < N; ++i) {
+      common[0][i] = 1;
+      common[1][i] = 4 * uniform(rng) - 2;
+      for (int l = 0; l < 3; ++l) {
+        levels[std::size_t(2 * l)][i] = l - 0.8;
+        levels[std::size_t(2 * l + 1)][i] = (l == 1) - 0.4;
+      }
+      double const a = uniform(rng), b = (i % 5 == 0) ? 0.0 : uniform(rng), c = uniform(rng);
+      pi[0][i] = a / (a + b + c);
+      pi[1][i] = b / (a + b + c);
+      pi[2][i] = c / (a + b + c);
+      sign[i] = uniform(rng) < 0.4 ? 1.0 : -1.0;
+    }
+    // A sample whose outcome is all but impossible at every level.
+    common[1][9] = 700;
+    sign[9] = -1;
+    for (auto const& column : common) {
+      common_columns.push_back(column.data());
+    }
+    for (auto const& column : levels) {
+      level_columns.push_back(column.data());
+    }
+    for (auto const& column : pi) {
+      probability_columns.push_back(column.data());
+    }
+    m.common = 2;
+    m.common_columns = common_columns.data();
+    m.common_beta = common_beta;
+    m.levels = 3;
+    m.level_columns = 2;
+    m.level_column = level_columns.data();
+    m.level_beta = level_beta;
+    m.probabilities = probability_columns.data();
+    m.sign = sign.data();
+  }
+  std::vector<std::vector<double>> common, levels, pi;
+  std::vector<double> sign;
+  std::vector<double const*> common_columns, level_columns, probability_columns;
+  double common_beta[2] = {-0.3, 1.1};
+  double level_beta[2] = {0.7, -0.2};
+  core::LogisticMixture m;
+};
+
+struct Result {
+  explicit Result(core::LogisticMixture const& m)
+      : scratch(core::logistic_mixture_scratch_size(m)), gradient(4), hessian(16) {}
+  std::vector<double> scratch, gradient, hessian;
+  double value = 0;
+};
+
+bool same(std::vector<double> const& u, std::vector<double> const& v) {
+  return u.size() == v.size() && std::memcmp(u.data(), v.data(), u.size() * sizeof(double)) == 0;
+}
+
+TEST(LogisticMixtureKernel, ValueAloneAndBuildsAgreeBitForBit) {
+  Mixture const data(40);
+  std::vector<core::SampleRange> const ranges = {core::SampleRange(0, 3), core::SampleRange(5, 22),
+                                                 core::SampleRange(24, 40)};
+  Result full(data.m), value_only(data.m);
+  full.value = core::logistic_mixture_derivatives(data.m, ranges, full.scratch.data(), full.gradient.data(),
+                                                  full.hessian.data());
+  value_only.value = core::logistic_mixture_derivatives(data.m, ranges, value_only.scratch.data(), nullptr, nullptr);
+  EXPECT_TRUE(std::isfinite(full.value));
+  EXPECT_EQ(std::memcmp(&full.value, &value_only.value, sizeof(double)), 0);
+  if (!core::avx2_available()) {
+    GTEST_SKIP() << "the processor has no AVX2";
+  }
+  Result a(data.m), b(data.m);
+  a.value = core::logistic_mixture_derivatives_baseline(data.m, ranges, a.scratch.data(), a.gradient.data(),
+                                                        a.hessian.data());
+  b.value =
+      core::logistic_mixture_derivatives_avx2(data.m, ranges, b.scratch.data(), b.gradient.data(), b.hessian.data());
+  EXPECT_EQ(std::memcmp(&a.value, &b.value, sizeof(double)), 0);
+  EXPECT_TRUE(same(a.gradient, b.gradient));
+  EXPECT_TRUE(same(a.hessian, b.hessian));
+}
+
+}  // namespace
