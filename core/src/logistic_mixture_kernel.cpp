@@ -12,213 +12,366 @@ namespace core {
 
 namespace impl {
 namespace {
-// Where the scratch keeps its lanes (four doubles each): the sums over the
-// samples, then the values of the group of four samples at hand.
+// Samples per block: the block's copies of the design, its linear
+// predictors and its per-sample weights stay in the first-level cache
+// between the passes over it.
+constexpr std::ptrdiff_t mixture_block = 128;
+
+// Where the work storage keeps what: the sums over the samples (lanes of four
+// doubles), then the block's columns (mixture_block doubles each).
 struct MixtureLayout {
   explicit MixtureLayout(LogisticMixture const& m) : C(m.common), L(m.levels), H(m.level_columns) {
+    // Sums: the gradient of the common parameters, of the level ones; the
+    // Hessian's common block (j, k), k <= j, at j (j + 1) / 2 + k; its
+    // common-level block (j, h) at j H + h; its level block (h, g), g <= h.
     gradient_level = C;
-    common_common = gradient_level + H;              // entry (j, k), k <= j, at j (j + 1) / 2 + k
-    common_level = common_common + C * (C + 1) / 2;  // entry (j, h) at j H + h
-    level_level = common_level + C * H;              // entry (h, g), g <= h, at h (h + 1) / 2 + g
+    common_common = gradient_level + H;
+    common_level = common_common + C * (C + 1) / 2;
+    level_level = common_level + C * H;
     sums = level_level + H * (H + 1) / 2;
-    u = sums;  // per level: u = (2y - 1) t, q, 1 - q, probability times q, a, c
-    q = u + L;
-    complement = q + L;
-    joint = complement + L;
-    a = joint + L;
-    c = a + L;
-    gradient_of_levels = c + L;  // per level column: sum of a z, of c z
-    curvature_of_levels = gradient_of_levels + H;
-    x = curvature_of_levels + H;  // the common values
-    size = x + C;
+    // Columns: the block's copy of the design where it does not end with a
+    // whole group of four (padded with values 0, probability 1 at the first
+    // level and 0 at the others, sign 1), u = (2y - 1) t at each level,
+    // then the per-sample weights from which the sums are formed (those of
+    // padding 0).
+    x = 0;
+    z = x + C;  // level l's column h at z + l H + h
+    probability = z + L * H;
+    sign = probability + L;
+    u = sign + 1;
+    signed_A = u + L;                        // (2y - 1) A, A = sum of a over the levels
+    weighted_x = signed_A + 1;               // (C - A^2) x_k, C = sum of c over the levels
+    signed_gradient = weighted_x + this->C;  // (2y - 1) sum of a z_h
+    cross = signed_gradient + H;             // sum of c z_h less A sum of a z_h
+    curvature = cross + H;                   // (h, g), g <= h: sum of c z_h z_g less the product of the a z sums
+    ones = curvature + H * (H + 1) / 2;
+    columns = ones + 1;
+    // And the lanes of one group's q, 1 - q, a and c at each level.
+    size = 4 * sums + mixture_block * columns + 4 * 4 * L;
   }
   int C, L, H;
   int gradient_level, common_common, common_level, level_level, sums;
-  int u, q, complement, joint, a, c, gradient_of_levels, curvature_of_levels, x, size;
+  int x, z, probability, sign, u, signed_A, weighted_x, signed_gradient, cross, curvature, ones, columns;
+  std::ptrdiff_t size;
 };
 
-// Four values of a column from sample i on; with Partial only rest of them,
-// the others padding.
-template <bool Partial>
-TAMSEL_LANES_INLINE Lanes take(double const* column, std::ptrdiff_t i, std::ptrdiff_t rest, double padding) {
-  if constexpr (Partial) {
-    double x[4] = {padding, padding, padding, padding};
-    std::memcpy(x, column + i, std::size_t(rest) * sizeof(double));
-    return load(x);
-  } else {
-    return load(column + i);
+// Adds to lanes[4 c] .. the sums over the block (size samples, whole groups
+// of four) of left[c] times right, for c < K (K <= 4), right read once.
+template <int K>
+TAMSEL_LANES_INLINE void add_products(double const* const* left, double const* right, std::ptrdiff_t size,
+                                      double* const* lanes) {
+  Lanes s0 = load(lanes[0]), s1 = all(0.0), s2 = all(0.0), s3 = all(0.0);
+  if constexpr (K > 1) {
+    s1 = load(lanes[1]);
+  }
+  if constexpr (K > 2) {
+    s2 = load(lanes[2]);
+  }
+  if constexpr (K > 3) {
+    s3 = load(lanes[3]);
+  }
+  for (std::ptrdiff_t i = 0; i < size; i += 4) {
+    Lanes const r = load(right + i);
+    s0 = s0 + load(left[0] + i) * r;
+    if constexpr (K > 1) {
+      s1 = s1 + load(left[1] + i) * r;
+    }
+    if constexpr (K > 2) {
+      s2 = s2 + load(left[2] + i) * r;
+    }
+    if constexpr (K > 3) {
+      s3 = s3 + load(left[3] + i) * r;
+    }
+  }
+  store(lanes[0], s0);
+  if constexpr (K > 1) {
+    store(lanes[1], s1);
+  }
+  if constexpr (K > 2) {
+    store(lanes[2], s2);
+  }
+  if constexpr (K > 3) {
+    store(lanes[3], s3);
   }
 }
 
-// The sample's a and c at every level (lane k of the group's lanes), and
-// its log-likelihood term, in log space: each ln q shifted by the largest
-// of them over the levels of positive (or NaN) probability, so that no
-// term of the mixture underflows.
-void add_sample_in_log_space(LogisticMixture const& m, MixtureLayout const& layout, double* lanes, std::ptrdiff_t s,
-                             int k, double* term) {
+// Products of the block's columns added to sums, gathered four at a time
+// that share their right column, which is then read once for all four.
+class BlockProducts {
+public:
+  BlockProducts(double const* right, std::ptrdiff_t size) : m_right(right), m_size(size) {}
+  ~BlockProducts() { flush(); }
+  TAMSEL_LANES_INLINE void add(double const* left, double* lanes) {
+    m_left[m_count] = left;
+    m_lanes[m_count++] = lanes;
+    if (m_count == 4) {
+      flush();
+    }
+  }
+
+private:
+  TAMSEL_LANES_INLINE void flush() {
+    switch (m_count) {
+      case 1:
+        add_products<1>(m_left, m_right, m_size, m_lanes);
+        break;
+      case 2:
+        add_products<2>(m_left, m_right, m_size, m_lanes);
+        break;
+      case 3:
+        add_products<3>(m_left, m_right, m_size, m_lanes);
+        break;
+      case 4:
+        add_products<4>(m_left, m_right, m_size, m_lanes);
+        break;
+      default:
+        break;
+    }
+    m_count = 0;
+  }
+  double const* const m_right;
+  std::ptrdiff_t const m_size;
+  double const* m_left[4];
+  double* m_lanes[4];
+  int m_count = 0;
+};
+
+// Sample s's a and c at every level (lane k of a and c), from its u (lane
+// k of us, levels stride apart) and its probabilities, and its
+// log-likelihood term, in log space: each ln q shifted by the largest of
+// them over the levels of positive (or NaN) probability, so that no term
+// of the mixture underflows.
+void sample_in_log_space(double const* us, std::ptrdiff_t stride, double const* const* probabilities, std::ptrdiff_t s,
+                         int L, int k, double* a, double* c, double* term) {
   double shift = -std::numeric_limits<double>::infinity();
-  for (int l = 0; l < layout.L; ++l) {
-    double const u = lanes[4 * (layout.u + l) + k];
+  for (int l = 0; l < L; ++l) {
+    double const u = us[l * stride + k];
     double const log_q = std::min(u, 0.0) - std::log1p(std::exp(-std::abs(u)));
-    lanes[4 * (layout.joint + l) + k] = log_q;
-    if (!(m.probabilities[l][s] <= 0) && log_q > shift) {
+    a[4 * l + k] = log_q;
+    if (!(probabilities[l][s] <= 0) && log_q > shift) {
       shift = log_q;
     }
   }
   double sum = 0;
-  for (int l = 0; l < layout.L; ++l) {
-    double const probability = m.probabilities[l][s];
-    double& w = lanes[4 * (layout.joint + l) + k];
+  for (int l = 0; l < L; ++l) {
+    double const probability = probabilities[l][s];
+    double& w = a[4 * l + k];
     w = (probability <= 0) ? 0 : probability * std::exp(w - shift);
     sum += w;
   }
   *term = shift + std::log(sum);
-  for (int l = 0; l < layout.L; ++l) {
-    double const u = lanes[4 * (layout.u + l) + k];
+  for (int l = 0; l < L; ++l) {
+    double const u = us[l * stride + k];
     double const e = std::exp(-std::abs(u));
     double const q = u >= 0 ? 1 / (1 + e) : e / (1 + e);
     double const complement = u >= 0 ? e / (1 + e) : 1 / (1 + e);
-    double const a = lanes[4 * (layout.joint + l) + k] / sum * complement;
-    lanes[4 * (layout.a + l) + k] = a;
-    lanes[4 * (layout.c + l) + k] = a * (complement - q);
+    a[4 * l + k] = a[4 * l + k] / sum * complement;
+    c[4 * l + k] = a[4 * l + k] * (complement - q);
   }
 }
 
-// Adds the group of samples i to i + 3 (with Partial only rest of them) to
-// the sums, and their log-likelihood terms, in sample order, to *value.
-template <bool Partial, bool Derivatives>
-TAMSEL_LANES_INLINE void add_group(LogisticMixture const& m, MixtureLayout const& layout, double* lanes,
-                                   std::ptrdiff_t i, std::ptrdiff_t rest, double* value) {
+// The samples begin .. begin + size - 1 (size <= mixture_block) of one
+// range: their log-likelihood terms, in sample order, added to *value, and
+// with Derivatives their shares of the sums.
+template <bool Derivatives>
+TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const& layout, double* lanes, double* block,
+                                   double* group, double const** inputs, std::ptrdiff_t begin, std::ptrdiff_t size,
+                                   double* value) {
   int const C = layout.C, L = layout.L, H = layout.H;
-  Lanes const sign = take<Partial>(m.sign, i, rest, 1.0);
-  Lanes common = all(0.0);
-  for (int j = 0; j < C; ++j) {
-    Lanes const x = take<Partial>(m.common_columns[j], i, rest, 0.0);
-    store(lanes + 4 * (layout.x + j), x);
-    common = common + x * all(m.common_beta[j]);
-  }
-  // The outcome's probability at each level, and the mixture S. Padding
-  // has probability 1 at the first level and 0 at the others.
-  Lanes S = all(0.0);
-  for (int l = 0; l < L; ++l) {
-    Lanes t = common;
-    for (int h = 0; h < H; ++h) {
-      t = t + take<Partial>(m.level_column[l * H + h], i, rest, 0.0) * all(m.level_beta[h]);
+  std::ptrdiff_t const padded = (size + 3) / 4 * 4;
+  auto column = [block](int at) { return block + at * mixture_block; };
+  // The design's values of the block: where it is whole groups of four
+  // the design's own, where it is not copies padded to them.
+  bool const copied = padded != size;
+  auto take = [&](double const* from, int to, double padding) -> double const* {
+    if (!copied) {
+      return from + begin;
     }
-    Lanes const u = sign * t;
-    // q and 1 - q from e = exp(-|u|), which lies in (0, 1]: 1 / (1 + e)
-    // and e / (1 + e) in some order, neither overflowing nor cancelling.
-    Lanes const e = exp_of_nonpositive(u > all(0.0) ? -u : u);
-    Lanes const one_over = all(1.0) / (all(1.0) + e);
-    Lanes const e_over = e * one_over;
-    Lanes const q = u >= all(0.0) ? one_over : e_over;
-    Lanes const probability = take<Partial>(m.probabilities[l], i, rest, l == 0 ? 1.0 : 0.0);
-    Lanes const joint = probability == all(0.0) ? all(0.0) : probability * q;
-    store(lanes + 4 * (layout.u + l), u);
-    store(lanes + 4 * (layout.q + l), q);
-    store(lanes + 4 * (layout.complement + l), u >= all(0.0) ? e_over : one_over);
-    store(lanes + 4 * (layout.joint + l), joint);
-    S = S + joint;
+    std::memcpy(column(to), from + begin, std::size_t(size) * sizeof(double));
+    std::fill(column(to) + size, column(to) + padded, padding);
+    return column(to);
+  };
+  double const** const x = inputs;
+  double const** const z = x + C;  // level l's column h at l H + h
+  double const** const probability = z + L * H;
+  for (int j = 0; j < C; ++j) {
+    x[j] = take(m.common_columns[j], layout.x + j, 0.0);
   }
-  // The posterior weight of each level, w = joint / S; a = w (1 - q) and
-  // c = a (1 - 2q) make up the derivatives.
-  Lanes const inverse = all(1.0) / S;
-  double terms[4];
-  store(terms, log_of_normal(S));
+  for (int lh = 0; lh < L * H; ++lh) {
+    z[lh] = take(m.level_column[lh], layout.z + lh, 0.0);
+  }
   for (int l = 0; l < L; ++l) {
-    Lanes const complement = load(lanes + 4 * (layout.complement + l));
-    Lanes const a = (load(lanes + 4 * (layout.joint + l)) * inverse) * complement;
-    store(lanes + 4 * (layout.a + l), a);
-    store(lanes + 4 * (layout.c + l), a * (complement - load(lanes + 4 * (layout.q + l))));
+    probability[l] = take(m.probabilities[l], layout.probability + l, l == 0 ? 1.0 : 0.0);
   }
-  std::ptrdiff_t const count = Partial ? rest : 4;
-  for (int k = 0; k < count; ++k) {
+  double const* const sign = take(m.sign, layout.sign, 1.0);
+
+  // u at each level: the common part of the linear predictor, then each
+  // level's, column by column (each still summed over its columns in
+  // order).
+  double* const common = column(layout.u);  // the first level's u, until the end
+  for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+    store(common + i, all(0.0));
+  }
+  for (int j = 0; j < C; ++j) {
+    Lanes const beta = all(m.common_beta[j]);
+    for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+      store(common + i, load(common + i) + load(x[j] + i) * beta);
+    }
+  }
+  for (int l = L - 1; l >= 0; --l) {
+    double* const u = column(layout.u + l);
+    if (l > 0) {
+      std::memcpy(u, common, std::size_t(padded) * sizeof(double));
+    }
+    for (int h = 0; h < H; ++h) {
+      Lanes const beta = all(m.level_beta[h]);
+      for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+        store(u + i, load(u + i) + load(z[l * H + h] + i) * beta);
+      }
+    }
+    for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+      store(u + i, load(sign + i) * load(u + i));
+    }
+  }
+
+  // Per group of four samples: q and 1 - q at each level from e =
+  // exp(-|u|), which lies in (0, 1] (1 / (1 + e) and e / (1 + e) in some
+  // order, neither overflowing nor cancelling); the mixture S of the
+  // probabilities times q; the posterior weight w = probability q / S of
+  // each level, a = w (1 - q) and c = a (1 - 2q), and from them the
+  // sample's weights of the sums.
+  double* const q = group;  // lanes of each level
+  double* const complement = q + 4 * L;
+  double* const a = complement + 4 * L;
+  double* const c = a + 4 * L;
+  for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+    Lanes S = all(0.0);
+    for (int l = 0; l < L; ++l) {
+      Lanes const u = load(column(layout.u + l) + i);
+      Lanes const e = exp_of_nonpositive(u > all(0.0) ? -u : u);
+      Lanes const one_over = all(1.0) / (all(1.0) + e);
+      Lanes const e_over = e * one_over;
+      Lanes const ql = u >= all(0.0) ? one_over : e_over;
+      Lanes const pl = load(probability[l] + i);
+      Lanes const joint = pl == all(0.0) ? all(0.0) : pl * ql;
+      store(q + 4 * l, ql);
+      store(complement + 4 * l, u >= all(0.0) ? e_over : one_over);
+      store(a + 4 * l, joint);
+      S = S + joint;
+    }
+    Lanes const inverse = all(1.0) / S;
+    double terms[4];
+    store(terms, log_of_normal(S));
+    for (int l = 0; l < L; ++l) {
+      Lanes const cl = load(complement + 4 * l);
+      Lanes const al = (load(a + 4 * l) * inverse) * cl;
+      store(a + 4 * l, al);
+      store(c + 4 * l, al * (cl - load(q + 4 * l)));
+    }
+    std::ptrdiff_t const count = std::min(std::ptrdiff_t(4), size - i);
     // Below this a term of the sum may have underflowed; above it such a
     // term is less than 1e-28 of the sum.
-    if (!(S[k] >= 1e-280)) {
-      add_sample_in_log_space(m, layout, lanes, i + k, k, &terms[k]);
+    LaneBits const small = S >= all(1e-280) ? LaneBits{0, 0, 0, 0} : LaneBits{1, 1, 1, 1};
+    if ((small[0] | small[1] | small[2] | small[3]) != 0) {
+      for (int k = 0; k < count; ++k) {
+        if (small[k]) {
+          sample_in_log_space(column(layout.u) + i, mixture_block, m.probabilities, begin + i + k, L, k, a, c,
+                              &terms[k]);
+        }
+      }
     }
-    *value += terms[k];
+    for (int k = 0; k < count; ++k) {
+      *value += terms[k];
+    }
+    if constexpr (Derivatives) {
+      if (count < 4) {
+        for (int l = 0; l < L; ++l) {
+          for (std::ptrdiff_t k = count; k < 4; ++k) {
+            a[4 * l + k] = c[4 * l + k] = 0;
+          }
+        }
+      }
+      Lanes A = all(0.0), Csum = all(0.0);
+      for (int l = 0; l < L; ++l) {
+        A = A + load(a + 4 * l);
+        Csum = Csum + load(c + 4 * l);
+      }
+      Lanes const signs = load(sign + i);
+      store(column(layout.signed_A) + i, signs * A);
+      Lanes const common_weight = Csum - A * A;
+      for (int k = 0; k < C; ++k) {
+        store(column(layout.weighted_x + k) + i, common_weight * load(x[k] + i));
+      }
+      for (int h = 0; h < H; ++h) {
+        Lanes gradient = all(0.0), curvature = all(0.0);
+        for (int l = 0; l < L; ++l) {
+          Lanes const zl = load(z[l * H + h] + i);
+          gradient = gradient + load(a + 4 * l) * zl;
+          curvature = curvature + load(c + 4 * l) * zl;
+        }
+        store(column(layout.signed_gradient + h) + i, signs * gradient);
+        store(column(layout.cross + h) + i, curvature - A * gradient);
+      }
+      for (int h = 0; h < H; ++h) {
+        for (int g = 0; g <= h; ++g) {
+          Lanes curvature = all(0.0), gh = all(0.0), gg = all(0.0);
+          for (int l = 0; l < L; ++l) {
+            Lanes const zh = load(z[l * H + h] + i);
+            Lanes const zg = load(z[l * H + g] + i);
+            curvature = curvature + (load(c + 4 * l) * zh) * zg;
+            gh = gh + load(a + 4 * l) * zh;
+            gg = gg + load(a + 4 * l) * zg;
+          }
+          store(column(layout.curvature + h * (h + 1) / 2 + g) + i, curvature - gh * gg);
+        }
+      }
+    }
   }
   if constexpr (!Derivatives) {
     return;
   }
-  if constexpr (Partial) {
-    for (int l = 0; l < L; ++l) {
-      for (std::ptrdiff_t k = rest; k < 4; ++k) {
-        lanes[4 * (layout.a + l) + k] = lanes[4 * (layout.c + l) + k] = 0;
-      }
-    }
-  }
 
-  // Per sample: A = sum of a, the gradient of the level columns sum a z,
-  // and the curvature terms of the Hessian less the sample's own outer
-  // product of its gradient.
-  Lanes A = all(0.0), Csum = all(0.0);
-  for (int l = 0; l < L; ++l) {
-    A = A + load(lanes + 4 * (layout.a + l));
-    Csum = Csum + load(lanes + 4 * (layout.c + l));
-  }
-  for (int h = 0; h < H; ++h) {
-    Lanes gz = all(0.0), cz = all(0.0);
-    for (int l = 0; l < L; ++l) {
-      Lanes const z = take<Partial>(m.level_column[l * H + h], i, rest, 0.0);
-      gz = gz + load(lanes + 4 * (layout.a + l)) * z;
-      cz = cz + load(lanes + 4 * (layout.c + l)) * z;
-    }
-    store(lanes + 4 * (layout.gradient_of_levels + h), gz);
-    store(lanes + 4 * (layout.curvature_of_levels + h), cz);
-    double* const gradient = lanes + 4 * (layout.gradient_level + h);
-    store(gradient, load(gradient) + sign * gz);
-  }
-  Lanes const signed_A = sign * A;
-  Lanes const common_weight = Csum - A * A;
+  // The block's shares of the sums: row j of the common block, of the
+  // common-level block and the gradient of parameter j are all products
+  // with x_j; the gradient of the level parameters and the level block are
+  // sums.
   for (int j = 0; j < C; ++j) {
-    Lanes const xj = load(lanes + 4 * (layout.x + j));
-    double* const gradient = lanes + 4 * j;
-    store(gradient, load(gradient) + signed_A * xj);
-    Lanes const weighted = common_weight * xj;
+    BlockProducts products(x[j], padded);
     for (int k = 0; k <= j; ++k) {
-      double* const entry = lanes + 4 * (layout.common_common + j * (j + 1) / 2 + k);
-      store(entry, load(entry) + weighted * load(lanes + 4 * (layout.x + k)));
+      products.add(column(layout.weighted_x + k), lanes + 4 * (layout.common_common + j * (j + 1) / 2 + k));
     }
     for (int h = 0; h < H; ++h) {
-      Lanes const v =
-          load(lanes + 4 * (layout.curvature_of_levels + h)) - A * load(lanes + 4 * (layout.gradient_of_levels + h));
-      double* const entry = lanes + 4 * (layout.common_level + j * H + h);
-      store(entry, load(entry) + xj * v);
+      products.add(column(layout.cross + h), lanes + 4 * (layout.common_level + j * H + h));
     }
+    products.add(column(layout.signed_A), lanes + 4 * j);
   }
+  BlockProducts sums(column(layout.ones), padded);
   for (int h = 0; h < H; ++h) {
-    Lanes const gh = load(lanes + 4 * (layout.gradient_of_levels + h));
-    for (int g = 0; g <= h; ++g) {
-      Lanes curvature = all(0.0);
-      for (int l = 0; l < L; ++l) {
-        curvature =
-            curvature + (load(lanes + 4 * (layout.c + l)) * take<Partial>(m.level_column[l * H + h], i, rest, 0.0)) *
-                            take<Partial>(m.level_column[l * H + g], i, rest, 0.0);
-      }
-      double* const entry = lanes + 4 * (layout.level_level + h * (h + 1) / 2 + g);
-      store(entry, load(entry) + (curvature - gh * load(lanes + 4 * (layout.gradient_of_levels + g))));
-    }
+    sums.add(column(layout.signed_gradient + h), lanes + 4 * (layout.gradient_level + h));
+  }
+  for (int hg = 0; hg < H * (H + 1) / 2; ++hg) {
+    sums.add(column(layout.curvature + hg), lanes + 4 * (layout.level_level + hg));
   }
 }
 
 template <bool Derivatives>
-TAMSEL_LANES_INLINE double mixture(LogisticMixture const& m, std::vector<SampleRange> const& ranges, double* lanes,
-                                   double* gradient, double* hessian) {
+TAMSEL_LANES_INLINE double mixture(LogisticMixture const& m, std::vector<SampleRange> const& ranges,
+                                   LogisticMixtureWork* work, double* gradient, double* hessian) {
   MixtureLayout const layout(m);
   int const C = layout.C, H = layout.H, D = C + H;
+  work->values.resize(std::size_t(layout.size));
+  work->columns.resize(std::size_t(C + layout.L * H + layout.L));
+  double* const lanes = work->values.data();
+  double* const block = lanes + 4 * layout.sums;
+  double* const group = block + mixture_block * layout.columns;
   std::fill(lanes, lanes + 4 * layout.sums, 0.0);
+  std::fill(block + mixture_block * layout.ones, block + mixture_block * (layout.ones + 1), 1.0);
   double value = 0;
   for (SampleRange const& range : ranges) {
     double range_value = 0;
-    std::ptrdiff_t i = range.begin();
-    for (; i + 4 <= range.end(); i += 4) {
-      add_group<false, Derivatives>(m, layout, lanes, i, 4, &range_value);
-    }
-    if (i < range.end()) {
-      add_group<true, Derivatives>(m, layout, lanes, i, range.end() - i, &range_value);
+    for (std::ptrdiff_t i = range.begin(); i < range.end(); i += mixture_block) {
+      add_block<Derivatives>(m, layout, lanes, block, group, work->columns.data(), i,
+                             std::min(mixture_block, range.end() - i), &range_value);
     }
     value += range_value;
   }
@@ -246,32 +399,28 @@ TAMSEL_LANES_INLINE double mixture(LogisticMixture const& m, std::vector<SampleR
 }  // namespace
 }  // namespace impl
 
-std::size_t logistic_mixture_scratch_size(LogisticMixture const& mixture) {
-  return 4 * std::size_t(impl::MixtureLayout(mixture).size);
-}
-
 double logistic_mixture_derivatives_baseline(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
-                                             double* scratch, double* gradient, double* hessian) {
+                                             LogisticMixtureWork* work, double* gradient, double* hessian) {
   if (!gradient) {
-    return impl::mixture<false>(mixture, ranges, scratch, gradient, hessian);
+    return impl::mixture<false>(mixture, ranges, work, gradient, hessian);
   }
-  return impl::mixture<true>(mixture, ranges, scratch, gradient, hessian);
+  return impl::mixture<true>(mixture, ranges, work, gradient, hessian);
 }
 
 __attribute__((target("avx2"))) double logistic_mixture_derivatives_avx2(LogisticMixture const& mixture,
                                                                          std::vector<SampleRange> const& ranges,
-                                                                         double* scratch, double* gradient,
+                                                                         LogisticMixtureWork* work, double* gradient,
                                                                          double* hessian) {
   if (!gradient) {
-    return impl::mixture<false>(mixture, ranges, scratch, gradient, hessian);
+    return impl::mixture<false>(mixture, ranges, work, gradient, hessian);
   }
-  return impl::mixture<true>(mixture, ranges, scratch, gradient, hessian);
+  return impl::mixture<true>(mixture, ranges, work, gradient, hessian);
 }
 
 double logistic_mixture_derivatives(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
-                                    double* scratch, double* gradient, double* hessian) {
+                                    LogisticMixtureWork* work, double* gradient, double* hessian) {
   return (avx2_available() ? logistic_mixture_derivatives_avx2 : logistic_mixture_derivatives_baseline)(
-      mixture, ranges, scratch, gradient, hessian);
+      mixture, ranges, work, gradient, hessian);
 }
 
 }  // namespace core

@@ -34,6 +34,13 @@ struct LogisticMixture {
   double const* sign = nullptr;                   // N: 1 where the outcome is 1, -1 where it is 0
 };
 
+// Work storage of logistic_mixture_derivatives, kept by the caller from
+// call to call: nothing is allocated once it has the size of the model.
+struct LogisticMixtureWork {
+  std::vector<double> values;
+  std::vector<double const*> columns;
+};
+
 // The log-likelihood of the samples of the canonical ranges (the sum of
 // each range in sample order, added range by range); into gradient (C + H:
 // the common parameters, then the level ones) its first derivatives and
@@ -41,20 +48,18 @@ struct LogisticMixture {
 // the samples of the ranges are read. A sample whose S is below 1e-280 (so
 // small that terms may have underflowed) is evaluated in log space,
 // shifted by its largest ln q. A sample without any positive level
-// probability gives -inf and NaN; NaN inputs give NaN. With gradient
-// null only the log-likelihood is computed (hessian is then not used).
-// scratch holds logistic_mixture_scratch_size(mixture) doubles. Never
-// throws.
+// probability gives -inf and NaN; NaN inputs give NaN. With gradient null
+// only the log-likelihood is computed (hessian is then not used). Never
+// throws but for memory.
 double logistic_mixture_derivatives(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
-                                    double* scratch, double* gradient, double* hessian);
-std::size_t logistic_mixture_scratch_size(LogisticMixture const& mixture);
+                                    LogisticMixtureWork* work, double* gradient, double* hessian);
 
 // The two builds, which the function above chooses between; the AVX2 one
 // may only be called where avx2_available() (logistic_kernel.hpp).
 double logistic_mixture_derivatives_baseline(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
-                                             double* scratch, double* gradient, double* hessian);
+                                             LogisticMixtureWork* work, double* gradient, double* hessian);
 double logistic_mixture_derivatives_avx2(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
-                                         double* scratch, double* gradient, double* hessian);
+                                         LogisticMixtureWork* work, double* gradient, double* hessian);
 
 }  // namespace core
 

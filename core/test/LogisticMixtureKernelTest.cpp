@@ -69,9 +69,9 @@ struct Mixture {
 };
 
 struct Result {
-  explicit Result(core::LogisticMixture const& m)
-      : scratch(core::logistic_mixture_scratch_size(m)), gradient(4), hessian(16) {}
-  std::vector<double> scratch, gradient, hessian;
+  Result() : gradient(4), hessian(16) {}
+  core::LogisticMixtureWork work;
+  std::vector<double> gradient, hessian;
   double value = 0;
 };
 
@@ -83,20 +83,18 @@ TEST(LogisticMixtureKernel, ValueAloneAndBuildsAgreeBitForBit) {
   Mixture const data(40);
   std::vector<core::SampleRange> const ranges = {core::SampleRange(0, 3), core::SampleRange(5, 22),
                                                  core::SampleRange(24, 40)};
-  Result full(data.m), value_only(data.m);
-  full.value = core::logistic_mixture_derivatives(data.m, ranges, full.scratch.data(), full.gradient.data(),
-                                                  full.hessian.data());
-  value_only.value = core::logistic_mixture_derivatives(data.m, ranges, value_only.scratch.data(), nullptr, nullptr);
+  Result full, value_only;
+  full.value =
+      core::logistic_mixture_derivatives(data.m, ranges, &full.work, full.gradient.data(), full.hessian.data());
+  value_only.value = core::logistic_mixture_derivatives(data.m, ranges, &value_only.work, nullptr, nullptr);
   EXPECT_TRUE(std::isfinite(full.value));
   EXPECT_EQ(std::memcmp(&full.value, &value_only.value, sizeof(double)), 0);
   if (!core::avx2_available()) {
     GTEST_SKIP() << "the processor has no AVX2";
   }
-  Result a(data.m), b(data.m);
-  a.value = core::logistic_mixture_derivatives_baseline(data.m, ranges, a.scratch.data(), a.gradient.data(),
-                                                        a.hessian.data());
-  b.value =
-      core::logistic_mixture_derivatives_avx2(data.m, ranges, b.scratch.data(), b.gradient.data(), b.hessian.data());
+  Result a, b;
+  a.value = core::logistic_mixture_derivatives_baseline(data.m, ranges, &a.work, a.gradient.data(), a.hessian.data());
+  b.value = core::logistic_mixture_derivatives_avx2(data.m, ranges, &b.work, b.gradient.data(), b.hessian.data());
   EXPECT_EQ(std::memcmp(&a.value, &b.value, sizeof(double)), 0);
   EXPECT_TRUE(same(a.gradient, b.gradient));
   EXPECT_TRUE(same(a.hessian, b.hessian));

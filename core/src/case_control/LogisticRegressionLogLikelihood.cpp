@@ -74,7 +74,6 @@ void LogisticRegressionLogLikelihood::set_predictor_levels(Matrix const& levels,
   m_mixture.level_column = m_level_columns.data();
   m_mixture.probabilities = m_probability_columns.data();
   m_mixture.sign = m_outcome_sign.data();
-  m_scratch.resize(logistic_mixture_scratch_size(m_mixture));
 }
 
 std::string LogisticRegressionLogLikelihood::get_summary() const {
@@ -113,13 +112,13 @@ void LogisticRegressionLogLikelihood::evaluate_at(Point const& parameters, int n
   m_mixture.level_beta = m_level_beta.data();
   if (!derivatives) {
     m_value_of_function =
-        logistic_mixture_derivatives(m_mixture, m_design->included_samples(), m_scratch.data(), nullptr, nullptr);
+        logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work, nullptr, nullptr);
     m_state |= VALUE;
     return;
   }
   m_kernel_gradient.resize(D);
   m_kernel_hessian.resize(D * D);
-  m_value_of_function = logistic_mixture_derivatives(m_mixture, m_design->included_samples(), m_scratch.data(),
+  m_value_of_function = logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work,
                                                      m_kernel_gradient.data(), m_kernel_hessian.data());
   m_value_of_first_derivative.resize(D);
   m_value_of_second_derivative.resize(D, D);

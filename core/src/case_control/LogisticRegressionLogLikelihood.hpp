@@ -58,7 +58,7 @@ private:
   std::vector<double const*> m_probability_columns;
   Vector m_common_beta;
   Vector m_level_beta;
-  std::vector<double> m_scratch;
+  LogisticMixtureWork m_work;
   Vector m_kernel_gradient;
   Vector m_kernel_hessian;
   double m_value_of_function;
