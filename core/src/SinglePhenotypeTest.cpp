@@ -190,6 +190,43 @@ void SinglePhenotypeTest::run_bayesian_model(PerSnpData& snp, std::size_t i, int
   }
 }
 
+void SinglePhenotypeTest::build_sample_tables(PerSnpData const& snp, int pheno_num, bool binary) {
+  std::vector<int> const& chosen = params.covariate_columns;
+  SampleTables& tables = sample_tables;
+  tables.phenotypes.clear();
+  tables.counted.clear();
+  tables.cohort_offsets.clear();
+  tables.counted_ends.clear();
+  tables.cases_counted.clear();
+  tables.controls_counted.clear();
+  std::size_t run_sample = 0;
+  for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
+    tables.cohort_offsets.push_back(run_sample);
+    double cases = 0, controls = 0;
+    for (Eigen::Index i = 0; i < snp.genotype_probabilities[c].rows(); ++i, ++run_sample) {
+      std::size_t const sample = std::size_t(i);
+      double const y = pheno_num == -1 ? 0.0 : phenotype_values[c][sample][std::size_t(pheno_num)];
+      tables.phenotypes.push_back(y);
+      bool present = std::isfinite(y);
+      for (int k : chosen) {
+        present = present && std::isfinite(covariate_values[c][sample][std::size_t(k)]);
+      }
+      if (present) {
+        tables.counted.push_back(run_sample);
+        if (binary) {
+          double const control = (y == 0) ? 1.0 : 0.0;
+          controls += control;
+          cases += 1.0 - control;
+        }
+      }
+    }
+    tables.counted_ends.push_back(tables.counted.size());
+    tables.cases_counted.push_back(cases);
+    tables.controls_counted.push_back(controls);
+  }
+  tables.phenotype = pheno_num;
+}
+
 void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   bool const binary = pheno_num != -1 && phenotype_types[std::size_t(pheno_num)] == "B";
   bool const threshold = params.method == METHOD_THRESHOLD;
@@ -202,24 +239,12 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   }
 
   if (sample_tables.phenotype != pheno_num || sample_tables.phenotypes.size() != design_samples.size()) {
-    sample_tables.phenotypes.clear();
-    sample_tables.covariates_present.clear();
-    for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
-      for (Eigen::Index i = 0; i < snp.genotype_probabilities[c].rows(); ++i) {
-        std::size_t const sample = std::size_t(i);
-        sample_tables.phenotypes.push_back(pheno_num == -1 ? 0.0 : phenotype_values[c][sample][std::size_t(pheno_num)]);
-        bool present = true;
-        for (int k : chosen) {
-          present = present && std::isfinite(covariate_values[c][sample][std::size_t(k)]);
-        }
-        sample_tables.covariates_present.push_back(present);
-      }
-    }
-    sample_tables.phenotype = pheno_num;
+    build_sample_tables(snp, pheno_num, binary);
   }
 
   // Rows of the design: which samples take part, their genotype
-  // probabilities and phenotypes, and the counts.
+  // probabilities and phenotypes, and the counts. Only the samples counted
+  // at every variant (phenotype and covariates present) are visited.
   double* const genotype_rows = genotype_matrix.Store();
   double* const phenotype_rows = phenotype_matrix.Store();
   double* const outcome = fit_outcome.data();
@@ -230,26 +255,27 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   // make every member be read again for each sample.
   char* const taken = design_samples.data();
   double const* const phenotypes = sample_tables.phenotypes.data();
-  char const* const covariates_present = sample_tables.covariates_present.data();
-  std::size_t r = 0;  // rows taken so far
-  std::size_t run_sample = 0;
+  std::size_t const* const counted_samples = sample_tables.counted.data();
+  std::fill(design_samples.begin(), design_samples.end(), 0);
+  std::size_t r = 0;      // rows taken so far
+  std::size_t first = 0;  // of the cohort's counted samples
   for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
     Eigen::MatrixXd const& probabilities = snp.genotype_probabilities[c];
     double const* const p0 = probabilities.col(0).data();
     double const* const p1 = probabilities.col(1).data();
     double const* const p2 = probabilities.col(2).data();
+    std::size_t const offset = sample_tables.cohort_offsets[c];
+    std::size_t const end = sample_tables.counted_ends[c];
     // Counts summed in sample order (AA, AB, BB of cases and of the others),
     // in locals rather than arrays chosen per sample, so that each addition
     // need not wait for the store of the one before. Adding 0 to a count of
     // the other group leaves it as it is.
     double cases0 = 0, cases1 = 0, cases2 = 0, others0 = 0, others1 = 0, others2 = 0;
-    double included = 0, cases_counted = 0, controls_counted = 0, counted = 0;
-    for (Eigen::Index i = 0; i < probabilities.rows(); ++i, ++run_sample) {
-      taken[run_sample] = 0;
+    double included = 0;
+    for (std::size_t k = first; k < end; ++k) {
+      std::size_t const run_sample = counted_samples[k];
+      std::size_t const i = run_sample - offset;
       double const y = phenotypes[run_sample];
-      if (!std::isfinite(y) || !covariates_present[run_sample]) {
-        continue;
-      }
       double const p[3] = {p0[i], p1[i], p2[i]};
       int status = 0;
       if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
@@ -262,39 +288,36 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         double const total = ((0 + p[0]) + p[1]) + p[2];
         status = (total < total_limit) ? -1 : 0;
       }
-      if (status != -1) {
-        for (std::size_t g = 0; g < 3; ++g) {
-          genotype_rows[3 * r + g] = p[g];
-        }
-        bool const is_case = binary && y == 1;
-        double const q[3] = {threshold ? double(status == 0) : p[0], threshold ? double(status == 1) : p[1],
-                             threshold ? double(status == 2) : p[2]};
-        cases0 += is_case ? q[0] : 0.0;
-        cases1 += is_case ? q[1] : 0.0;
-        cases2 += is_case ? q[2] : 0.0;
-        others0 += is_case ? 0.0 : q[0];
-        others1 += is_case ? 0.0 : q[1];
-        others2 += is_case ? 0.0 : q[2];
-        phenotype_rows[phenotype_stride * r] = y;
-        outcome[r] = y;
-        taken[run_sample] = 1;
-        ++r;
-        ++included;
+      if (status == -1) {
+        continue;
       }
-      ++counted;
-      if (binary) {
-        double const control = (y == 0) ? 1.0 : 0.0;
-        controls_counted += control;
-        cases_counted += 1.0 - control;
-      }
+      double* const row = genotype_rows + 3 * r;
+      row[0] = p[0];
+      row[1] = p[1];
+      row[2] = p[2];
+      bool const is_case = binary && y == 1;
+      double const q[3] = {threshold ? double(status == 0) : p[0], threshold ? double(status == 1) : p[1],
+                           threshold ? double(status == 2) : p[2]};
+      cases0 += is_case ? q[0] : 0.0;
+      cases1 += is_case ? q[1] : 0.0;
+      cases2 += is_case ? q[2] : 0.0;
+      others0 += is_case ? 0.0 : q[0];
+      others1 += is_case ? 0.0 : q[1];
+      others2 += is_case ? 0.0 : q[2];
+      phenotype_rows[phenotype_stride * r] = y;
+      outcome[r] = y;
+      taken[run_sample] = 1;
+      ++r;
+      ++included;
     }
     double const cases[3] = {cases0, cases1, cases2}, others[3] = {others0, others1, others2};
     snp.cases_genotype_counts[c].assign(cases, cases + 3);
     snp.controls_genotype_counts[c].assign(others, others + 3);
     snp.included_sample_counts[c] = included;
-    snp.cases_sample_counts[c] = cases_counted;
-    snp.controls_sample_counts[c] = controls_counted;
-    snp.sample_counts[c] = counted;
+    snp.cases_sample_counts[c] = sample_tables.cases_counted[c];
+    snp.controls_sample_counts[c] = sample_tables.controls_counted[c];
+    snp.sample_counts[c] = double(end - first);
+    first = end;
   }
   number_of_samples = int(r);
   genetic_effect_columns = 1;
@@ -314,7 +337,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   }
   int cols = 0;
   std::size_t row = 1;
-  run_sample = 0;
+  std::size_t run_sample = 0;
   for (std::size_t c = 0; c < snp.genotype_probabilities.size() && row <= r; ++c) {
     std::size_t const samples = std::size_t(snp.genotype_probabilities[c].rows());
     for (std::size_t sample = 0; sample < samples && row <= r; ++sample, ++run_sample) {

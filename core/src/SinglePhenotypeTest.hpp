@@ -40,6 +40,10 @@ public:
   // core::LimitExceededError when the covariate columns do not fit.
   void create_matrices(PerSnpData& snp, int pheno_num);
 
+  // Builds sample_tables for the phenotype pheno_num (-1 for none) from the
+  // run context's tables; snp gives the cohorts' sizes.
+  void build_sample_tables(PerSnpData const& snp, int pheno_num, bool binary);
+
   // Frequentist test of a binary phenotype under methods threshold and
   // expected: likelihood-ratio test of logistic regression with and without
   // the genetic columns of risk model `model`. Returns the p-value and leaves

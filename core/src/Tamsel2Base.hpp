@@ -225,14 +225,21 @@ protected:
   // which the frequentist fits of fixed genotypes write here straight from
   // genotype_matrix (not into xmat).
   Eigen::MatrixXd design_columns;
-  // Per sample of the run (all cohorts in order), as the run context's
-  // tables give them for the whole run: the tested phenotype (NaN when
-  // missing, 0 without a phenotype) and whether every chosen covariate is
-  // present. Built by the first design of the run.
+  // What the run context's tables give for the whole run, built by the
+  // first design: the tested phenotype of each sample of the run (all
+  // cohorts in order; NaN when missing, 0 without a phenotype); the samples
+  // counted at every variant, whose phenotype and chosen covariates are
+  // all present, as indices into the run, cohort by cohort (those of cohort
+  // c end at counted_ends[c]; its samples begin at cohort_offsets[c]); and
+  // each cohort's counted cases and controls of a binary phenotype.
   struct SampleTables {
     int phenotype = -2;  // the phenotype they are of; -2 before the first design
     std::vector<double> phenotypes;
-    std::vector<char> covariates_present;
+    std::vector<std::size_t> counted;
+    std::vector<std::size_t> cohort_offsets;
+    std::vector<std::size_t> counted_ends;
+    std::vector<double> cases_counted;
+    std::vector<double> controls_counted;
   } sample_tables;
   // Column 1 of phenotype_matrix, rows 0..number_of_samples - 1, as
   // create_matrices writes it: the outcome of the fits on design_columns.

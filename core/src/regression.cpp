@@ -139,20 +139,27 @@ double least_squares(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eige
     column_products(y.data(), columns.data(), p, n, products.Store());
   }
   *beta = *A * products;
-  // The fitted value x'beta summed over the columns in order, and the
-  // residual sum of squares over the samples in order, in one sweep.
+  // The fitted value x'beta of each sample summed over the columns in
+  // order, a block of samples column by column, then the residual sum of
+  // squares over the samples in order.
   double const* const b = beta->Store();
+  Eigen::Index const block = 256;
+  double fitted[block];
   double rss = 0;
-  for (Eigen::Index i = 0; i < n; ++i) {
-    double fitted = 0;
+  for (Eigen::Index begin = 0; begin < n; begin += block) {
+    Eigen::Index const size = std::min(block, n - begin);
+    Eigen::Map<Eigen::ArrayXd> f(fitted, size);
+    f.setZero();
     for (int j = 0; j < p; ++j) {
-      fitted += columns[std::size_t(j)][i] * b[j];
+      f += Eigen::Map<Eigen::ArrayXd const>(columns[std::size_t(j)] + begin, size) * b[j];
     }
-    double const residual = y(i) - fitted;
-    if (residuals) {
-      residuals[i] = residual;
+    for (Eigen::Index i = 0; i < size; ++i) {
+      double const residual = y(begin + i) - fitted[i];
+      if (residuals) {
+        residuals[begin + i] = residual;
+      }
+      rss += residual * residual;
     }
-    rss += residual * residual;
   }
   return rss;
 }
