@@ -96,11 +96,12 @@ TAMSEL_LANES_INLINE void add_products(double const* const* left, double const* r
 }
 
 // Products of the block's columns added to sums, gathered four at a time
-// that share their right column, which is then read once for all four.
+// that share their right column, which is then read once for all four;
+// finish() adds the last of them. (Not in a destructor, which would not be
+// inlined into each build.)
 class BlockProducts {
 public:
   BlockProducts(double const* right, std::ptrdiff_t size) : m_right(right), m_size(size) {}
-  ~BlockProducts() { flush(); }
   TAMSEL_LANES_INLINE void add(double const* left, double* lanes) {
     m_left[m_count] = left;
     m_lanes[m_count++] = lanes;
@@ -108,6 +109,8 @@ public:
       flush();
     }
   }
+
+  TAMSEL_LANES_INLINE void finish() { flush(); }
 
 private:
   TAMSEL_LANES_INLINE void flush() {
@@ -344,6 +347,7 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
       products.add(column(layout.cross + h), lanes + 4 * (layout.common_level + j * H + h));
     }
     products.add(column(layout.signed_A), lanes + 4 * j);
+    products.finish();
   }
   BlockProducts sums(column(layout.ones), padded);
   for (int h = 0; h < H; ++h) {
@@ -352,6 +356,7 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
   for (int hg = 0; hg < H * (H + 1) / 2; ++hg) {
     sums.add(column(layout.curvature + hg), lanes + 4 * (layout.level_level + hg));
   }
+  sums.finish();
 }
 
 template <bool Derivatives>
