@@ -194,6 +194,7 @@ void SinglePhenotypeTest::build_sample_tables(PerSnpData const& snp, int pheno_n
   std::vector<int> const& chosen = params.covariate_columns;
   SampleTables& tables = sample_tables;
   tables.phenotypes.clear();
+  tables.cases.clear();
   tables.counted.clear();
   tables.cohort_offsets.clear();
   tables.counted_ends.clear();
@@ -207,6 +208,7 @@ void SinglePhenotypeTest::build_sample_tables(PerSnpData const& snp, int pheno_n
       std::size_t const sample = std::size_t(i);
       double const y = pheno_num == -1 ? 0.0 : phenotype_values[c][sample][std::size_t(pheno_num)];
       tables.phenotypes.push_back(y);
+      tables.cases.push_back(binary && y == 1);
       bool present = std::isfinite(y);
       for (int k : chosen) {
         present = present && std::isfinite(covariate_values[c][sample][std::size_t(k)]);
@@ -243,18 +245,16 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   }
 
   // Rows of the design: which samples take part, their genotype
-  // probabilities and phenotypes, and the counts. Only the samples counted
-  // at every variant (phenotype and covariates present) are visited.
+  // probabilities, and the counts. Only the samples counted at every
+  // variant (phenotype and covariates present) are visited; where a cohort
+  // counts all of its samples they are taken in order without their list.
   double* const genotype_rows = genotype_matrix.Store();
-  double* const phenotype_rows = phenotype_matrix.Store();
-  double* const outcome = fit_outcome.data();
-  std::size_t const phenotype_stride = std::size_t(phenotype_matrix.Ncols());
   double const call_threshold = params.call_thresh;
   double const total_limit = params.total_prob_limit;
   // Plain pointers: the stores into design_samples (chars) would otherwise
   // make every member be read again for each sample.
   char* const taken = design_samples.data();
-  double const* const phenotypes = sample_tables.phenotypes.data();
+  char const* const cases = sample_tables.cases.data();
   std::size_t const* const counted_samples = sample_tables.counted.data();
   std::fill(design_samples.begin(), design_samples.end(), 0);
   std::size_t r = 0;      // rows taken so far
@@ -266,6 +266,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     double const* const p2 = probabilities.col(2).data();
     std::size_t const offset = sample_tables.cohort_offsets[c];
     std::size_t const end = sample_tables.counted_ends[c];
+    bool const all_counted = end - first == std::size_t(probabilities.rows());
     // Counts summed in sample order (AA, AB, BB of cases and of the others),
     // in locals rather than arrays chosen per sample, so that each addition
     // need not wait for the store of the one before. Adding 0 to a count of
@@ -273,9 +274,8 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     double cases0 = 0, cases1 = 0, cases2 = 0, others0 = 0, others1 = 0, others2 = 0;
     double included = 0;
     for (std::size_t k = first; k < end; ++k) {
-      std::size_t const run_sample = counted_samples[k];
+      std::size_t const run_sample = all_counted ? offset + (k - first) : counted_samples[k];
       std::size_t const i = run_sample - offset;
-      double const y = phenotypes[run_sample];
       double const p[3] = {p0[i], p1[i], p2[i]};
       int status = 0;
       if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
@@ -295,7 +295,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
       row[0] = p[0];
       row[1] = p[1];
       row[2] = p[2];
-      bool const is_case = binary && y == 1;
+      bool const is_case = cases[run_sample];
       double const q[3] = {threshold ? double(status == 0) : p[0], threshold ? double(status == 1) : p[1],
                            threshold ? double(status == 2) : p[2]};
       cases0 += is_case ? q[0] : 0.0;
@@ -304,15 +304,13 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
       others0 += is_case ? 0.0 : q[0];
       others1 += is_case ? 0.0 : q[1];
       others2 += is_case ? 0.0 : q[2];
-      phenotype_rows[phenotype_stride * r] = y;
-      outcome[r] = y;
       taken[run_sample] = 1;
       ++r;
       ++included;
     }
-    double const cases[3] = {cases0, cases1, cases2}, others[3] = {others0, others1, others2};
-    snp.cases_genotype_counts[c].assign(cases, cases + 3);
-    snp.controls_genotype_counts[c].assign(others, others + 3);
+    double const case_counts[3] = {cases0, cases1, cases2}, other_counts[3] = {others0, others1, others2};
+    snp.cases_genotype_counts[c].assign(case_counts, case_counts + 3);
+    snp.controls_genotype_counts[c].assign(other_counts, other_counts + 3);
     snp.included_sample_counts[c] = included;
     snp.cases_sample_counts[c] = sample_tables.cases_counted[c];
     snp.controls_sample_counts[c] = sample_tables.controls_counted[c];
@@ -322,11 +320,25 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   number_of_samples = int(r);
   genetic_effect_columns = 1;
 
-  // The covariate columns: kept from the last variant when the same
-  // samples take part (always built afresh for the trace).
+  // The phenotypes and covariate columns of the rows depend only on which
+  // samples take part: kept from the last variant when the same samples
+  // do (always built afresh for the trace).
   if (!params.debugkw && covariate_design.columns >= 0 && covariate_design.design_samples == design_samples) {
     xmat_null_columns = covariate_design.columns;
     return;
+  }
+  double* const phenotype_rows = phenotype_matrix.Store();
+  std::size_t const phenotype_stride = std::size_t(phenotype_matrix.Ncols());
+  std::size_t taken_rows = 0;
+  for (std::size_t k = 0; k < sample_tables.counted.size(); ++k) {
+    std::size_t const run_sample = counted_samples[k];
+    if (taken[run_sample]) {
+      double const y = sample_tables.phenotypes[run_sample];
+      phenotype_rows[phenotype_stride * taken_rows] = y;
+      fit_outcome[Eigen::Index(taken_rows)] = y;
+      fit_sign[Eigen::Index(taken_rows)] = (y == 1.0) ? 1.0 : -1.0;
+      ++taken_rows;
+    }
   }
   covariate_design.columns = -1;
   std::vector<ResolvedCovariate> resolved;
@@ -387,9 +399,9 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
 
 double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, int p, int) {
   std::vector<double> trace;
-  fit_logistic_regression(design_columns.topLeftCorner(n, p), fit_outcome.head(n),
-                          "SinglePhenotypeTest::logistic_regression_freq()", &logistic_work, &logistic_fit,
-                          params.debugkw2 ? &trace : nullptr);
+  fit_logistic_regression_of_signs(design_columns.topLeftCorner(n, p), fit_sign.head(n),
+                                   "SinglePhenotypeTest::logistic_regression_freq()", &logistic_work, &logistic_fit,
+                                   params.debugkw2 ? &trace : nullptr);
   if (params.debugkw2) {
     for (std::size_t t = 0; t < trace.size(); ++t) {
       params.tee << " " << t << " : dev = " << trace[t] << "\n";

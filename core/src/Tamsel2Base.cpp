@@ -122,6 +122,7 @@ void Tamsel2Base::set_storage() {
   // many covariate columns it has.
   design_columns.resize(total, 0);
   fit_outcome.setZero(total);
+  fit_sign.setZero(total);
 }
 
 void Tamsel2Base::operator()(PerSnpData* a_snp, ResultCallback callback) {

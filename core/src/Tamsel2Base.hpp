@@ -227,7 +227,8 @@ protected:
   Eigen::MatrixXd design_columns;
   // What the run context's tables give for the whole run, built by the
   // first design: the tested phenotype of each sample of the run (all
-  // cohorts in order; NaN when missing, 0 without a phenotype); the samples
+  // cohorts in order; NaN when missing, 0 without a phenotype) and whether
+  // it is a case (a binary phenotype of 1); the samples
   // counted at every variant, whose phenotype and chosen covariates are
   // all present, as indices into the run, cohort by cohort (those of cohort
   // c end at counted_ends[c]; its samples begin at cohort_offsets[c]); and
@@ -235,6 +236,7 @@ protected:
   struct SampleTables {
     int phenotype = -2;  // the phenotype they are of; -2 before the first design
     std::vector<double> phenotypes;
+    std::vector<char> cases;
     std::vector<std::size_t> counted;
     std::vector<std::size_t> cohort_offsets;
     std::vector<std::size_t> counted_ends;
@@ -242,8 +244,10 @@ protected:
     std::vector<double> controls_counted;
   } sample_tables;
   // Column 1 of phenotype_matrix, rows 0..number_of_samples - 1, as
-  // create_matrices writes it: the outcome of the fits on design_columns.
+  // create_matrices writes it: the outcome of the fits on design_columns;
+  // and as the logistic fits take it, 1 for a case and -1 otherwise.
   Eigen::VectorXd fit_outcome;
+  Eigen::VectorXd fit_sign;
   // X'X of the whole design (covariate and genetic columns) of the model
   // being fitted, as the singular-value check took it.
   Eigen::MatrixXd design_gram;

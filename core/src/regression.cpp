@@ -172,15 +172,24 @@ double const deviance_tolerance = 0.001;
 void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
                              std::string const& caller, LogisticRegressionWork* work, LogisticRegressionFit* fit,
                              std::vector<double>* trace) {
-  Eigen::Index const n = X.rows();
-  int const p = int(X.cols());
+  Eigen::Index const n = y.size();
   if (work->scratch.size() < std::size_t(n)) {
     work->scratch.resize(std::size_t(n));
   }
-  double* const sign = work->scratch.data();  // 1 for a case, -1 for a control
+  double* const sign = work->scratch.data();
   for (Eigen::Index i = 0; i < n; ++i) {
     sign[i] = y(i) == 1.0 ? 1.0 : -1.0;
   }
+  fit_logistic_regression_of_signs(X, Eigen::Map<Eigen::VectorXd const>(sign, n), caller, work, fit, trace);
+}
+
+void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X,
+                                      Eigen::Ref<Eigen::VectorXd const> const& signs, std::string const& caller,
+                                      LogisticRegressionWork* work, LogisticRegressionFit* fit,
+                                      std::vector<double>* trace) {
+  Eigen::Index const n = X.rows();
+  int const p = int(X.cols());
+  double const* const sign = signs.data();
   work->step_scratch.resize(logistic_step_scratch_size(p));
   std::vector<double const*> columns;
   for (int j = 0; j < p; ++j) {
