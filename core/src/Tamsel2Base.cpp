@@ -281,77 +281,115 @@ std::size_t Tamsel2Base::populate_xmat_covariate_columns(std::size_t row, int co
   return std::size_t(levels - 1);
 }
 
-std::array<double, 2> Tamsel2Base::write_genetic_coding(Matrix const& probabilities, int n, int model, double* first,
-                                                        double* second, std::size_t stride) const {
-  bool const threshold = (params.method == METHOD_THRESHOLD);
-  bool const general = (model == RISK_MODEL_GENERAL);
-  if (params.debugkw) {
-    params.tee << (threshold ? " set_genetic_effect_matrix threshold\n" : " set_genetic_effect_matrix not threshold\n");
-  }
+namespace impl {
+namespace {
+// The coding of rows 0..n-1 of probabilities (three to a row) into
+// first[i * stride] (and second[i * stride] when Two), code giving a row's
+// one or two values; returns their sums, each added in row order.
+template <bool Two, typename Code>
+std::array<double, 2> write_coding(double const* rows, int n, double* first, double* second, std::size_t stride,
+                                   Code code) {
   // The sums stay in locals: through the pointers each addition would wait
   // for the store of the one before.
   double sum1 = 0, sum2 = 0;
-  // Rows are stored contiguously: row i (from 0).
-  double const* const probability_rows = probabilities.Store();
-  std::size_t const probability_stride = std::size_t(probabilities.Ncols());
   for (int i = 0; i < n; ++i) {
-    double const* const p = probability_rows + std::size_t(i) * probability_stride;
-    double const p1 = p[0], p2 = p[1], p3 = p[2];
-    double column1 = 0, column2 = 0;
-    if (threshold) {
-      // The call the design builder counted the sample under; a tie is not
-      // left to whatever the previous sample was called.
-      int const call = called_genotype(p1, p2, p3);
-      switch (model) {
-        case RISK_MODEL_ADDITIVE:
-          column1 = call;
-          break;
-        case RISK_MODEL_DOMINANT:
-          column1 = (call != 0);
-          break;
-        case RISK_MODEL_RECESSIVE:
-          column1 = (call == 2);
-          break;
-        case RISK_MODEL_GENERAL:
-          column1 = call;
-          column2 = (call == 1);
-          break;
-        case RISK_MODEL_HETEROZYGOTE:
-          column1 = (call == 1);
-          break;
-        default:
-          break;
-      }
-    } else {
-      switch (model) {
-        case RISK_MODEL_ADDITIVE:
-          column1 = p2 + 2 * p3;
-          break;
-        case RISK_MODEL_DOMINANT:
-          column1 = p2 + p3;
-          break;
-        case RISK_MODEL_RECESSIVE:
-          column1 = p3;
-          break;
-        case RISK_MODEL_GENERAL:
-          column1 = p2 + 2 * p3;
-          column2 = p2;
-          break;
-        case RISK_MODEL_HETEROZYGOTE:
-          column1 = p2;
-          break;
-        default:
-          break;
-      }
+    double const* const p = rows + 3 * std::size_t(i);
+    std::array<double, 2> const values = code(p[0], p[1], p[2]);
+    first[std::size_t(i) * stride] = values[0];
+    sum1 += values[0];
+    if constexpr (Two) {
+      second[std::size_t(i) * stride] = values[1];
+      sum2 += values[1];
     }
-    first[std::size_t(i) * stride] = column1;
-    if (general) {
-      second[std::size_t(i) * stride] = column2;
-    }
-    sum1 += column1;
-    sum2 += column2;
   }
-  return {{sum1 / n, general ? sum2 / n : 0.0}};
+  return {{sum1, sum2}};
+}
+}  // namespace
+}  // namespace impl
+
+std::array<double, 2> Tamsel2Base::write_genetic_coding(Matrix const& probabilities, int n, int model, double* first,
+                                                        double* second, std::size_t stride) const {
+  bool const threshold = (params.method == METHOD_THRESHOLD);
+  if (params.debugkw) {
+    params.tee << (threshold ? " set_genetic_effect_matrix threshold\n" : " set_genetic_effect_matrix not threshold\n");
+  }
+  assert(probabilities.Ncols() == 3);
+  double const* const rows = probabilities.Store();
+  typedef std::array<double, 2> Values;
+  std::array<double, 2> sums = {{0, 0}};
+  // Under threshold the call the design builder counted the sample under
+  // (a tie is not left to whatever the previous sample was called);
+  // otherwise the expected codings.
+  if (threshold) {
+    auto called = [](double p1, double p2, double p3) { return called_genotype(p1, p2, p3); };
+    switch (model) {
+      case RISK_MODEL_ADDITIVE:
+        sums = impl::write_coding<false>(rows, n, first, second, stride, [&](double p1, double p2, double p3) {
+          return Values{{double(called(p1, p2, p3)), 0}};
+        });
+        break;
+      case RISK_MODEL_DOMINANT:
+        sums = impl::write_coding<false>(rows, n, first, second, stride, [&](double p1, double p2, double p3) {
+          return Values{{double(called(p1, p2, p3) != 0), 0}};
+        });
+        break;
+      case RISK_MODEL_RECESSIVE:
+        sums = impl::write_coding<false>(rows, n, first, second, stride, [&](double p1, double p2, double p3) {
+          return Values{{double(called(p1, p2, p3) == 2), 0}};
+        });
+        break;
+      case RISK_MODEL_GENERAL:
+        sums = impl::write_coding<true>(rows, n, first, second, stride, [&](double p1, double p2, double p3) {
+          int const call = called(p1, p2, p3);
+          return Values{{double(call), double(call == 1)}};
+        });
+        break;
+      case RISK_MODEL_HETEROZYGOTE:
+        sums = impl::write_coding<false>(rows, n, first, second, stride, [&](double p1, double p2, double p3) {
+          return Values{{double(called(p1, p2, p3) == 1), 0}};
+        });
+        break;
+      default:
+        sums = impl::write_coding<false>(rows, n, first, second, stride, [](double, double, double) {
+          return Values{{0, 0}};
+        });
+        break;
+    }
+  } else {
+    switch (model) {
+      case RISK_MODEL_ADDITIVE:
+        sums = impl::write_coding<false>(rows, n, first, second, stride, [](double, double p2, double p3) {
+          return Values{{p2 + 2 * p3, 0}};
+        });
+        break;
+      case RISK_MODEL_DOMINANT:
+        sums = impl::write_coding<false>(rows, n, first, second, stride, [](double, double p2, double p3) {
+          return Values{{p2 + p3, 0}};
+        });
+        break;
+      case RISK_MODEL_RECESSIVE:
+        sums = impl::write_coding<false>(rows, n, first, second, stride, [](double, double, double p3) {
+          return Values{{p3, 0}};
+        });
+        break;
+      case RISK_MODEL_GENERAL:
+        sums = impl::write_coding<true>(rows, n, first, second, stride, [](double, double p2, double p3) {
+          return Values{{p2 + 2 * p3, p2}};
+        });
+        break;
+      case RISK_MODEL_HETEROZYGOTE:
+        sums = impl::write_coding<false>(rows, n, first, second, stride, [](double, double p2, double) {
+          return Values{{p2, 0}};
+        });
+        break;
+      default:
+        sums = impl::write_coding<false>(rows, n, first, second, stride, [](double, double, double) {
+          return Values{{0, 0}};
+        });
+        break;
+    }
+  }
+  return {{sums[0] / n, model == RISK_MODEL_GENERAL ? sums[1] / n : 0.0}};
 }
 
 void Tamsel2Base::check_genetic_columns(Eigen::MatrixXd const& gram, int n, double mean1, double mean2,
