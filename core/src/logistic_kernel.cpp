@@ -40,6 +40,8 @@ TAMSEL_LANES_INLINE void add_block_products(double const* const* columns, double
   if constexpr (Score) {
     score_sum = load(score_lanes);
   }
+  // Two groups to a turn of the loop, its own work being small.
+#pragma GCC unroll 2
   for (std::ptrdiff_t i = 0; i < size; i += 4) {
     Lanes const weight = load(w + i);
     Lanes const x = load(xj + i);
