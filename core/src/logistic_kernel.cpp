@@ -14,86 +14,6 @@ namespace {
 // over the block and the sums of X'WX over it.
 constexpr std::ptrdiff_t step_block = 256;
 
-// Adds the products of one block (samples b0 to b0 + size - 1, whole groups
-// of four) to the lanes of entries (j, k0) .. (j, k0 + K - 1) of X'WX, w
-// and residual (y - mu) being the block's own, and with Score the lanes of
-// score entry j. Column j and the weights are read once for all of them.
-template <int K, bool Score>
-TAMSEL_LANES_INLINE void add_block_products(double const* const* columns, double const* w, double const* residual,
-                                            int j, int k0, std::ptrdiff_t b0, std::ptrdiff_t size, double* lanes,
-                                            double* score_lanes) {
-  double const* const xj = columns[j] + b0;
-  double const* const x0 = columns[k0] + b0;
-  double const* const x1 = columns[k0 + (K > 1 ? 1 : 0)] + b0;
-  double const* const x2 = columns[k0 + (K > 2 ? 2 : 0)] + b0;
-  double const* const x3 = columns[k0 + (K > 3 ? 3 : 0)] + b0;
-  Lanes s0 = load(lanes), s1 = all(0.0), s2 = all(0.0), s3 = all(0.0), score_sum = all(0.0);
-  if constexpr (K > 1) {
-    s1 = load(lanes + 4);
-  }
-  if constexpr (K > 2) {
-    s2 = load(lanes + 8);
-  }
-  if constexpr (K > 3) {
-    s3 = load(lanes + 12);
-  }
-  if constexpr (Score) {
-    score_sum = load(score_lanes);
-  }
-  // Two groups to a turn of the loop, its own work being small.
-#pragma GCC unroll 2
-  for (std::ptrdiff_t i = 0; i < size; i += 4) {
-    Lanes const weight = load(w + i);
-    Lanes const x = load(xj + i);
-    s0 = s0 + (weight * load(x0 + i)) * x;
-    if constexpr (K > 1) {
-      s1 = s1 + (weight * load(x1 + i)) * x;
-    }
-    if constexpr (K > 2) {
-      s2 = s2 + (weight * load(x2 + i)) * x;
-    }
-    if constexpr (K > 3) {
-      s3 = s3 + (weight * load(x3 + i)) * x;
-    }
-    if constexpr (Score) {
-      score_sum = score_sum + x * load(residual + i);
-    }
-  }
-  store(lanes, s0);
-  if constexpr (K > 1) {
-    store(lanes + 4, s1);
-  }
-  if constexpr (K > 2) {
-    store(lanes + 8, s2);
-  }
-  if constexpr (K > 3) {
-    store(lanes + 12, s3);
-  }
-  if constexpr (Score) {
-    store(score_lanes, score_sum);
-  }
-}
-
-template <bool Score>
-TAMSEL_LANES_INLINE void add_block_products(double const* const* columns, double const* w, double const* residual,
-                                            int j, int k0, int count, std::ptrdiff_t b0, std::ptrdiff_t size,
-                                            double* lanes, double* score_lanes) {
-  switch (count) {
-    case 1:
-      add_block_products<1, Score>(columns, w, residual, j, k0, b0, size, lanes, score_lanes);
-      break;
-    case 2:
-      add_block_products<2, Score>(columns, w, residual, j, k0, b0, size, lanes, score_lanes);
-      break;
-    case 3:
-      add_block_products<3, Score>(columns, w, residual, j, k0, b0, size, lanes, score_lanes);
-      break;
-    default:
-      add_block_products<4, Score>(columns, w, residual, j, k0, b0, size, lanes, score_lanes);
-      break;
-  }
-}
-
 // logistic_step, and with Start its beginning at beta = 0 (every fitted
 // value 1/2 and weight 1/4, no log-likelihood). The sums of X'WX and of the
 // score are each formed in four lanes, which run over the whole groups of
@@ -109,7 +29,8 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
   double* const sums = scratch;
   double* const eta = sums + 4 * (entries + p);
   double* const w = eta + step_block;
-  double* const residual = w + step_block;  // y - mu
+  double* const residual = w + step_block;         // y - mu
+  double* const weighted = residual + step_block;  // w x_k, column k at k step_block
   std::fill(sums, sums + 4 * (entries + p), 0.0);
   double total = 0;
   for (std::ptrdiff_t b0 = 0; b0 < whole; b0 += step_block) {
@@ -142,19 +63,22 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
         total = (((total + term[0]) + term[1]) + term[2]) + term[3];
       }
     }
-    for (int j = 0; j < p; ++j) {
-      // Entries (j, k), k <= j, up to four at a time; the first sweep of a
-      // column also takes its score entry.
-      for (int k0 = 0; k0 <= j; k0 += 4) {
-        double* const lanes = sums + 4 * (j * (j + 1) / 2 + k0);
-        double* const score_lanes = sums + 4 * (entries + j);
-        int const count = std::min(4, j + 1 - k0);
-        if (k0 == 0) {
-          add_block_products<true>(columns, w, residual, j, k0, count, b0, size, lanes, score_lanes);
-        } else {
-          add_block_products<false>(columns, w, residual, j, k0, count, b0, size, lanes, score_lanes);
-        }
+    for (int k = 0; k < p; ++k) {
+      double const* const x = columns[k] + b0;
+      double* const wx = weighted + k * step_block;
+      for (std::ptrdiff_t i = 0; i < size; i += 4) {
+        store(wx + i, load(w + i) * load(x + i));
       }
+    }
+    // Entry (j, k) of X'WX sums (w x_k) x_j, score entry j sums (y - mu)
+    // x_j: all products with column j.
+    for (int j = 0; j < p; ++j) {
+      BlockProducts products(columns[j] + b0, size);
+      for (int k = 0; k <= j; ++k) {
+        products.add(weighted + k * step_block, sums + 4 * (j * (j + 1) / 2 + k));
+      }
+      products.add(residual, sums + 4 * (entries + j));
+      products.finish();
     }
   }
   // The last samples, padded with zeros to four.
@@ -201,7 +125,7 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
 
 std::size_t logistic_step_scratch_size(int p) {
   std::size_t const entries = std::size_t(p) * std::size_t(p + 1) / 2;
-  return 4 * (entries + std::size_t(p)) + 3 * std::size_t(impl::step_block);
+  return 4 * (entries + std::size_t(p)) + std::size_t(impl::step_block) * std::size_t(p + 3);
 }
 
 double logistic_step_baseline(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,

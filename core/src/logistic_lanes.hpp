@@ -9,6 +9,7 @@
 #ifndef CORE_LOGISTIC_LANES_HPP
 #define CORE_LOGISTIC_LANES_HPP
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -101,6 +102,93 @@ TAMSEL_LANES_INLINE void logistic_terms(Lanes eta, Lanes sign, Lanes* mu, Lanes*
 TAMSEL_LANES_INLINE double sum_of(Lanes v) {
   return (v[0] + v[1]) + (v[2] + v[3]);
 }
+// Adds to the four lanes at lanes[c] the sums over size samples (whole
+// groups of four; sample i in lane i mod 4, in order) of left[c] times
+// right, for c < K (K <= 4), right read once.
+template <int K>
+TAMSEL_LANES_INLINE void add_products(double const* const* left, double const* right, std::ptrdiff_t size,
+                                      double* const* lanes) {
+  Lanes s0 = load(lanes[0]), s1 = all(0.0), s2 = all(0.0), s3 = all(0.0);
+  if constexpr (K > 1) {
+    s1 = load(lanes[1]);
+  }
+  if constexpr (K > 2) {
+    s2 = load(lanes[2]);
+  }
+  if constexpr (K > 3) {
+    s3 = load(lanes[3]);
+  }
+  // Two groups to a turn of the loop, its own work being small.
+#pragma GCC unroll 2
+  for (std::ptrdiff_t i = 0; i < size; i += 4) {
+    Lanes const r = load(right + i);
+    s0 = s0 + load(left[0] + i) * r;
+    if constexpr (K > 1) {
+      s1 = s1 + load(left[1] + i) * r;
+    }
+    if constexpr (K > 2) {
+      s2 = s2 + load(left[2] + i) * r;
+    }
+    if constexpr (K > 3) {
+      s3 = s3 + load(left[3] + i) * r;
+    }
+  }
+  store(lanes[0], s0);
+  if constexpr (K > 1) {
+    store(lanes[1], s1);
+  }
+  if constexpr (K > 2) {
+    store(lanes[2], s2);
+  }
+  if constexpr (K > 3) {
+    store(lanes[3], s3);
+  }
+}
+
+// Products of columns added to lane sums as add_products forms them,
+// gathered four at a time that share their right column, which is then
+// read once for all four; finish() adds the last of them. (Not in a
+// destructor, which would not be inlined into each build.)
+class BlockProducts {
+public:
+  BlockProducts(double const* right, std::ptrdiff_t size) : m_right(right), m_size(size) {}
+  TAMSEL_LANES_INLINE void add(double const* left, double* lanes) {
+    m_left[m_count] = left;
+    m_lanes[m_count++] = lanes;
+    if (m_count == 4) {
+      flush();
+    }
+  }
+
+  TAMSEL_LANES_INLINE void finish() { flush(); }
+
+private:
+  TAMSEL_LANES_INLINE void flush() {
+    switch (m_count) {
+      case 1:
+        add_products<1>(m_left, m_right, m_size, m_lanes);
+        break;
+      case 2:
+        add_products<2>(m_left, m_right, m_size, m_lanes);
+        break;
+      case 3:
+        add_products<3>(m_left, m_right, m_size, m_lanes);
+        break;
+      case 4:
+        add_products<4>(m_left, m_right, m_size, m_lanes);
+        break;
+      default:
+        break;
+    }
+    m_count = 0;
+  }
+  double const* const m_right;
+  std::ptrdiff_t const m_size;
+  double const* m_left[4];
+  double* m_lanes[4];
+  int m_count = 0;
+};
+
 // ln(v) for v a positive normal number: v = m 2^k with 1 <= m < 2, and
 // ln v = k ln 2 + ln m, ln 2 taken in two parts so that the product with k
 // adds no rounding of its own. Accurate to about one unit in the last
