@@ -92,11 +92,13 @@ void sample_in_log_space(double const* us, std::ptrdiff_t stride, double const* 
 // The samples begin .. begin + size - 1 (size <= mixture_block) of one
 // range: their log-likelihood terms, in sample order, added to *value, and
 // with Derivatives their shares of the sums.
-template <bool Derivatives>
+template <bool Derivatives, int Levels, int LevelColumns>
 TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const& layout, double* lanes, double* block,
                                    double* group, double const** inputs, std::ptrdiff_t begin, std::ptrdiff_t size,
                                    double* value) {
-  int const C = layout.C, L = layout.L, H = layout.H;
+  // The numbers of levels and of level columns, known to the compiler for
+  // the common models.
+  int const C = layout.C, L = Levels ? Levels : layout.L, H = Levels ? LevelColumns : layout.H;
   std::ptrdiff_t const padded = (size + 3) / 4 * 4;
   auto column = [block](int at) { return block + at * mixture_block; };
   // The design's values of the block: where it is whole groups of four
@@ -291,8 +293,18 @@ TAMSEL_LANES_INLINE double mixture(LogisticMixture const& m, std::vector<SampleR
   for (SampleRange const& range : ranges) {
     double range_value = 0;
     for (std::ptrdiff_t i = range.begin(); i < range.end(); i += mixture_block) {
-      add_block<Derivatives>(m, layout, lanes, block, group, work->columns.data(), i,
-                             std::min(mixture_block, range.end() - i), &range_value);
+      std::ptrdiff_t const size = std::min(mixture_block, range.end() - i);
+      double const** const inputs = work->columns.data();
+      // The null model, and one predictor (or two) at three levels.
+      if (layout.L == 1 && layout.H == 0) {
+        add_block<Derivatives, 1, 0>(m, layout, lanes, block, group, inputs, i, size, &range_value);
+      } else if (layout.L == 3 && layout.H == 1) {
+        add_block<Derivatives, 3, 1>(m, layout, lanes, block, group, inputs, i, size, &range_value);
+      } else if (layout.L == 3 && layout.H == 2) {
+        add_block<Derivatives, 3, 2>(m, layout, lanes, block, group, inputs, i, size, &range_value);
+      } else {
+        add_block<Derivatives, 0, 0>(m, layout, lanes, block, group, inputs, i, size, &range_value);
+      }
     }
     value += range_value;
   }
