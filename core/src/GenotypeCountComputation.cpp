@@ -5,7 +5,7 @@
 namespace core {
 
 GenotypeCountComputation::GenotypeCountComputation(std::string const& name, SampleRanges const& samples)
-    : m_name(name), m_samples(samples) {}
+    : m_name(name), m_samples(samples), m_included(samples) {}
 
 std::string GenotypeCountComputation::get_summary(std::string const& prefix) const {
   return prefix + "GenotypeCountComputation( " + m_name + " )";
@@ -21,31 +21,47 @@ void GenotypeCountComputation::list_variables(VariableCallback const& callback) 
 void GenotypeCountComputation::operator()(genfile::SNPIdentifyingData2 const&, Genotypes const& genotypes,
                                           Ploidy const& ploidy, SampleRanges const& included_samples,
                                           ResultCallback const& callback) {
-  SampleRanges const included = impl::intersect_ranges(m_samples, included_samples);
+  SampleRanges const& included = m_included.with(included_samples);
   int const set_size = impl::count_range(m_samples);
   callback(m_name + "_total", double(set_size));
   assert(ploidy.size() == 0 || ploidy.maxCoeff() <= 2);
   assert(ploidy.size() == 0 || ploidy.minCoeff() >= -1);
   assert(genotypes.cols() == 3);
 
-  // Per genotype column: haploid, diploid and missing-ploidy sums.
-  double haploid[3] = {0, 0, 0};
-  double diploid[3] = {0, 0, 0};
-  double unknown[3] = {0, 0, 0};
+  // Per genotype column: haploid, diploid and missing-ploidy sums, each in
+  // sample order, in locals rather than arrays chosen per sample, so that
+  // they stay in registers.
+  double const* const g0 = genotypes.col(0).data();
+  double const* const g1 = genotypes.col(1).data();
+  double const* const g2 = genotypes.col(2).data();
+  double const* const ploidies = ploidy.data();
+  double h0 = 0, h1 = 0, h2 = 0, d0 = 0, d1 = 0, d2 = 0, u0 = 0, u1 = 0, u2 = 0;
   double lacking = 0;
   for (SampleRange const& range : included) {
     for (int i = range.begin(); i < range.end(); ++i) {
-      double* const sums = ploidy(i) == 2 ? diploid : ploidy(i) == 1 ? haploid : ploidy(i) == -1 ? unknown : nullptr;
       double total = 0;
-      for (int k = 0; k < 3; ++k) {
-        total += genotypes(i, k);
-        if (sums) {
-          sums[k] += genotypes(i, k);
-        }
+      total += g0[i];
+      total += g1[i];
+      total += g2[i];
+      if (ploidies[i] == 2) {
+        d0 += g0[i];
+        d1 += g1[i];
+        d2 += g2[i];
+      } else if (ploidies[i] == 1) {
+        h0 += g0[i];
+        h1 += g1[i];
+        h2 += g2[i];
+      } else if (ploidies[i] == -1) {
+        u0 += g0[i];
+        u1 += g1[i];
+        u2 += g2[i];
       }
       lacking += 1 - total;
     }
   }
+  double const haploid[3] = {h0, h1, h2};
+  double const diploid[3] = {d0, d1, d2};
+  double const unknown[3] = {u0, u1, u2};
   callback(m_name + "_A", haploid[0]);
   callback(m_name + "_B", haploid[1]);
   callback(m_name + "_AA", diploid[0]);

@@ -36,6 +36,7 @@ public:
 private:
   std::string const m_name;
   SampleRanges const m_samples;
+  impl::SetIntersection m_included;
 };
 }  // namespace core
 

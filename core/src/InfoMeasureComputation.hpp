@@ -7,11 +7,8 @@
 #ifndef CORE_INFOMEASURECOMPUTATION_HPP
 #define CORE_INFOMEASURECOMPUTATION_HPP
 
-#include <cassert>
 #include <string>
 #include <vector>
-
-#include <Eigen/Core>
 
 #include "PerVariantComputation.hpp"
 
@@ -36,38 +33,9 @@ public:
 private:
   std::string const m_name;
   SampleRanges const m_samples;
+  impl::SetIntersection m_included;
 };
 
-namespace impl {
-// The sum, over the rows i of probabilities whose inclusion entry is
-// exactly 1, of the variance of the level (levels_j in column j) after the
-// row's missing mass 1 - sum_j P(i, j) is spread as fallback_j times that
-// mass onto column j. levels and fallback have one entry per column,
-// inclusion one per row.
-template <typename Levels, typename Probabilities, typename Fallback, typename Inclusion>
-double compute_sum_of_variances(Levels const& levels, Probabilities const& probabilities, Fallback const& fallback,
-                                Inclusion const& inclusion) {
-  assert(levels.size() == fallback.size());
-  assert(levels.size() == probabilities.cols());
-  assert(inclusion.size() == probabilities.rows());
-  double sum = 0;
-  for (Eigen::Index i = 0; i < probabilities.rows(); ++i) {
-    if (inclusion(i) != 1) {
-      continue;
-    }
-    double const missing = 1 - probabilities.row(i).sum();
-    double mean = 0;
-    double second = 0;
-    for (Eigen::Index j = 0; j < probabilities.cols(); ++j) {
-      double const q = fallback(j) * missing + probabilities(i, j);
-      mean += q * levels(j);
-      second += q * levels(j) * levels(j);
-    }
-    sum += second - mean * mean;
-  }
-  return sum;
-}
-}  // namespace impl
 }  // namespace core
 
 #endif

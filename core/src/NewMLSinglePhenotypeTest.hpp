@@ -175,6 +175,15 @@ private:
   Eigen::ColPivHouseholderQR<Matrix> m_solver;
   Eigen::ColPivHouseholderQR<Matrix> m_information_decomposition;
   std::vector<std::string> m_comments;
+  // The null model's inputs at its last fit, the fit's result and the
+  // comments it added; valid while the null model holds that fit.
+  struct NullFit {
+    bool valid = false;
+    SampleRanges included_samples;
+    Vector probabilities;
+    std::pair<bool, int> result;
+    std::vector<std::string> comments;
+  } m_null_fit;
 };
 }  // namespace core
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 #include <Eigen/Eigenvalues>
 
@@ -40,11 +41,21 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
                                                          Vector const& start) {
   assert(start.size() == ll.get_parameters().size());
   ll.evaluate_at(start, 2);
-  // A Hessian that is not negative definite at the start cannot be climbed
-  // by Newton steps; NaN eigenvalues are left to the stopping rule.
+  // A Hessian with a positive eigenvalue at the start cannot be climbed by
+  // Newton steps; NaN eigenvalues are left to the stopping rule. An exactly
+  // singular Hessian (predictors that coincide on every sample, such as the
+  // additive and heterozygote codings where no sample carries two copies)
+  // has eigenvalues that are 0 up to the solver's rounding, of either sign:
+  // those count as 0, so that rounding does not decide whether the model is
+  // fitted.
   Eigen::SelfAdjointEigenSolver<Matrix> eigen(ll.get_value_of_second_derivative(), Eigen::EigenvaluesOnly);
-  double const largest = eigen.eigenvalues().size() == 0 ? 0 : eigen.eigenvalues().maxCoeff();
-  if (largest > 0) {
+  Vector const& eigenvalues = eigen.eigenvalues();
+  double const largest = eigenvalues.size() == 0 ? 0 : eigenvalues.maxCoeff();
+  double const rounding =
+      eigenvalues.size() == 0
+          ? 0
+          : double(eigenvalues.size()) * std::numeric_limits<double>::epsilon() * eigenvalues.cwiseAbs().maxCoeff();
+  if (largest > rounding) {
     add_comment(name + ":not-negative-definite");
     if (m_debug_log) {
       *m_debug_log << "--> " << name << " status: failed to converge.\n";

@@ -2,6 +2,7 @@
 // predictor counts, sample limits, strata and the null model's fit.
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "NewMLSinglePhenotypeTest.hpp"
@@ -148,17 +149,37 @@ void NewMLSinglePhenotypeTest::fit_null_and_alternative_models(Matrix const& pro
   m_null_probabilities = probabilities.rowwise().sum();
   m_null_levels.resize(1, 0);
   case_control::LogLikelihood& null_model = *m_models[0];
-  null_model.set_predictor_levels(m_null_levels, m_null_probabilities, included_samples);
-  if (m_debug_log) {
-    m_debug_log->for_each_stream([](std::ostream& stream) { stream.precision(15); });
-    Vector sums = Vector::Zero(probabilities.cols());
-    for (SampleRange const& range : included_samples) {
-      sums += probabilities.middleRows(range.begin(), range.size()).colwise().sum().transpose();
+  // The null model depends on the variant only through these probabilities
+  // and the samples; where both are those of the last variant, bit for bit,
+  // its fit (which the null model still holds) is that of the last variant.
+  NullFit& last = m_null_fit;
+  bool const same_as_last = !m_debug_log && last.valid && included_samples == last.included_samples &&
+                            m_null_probabilities.size() == last.probabilities.size() &&
+                            std::memcmp(m_null_probabilities.data(), last.probabilities.data(),
+                                        std::size_t(m_null_probabilities.size()) * sizeof(double)) == 0;
+  std::pair<bool, int> fit;
+  if (same_as_last) {
+    fit = last.result;
+    m_comments.insert(m_comments.end(), last.comments.begin(), last.comments.end());
+  } else {
+    last.valid = false;
+    null_model.set_predictor_levels(m_null_levels, m_null_probabilities, included_samples);
+    if (m_debug_log) {
+      m_debug_log->for_each_stream([](std::ostream& stream) { stream.precision(15); });
+      Vector sums = Vector::Zero(probabilities.cols());
+      for (SampleRange const& range : included_samples) {
+        sums += probabilities.middleRows(range.begin(), range.size()).colwise().sum().transpose();
+      }
+      *m_debug_log << "regression predictor sums = " << sums.transpose() << ".\n";
     }
-    *m_debug_log << "regression predictor sums = " << sums.transpose() << ".\n";
+    std::size_t const comments = m_comments.size();
+    fit = fit_model(null_model, m_model_names[0], Vector::Zero(null_model.get_parameters().size()));
+    last.result = fit;
+    last.comments.assign(m_comments.begin() + std::ptrdiff_t(comments), m_comments.end());
+    last.included_samples = included_samples;
+    last.probabilities = m_null_probabilities;
+    last.valid = true;
   }
-  std::pair<bool, int> const fit =
-      fit_model(null_model, m_model_names[0], Vector::Zero(null_model.get_parameters().size()));
   if (!fit.first) {
     return;
   }

@@ -42,6 +42,23 @@ std::vector<SampleRange> intersect_ranges(std::vector<SampleRange> const& a, std
 
 // The sum of the range sizes: the number of samples of a canonical list.
 int count_range(std::vector<SampleRange> const& ranges);
+
+// The samples of a fixed set that are among those given at each call, as
+// intersect_ranges forms them; formed again only when the given samples
+// differ from the last call's (from variant to variant they change only
+// where genotypes are missing).
+class SetIntersection {
+public:
+  explicit SetIntersection(std::vector<SampleRange> const& set) : m_set(set) {}
+  // The intersection, valid until the next call.
+  std::vector<SampleRange> const& with(std::vector<SampleRange> const& samples);
+
+private:
+  std::vector<SampleRange> const m_set;
+  std::vector<SampleRange> m_samples;
+  std::vector<SampleRange> m_result;
+  bool m_formed = false;
+};
 }  // namespace impl
 }  // namespace core
 

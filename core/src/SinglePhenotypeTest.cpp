@@ -1,7 +1,9 @@
 #include "SinglePhenotypeTest.hpp"
 
+#include <array>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include <newmat/newmat.h>
 
@@ -188,6 +190,45 @@ void SinglePhenotypeTest::run_bayesian_model(PerSnpData& snp, std::size_t i, int
   }
 }
 
+void SinglePhenotypeTest::build_sample_tables(PerSnpData const& snp, int pheno_num, bool binary) {
+  std::vector<int> const& chosen = params.covariate_columns;
+  SampleTables& tables = sample_tables;
+  tables.phenotypes.clear();
+  tables.cases.clear();
+  tables.counted.clear();
+  tables.cohort_offsets.clear();
+  tables.counted_ends.clear();
+  tables.cases_counted.clear();
+  tables.controls_counted.clear();
+  std::size_t run_sample = 0;
+  for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
+    tables.cohort_offsets.push_back(run_sample);
+    double cases = 0, controls = 0;
+    for (Eigen::Index i = 0; i < snp.genotype_probabilities[c].rows(); ++i, ++run_sample) {
+      std::size_t const sample = std::size_t(i);
+      double const y = pheno_num == -1 ? 0.0 : phenotype_values[c][sample][std::size_t(pheno_num)];
+      tables.phenotypes.push_back(y);
+      tables.cases.push_back(binary && y == 1);
+      bool present = std::isfinite(y);
+      for (int k : chosen) {
+        present = present && std::isfinite(covariate_values[c][sample][std::size_t(k)]);
+      }
+      if (present) {
+        tables.counted.push_back(run_sample);
+        if (binary) {
+          double const control = (y == 0) ? 1.0 : 0.0;
+          controls += control;
+          cases += 1.0 - control;
+        }
+      }
+    }
+    tables.counted_ends.push_back(tables.counted.size());
+    tables.cases_counted.push_back(cases);
+    tables.controls_counted.push_back(controls);
+  }
+  tables.phenotype = pheno_num;
+}
+
 void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   bool const binary = pheno_num != -1 && phenotype_types[std::size_t(pheno_num)] == "B";
   bool const threshold = params.method == METHOD_THRESHOLD;
@@ -200,53 +241,41 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   }
 
   if (sample_tables.phenotype != pheno_num || sample_tables.phenotypes.size() != design_samples.size()) {
-    sample_tables.phenotypes.clear();
-    sample_tables.covariates_present.clear();
-    for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
-      for (Eigen::Index i = 0; i < snp.genotype_probabilities[c].rows(); ++i) {
-        std::size_t const sample = std::size_t(i);
-        sample_tables.phenotypes.push_back(pheno_num == -1 ? 0.0 : phenotype_values[c][sample][std::size_t(pheno_num)]);
-        bool present = true;
-        for (int k : chosen) {
-          present = present && std::isfinite(covariate_values[c][sample][std::size_t(k)]);
-        }
-        sample_tables.covariates_present.push_back(present);
-      }
-    }
-    sample_tables.phenotype = pheno_num;
+    build_sample_tables(snp, pheno_num, binary);
   }
 
   // Rows of the design: which samples take part, their genotype
-  // probabilities and phenotypes, and the counts.
+  // probabilities, and the counts. Only the samples counted at every
+  // variant (phenotype and covariates present) are visited; where a cohort
+  // counts all of its samples they are taken in order without their list.
   double* const genotype_rows = genotype_matrix.Store();
-  double* const phenotype_rows = phenotype_matrix.Store();
-  std::size_t const phenotype_stride = std::size_t(phenotype_matrix.Ncols());
   double const call_threshold = params.call_thresh;
   double const total_limit = params.total_prob_limit;
   // Plain pointers: the stores into design_samples (chars) would otherwise
   // make every member be read again for each sample.
   char* const taken = design_samples.data();
-  double const* const phenotypes = sample_tables.phenotypes.data();
-  char const* const covariates_present = sample_tables.covariates_present.data();
-  std::size_t r = 0;  // rows taken so far
-  std::size_t run_sample = 0;
+  char const* const cases = sample_tables.cases.data();
+  std::size_t const* const counted_samples = sample_tables.counted.data();
+  std::fill(design_samples.begin(), design_samples.end(), 0);
+  std::size_t r = 0;      // rows taken so far
+  std::size_t first = 0;  // of the cohort's counted samples
   for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
     Eigen::MatrixXd const& probabilities = snp.genotype_probabilities[c];
     double const* const p0 = probabilities.col(0).data();
     double const* const p1 = probabilities.col(1).data();
     double const* const p2 = probabilities.col(2).data();
+    std::size_t const offset = sample_tables.cohort_offsets[c];
+    std::size_t const end = sample_tables.counted_ends[c];
+    bool const all_counted = end - first == std::size_t(probabilities.rows());
     // Counts summed in sample order (AA, AB, BB of cases and of the others),
     // in locals rather than arrays chosen per sample, so that each addition
     // need not wait for the store of the one before. Adding 0 to a count of
     // the other group leaves it as it is.
     double cases0 = 0, cases1 = 0, cases2 = 0, others0 = 0, others1 = 0, others2 = 0;
-    double included = 0, cases_counted = 0, controls_counted = 0, counted = 0;
-    for (Eigen::Index i = 0; i < probabilities.rows(); ++i, ++run_sample) {
-      taken[run_sample] = 0;
-      double const y = phenotypes[run_sample];
-      if (!std::isfinite(y) || !covariates_present[run_sample]) {
-        continue;
-      }
+    double included = 0;
+    for (std::size_t k = first; k < end; ++k) {
+      std::size_t const run_sample = all_counted ? offset + (k - first) : counted_samples[k];
+      std::size_t const i = run_sample - offset;
       double const p[3] = {p0[i], p1[i], p2[i]};
       int status = 0;
       if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
@@ -259,38 +288,34 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         double const total = ((0 + p[0]) + p[1]) + p[2];
         status = (total < total_limit) ? -1 : 0;
       }
-      if (status != -1) {
-        for (std::size_t g = 0; g < 3; ++g) {
-          genotype_rows[3 * r + g] = p[g];
-        }
-        bool const is_case = binary && y == 1;
-        double const q[3] = {threshold ? double(status == 0) : p[0], threshold ? double(status == 1) : p[1],
-                             threshold ? double(status == 2) : p[2]};
-        cases0 += is_case ? q[0] : 0.0;
-        cases1 += is_case ? q[1] : 0.0;
-        cases2 += is_case ? q[2] : 0.0;
-        others0 += is_case ? 0.0 : q[0];
-        others1 += is_case ? 0.0 : q[1];
-        others2 += is_case ? 0.0 : q[2];
-        phenotype_rows[phenotype_stride * r] = y;
-        taken[run_sample] = 1;
-        ++r;
-        ++included;
+      if (status == -1) {
+        continue;
       }
-      ++counted;
-      if (binary) {
-        double const control = (y == 0) ? 1.0 : 0.0;
-        controls_counted += control;
-        cases_counted += 1.0 - control;
-      }
+      double* const row = genotype_rows + 3 * r;
+      row[0] = p[0];
+      row[1] = p[1];
+      row[2] = p[2];
+      bool const is_case = cases[run_sample];
+      double const q[3] = {threshold ? double(status == 0) : p[0], threshold ? double(status == 1) : p[1],
+                           threshold ? double(status == 2) : p[2]};
+      cases0 += is_case ? q[0] : 0.0;
+      cases1 += is_case ? q[1] : 0.0;
+      cases2 += is_case ? q[2] : 0.0;
+      others0 += is_case ? 0.0 : q[0];
+      others1 += is_case ? 0.0 : q[1];
+      others2 += is_case ? 0.0 : q[2];
+      taken[run_sample] = 1;
+      ++r;
+      ++included;
     }
-    double const cases[3] = {cases0, cases1, cases2}, others[3] = {others0, others1, others2};
-    snp.cases_genotype_counts[c].assign(cases, cases + 3);
-    snp.controls_genotype_counts[c].assign(others, others + 3);
+    double const case_counts[3] = {cases0, cases1, cases2}, other_counts[3] = {others0, others1, others2};
+    snp.cases_genotype_counts[c].assign(case_counts, case_counts + 3);
+    snp.controls_genotype_counts[c].assign(other_counts, other_counts + 3);
     snp.included_sample_counts[c] = included;
-    snp.cases_sample_counts[c] = cases_counted;
-    snp.controls_sample_counts[c] = controls_counted;
-    snp.sample_counts[c] = counted;
+    snp.cases_sample_counts[c] = sample_tables.cases_counted[c];
+    snp.controls_sample_counts[c] = sample_tables.controls_counted[c];
+    snp.sample_counts[c] = double(end - first);
+    first = end;
   }
   number_of_samples = int(r);
   genetic_effect_columns = 1;
@@ -300,11 +325,25 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     return;
   }
 
-  // The covariate columns: kept from the last variant when the same
-  // samples take part (always built afresh for the trace).
+  // The phenotypes and covariate columns of the rows depend only on which
+  // samples take part: kept from the last variant when the same samples
+  // do (always built afresh for the trace).
   if (!params.debugkw && covariate_design.columns >= 0 && covariate_design.design_samples == design_samples) {
     xmat_null_columns = covariate_design.columns;
     return;
+  }
+  double* const phenotype_rows = phenotype_matrix.Store();
+  std::size_t const phenotype_stride = std::size_t(phenotype_matrix.Ncols());
+  std::size_t taken_rows = 0;
+  for (std::size_t k = 0; k < sample_tables.counted.size(); ++k) {
+    std::size_t const run_sample = counted_samples[k];
+    if (taken[run_sample]) {
+      double const y = sample_tables.phenotypes[run_sample];
+      phenotype_rows[phenotype_stride * taken_rows] = y;
+      fit_outcome[Eigen::Index(taken_rows)] = y;
+      fit_sign[Eigen::Index(taken_rows)] = (y == 1.0) ? 1.0 : -1.0;
+      ++taken_rows;
+    }
   }
   covariate_design.columns = -1;
   std::vector<ResolvedCovariate> resolved;
@@ -315,7 +354,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   }
   int cols = 0;
   std::size_t row = 1;
-  run_sample = 0;
+  std::size_t run_sample = 0;
   for (std::size_t c = 0; c < snp.genotype_probabilities.size() && row <= r; ++c) {
     std::size_t const samples = std::size_t(snp.genotype_probabilities[c].rows());
     for (std::size_t sample = 0; sample < samples && row <= r; ++sample, ++run_sample) {
@@ -342,34 +381,32 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   int const n = number_of_samples;
   int const P = xmat_null_columns;
   cross_product(xmat, n, P, &covariate_design.cross_product);
+  // Room for the genetic columns after the covariate ones.
+  if (design_columns.cols() < P + 2) {
+    design_columns.resize(design_columns.rows(), P + 2);
+  }
   for (int i = 0; i < n; ++i) {
     double const* x = xmat.Store() + std::size_t(i) * std::size_t(xmat.Ncols());
     for (int j = 0; j < P; ++j) {
       design_columns(i, j) = x[j];
     }
   }
+  std::vector<double const*> columns;
+  for (int j = 0; j < P; ++j) {
+    columns.push_back(design_columns.col(j).data());
+  }
+  covariate_design.outcome_products.resize(P);
+  column_products(fit_outcome.data(), columns.data(), P, n, covariate_design.outcome_products.data());
   covariate_design.design_samples = design_samples;
   covariate_design.rows = n;
   covariate_design.columns = P;
 }
 
 double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, int p, int) {
-  // The kept covariate columns are in design_columns already; the others
-  // (the genetic ones) come from xmat.
-  int const kept =
-      (covariate_design.columns >= 0 && covariate_design.rows == n) ? std::min(p, covariate_design.columns) : 0;
-  std::size_t const stride = std::size_t(xmat.Ncols());
-  for (int i = 0; i < n; ++i) {
-    double const* x = xmat.Store() + std::size_t(i) * stride;
-    for (int j = kept; j < p; ++j) {
-      design_columns(i, j) = x[j];
-    }
-    fit_outcome(i) = phenotype_matrix.Store()[std::size_t(i) * std::size_t(phenotype_matrix.Ncols())];
-  }
   std::vector<double> trace;
-  fit_logistic_regression(design_columns.topLeftCorner(n, p), fit_outcome.head(n),
-                          "SinglePhenotypeTest::logistic_regression_freq()", &logistic_work, &logistic_fit,
-                          params.debugkw2 ? &trace : nullptr);
+  fit_logistic_regression_of_signs(design_columns.topLeftCorner(n, p), fit_sign.head(n),
+                                   "SinglePhenotypeTest::logistic_regression_freq()", &logistic_work, &logistic_fit,
+                                   params.debugkw2 ? &trace : nullptr);
   if (params.debugkw2) {
     for (std::size_t t = 0; t < trace.size(); ++t) {
       params.tee << " " << t << " : dev = " << trace[t] << "\n";
@@ -392,7 +429,7 @@ double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, in
   return logistic_fit.deviance;
 }
 
-void SinglePhenotypeTest::start_model(int model, std::string const& caller, double* mean1, double* mean2) {
+void SinglePhenotypeTest::begin_model(int model, std::string const& caller) {
   int const g = number_of_genetic_parameters(model);
   genetic_effect_columns = g;
   beta_vector.assign(std::size_t(g), missing_value);
@@ -402,42 +439,94 @@ void SinglePhenotypeTest::start_model(int model, std::string const& caller, doub
     throw ModelFitError(caller, "Model at SNP has fewer than the limit of " +
                                     genfile::string_utils::to_string(params.lower_sample_limit) + " individuals");
   }
+}
+
+void SinglePhenotypeTest::start_model(int model, std::string const& caller, double* mean1, double* mean2) {
+  begin_model(model, caller);
   set_genetic_effect_matrix(&genotype_matrix, &genetic_effect_matrix, model, mean1, mean2, true);
 }
 
-double SinglePhenotypeTest::prepare_design(int model, std::string const& caller) {
-  double mean1 = 0, mean2 = 0;
-  start_model(model, caller, &mean1, &mean2);
+double SinglePhenotypeTest::prepare_design(int model, std::string const& caller, Eigen::VectorXd* outcome_products) {
+  begin_model(model, caller);
   int const n = number_of_samples;
   int const p = xmat_null_columns;
   int const g = genetic_effect_columns;
+  // The genetic columns go straight into the column-major design, centred.
+  double* const first = design_columns.col(p).data();
+  double* const second = (g > 1) ? design_columns.col(p + 1).data() : nullptr;
+  std::array<double, 2> const means = write_genetic_coding(genotype_matrix, n, model, first, second, 1);
+  for (int j = 0; j < g; ++j) {
+    double* const x = design_columns.col(p + j).data();
+    for (int i = 0; i < n; ++i) {
+      x[i] -= means[std::size_t(j)];
+    }
+  }
+  // Their products with every column up to their own, and with the
+  // outcome when asked for, each summed in sample order; the covariate
+  // block is the one kept with the covariate columns.
+  std::vector<double const*> columns;
+  for (int j = 0; j < p + g; ++j) {
+    columns.push_back(design_columns.col(j).data());
+  }
+  design_gram.resize(p + g, p + g);
+  design_gram.topLeftCorner(p, p) = covariate_design.cross_product;
+  std::vector<double> products(std::size_t(p + g));
+  for (int j = p; j < p + g; ++j) {
+    column_products(columns[std::size_t(j)], columns.data(), j + 1, n, products.data());
+    for (int k = 0; k <= j; ++k) {
+      design_gram(j, k) = design_gram(k, j) = products[std::size_t(k)];
+    }
+  }
+  if (outcome_products) {
+    outcome_products->resize(p + g);
+    outcome_products->head(p) = covariate_design.outcome_products;
+    column_products(fit_outcome.data(), columns.data() + p, g, n, outcome_products->data() + p);
+  }
+
+  // The genetic columns with an intercept (the design's column 0), then
+  // the whole design, must be far enough from singular. Only where their
+  // cross products leave that in doubt are the columns decomposed, from
+  // the matrices in which the other fitters keep them.
+  Eigen::MatrixXd gram(g + 1, g + 1);
+  for (int j = 0; j < g; ++j) {
+    for (int k = 0; k < g; ++k) {
+      gram(j, k) = design_gram(p + j, p + k);
+    }
+    gram(j, g) = gram(g, j) = design_gram(p + j, 0);
+  }
+  gram(g, g) = double(n);
+  check_genetic_columns(gram, n, means[0], means[1], [&]() {
+    for (int i = 0; i < n; ++i) {
+      double* const row = genetic_effect_matrix.Store() + std::size_t(i) * std::size_t(genetic_effect_matrix.Ncols());
+      for (int j = 0; j < g; ++j) {
+        row[j] = design_columns(i, p + j);
+      }
+      row[g] = 1.0;
+    }
+    return smallest_singular_value(genetic_effect_matrix, n, g + 1);
+  });
   // A genetic column beyond the last column of xmat raises newmat's
   // exception, which the dispatch records as a matrix error.
   if (n >= 1 && p + g > xmat.Ncols()) {
     xmat(1, p + g) = 0.0;
   }
-  std::size_t const stride = std::size_t(xmat.Ncols());
-  std::size_t const genetic_stride = std::size_t(genetic_effect_matrix.Ncols());
-  for (int i = 0; i < n; ++i) {
-    double* const x = xmat.Store() + std::size_t(i) * stride + p;
-    double const* const genetic = genetic_effect_matrix.Store() + std::size_t(i) * genetic_stride;
-    for (int j = 0; j < g; ++j) {
-      x[j] = genetic[j];
-      design_columns(i, p + j) = genetic[j];
-    }
-  }
-  design_cross_product(n, p + g, &design_gram);
   if (singular_values_certainly_at_least(design_gram, n, params.singular_value_limit)) {
-    return mean1;
+    return means[0];
+  }
+  for (int i = 0; i < n; ++i) {
+    double* const x = xmat.Store() + std::size_t(i) * std::size_t(xmat.Ncols()) + p;
+    for (int j = 0; j < g; ++j) {
+      x[j] = design_columns(i, p + j);
+    }
   }
   double const smallest = smallest_singular_value(xmat, n, p + g);
   if (smallest < params.singular_value_limit) {
     using genfile::string_utils::to_string;
     throw ModelFitError(caller, "Smallest singular value of design matrix is " + to_string(smallest) +
                                     " which is below the internal limit of " + to_string(params.singular_value_limit) +
-                                    ".  Estimated allele frequency at SNP is " + to_string(mean1 / 2) + ".");
+                                    ".  Estimated allele frequency at SNP is " + to_string(means[0] / 2) + ".");
   }
-  return mean1;
+  return means[0];
 }
 
 double SinglePhenotypeTest::binary_1(int model) {
@@ -474,7 +563,8 @@ double SinglePhenotypeTest::binary_1(int model) {
 }
 
 double SinglePhenotypeTest::normal_1(int model) {
-  prepare_design(model, "SinglePhenotypeTest::normal_1()");
+  Eigen::VectorXd& xty = linear_outcome_products;
+  prepare_design(model, "SinglePhenotypeTest::normal_1()", &xty);
   int const n = number_of_samples;
   int const p = xmat_null_columns;
   int const g = genetic_effect_columns;
@@ -482,16 +572,8 @@ double SinglePhenotypeTest::normal_1(int model) {
     params.tee << "normal_1 \n"
                << "size of design matrix = " << n << " x " << p + g << "\n";
   }
-  if (covariate_design.columns == p && covariate_design.rows == n) {
-    for (int i = 0; i < n; ++i) {
-      fit_outcome(i) = phenotype_matrix.Store()[std::size_t(i) * std::size_t(phenotype_matrix.Ncols())];
-    }
-    linear_regression_test(design_columns.topLeftCorner(n, p + g), fit_outcome.head(n), g,
-                           "SinglePhenotypeTest::linear_regression()", &linear_result, &design_gram);
-  } else {
-    linear_regression_test(xmat, phenotype_matrix, n, p + g, g, "SinglePhenotypeTest::linear_regression()",
-                           &linear_result, &design_gram);
-  }
+  linear_regression_test(design_columns.topLeftCorner(n, p + g), fit_outcome.head(n), g,
+                         "SinglePhenotypeTest::linear_regression()", &linear_result, &design_gram, &xty);
   beta_vector = linear_result.betas;
   se_vector = linear_result.ses;
   if (params.debugkw) {

@@ -40,6 +40,10 @@ public:
   // core::LimitExceededError when the covariate columns do not fit.
   void create_matrices(PerSnpData& snp, int pheno_num);
 
+  // Builds sample_tables for the phenotype pheno_num (-1 for none) from the
+  // run context's tables; snp gives the cohorts' sizes.
+  void build_sample_tables(PerSnpData const& snp, int pheno_num, bool binary);
+
   // Frequentist test of a binary phenotype under methods threshold and
   // expected: likelihood-ratio test of logistic regression with and without
   // the genetic columns of risk model `model`. Returns the p-value and leaves
@@ -165,15 +169,22 @@ private:
   void run_frequentist_model(PerSnpData& snp, std::size_t j, int model);
   void run_bayesian_model(PerSnpData& snp, std::size_t i, int model);
   // Sizes beta_vector and se_vector for the model (NaN entries), sets
-  // info_measure to NaN, checks the number of samples and writes the
-  // model's centred genetic coding into genetic_effect_matrix; returns the
-  // coding means. Throws core::ModelFitError (with caller) and newmat's
-  // exceptions.
+  // info_measure to NaN and checks the number of samples. Throws
+  // core::ModelFitError (with caller).
+  void begin_model(int model, std::string const& caller);
+  // begin_model, then writes the model's centred genetic coding into
+  // genetic_effect_matrix; returns the coding means. Throws
+  // core::ModelFitError (with caller) and newmat's exceptions.
   void start_model(int model, std::string const& caller, double* mean1, double* mean2);
-  // start_model, then writes the model's genetic columns after the
-  // covariate columns of xmat and checks the smallest singular value of the
-  // whole design. Returns the mean of the first genetic column.
-  double prepare_design(int model, std::string const& caller);
+  // begin_model, then writes the model's centred genetic columns into
+  // design_columns after the covariate columns, straight from
+  // genotype_matrix, with the cross products of the whole design into
+  // design_gram and, when asked for, its products with fit_outcome into
+  // *outcome_products; then checks the smallest singular value of the
+  // genetic columns with an intercept (as set_genetic_effect_matrix does)
+  // and of the whole design. Returns the mean of the first genetic column.
+  // Throws core::ModelFitError (with caller) and newmat's exceptions.
+  double prepare_design(int model, std::string const& caller, Eigen::VectorXd* outcome_products = nullptr);
   // start_model, then the pieces of the model's missing-data likelihood:
   // the logistic model of the phenotype on the covariate columns, or
   // (normal) the model of residual_matrix without covariate parameters.
@@ -242,6 +253,8 @@ private:
   // from the last missing-data pass (made at theta) and the priors of the
   // model.
   void missing_data_posterior_terms(Matrix const& theta, int model, Matrix* score, Matrix* information);
+  // X'y of the design of normal_1, kept from variant to variant.
+  Eigen::VectorXd linear_outcome_products;
   struct BayesianNullFit {
     std::vector<char> design_samples;
     int columns = -1;

@@ -77,9 +77,9 @@ MissingDataModel SinglePhenotypeTest::start_missing_data_model(int model, std::s
 }
 
 double SinglePhenotypeTest::regress_out_covariates() {
-  Eigen::MatrixXd xtx;
-  design_cross_product(number_of_samples, xmat_null_columns, &xtx);
-  double const rss = regress_out(xmat, phenotype_matrix, number_of_samples, xmat_null_columns, &residual_matrix, &xtx);
+  // X'X of the covariate columns is the one kept with them.
+  double const rss = regress_out(xmat, phenotype_matrix, number_of_samples, xmat_null_columns, &residual_matrix,
+                                 &covariate_design.cross_product);
   return rss / number_of_samples;
 }
 

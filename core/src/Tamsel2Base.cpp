@@ -121,31 +121,11 @@ void Tamsel2Base::set_storage() {
   se_vector.assign(2, 0.0);
   beta_vector.assign(2, 0.0);
   design_samples.assign(std::size_t(total), 0);
-  design_columns.setZero(design_rows, impl::design_column_limit);
+  // The design's columns are sized by the first design, which knows how
+  // many covariate columns it has; a run without tests builds none.
+  design_columns.resize(design_rows, 0);
   fit_outcome.setZero(total);
-}
-
-void Tamsel2Base::design_cross_product(int n, int columns, Eigen::MatrixXd* result) const {
-  int const kept =
-      (covariate_design.columns >= 0 && covariate_design.rows == n) ? std::min(columns, covariate_design.columns) : 0;
-  if (kept == 0) {
-    cross_product(xmat, n, columns, result);
-    return;
-  }
-  result->resize(columns, columns);
-  result->topLeftCorner(kept, kept) = covariate_design.cross_product.topLeftCorner(kept, kept);
-  // The other columns from the column-major copy, which holds what xmat does.
-  std::vector<double const*> others;
-  std::vector<double> products(static_cast<std::size_t>(columns));
-  for (int k = 0; k < columns; ++k) {
-    others.push_back(design_columns.col(k).data());
-  }
-  for (int j = kept; j < columns; ++j) {
-    column_products(others[std::size_t(j)], others.data(), j + 1, n, products.data());
-    for (int k = 0; k <= j; ++k) {
-      (*result)(j, k) = (*result)(k, j) = products[std::size_t(k)];
-    }
-  }
+  fit_sign.setZero(total);
 }
 
 void Tamsel2Base::operator()(PerSnpData* a_snp, ResultCallback callback) {
@@ -304,115 +284,128 @@ std::size_t Tamsel2Base::populate_xmat_covariate_columns(std::size_t row, int co
   return std::size_t(levels - 1);
 }
 
-double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matrix* design, int model, double* mean1,
-                                              double* mean2, bool) {
-  int const n = number_of_samples;
-  bool const threshold = (params.method == METHOD_THRESHOLD);
-  int const intercept = (model == RISK_MODEL_GENERAL) ? 3 : 2;
+namespace impl {
+namespace {
+// The coding of rows 0..n-1 of probabilities (three to a row) into
+// first[i * stride] (and second[i * stride] when Two), code giving a row's
+// one or two values; returns their sums, each added in row order.
+template <bool Two, typename Code>
+std::array<double, 2> write_coding(double const* rows, int n, double* first, double* second, std::size_t stride,
+                                   Code code) {
   // The sums stay in locals: through the pointers each addition would wait
   // for the store of the one before.
   double sum1 = 0, sum2 = 0;
+  for (int i = 0; i < n; ++i) {
+    double const* const p = rows + 3 * std::size_t(i);
+    std::array<double, 2> const values = code(p[0], p[1], p[2]);
+    first[std::size_t(i) * stride] = values[0];
+    sum1 += values[0];
+    if constexpr (Two) {
+      second[std::size_t(i) * stride] = values[1];
+      sum2 += values[1];
+    }
+  }
+  return {{sum1, sum2}};
+}
+}  // namespace
+}  // namespace impl
+
+std::array<double, 2> Tamsel2Base::write_genetic_coding(Matrix const& probabilities, int n, int model, double* first,
+                                                        double* second, std::size_t stride) const {
+  bool const threshold = (params.method == METHOD_THRESHOLD);
   if (params.debugkw) {
     params.tee << (threshold ? " set_genetic_effect_matrix threshold\n" : " set_genetic_effect_matrix not threshold\n");
   }
-  // Rows are stored contiguously: row i (from 0) of each matrix.
-  double const* const probability_rows = probabilities->Store();
-  std::size_t const probability_stride = std::size_t(probabilities->Ncols());
-  double* const design_rows = design->Store();
-  std::size_t const design_stride = std::size_t(design->Ncols());
-  for (int i = 0; i < n; ++i) {
-    double const* const p = probability_rows + std::size_t(i) * probability_stride;
-    double const p1 = p[0], p2 = p[1], p3 = p[2];
-    double column1 = 0, column2 = 0;
-    if (threshold) {
-      // The call the design builder counted the sample under; a tie is not
-      // left to whatever the previous sample was called.
-      int const call = called_genotype(p1, p2, p3);
-      switch (model) {
-        case RISK_MODEL_ADDITIVE:
-          column1 = call;
-          break;
-        case RISK_MODEL_DOMINANT:
-          column1 = (call != 0);
-          break;
-        case RISK_MODEL_RECESSIVE:
-          column1 = (call == 2);
-          break;
-        case RISK_MODEL_GENERAL:
-          column1 = call;
-          column2 = (call == 1);
-          break;
-        case RISK_MODEL_HETEROZYGOTE:
-          column1 = (call == 1);
-          break;
-        default:
-          break;
-      }
-    } else {
-      switch (model) {
-        case RISK_MODEL_ADDITIVE:
-          column1 = p2 + 2 * p3;
-          break;
-        case RISK_MODEL_DOMINANT:
-          column1 = p2 + p3;
-          break;
-        case RISK_MODEL_RECESSIVE:
-          column1 = p3;
-          break;
-        case RISK_MODEL_GENERAL:
-          column1 = p2 + 2 * p3;
-          column2 = p2;
-          break;
-        case RISK_MODEL_HETEROZYGOTE:
-          column1 = p2;
-          break;
-        default:
-          break;
-      }
+  assert(probabilities.Ncols() == 3);
+  double const* const rows = probabilities.Store();
+  typedef std::array<double, 2> Values;
+  std::array<double, 2> sums = {{0, 0}};
+  // Under threshold the call the design builder counted the sample under
+  // (a tie is not left to whatever the previous sample was called);
+  // otherwise the expected codings.
+  if (threshold) {
+    auto called = [](double p1, double p2, double p3) { return called_genotype(p1, p2, p3); };
+    switch (model) {
+      case RISK_MODEL_ADDITIVE:
+        sums = impl::write_coding<false>(rows, n, first, second, stride, [&](double p1, double p2, double p3) {
+          return Values{{double(called(p1, p2, p3)), 0}};
+        });
+        break;
+      case RISK_MODEL_DOMINANT:
+        sums = impl::write_coding<false>(rows, n, first, second, stride, [&](double p1, double p2, double p3) {
+          return Values{{double(called(p1, p2, p3) != 0), 0}};
+        });
+        break;
+      case RISK_MODEL_RECESSIVE:
+        sums = impl::write_coding<false>(rows, n, first, second, stride, [&](double p1, double p2, double p3) {
+          return Values{{double(called(p1, p2, p3) == 2), 0}};
+        });
+        break;
+      case RISK_MODEL_GENERAL:
+        sums = impl::write_coding<true>(rows, n, first, second, stride, [&](double p1, double p2, double p3) {
+          int const call = called(p1, p2, p3);
+          return Values{{double(call), double(call == 1)}};
+        });
+        break;
+      case RISK_MODEL_HETEROZYGOTE:
+        sums = impl::write_coding<false>(rows, n, first, second, stride, [&](double p1, double p2, double p3) {
+          return Values{{double(called(p1, p2, p3) == 1), 0}};
+        });
+        break;
+      default:
+        sums = impl::write_coding<false>(rows, n, first, second, stride, [](double, double, double) {
+          return Values{{0, 0}};
+        });
+        break;
     }
-    double* const x = design_rows + std::size_t(i) * design_stride;
-    x[0] = column1;
-    if (model == RISK_MODEL_GENERAL) {
-      x[1] = column2;
-    }
-    x[intercept - 1] = 1.0;
-    sum1 += column1;
-    sum2 += column2;
-  }
-  double const m1 = sum1 / n;
-  double const m2 = (model == RISK_MODEL_GENERAL) ? sum2 / n : 0.0;
-  *mean1 = m1;
-  *mean2 = m2;
-  // The centred columns and their cross products with each other and with
-  // the intercept column.
-  double s11 = 0, s12 = 0, s22 = 0, s1 = 0, s2 = 0;
-  for (int i = 0; i < n; ++i) {
-    double* const x = design_rows + std::size_t(i) * design_stride;
-    x[0] -= m1;
-    s11 += x[0] * x[0];
-    s1 += x[0];
-    if (model == RISK_MODEL_GENERAL) {
-      x[1] -= m2;
-      s12 += x[0] * x[1];
-      s22 += x[1] * x[1];
-      s2 += x[1];
+  } else {
+    switch (model) {
+      case RISK_MODEL_ADDITIVE:
+        sums = impl::write_coding<false>(rows, n, first, second, stride, [](double, double p2, double p3) {
+          return Values{{p2 + 2 * p3, 0}};
+        });
+        break;
+      case RISK_MODEL_DOMINANT:
+        sums = impl::write_coding<false>(rows, n, first, second, stride, [](double, double p2, double p3) {
+          return Values{{p2 + p3, 0}};
+        });
+        break;
+      case RISK_MODEL_RECESSIVE:
+        sums = impl::write_coding<false>(rows, n, first, second, stride, [](double, double, double p3) {
+          return Values{{p3, 0}};
+        });
+        break;
+      case RISK_MODEL_GENERAL:
+        sums = impl::write_coding<true>(rows, n, first, second, stride, [](double, double p2, double p3) {
+          return Values{{p2 + 2 * p3, p2}};
+        });
+        break;
+      case RISK_MODEL_HETEROZYGOTE:
+        sums = impl::write_coding<false>(rows, n, first, second, stride, [](double, double p2, double) {
+          return Values{{p2, 0}};
+        });
+        break;
+      default:
+        sums = impl::write_coding<false>(rows, n, first, second, stride, [](double, double, double) {
+          return Values{{0, 0}};
+        });
+        break;
     }
   }
+  return {{sums[0] / n, model == RISK_MODEL_GENERAL ? sums[1] / n : 0.0}};
+}
+
+void Tamsel2Base::check_genetic_columns(Eigen::MatrixXd const& gram, int n, double mean1, double mean2,
+                                        std::function<double()> const& smallest_block) const {
   if (params.debugkw) {
-    params.tee << *mean1 << " " << *mean2 << "\n checking design matrix singular values\n" << n << "\n";
+    params.tee << mean1 << " " << mean2 << "\n checking design matrix singular values\n" << n << "\n";
   }
   // The decomposition of the whole block is needed only where its cross
   // products leave the outcome in doubt (and for the trace).
-  Eigen::MatrixXd gram(intercept, intercept);
-  if (model == RISK_MODEL_GENERAL) {
-    gram << s11, s12, s1, s12, s22, s2, s1, s2, double(n);
-  } else {
-    gram << s11, s1, s1, double(n);
-  }
   if (!params.debugkw && singular_values_certainly_at_least(gram, n, params.singular_value_limit)) {
-    return 1.0;
+    return;
   }
-  double const smallest = smallest_singular_value(*design, n, intercept);
+  double const smallest = smallest_block();
   if (params.debugkw) {
     params.tee << " check = " << smallest << "\n";
   }
@@ -421,8 +414,44 @@ double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matri
     throw ModelFitError("Tamsel2Base::Tamsel2Base::set_genetic_effect_matrix()",
                         "Smallest singular value of design matrix is " + to_string(smallest) +
                             " which is below the internal limit of " + to_string(params.singular_value_limit) +
-                            ".  Estimated allele frequency at SNP is " + to_string(*mean1 / 2) + ".");
+                            ".  Estimated allele frequency at SNP is " + to_string(mean1 / 2) + ".");
   }
+}
+
+double Tamsel2Base::set_genetic_effect_matrix(Matrix const* probabilities, Matrix* design, int model, double* mean1,
+                                              double* mean2, bool) {
+  int const n = number_of_samples;
+  bool const general = (model == RISK_MODEL_GENERAL);
+  int const intercept = general ? 3 : 2;
+  double* const design_rows = design->Store();
+  std::size_t const design_stride = std::size_t(design->Ncols());
+  std::array<double, 2> const means =
+      write_genetic_coding(*probabilities, n, model, design_rows, design_rows + 1, design_stride);
+  *mean1 = means[0];
+  *mean2 = means[1];
+  // The centred columns, the intercept, and their cross products with each
+  // other and with the intercept column.
+  double s11 = 0, s12 = 0, s22 = 0, s1 = 0, s2 = 0;
+  for (int i = 0; i < n; ++i) {
+    double* const x = design_rows + std::size_t(i) * design_stride;
+    x[intercept - 1] = 1.0;
+    x[0] -= means[0];
+    s11 += x[0] * x[0];
+    s1 += x[0];
+    if (general) {
+      x[1] -= means[1];
+      s12 += x[0] * x[1];
+      s22 += x[1] * x[1];
+      s2 += x[1];
+    }
+  }
+  Eigen::MatrixXd gram(intercept, intercept);
+  if (general) {
+    gram << s11, s12, s1, s12, s22, s2, s1, s2, double(n);
+  } else {
+    gram << s11, s1, s1, double(n);
+  }
+  check_genetic_columns(gram, n, *mean1, *mean2, [&]() { return smallest_singular_value(*design, n, intercept); });
   return 1.0;
 }
 

@@ -6,8 +6,10 @@
 #ifndef CORE_TAMSEL2BASE_HPP
 #define CORE_TAMSEL2BASE_HPP
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,23 @@ public:
   // block is below the settings' singular-value limit.
   double set_genetic_effect_matrix(Matrix const* probabilities, Matrix* design, int model, double* mean1, double* mean2,
                                    bool flag);
+  // The genetic coding of risk model `model` of rows 1..n of probabilities
+  // (P(AA), P(AB), P(BB)) as set_genetic_effect_matrix writes it before
+  // centring: that of row i (from 0) into first[i * stride] and, for "gen",
+  // the heterozygote indicator into second[i * stride]. Returns the means
+  // of the two columns (each summed in row order; the second 0 unless
+  // "gen"), and writes the trace line that set_genetic_effect_matrix
+  // begins with. Never throws.
+  std::array<double, 2> write_genetic_coding(Matrix const& probabilities, int n, int model, double* first,
+                                             double* second, std::size_t stride) const;
+  // The singular-value check of set_genetic_effect_matrix on the centred
+  // genetic columns of n samples and an intercept, given their cross
+  // products gram (intercept last): smallest_block gives the smallest
+  // singular value of that block when the cross products leave the
+  // outcome in doubt (and always under -debugkw, whose trace shows it).
+  // Throws its core::ModelFitError, reporting the frequency mean1 / 2.
+  void check_genetic_columns(Eigen::MatrixXd const& gram, int n, double mean1, double mean2,
+                             std::function<double()> const& smallest_block) const;
   // The called genotype of probabilities p0, p1, p2 (AA, AB, BB): the index
   // of the largest, the first of them on ties. The design builder applies
   // the call threshold to it and the genetic coding under method threshold
@@ -192,35 +211,46 @@ protected:
   // part. While design_samples stays the same, create_matrices keeps rows
   // 1..number_of_samples, columns 1..xmat_null_columns of xmat as they are
   // (the fitters write only the columns after them) together with their
-  // cross products and a column-major copy; nothing else writes them.
+  // cross products, their products with the phenotype and a column-major
+  // copy; nothing else writes them.
   struct CovariateDesign {
     std::vector<char> design_samples;
     int columns = -1;  // -1 while nothing is kept
     int rows = 0;
-    Eigen::MatrixXd cross_product;  // X'X of the kept columns
+    Eigen::MatrixXd cross_product;     // X'X of the kept columns
+    Eigen::VectorXd outcome_products;  // X'y, y the column of fit_outcome
   } covariate_design;
-  // Column-major copy of xmat, rows 1..number_of_samples: the kept
-  // covariate columns, then the genetic columns of the model being fitted.
+  // The design, column-major, rows 0..number_of_samples - 1: the kept
+  // covariate columns, then the genetic columns of the model being fitted,
+  // which the frequentist fits of fixed genotypes write here straight from
+  // genotype_matrix (not into xmat).
   Eigen::MatrixXd design_columns;
-  // Per sample of the run (all cohorts in order), as the run context's
-  // tables give them for the whole run: the tested phenotype (NaN when
-  // missing, 0 without a phenotype) and whether every chosen covariate is
-  // present. Built by the first design of the run.
+  // What the run context's tables give for the whole run, built by the
+  // first design: the tested phenotype of each sample of the run (all
+  // cohorts in order; NaN when missing, 0 without a phenotype) and whether
+  // it is a case (a binary phenotype of 1); the samples
+  // counted at every variant, whose phenotype and chosen covariates are
+  // all present, as indices into the run, cohort by cohort (those of cohort
+  // c end at counted_ends[c]; its samples begin at cohort_offsets[c]); and
+  // each cohort's counted cases and controls of a binary phenotype.
   struct SampleTables {
     int phenotype = -2;  // the phenotype they are of; -2 before the first design
     std::vector<double> phenotypes;
-    std::vector<char> covariates_present;
+    std::vector<char> cases;
+    std::vector<std::size_t> counted;
+    std::vector<std::size_t> cohort_offsets;
+    std::vector<std::size_t> counted_ends;
+    std::vector<double> cases_counted;
+    std::vector<double> controls_counted;
   } sample_tables;
-  // Column 1 of phenotype_matrix for a logistic fit.
+  // Column 1 of phenotype_matrix, rows 0..number_of_samples - 1, as
+  // create_matrices writes it: the outcome of the fits on design_columns;
+  // and as the logistic fits take it, 1 for a case and -1 otherwise.
   Eigen::VectorXd fit_outcome;
+  Eigen::VectorXd fit_sign;
   // X'X of the whole design (covariate and genetic columns) of the model
   // being fitted, as the singular-value check took it.
   Eigen::MatrixXd design_gram;
-  // X'X of rows 1..n, columns 1..columns of xmat into *result, each entry
-  // summed over the rows in order. While the covariate columns are kept
-  // the block of those is reused and the other columns are read from
-  // design_columns, which must then hold them.
-  void design_cross_product(int n, int columns, Eigen::MatrixXd* result) const;
 
   // The stems of the result columns of each requested model (in the order
   // of -frequentist and -bayesian, each ending in "_") and the name of the

@@ -22,5 +22,15 @@ std::vector<SampleRange> intersect_ranges(std::vector<SampleRange> const& a, std
   }
   return result;
 }
+
+std::vector<SampleRange> const& SetIntersection::with(std::vector<SampleRange> const& samples) {
+  if (!m_formed || samples != m_samples) {
+    m_formed = false;
+    m_result = intersect_ranges(m_set, samples);
+    m_samples = samples;
+    m_formed = true;
+  }
+  return m_result;
+}
 }  // namespace impl
 }  // namespace core

@@ -1,7 +1,7 @@
 // The per-sample arithmetic of a logistic fit's Newton steps, four samples
 // at a time: the linear predictor, the logistic terms with exp and log of
-// their own, the weights and the log-likelihood terms; then the weighted
-// cross products and the score. Each function is built twice, for the
+// their own, the log-likelihood, and the weighted cross products and the
+// score at the new estimates. Each function is built twice, for the
 // baseline x86-64 instructions and for AVX2, and the wider one is chosen
 // when the processor has it; both do the same operations in the same order
 // (no fused multiply-add), so every machine computes the same numbers.
@@ -12,33 +12,42 @@
 
 namespace core {
 
-// For every sample i < n, with columns[j][i] the design value of column j
-// (j < p) and sign[i] 1 for a case, -1 for a control: eta[i] = the sum over
-// j in order of columns[j][i] beta[j]; with e = exp(-|eta|), mu[i] = 1 /
-// (1 + e) (eta >= 0) or e / (1 + e), w[i] = mu (1 - mu), and terms[i] = ln
-// mu for a case, ln(1 - mu) for a control. exp and log are accurate to
+// One Newton step's worth of a logistic fit at the estimates beta. For
+// every sample i < n, with columns[j][i] the design value of column j
+// (j < p) and sign[i] 1 for a case, -1 for a control: eta = the sum over j
+// in order of columns[j][i] beta[j]; with e = exp(-|eta|), mu = 1 / (1 + e)
+// (eta >= 0) or e / (1 + e), w = mu (1 - mu), and the log-likelihood term
+// ln mu for a case, ln(1 - mu) for a control. exp and log are accurate to
 // about one unit in the last place; below exp(-708) e is taken as
-// exp(-708). A NaN eta gives NaN mu, w and term. Returns the sum of the
-// terms, added in sample order. Never throws.
-double logistic_pass(double const* const* columns, int p, double const* beta, std::ptrdiff_t n, double const* sign,
-                     double* eta, double* mu, double* w, double* terms);
-
-// X'WX of the columns at the weights w into information (p x p, row
-// major, symmetric) and X'(y - mu) into score (p), y being 1 for a case
-// and 0 for a control. Never throws.
-void logistic_information(double const* const* columns, int p, std::ptrdiff_t n, double const* w, double const* sign,
-                          double const* mu, double* information, double* score);
+// exp(-708). Returns the sum of the terms, added in sample order; writes
+// X'WX into information (p x p, row major, symmetric) and X'(y - mu) into
+// score (p), y being 1 for a case and 0 for a control. Each entry of these
+// is summed in four lanes, sample i in lane i mod 4, over the whole groups
+// of four samples in order, the lanes then added as (0 + 1) + (2 + 3),
+// and the samples after the last whole group added one by one. Nothing is
+// stored per sample: the samples are taken in blocks whose values stay in
+// the first-level cache, so that the design is read once. A NaN eta gives
+// NaN terms and sums. scratch holds logistic_step_scratch_size(p) doubles.
+// Never throws.
+double logistic_step(double const* const* columns, int p, double const* beta, std::ptrdiff_t n, double const* sign,
+                     double* scratch, double* information, double* score);
+// The information and score of logistic_step at beta = 0, where every
+// fitted value is 1/2 and every weight 1/4, without evaluating exp or log
+// (and without the log-likelihood).
+void logistic_start_information(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
+                                double* scratch, double* information, double* score);
+std::size_t logistic_step_scratch_size(int p);
 
 // The two builds of each, which the functions above choose between; the
 // AVX2 ones may only be called where avx2_available().
-double logistic_pass_baseline(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
-                              double const* sign, double* eta, double* mu, double* w, double* terms);
-double logistic_pass_avx2(double const* const* columns, int p, double const* beta, std::ptrdiff_t n, double const* sign,
-                          double* eta, double* mu, double* w, double* terms);
-void logistic_information_baseline(double const* const* columns, int p, std::ptrdiff_t n, double const* w,
-                                   double const* sign, double const* mu, double* information, double* score);
-void logistic_information_avx2(double const* const* columns, int p, std::ptrdiff_t n, double const* w,
-                               double const* sign, double const* mu, double* information, double* score);
+double logistic_step_baseline(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
+                              double const* sign, double* scratch, double* information, double* score);
+double logistic_step_avx2(double const* const* columns, int p, double const* beta, std::ptrdiff_t n, double const* sign,
+                          double* scratch, double* information, double* score);
+void logistic_start_information_baseline(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
+                                         double* scratch, double* information, double* score);
+void logistic_start_information_avx2(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
+                                     double* scratch, double* information, double* score);
 // Whether the processor runs AVX2 instructions. Never throws.
 bool avx2_available();
 

@@ -22,68 +22,20 @@ inline double const* row(NEWMAT::Matrix const& X, int i) {
   return X.Store() + std::size_t(i - 1) * X.Ncols();
 }
 
-// Views of a logistic fit's work storage for n samples.
-struct LogisticArrays {
-  LogisticArrays(LogisticRegressionWork* work, Eigen::Index n)
-      : n(n),
-        eta(grown(&work->linear_predictor, n)),
-        mu(grown(&work->fitted, n)),
-        w(grown(&work->weights, n)),
-        sign(grown(&work->scratch, 2 * n)),
-        terms(sign + n) {}
-  static double* grown(std::vector<double>* v, Eigen::Index size) {
-    if (v->size() < std::size_t(size)) {
-      v->resize(std::size_t(size));
-    }
-    return v->data();
-  }
-  Eigen::Index n;
-  double *eta, *mu, *w;
-  double* sign;   // 1 for a case, -1 for a control
-  double* terms;  // the log-likelihood terms
-};
-
-// Sets eta, mu and w of every sample for the estimates beta and returns the
-// deviance.
-double update_fit(std::vector<double const*> const& columns, double const* beta, LogisticArrays* a,
-                  LogisticRegressionWork* work) {
-  int const p = int(columns.size());
-  Eigen::Index const n = a->n;
-  // The terms are added in sample order: a deviance carries the rounding of
-  // its sum (about 1e-11 of it for some thousands of samples), which moves
-  // the printed p-values of statistics near 0 when the order changes.
-  double log_likelihood = 0;
-  if (std::all_of(beta, beta + p, [](double b) { return b == 0; })) {
-    // The start of every fit: eta = 0 and e = 1 for every sample (the
-    // design is finite), so exp and log need no evaluation, and the sum
-    // of the terms depends only on the number of samples.
+// The log-likelihood at beta = 0 of n samples: every term is ln(1/2), and
+// the terms are added in sample order (see logistic_fit), so the sum depends
+// only on n and is kept for the next fit of as many samples.
+double start_log_likelihood(Eigen::Index n, LogisticRegressionWork* work) {
+  if (work->start_samples != n) {
     double const term = -std::log1p(1.0);
-    std::fill(a->eta, a->eta + n, 0.0);
-    std::fill(a->mu, a->mu + n, 0.5);
-    std::fill(a->w, a->w + n, 0.25);
-    std::fill(a->terms, a->terms + n, term);
-    if (work->start_samples != n) {
-      work->start_samples = -1;
-      work->start_log_likelihood = 0;
-      for (Eigen::Index i = 0; i < n; ++i) {
-        work->start_log_likelihood += term;
-      }
-      work->start_samples = n;
+    work->start_samples = -1;
+    work->start_log_likelihood = 0;
+    for (Eigen::Index i = 0; i < n; ++i) {
+      work->start_log_likelihood += term;
     }
-    log_likelihood = work->start_log_likelihood;
-  } else {
-    log_likelihood = logistic_pass(columns.data(), p, beta, n, a->sign, a->eta, a->mu, a->w, a->terms);
+    work->start_samples = n;
   }
-  return -2.0 * log_likelihood;
-}
-
-// X'WX at the current weights as a newmat matrix, and the score X'(y - mu).
-void weighted_information(std::vector<double const*> const& columns, LogisticArrays const& a, NEWMAT::Matrix* result,
-                          Eigen::VectorXd* score) {
-  int const p = int(columns.size());
-  result->ReSize(p, p);
-  score->resize(p);
-  logistic_information(columns.data(), p, a.n, a.w, a.sign, a.mu, result->Store(), score->data());
+  return work->start_log_likelihood;
 }
 
 // column_products for K = 1..8 columns in one sweep over the rows, whose
@@ -149,20 +101,23 @@ void column_major(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p
 // Least squares of y on the columns of X (n x p): the inverse of X'X into
 // *A, the coefficients into *beta and, when given, the residuals into
 // residuals[0..n-1]. Returns the residual sum of squares. X'X is taken from
-// xtx when given. Every sum runs over the samples in order. A singular X'X
-// raises newmat's exception.
+// xtx and X'y from xty when given. Every sum runs over the samples in
+// order. A singular X'X raises newmat's exception.
 double least_squares(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
-                     Eigen::MatrixXd const* xtx, NEWMAT::Matrix* A, NEWMAT::ColumnVector* beta, double* residuals) {
+                     Eigen::MatrixXd const* xtx, Eigen::VectorXd const* xty, NEWMAT::Matrix* A,
+                     NEWMAT::ColumnVector* beta, double* residuals) {
   Eigen::Index const n = X.rows();
   int const p = int(X.cols());
+  std::vector<double const*> columns;
+  for (int j = 0; j < p; ++j) {
+    columns.push_back(X.col(j).data());
+  }
   Eigen::MatrixXd own;
   if (!xtx) {
     own.resize(p, p);
-    std::vector<double const*> columns;
     std::vector<double> products(static_cast<std::size_t>(p));
     for (int j = 0; j < p; ++j) {
-      columns.push_back(X.col(j).data());
-      column_products(X.col(j).data(), columns.data(), j + 1, n, products.data());
+      column_products(columns[std::size_t(j)], columns.data(), j + 1, n, products.data());
       for (int k = 0; k <= j; ++k) {
         own(j, k) = own(k, j) = products[std::size_t(k)];
       }
@@ -177,25 +132,34 @@ double least_squares(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eige
     }
   }
   *A = cross_product.i();
-  NEWMAT::ColumnVector xty(p);
-  std::vector<double const*> columns;
-  for (int j = 0; j < p; ++j) {
-    columns.push_back(X.col(j).data());
+  NEWMAT::ColumnVector products(p);
+  if (xty) {
+    std::copy(xty->data(), xty->data() + p, products.Store());
+  } else {
+    column_products(y.data(), columns.data(), p, n, products.Store());
   }
-  column_products(y.data(), columns.data(), p, n, xty.Store());
-  *beta = *A * xty;
-  // fitted = x'beta summed over the columns in order.
-  Eigen::VectorXd fitted = Eigen::VectorXd::Zero(n);
-  for (int j = 0; j < p; ++j) {
-    fitted += X.col(j) * beta->element(j);
-  }
+  *beta = *A * products;
+  // The fitted value x'beta of each sample summed over the columns in
+  // order, a block of samples column by column, then the residual sum of
+  // squares over the samples in order.
+  double const* const b = beta->Store();
+  Eigen::Index const block = 256;
+  double fitted[block];
   double rss = 0;
-  for (Eigen::Index i = 0; i < n; ++i) {
-    double const residual = y(i) - fitted(i);
-    if (residuals) {
-      residuals[i] = residual;
+  for (Eigen::Index begin = 0; begin < n; begin += block) {
+    Eigen::Index const size = std::min(block, n - begin);
+    Eigen::Map<Eigen::ArrayXd> f(fitted, size);
+    f.setZero();
+    for (int j = 0; j < p; ++j) {
+      f += Eigen::Map<Eigen::ArrayXd const>(columns[std::size_t(j)] + begin, size) * b[j];
     }
-    rss += residual * residual;
+    for (Eigen::Index i = 0; i < size; ++i) {
+      double const residual = y(begin + i) - fitted[i];
+      if (residuals) {
+        residuals[begin + i] = residual;
+      }
+      rss += residual * residual;
+    }
   }
   return rss;
 }
@@ -208,12 +172,25 @@ double const deviance_tolerance = 0.001;
 void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
                              std::string const& caller, LogisticRegressionWork* work, LogisticRegressionFit* fit,
                              std::vector<double>* trace) {
+  Eigen::Index const n = y.size();
+  if (work->scratch.size() < std::size_t(n)) {
+    work->scratch.resize(std::size_t(n));
+  }
+  double* const sign = work->scratch.data();
+  for (Eigen::Index i = 0; i < n; ++i) {
+    sign[i] = y(i) == 1.0 ? 1.0 : -1.0;
+  }
+  fit_logistic_regression_of_signs(X, Eigen::Map<Eigen::VectorXd const>(sign, n), caller, work, fit, trace);
+}
+
+void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X,
+                                      Eigen::Ref<Eigen::VectorXd const> const& signs, std::string const& caller,
+                                      LogisticRegressionWork* work, LogisticRegressionFit* fit,
+                                      std::vector<double>* trace) {
   Eigen::Index const n = X.rows();
   int const p = int(X.cols());
-  impl::LogisticArrays arrays(work, n);
-  for (Eigen::Index i = 0; i < n; ++i) {
-    arrays.sign[i] = y(i) == 1.0 ? 1.0 : -1.0;
-  }
+  double const* const sign = signs.data();
+  work->step_scratch.resize(logistic_step_scratch_size(p));
   std::vector<double const*> columns;
   for (int j = 0; j < p; ++j) {
     columns.push_back(X.col(j).data());
@@ -222,11 +199,17 @@ void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::
   fit->estimates = 0.0;
   fit->iterations = 0;
   double* beta = fit->estimates.Store();
-  double dev = (n < 1) ? 0.0 : impl::update_fit(columns, beta, &arrays, work);
+  // The deviance carries the rounding of its sum (about 1e-11 of it for
+  // some thousands of samples), which moves the printed p-values of
+  // statistics near 0 when the order changes: the terms are added in
+  // sample order.
+  double dev = (n < 1) ? 0.0 : -2.0 * impl::start_log_likelihood(n, work);
 
-  NEWMAT::Matrix information;
-  Eigen::VectorXd score;
-  impl::weighted_information(columns, arrays, &information, &score);
+  // The information and score at the current estimates, which each step
+  // leaves for the next.
+  NEWMAT::Matrix information(p, p);
+  Eigen::VectorXd score(p);
+  logistic_start_information(columns.data(), p, n, sign, work->step_scratch.data(), information.Store(), score.data());
   double const determinant = information.Determinant();
   if (determinant < 0.001) {
     throw ModelFitError(caller, "Determinant of design matrix is less than 0.001");
@@ -234,10 +217,6 @@ void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::
 
   double previous = 1e30;
   while (std::abs(dev - previous) > impl::deviance_tolerance) {
-    // The first step's information is the one just checked.
-    if (fit->iterations > 0) {
-      impl::weighted_information(columns, arrays, &information, &score);
-    }
     fit->inverse_information = information.i();
     double const* V = fit->inverse_information.Store();
     for (int j = 0; j < p; ++j) {
@@ -247,7 +226,8 @@ void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::
       }
       beta[j] += step;
     }
-    double const new_dev = impl::update_fit(columns, beta, &arrays, work);
+    double const new_dev = -2.0 * logistic_step(columns.data(), p, beta, n, sign, work->step_scratch.data(),
+                                                information.Store(), score.data());
     if (trace) {
       trace->push_back(new_dev);
     }
@@ -330,13 +310,13 @@ void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, in
 }
 
 void linear_regression_test(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
-                            int g, std::string const& caller, LinearRegressionTest* result,
-                            Eigen::MatrixXd const* xtx) {
+                            int g, std::string const& caller, LinearRegressionTest* result, Eigen::MatrixXd const* xtx,
+                            Eigen::VectorXd const* xty) {
   int const n = int(X.rows());
   int const p = int(X.cols());
   NEWMAT::Matrix A;
   NEWMAT::ColumnVector beta;
-  double const rss = impl::least_squares(X, y, xtx, &A, &beta, nullptr);
+  double const rss = impl::least_squares(X, y, xtx, xty, &A, &beta, nullptr);
 
   // The last g coefficients, their covariance block (up to sigma2) and the
   // quadratic form b' V^-1 b.
@@ -377,7 +357,7 @@ double regress_out(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int 
   NEWMAT::Matrix A;
   NEWMAT::ColumnVector beta;
   Eigen::VectorXd r(std::max(n, 0));
-  double const rss = impl::least_squares(columns, y, xtx, &A, &beta, r.data());
+  double const rss = impl::least_squares(columns, y, xtx, nullptr, &A, &beta, r.data());
   for (int i = 1; i <= n; ++i) {
     (*residuals)(i, 1) = r(i - 1);
   }

@@ -21,7 +21,8 @@ struct LogisticRegressionWork {
   std::vector<double> linear_predictor;  // eta = x'beta
   std::vector<double> fitted;            // mu = 1 / (1 + exp(-eta))
   std::vector<double> weights;           // mu (1 - mu)
-  std::vector<double> scratch;           // 2n: the outcome and the terms of one pass
+  std::vector<double> scratch;           // the outcome of each sample as 1 or -1
+  std::vector<double> step_scratch;      // the sums of logistic_step
   // The log-likelihood at beta = 0 of start_samples samples, each term
   // added in sample order (-1 while none is kept).
   Eigen::Index start_samples = -1;
@@ -52,6 +53,13 @@ struct LogisticRegressionFit {
 void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
                              std::string const& caller, LogisticRegressionWork* work, LogisticRegressionFit* fit,
                              std::vector<double>* trace = nullptr);
+
+// The same fit with the outcome given as sign(i): 1 for a case, -1 for a
+// control.
+void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X,
+                                      Eigen::Ref<Eigen::VectorXd const> const& sign, std::string const& caller,
+                                      LogisticRegressionWork* work, LogisticRegressionFit* fit,
+                                      std::vector<double>* trace = nullptr);
 
 // The same fit of Y(i, 1) on X(i, 1..p), i = 1..n.
 void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, std::string const& caller,
@@ -90,10 +98,11 @@ struct LinearRegressionTest {
 void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, int g,
                             std::string const& caller, LinearRegressionTest* result,
                             Eigen::MatrixXd const* xtx = nullptr);
-// The same test of y on the columns of X (n x p).
+// The same test of y on the columns of X (n x p); xty, when given, is X'y
+// (as column_products computes it).
 void linear_regression_test(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
                             int g, std::string const& caller, LinearRegressionTest* result,
-                            Eigen::MatrixXd const* xtx = nullptr);
+                            Eigen::MatrixXd const* xtx = nullptr, Eigen::VectorXd const* xty = nullptr);
 
 // Regresses Y(i, 1) on X(i, 1..p), i = 1..n, by least squares and writes
 // the residuals into rows 1..n of column 1 of *residuals (which must have

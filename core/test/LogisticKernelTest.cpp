@@ -1,5 +1,6 @@
 #include "logistic_kernel.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -12,88 +13,161 @@ namespace {
 
 double const NaN = std::numeric_limits<double>::quiet_NaN();
 
-// The outputs of one pass over n samples.
-struct Pass {
-  explicit Pass(std::size_t n) : eta(n), mu(n), w(n), terms(n) {}
-  std::vector<double> eta, mu, w, terms;
+// The outputs of one step over a design of p columns.
+struct Step {
+  explicit Step(int p) : scratch(core::logistic_step_scratch_size(p)), information(std::size_t(p * p)), score(p) {}
+  std::vector<double> scratch, information, score;
+  double total = 0;
 };
 
-// The logistic terms at each linear predictor (one column, beta 1) against
-// the C library's exp and log1p: a few units in the last place apart, at
-// every position of a block of four (seven samples) and for both outcomes.
-TEST(LogisticKernel, TermsMatchTheLibraryFunctions) {
-  std::vector<double> const etas = {0.0,  -0.0,  1e-300, -1e-12, 0.3,   -0.3,   1.0,  -2.5, 5.0,   -7.25,
-                                    18.5, -36.0, 40.0,   -300,   700.0, -700.0, 0.35, 4.5,  -0.69, 33.3};
-  for (double const sign : {1.0, -1.0}) {
-    std::vector<double> const signs(etas.size(), sign);
-    double const* columns[] = {etas.data()};
-    double const beta[] = {1.0};
-    Pass out(etas.size());
-    core::logistic_pass(columns, 1, beta, std::ptrdiff_t(etas.size()), signs.data(), out.eta.data(), out.mu.data(),
-                        out.w.data(), out.terms.data());
-    for (std::size_t i = 0; i < etas.size(); ++i) {
-      double const eta = etas[i];
-      double const e = std::exp(-std::abs(eta));
-      double const mu = eta >= 0 ? 1 / (1 + e) : e / (1 + e);
-      double const other = eta >= 0 ? e / (1 + e) : 1 / (1 + e);
-      double const term = std::min(sign * eta, 0.0) - std::log1p(e);
-      EXPECT_EQ(out.eta[i], eta);
-      EXPECT_NEAR(out.mu[i], mu, 4e-16 * mu) << eta;
-      EXPECT_NEAR(out.w[i], mu * other, 8e-16 * mu * other) << eta;
-      EXPECT_NEAR(out.terms[i], term, 4e-16 * std::abs(term)) << eta << " " << sign;
-    }
-  }
-}
-
-// A linear predictor that is not a number is not hidden.
-TEST(LogisticKernel, NotANumberStays) {
-  std::vector<double> const x = {1.0, NaN, -1.0};
-  std::vector<double> const signs = {1.0, 1.0, -1.0};
-  double const* columns[] = {x.data()};
-  double const beta[] = {0.5};
-  Pass out(3);
-  core::logistic_pass(columns, 1, beta, 3, signs.data(), out.eta.data(), out.mu.data(), out.w.data(), out.terms.data());
-  EXPECT_TRUE(std::isnan(out.mu[1]));
-  EXPECT_TRUE(std::isnan(out.w[1]));
-  EXPECT_TRUE(std::isnan(out.terms[1]));
-  EXPECT_FALSE(std::isnan(out.terms[0]));
-  EXPECT_FALSE(std::isnan(out.terms[2]));
-}
-
-// X'WX and X'(y - mu) against sums over the samples.
-TEST(LogisticKernel, InformationAndScoreMatchDirectSums) {
-  std::mt19937 rng(7);
-  std::normal_distribution<double> normal(0, 1);
-  for (std::size_t const n : {1u, 5u, 8u, 103u}) {
-    int const p = 3;
-    std::vector<std::vector<double>> x(p, std::vector<double>(n));
-    std::vector<double> w(n), mu(n), sign(n);
+// A design of p columns (the first all 1) and outcomes, n samples.
+struct Design {
+  Design(std::size_t n, int p, unsigned seed) : x(std::size_t(p), std::vector<double>(n)), sign(n) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> normal(0, 1);
     for (std::size_t i = 0; i < n; ++i) {
       for (int j = 0; j < p; ++j) {
         x[std::size_t(j)][i] = j == 0 ? 1.0 : normal(rng);
       }
-      mu[i] = 1 / (1 + std::exp(-normal(rng)));
-      w[i] = mu[i] * (1 - mu[i]);
       sign[i] = normal(rng) > 0 ? 1.0 : -1.0;
     }
-    double const* columns[] = {x[0].data(), x[1].data(), x[2].data()};
-    std::vector<double> information(p * p), score(p);
-    core::logistic_information(columns, p, std::ptrdiff_t(n), w.data(), sign.data(), mu.data(), information.data(),
-                               score.data());
-    for (int j = 0; j < p; ++j) {
-      double s = 0;
-      for (std::size_t i = 0; i < n; ++i) {
-        s += x[std::size_t(j)][i] * ((sign[i] + 1) / 2 - mu[i]);
+    for (auto const& column : x) {
+      columns.push_back(column.data());
+    }
+  }
+  std::ptrdiff_t n() const { return std::ptrdiff_t(sign.size()); }
+  int p() const { return int(x.size()); }
+  std::vector<std::vector<double>> x;
+  std::vector<double> sign;
+  std::vector<double const*> columns;
+};
+
+bool same(std::vector<double> const& u, std::vector<double> const& v) {
+  return u.size() == v.size() && std::memcmp(u.data(), v.data(), u.size() * sizeof(double)) == 0;
+}
+
+// The logistic terms at each linear predictor against the C library's exp
+// and log1p, read from a step over four samples of that predictor (one
+// column of 1, beta the predictor): the weights and residuals come back
+// exactly (four times each), the log-likelihood as a sum of four terms.
+TEST(LogisticKernel, TermsMatchTheLibraryFunctions) {
+  std::vector<double> const etas = {0.0,  -0.0,  1e-300, -1e-12, 0.3,   -0.3,   1.0,  -2.5, 5.0,   -7.25,
+                                    18.5, -36.0, 40.0,   -300,   700.0, -700.0, 0.35, 4.5,  -0.69, 33.3};
+  std::vector<double> const ones(4, 1.0);
+  double const* columns[] = {ones.data()};
+  for (double const sign : {1.0, -1.0}) {
+    std::vector<double> const signs(4, sign);
+    for (double const eta : etas) {
+      Step out(1);
+      out.total = core::logistic_step(columns, 1, &eta, 4, signs.data(), out.scratch.data(), out.information.data(),
+                                      out.score.data());
+      double const e = std::exp(-std::abs(eta));
+      double const mu = eta >= 0 ? 1 / (1 + e) : e / (1 + e);
+      double const other = eta >= 0 ? e / (1 + e) : 1 / (1 + e);
+      double const term = std::min(sign * eta, 0.0) - std::log1p(e);
+      EXPECT_NEAR(out.information[0] / 4, mu * other, 8e-16 * mu * other) << eta;
+      if (sign < 0) {
+        // The residual of a control is -mu itself.
+        EXPECT_NEAR(-out.score[0] / 4, mu, 4e-16 * mu) << eta;
+      } else {
+        EXPECT_NEAR(out.score[0] / 4, other, 2.3e-16) << eta;
       }
-      EXPECT_NEAR(score[std::size_t(j)], s, 1e-12 * (1 + std::abs(s))) << n;
-      for (int k = 0; k < p; ++k) {
-        double h = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-          h += w[i] * x[std::size_t(j)][i] * x[std::size_t(k)][i];
+      EXPECT_NEAR(out.total / 4, term, 1.2e-15 * std::abs(term)) << eta << " " << sign;
+    }
+  }
+}
+
+// A design value that is not a number is not hidden.
+TEST(LogisticKernel, NotANumberStays) {
+  for (std::ptrdiff_t const n : {3, 8}) {
+    std::vector<double> x(std::size_t(n), 1.0);
+    x[1] = NaN;
+    std::vector<double> const signs(std::size_t(n), 1.0);
+    double const* columns[] = {x.data()};
+    double const beta = 0.5;
+    Step out(1);
+    out.total = core::logistic_step(columns, 1, &beta, n, signs.data(), out.scratch.data(), out.information.data(),
+                                    out.score.data());
+    EXPECT_TRUE(std::isnan(out.total)) << n;
+    EXPECT_TRUE(std::isnan(out.information[0])) << n;
+    EXPECT_TRUE(std::isnan(out.score[0])) << n;
+  }
+}
+
+// The log-likelihood, X'WX and X'(y - mu) at some estimates against sums
+// over the samples, for sizes with and without samples after the last
+// whole group of four, within one block and over several.
+TEST(LogisticKernel, StepMatchesDirectSums) {
+  for (std::size_t const n : {1u, 5u, 8u, 103u, 1003u}) {
+    Design const d(n, 3, 7);
+    double const beta[] = {-0.4, 0.8, 0.3};
+    Step out(3);
+    out.total = core::logistic_step(d.columns.data(), 3, beta, d.n(), d.sign.data(), out.scratch.data(),
+                                    out.information.data(), out.score.data());
+    double total = 0;
+    std::vector<double> information(9, 0.0), score(3, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+      double eta = 0;
+      for (int j = 0; j < 3; ++j) {
+        eta += d.x[std::size_t(j)][i] * beta[j];
+      }
+      double const mu = 1 / (1 + std::exp(-eta));
+      double const y = (d.sign[i] + 1) / 2;
+      total += y * std::log(mu) + (1 - y) * std::log(1 - mu);
+      for (int j = 0; j < 3; ++j) {
+        score[std::size_t(j)] += d.x[std::size_t(j)][i] * (y - mu);
+        for (int k = 0; k < 3; ++k) {
+          information[std::size_t(3 * j + k)] += mu * (1 - mu) * d.x[std::size_t(j)][i] * d.x[std::size_t(k)][i];
         }
-        EXPECT_NEAR(information[std::size_t(j * p + k)], h, 1e-12 * (1 + std::abs(h))) << n;
       }
     }
+    EXPECT_NEAR(out.total, total, 1e-12 * std::abs(total)) << n;
+    for (std::size_t e = 0; e < 9; ++e) {
+      EXPECT_NEAR(out.information[e], information[e], 1e-12 * (1 + std::abs(information[e]))) << n;
+    }
+    for (std::size_t j = 0; j < 3; ++j) {
+      EXPECT_NEAR(out.score[j], score[j], 1e-12 * (1 + std::abs(score[j]))) << n;
+    }
+  }
+}
+
+// At beta = 0 the weights are 1/4 and the residuals y - 1/2, so the sums
+// can be formed here exactly as the step forms them: each entry in four
+// lanes over the whole groups of four samples, the lanes added as
+// (0 + 1) + (2 + 3), then the last samples one by one. The start and a
+// step at 0 give those numbers bit for bit.
+TEST(LogisticKernel, SumsAtTheStartFollowTheLaneOrder) {
+  for (std::size_t const n : {0u, 3u, 4u, 257u, 1003u}) {
+    Design const d(n, 5, 13);
+    std::size_t const whole = n - n % 4;
+    auto in_lane_order = [&](auto term) {
+      double lanes[4] = {0, 0, 0, 0};
+      for (std::size_t i = 0; i < whole; ++i) {
+        lanes[i % 4] += term(i);
+      }
+      double tail = 0;
+      for (std::size_t i = whole; i < n; ++i) {
+        tail += term(i);
+      }
+      return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + tail;
+    };
+    std::vector<double> information(25), score(5);
+    for (std::size_t j = 0; j < 5; ++j) {
+      for (std::size_t k = 0; k < 5; ++k) {
+        information[5 * j + k] = in_lane_order([&](std::size_t i) { return (0.25 * d.x[k][i]) * d.x[j][i]; });
+      }
+      score[j] = in_lane_order([&](std::size_t i) { return d.x[j][i] * ((d.sign[i] + 1) * 0.5 - 0.5); });
+    }
+    Step start(5), at_zero(5);
+    core::logistic_start_information(d.columns.data(), 5, d.n(), d.sign.data(), start.scratch.data(),
+                                     start.information.data(), start.score.data());
+    std::vector<double> const zero(5, 0.0);
+    at_zero.total = core::logistic_step(d.columns.data(), 5, zero.data(), d.n(), d.sign.data(), at_zero.scratch.data(),
+                                        at_zero.information.data(), at_zero.score.data());
+    EXPECT_TRUE(same(start.information, information)) << n;
+    EXPECT_TRUE(same(start.score, score)) << n;
+    EXPECT_TRUE(same(at_zero.information, information)) << n;
+    EXPECT_TRUE(same(at_zero.score, score)) << n;
   }
 }
 
@@ -103,46 +177,22 @@ TEST(LogisticKernel, BuildsAgreeBitForBit) {
   if (!core::avx2_available()) {
     GTEST_SKIP() << "the processor has no AVX2";
   }
-  std::mt19937 rng(11);
-  std::normal_distribution<double> normal(0, 3);
-  std::size_t const n = 1003;
-  int const p = 4;
-  std::vector<std::vector<double>> x(p, std::vector<double>(n));
-  std::vector<double> sign(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    for (int j = 0; j < p; ++j) {
-      x[std::size_t(j)][i] = normal(rng);
-    }
-    sign[i] = i % 3 ? 1.0 : -1.0;
-  }
-  double const* columns[] = {x[0].data(), x[1].data(), x[2].data(), x[3].data()};
+  Design const d(1003, 4, 11);
   double const beta[] = {0.3, -1.7, 2.9, 0.01};
-  Pass a(n), b(n);
-  double const total_a = core::logistic_pass_baseline(columns, p, beta, std::ptrdiff_t(n), sign.data(), a.eta.data(),
-                                                      a.mu.data(), a.w.data(), a.terms.data());
-  double const total_b = core::logistic_pass_avx2(columns, p, beta, std::ptrdiff_t(n), sign.data(), b.eta.data(),
-                                                  b.mu.data(), b.w.data(), b.terms.data());
-  // The returned sum adds the terms in sample order.
-  double in_order = 0;
-  for (double term : a.terms) {
-    in_order += term;
-  }
-  EXPECT_EQ(total_a, in_order);
-  EXPECT_EQ(total_b, in_order);
-  auto same = [](std::vector<double> const& u, std::vector<double> const& v) {
-    return std::memcmp(u.data(), v.data(), u.size() * sizeof(double)) == 0;
-  };
-  EXPECT_TRUE(same(a.eta, b.eta));
-  EXPECT_TRUE(same(a.mu, b.mu));
-  EXPECT_TRUE(same(a.w, b.w));
-  EXPECT_TRUE(same(a.terms, b.terms));
-  std::vector<double> ia(p * p), ib(p * p), sa(p), sb(p);
-  core::logistic_information_baseline(columns, p, std::ptrdiff_t(n), a.w.data(), sign.data(), a.mu.data(), ia.data(),
-                                      sa.data());
-  core::logistic_information_avx2(columns, p, std::ptrdiff_t(n), a.w.data(), sign.data(), a.mu.data(), ib.data(),
-                                  sb.data());
-  EXPECT_TRUE(same(ia, ib));
-  EXPECT_TRUE(same(sa, sb));
+  Step a(4), b(4);
+  a.total = core::logistic_step_baseline(d.columns.data(), 4, beta, d.n(), d.sign.data(), a.scratch.data(),
+                                         a.information.data(), a.score.data());
+  b.total = core::logistic_step_avx2(d.columns.data(), 4, beta, d.n(), d.sign.data(), b.scratch.data(),
+                                     b.information.data(), b.score.data());
+  EXPECT_EQ(std::memcmp(&a.total, &b.total, sizeof(double)), 0);
+  EXPECT_TRUE(same(a.information, b.information));
+  EXPECT_TRUE(same(a.score, b.score));
+  core::logistic_start_information_baseline(d.columns.data(), 4, d.n(), d.sign.data(), a.scratch.data(),
+                                            a.information.data(), a.score.data());
+  core::logistic_start_information_avx2(d.columns.data(), 4, d.n(), d.sign.data(), b.scratch.data(),
+                                        b.information.data(), b.score.data());
+  EXPECT_TRUE(same(a.information, b.information));
+  EXPECT_TRUE(same(a.score, b.score));
 }
 
 }  // namespace

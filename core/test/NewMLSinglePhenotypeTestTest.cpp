@@ -275,6 +275,38 @@ TEST(NewMLSinglePhenotypeTest, FailuresBecomeComments) {
   }
 }
 
+// The null model is fitted again only when its samples or their total
+// probabilities change; a variant that follows one with the same gives the
+// row, comments included, that a test seeing it first gives.
+TEST(NewMLSinglePhenotypeTest, NullFitOfTheVariantBeforeServesOnlyTheSameSamples) {
+  auto without_times = [](Row row) {
+    row.erase("frequentist_add_fit_time");
+    return row;
+  };
+  for (int max_iterations : {20, 0}) {
+    SCOPED_TRACE(max_iterations);
+    Fixture f;
+    f.test.set_max_iterations(max_iterations);
+    Ranges const all = f.test.get_globally_included_samples();
+    Ranges const fewer = core::impl::intersect_ranges(all, Ranges{{2, f.N}});
+    std::vector<std::vector<double>> const certain = f.genotypes;
+    std::vector<std::vector<double>> uncertain = certain;
+    uncertain[5] = {0.25, 0.5, 0.2};  // a total of 0.95
+    struct Variant {
+      Ranges const& included;
+      std::vector<std::vector<double>> const& genotypes;
+    };
+    for (Variant const& v : {Variant{all, certain}, Variant{all, certain}, Variant{fewer, certain},
+                             Variant{all, uncertain}, Variant{all, certain}}) {
+      f.genotypes = v.genotypes;
+      Fixture fresh;
+      fresh.test.set_max_iterations(max_iterations);
+      fresh.genotypes = v.genotypes;
+      EXPECT_EQ(without_times(f.run(v.included)), without_times(fresh.run(v.included)));
+    }
+  }
+}
+
 TEST(NewMLSinglePhenotypeTest, SamplesInNoStratumTakeNoPart) {
   // One stratum of every sample but sample 3: the stratified fit is the
   // unstratified fit without that sample.

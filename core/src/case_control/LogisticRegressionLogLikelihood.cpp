@@ -8,26 +8,10 @@
 
 #include "case_control/check_outcome_levels.hpp"
 #include "genfile/Error.hpp"
+#include "logistic_mixture_kernel.hpp"
 
 namespace core {
 namespace case_control {
-namespace impl {
-namespace {
-// The probability q of each sample's outcome at each level, and its
-// logarithm from u = (2y - 1) t: ln q = min(u, 0) - ln(1 + e^-|u|).
-struct LogisticOutcome {
-  Eigen::MatrixXd const& probabilities;
-  Eigen::MatrixXd const& signed_linear_predictors;
-
-  double q(Eigen::Index s, Eigen::Index l) const { return probabilities(s, l); }
-  double log_q(Eigen::Index s, Eigen::Index l) const {
-    double const u = signed_linear_predictors(s, l);
-    return std::min(u, 0.0) - std::log1p(std::exp(-std::abs(u)));
-  }
-};
-}  // namespace
-}  // namespace impl
-
 LogLikelihood::UniquePtr LogisticRegressionLogLikelihood::create(RegressionDesign::UniquePtr design) {
   return UniquePtr(new LogisticRegressionLogLikelihood(std::move(design)));
 }
@@ -62,6 +46,34 @@ void LogisticRegressionLogLikelihood::set_predictor_levels(Matrix const& levels,
                                                            SampleRanges const& included_samples) {
   m_design->set_predictor_levels(levels, probabilities, included_samples);
   m_state = 0;
+  // The columns the kernel reads: the baseline and the covariates, which
+  // are the same at every level, then each level's predictor and
+  // interaction columns, and each level's probabilities.
+  Matrix const& X = m_design->matrix();
+  int const H = m_design->number_of_predictor_columns();
+  int const L = m_design->number_of_predictor_levels();
+  m_common_columns.clear();
+  for (Eigen::Index j = 0; j < X.cols(); ++j) {
+    if (j == 0 || j > H) {
+      m_common_columns.push_back(X.col(j).data());
+    }
+  }
+  m_level_columns.clear();
+  m_probability_columns.clear();
+  for (int l = 0; l < L; ++l) {
+    auto const columns = m_design->predictor_level_columns(l);
+    for (int h = 0; h < H; ++h) {
+      m_level_columns.push_back(columns.col(h).data());
+    }
+    m_probability_columns.push_back(m_design->predictor_level_probabilities().col(l).data());
+  }
+  m_mixture.common = int(m_common_columns.size());
+  m_mixture.common_columns = m_common_columns.data();
+  m_mixture.levels = L;
+  m_mixture.level_columns = H;
+  m_mixture.level_column = m_level_columns.data();
+  m_mixture.probabilities = m_probability_columns.data();
+  m_mixture.sign = m_outcome_sign.data();
 }
 
 std::string LogisticRegressionLogLikelihood::get_summary() const {
@@ -78,67 +90,45 @@ void LogisticRegressionLogLikelihood::evaluate_at(Point const& parameters, int n
     m_state = 0;
     m_parameters = parameters;
   }
-  if (!(m_state & VALUE)) {
-    compute_outcome_probabilities();
-    compute_value_of_function();
+  bool const derivatives = number_of_derivatives > 0;
+  if ((m_state & (derivatives ? DERIVATIVES : VALUE)) != 0) {
+    return;
+  }
+  // The value, or the value and both derivatives, in one pass over the
+  // samples.
+  int const D = int(m_parameters.size());
+  int const C = m_mixture.common;
+  int const H = m_mixture.level_columns;
+  // The kernel orders the parameters as the baseline and the covariates,
+  // then the predictor and interaction columns; design column of its
+  // parameter j:
+  auto column_of = [C, H](int j) { return j < C ? (j == 0 ? 0 : H + j) : 1 + (j - C); };
+  m_common_beta.resize(C);
+  m_level_beta.resize(H);
+  for (int j = 0; j < C + H; ++j) {
+    (j < C ? m_common_beta(j) : m_level_beta(j - C)) = m_parameters(column_of(j));
+  }
+  m_mixture.common_beta = m_common_beta.data();
+  m_mixture.level_beta = m_level_beta.data();
+  if (!derivatives) {
+    m_value_of_function =
+        logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work, nullptr, nullptr);
     m_state |= VALUE;
+    return;
   }
-  if (number_of_derivatives >= 1 && !(m_state & FIRST_DERIVATIVE)) {
-    compute_value_of_first_derivative();
-    m_state |= FIRST_DERIVATIVE;
+  m_kernel_gradient.resize(D);
+  m_kernel_hessian.resize(D * D);
+  m_value_of_function = logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work,
+                                                     m_kernel_gradient.data(), m_kernel_hessian.data());
+  m_value_of_first_derivative.resize(D);
+  m_value_of_second_derivative.resize(D, D);
+  for (int j = 0; j < D; ++j) {
+    m_value_of_first_derivative(column_of(j)) = m_kernel_gradient(j);
+    for (int k = 0; k < D; ++k) {
+      m_value_of_second_derivative(column_of(j), column_of(k)) = m_kernel_hessian(j * D + k);
+    }
   }
-  if (number_of_derivatives >= 2 && !(m_state & SECOND_DERIVATIVE)) {
-    compute_value_of_second_derivative();
-    m_state |= SECOND_DERIVATIVE;
-  }
-}
-
-// With u = (2y - 1) t for the linear predictor t, the probability of the
-// observed outcome is q = 1 / (1 + e^-u). Both q and 1 - q are taken from
-// e = e^-|u|, which lies in (0, 1]: they are 1 / (1 + e) and e / (1 + e)
-// in some order, so neither overflows nor loses precision.
-void LogisticRegressionLogLikelihood::compute_outcome_probabilities() {
-  Eigen::Index const N = m_design->matrix().rows();
-  int const L = m_design->number_of_predictor_levels();
-  m_outcome_probabilities.resize(N, L);
-  m_complementary_probabilities.resize(N, L);
-  m_signed_linear_predictors.resize(N, L);
-  for (int l = 0; l < L; ++l) {
-    m_signed_linear_predictors.col(l).noalias() = m_design->get_matrix_for_predictor_level(l) * m_parameters;
-    auto u = m_signed_linear_predictors.col(l).array();
-    u *= m_outcome_sign.array();
-    auto e = m_complementary_probabilities.col(l).array();
-    e = (-u.abs()).exp();
-    m_outcome_probabilities.col(l).array() = (u >= 0).select((1 + e).inverse(), e / (1 + e));
-    e = (u >= 0).select(e / (1 + e), (1 + e).inverse());
-  }
-}
-
-void LogisticRegressionLogLikelihood::compute_value_of_function() {
-  impl::LogisticOutcome const outcome{m_outcome_probabilities, m_signed_linear_predictors};
-  m_value_of_function = impl::compute_log_mixture(outcome, m_design->predictor_level_probabilities(),
-                                                  m_design->included_samples(), &m_level_weights);
-}
-
-// g = sum over included samples s and levels l of w (y - mu) x, and
-// (2y - 1)(1 - q) = y - mu.
-void LogisticRegressionLogLikelihood::compute_value_of_first_derivative() {
-  m_level_weights.array() *= m_complementary_probabilities.array();
-  m_work = m_level_weights.array().colwise() * m_outcome_sign.array();
-  m_per_sample_gradient.setZero(m_design->matrix().rows(), m_design->matrix().cols());
-  m_sums.add_scaled_rows(*m_design, m_work, m_per_sample_gradient);
-  m_value_of_first_derivative = m_per_sample_gradient.colwise().sum().transpose();
-}
-
-// H = sum over included s and levels l of a (1 - 2q) x xᵀ, minus the sum
-// over s of g_s g_sᵀ with g_s the sample's own gradient: the mixture's
-// second derivative, as (y - mu)^2 - mu (1 - mu) = (1 - q)(1 - 2q).
-void LogisticRegressionLogLikelihood::compute_value_of_second_derivative() {
-  Eigen::Index const D = m_design->matrix().cols();
-  m_work = m_level_weights.array() * (m_complementary_probabilities - m_outcome_probabilities).array();
-  m_value_of_second_derivative.setZero(D, D);
-  m_sums.add_cross_product(*m_design, m_work, m_value_of_second_derivative);
-  impl::subtract_cross_product(m_per_sample_gradient, m_design->included_samples(), m_value_of_second_derivative);
+  m_state = VALUE | DERIVATIVES;
 }
 }  // namespace case_control
 }  // namespace core

@@ -8,10 +8,11 @@
 #define CORE_CASE_CONTROL_LOGISTICREGRESSIONLOGLIKELIHOOD_HPP
 
 #include <string>
+#include <vector>
 
 #include "case_control/LogLikelihood.hpp"
 #include "case_control/RegressionDesign.hpp"
-#include "case_control/mixture_sums.hpp"
+#include "logistic_mixture_kernel.hpp"
 
 namespace core {
 namespace case_control {
@@ -40,30 +41,26 @@ public:
 private:
   explicit LogisticRegressionLogLikelihood(RegressionDesign::UniquePtr design);
 
-  enum State { VALUE = 1, FIRST_DERIVATIVE = 2, SECOND_DERIVATIVE = 4 };
-
-  void compute_outcome_probabilities();
-  void compute_value_of_function();
-  void compute_value_of_first_derivative();
-  void compute_value_of_second_derivative();
+  // The value alone, or the value with both derivatives, which are
+  // computed together.
+  enum State { VALUE = 1, DERIVATIVES = 2 };
 
   RegressionDesign::UniquePtr m_design;
   IntegerMatrix m_parameter_identity;
   Vector m_outcome_sign;  // 2y - 1: the sign of the linear predictor in the outcome's probability
   Point m_parameters;
   int m_state;
-  // Per sample and level: q the probability of the observed outcome, 1 - q
-  // (computed directly, without cancellation), and (2y - 1) times the
-  // linear predictor.
-  Matrix m_outcome_probabilities;
-  Matrix m_complementary_probabilities;
-  Matrix m_signed_linear_predictors;
-  // Posterior level weights w given the outcome; after the first
-  // derivative, a = w (1 - q). Rows of excluded samples are not used.
-  Matrix m_level_weights;
-  Matrix m_per_sample_gradient;
-  Matrix m_work;  // N x L weights of the derivatives
-  impl::MixtureSums m_sums;
+  // What the kernel reads: columns of the design, set by
+  // set_predictor_levels, and the parameters split as it orders them.
+  LogisticMixture m_mixture;
+  std::vector<double const*> m_common_columns;
+  std::vector<double const*> m_level_columns;
+  std::vector<double const*> m_probability_columns;
+  Vector m_common_beta;
+  Vector m_level_beta;
+  LogisticMixtureWork m_work;
+  Vector m_kernel_gradient;
+  Vector m_kernel_hessian;
   double m_value_of_function;
   Vector m_value_of_first_derivative;
   Matrix m_value_of_second_derivative;
