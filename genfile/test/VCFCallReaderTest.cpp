@@ -91,12 +91,27 @@ TEST_F(CallReaderTest, DeliversOneFieldOfEverySample) {
   }
   RecordingEntriesSetter setter;
   EXPECT_THROW(CallReader(0, 2, "GT", "", *m_types), genfile::BadArgumentError);
-  try {
-    CallReader(3, 2, "GT", "0/1\t1/1", *m_types).get("GT", setter);
-    ADD_FAILURE();
-  } catch (genfile::MalformedInputError const& e) {
-    EXPECT_FALSE(e.has_column());
-    EXPECT_EQ(e.message(), "the line has 2 sample columns, expected 3");
+  // A wrong number of columns is the error reported, also where a sample
+  // before the missing or extra column holds another fault.
+  struct Columns {
+    std::string data;
+    std::string expected;
+  };
+  std::vector<Columns> const wrong_columns = {
+      {"0/1\t1/1", "the line has 2 sample columns, expected 3"},
+      {"0/1:7\t1/1", "the line has 2 sample columns, expected 3"},
+      {"0/1\t1/1\t0/0\t0/0", "the line has 4 sample columns, expected 3"},
+      {"0/1:7\t1/1\t0/0\t0/0", "the line has 4 sample columns, expected 3"},
+      {"", "the line has 1 sample columns, expected 3"},
+  };
+  for (Columns const& c : wrong_columns) {
+    try {
+      CallReader(3, 2, "GT", c.data, *m_types).get("GT", setter);
+      ADD_FAILURE() << c.data;
+    } catch (genfile::MalformedInputError const& e) {
+      EXPECT_FALSE(e.has_column()) << c.data;
+      EXPECT_EQ(e.message(), c.expected) << c.data;
+    }
   }
 }
 

@@ -8,20 +8,6 @@
 namespace genfile {
 namespace string_utils {
 
-slice::slice(std::string const& string) : m_string(&string), m_start(0), m_end(string.size()) {}
-
-slice::slice(std::string const& string, std::size_t start, std::size_t end)
-    : m_string(&string), m_start(start), m_end(end) {
-  assert(start <= end);
-  assert(end <= string.size());
-}
-
-slice::slice(slice const& parent, std::size_t start, std::size_t end)
-    : m_string(parent.m_string), m_start(parent.m_start + start), m_end(parent.m_start + end) {
-  assert(start <= end);
-  assert(end <= parent.size());
-}
-
 char slice::operator[](std::size_t i) const {
   assert(i < size());
   return (*m_string)[m_start + i];

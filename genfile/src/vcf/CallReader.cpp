@@ -210,12 +210,14 @@ CallReader& CallReader::get(std::string const& spec, Setter& setter) {
   return *this;
 }
 
-void CallReader::split_data() {
-  std::uint64_t const columns = 1 + std::uint64_t(std::count(m_data.begin(), m_data.end(), '\t'));
+void CallReader::check_number_of_columns(std::uint64_t columns) const {
   if (columns != m_number_of_samples) {
     impl::fail_line("the line has " + std::to_string(columns) + " sample columns, expected " +
                     std::to_string(m_number_of_samples));
   }
+}
+
+void CallReader::split_data() {
   std::size_t const format_size = m_format_elts.size();
   std::vector<string_utils::slice>& components = m_workspace.components;
   std::vector<std::uint32_t>& counts = m_workspace.component_counts;
@@ -242,6 +244,9 @@ void CallReader::split_data() {
     // An empty sample column has no components at all.
     if (c == ':' || i > sample_start) {
       if (count == format_size) {
+        // The columns are counted as the line is split; a line with the
+        // wrong number of them is reported as that, whatever else is wrong.
+        check_number_of_columns(1 + std::uint64_t(std::count(m_data.begin(), m_data.end(), '\t')));
         impl::fail_sample(sample,
                           "the sample has more values than FORMAT has names (" + std::to_string(format_size) + ")");
       }
@@ -257,6 +262,7 @@ void CallReader::split_data() {
       ++sample;
     }
   }
+  check_number_of_columns(sample);
   m_split = true;
 }
 
