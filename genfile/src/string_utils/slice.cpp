@@ -54,16 +54,18 @@ template <typename Emit>
 void split_slice(slice const& view, std::string const& split_chars, Emit emit) {
   bool membership[256];
   make_membership_array(split_chars, membership, 256);
+  // One pass over the characters: fields are often a character or two
+  // long, too short for a search per field to pay for its call.
+  char const* const text = view.begin();
+  std::size_t const size = view.size();
   std::size_t field_start = 0;
-  while (true) {
-    std::size_t separator = view.find_first_of(membership, field_start);
-    if (separator == std::string::npos) {
-      emit(slice(view, field_start, view.size()));
-      return;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (membership[static_cast<unsigned char>(text[i])]) {
+      emit(slice(view, field_start, i));
+      field_start = i + 1;
     }
-    emit(slice(view, field_start, separator));
-    field_start = separator + 1;
   }
+  emit(slice(view, field_start, size));
 }
 }  // namespace impl
 
