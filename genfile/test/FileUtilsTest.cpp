@@ -347,11 +347,16 @@ TEST_F(FileUtilsTest, DamagedGzipIsMetAfterEveryByteBeforeIt) {
     std::string bytes;
     // How much of the content is known to precede the damage.
     std::size_t at_least;
+    std::string reason;
   };
+  std::string const not_gzip = "a gzip header is missing or invalid";
   std::vector<Case> const cases = {
-      {"truncated at 3/4", good.substr(0, good.size() * 3 / 4), content.size() / 2},
-      {"no trailer", good.substr(0, good.size() - 8), content.size()},
-      {"trailing garbage", good + "garbage\n", content.size()},
+      {"truncated at 3/4", good.substr(0, good.size() * 3 / 4), content.size() / 2, "it ends inside compressed data"},
+      {"no trailer", good.substr(0, good.size() - 8), content.size(), "before the trailer of its last member"},
+      // Fewer bytes than a header, but not the start of one.
+      {"trailing garbage", good + "garbage\n", content.size(), not_gzip},
+      {"trailing zeros", good + std::string(4, '\0'), content.size(), not_gzip},
+      {"a second member cut in its header", good + "\x1f\x8b\x08", content.size(), not_gzip},
   };
   for (auto const& c : cases) {
     std::string const filename = path("damaged.gz");
@@ -365,7 +370,7 @@ TEST_F(FileUtilsTest, DamagedGzipIsMetAfterEveryByteBeforeIt) {
       }
       ADD_FAILURE() << c.name << ": read as a file of its own";
     } catch (genfile::InputError const& e) {
-      EXPECT_NE(e.format_message().find("gzip data"), std::string::npos) << c.name;
+      EXPECT_NE(e.format_message().find(c.reason), std::string::npos) << c.name << ": " << e.format_message();
     }
     EXPECT_GE(delivered.size(), c.at_least) << c.name;
     EXPECT_EQ(delivered, content.substr(0, delivered.size())) << c.name;

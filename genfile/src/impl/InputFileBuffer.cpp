@@ -28,7 +28,6 @@ unsigned const header_crc = 0x02, extra_field = 0x04, file_name = 0x08, comment 
 char const* const bad_header =
     "the gzip data is damaged: a gzip header is missing or invalid (the file is empty, is not gzip, or has bytes "
     "that are not gzip after its end)";
-char const* const truncated_header = "the gzip data is truncated: it ends inside a gzip header";
 char const* const truncated_data = "the gzip data is truncated: it ends inside compressed data";
 char const* const truncated_trailer = "the gzip data is truncated: it ends before the trailer of its last member";
 char const* const invalid_data = "the gzip data is damaged: the compressed data is invalid";
@@ -158,11 +157,13 @@ std::size_t InputFileBuffer::inflate_block(char* data, std::size_t capacity) {
 }
 
 void InputFileBuffer::read_member_header() {
+  // A header cut short is reported as an invalid one: bytes after the last
+  // member that are too few for a header are no more gzip than others.
   unsigned char fixed[10];
   for (unsigned char& byte : fixed) {
     int const next = next_input_byte();
     if (next < 0) {
-      fail(truncated_header);
+      fail(bad_header);
     }
     byte = static_cast<unsigned char>(next);
   }
@@ -173,7 +174,7 @@ void InputFileBuffer::read_member_header() {
   auto const skip = [this](std::size_t count) {
     for (std::size_t k = 0; k < count; ++k) {
       if (next_input_byte() < 0) {
-        fail(truncated_header);
+        fail(bad_header);
       }
     }
   };
@@ -182,14 +183,14 @@ void InputFileBuffer::read_member_header() {
     while ((byte = next_input_byte()) > 0) {
     }
     if (byte < 0) {
-      fail(truncated_header);
+      fail(bad_header);
     }
   };
   if (flags & extra_field) {
     int const low = next_input_byte();
     int const high = next_input_byte();
     if (low < 0 || high < 0) {
-      fail(truncated_header);
+      fail(bad_header);
     }
     skip(std::size_t(low) | (std::size_t(high) << 8));
   }
