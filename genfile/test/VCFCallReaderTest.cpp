@@ -89,6 +89,11 @@ TEST_F(CallReaderTest, DeliversOneFieldOfEverySample) {
               c.expected)
         << c.format << " " << c.data << " " << c.field;
   }
+  // Calls of every ploidy, in the short form and (allele 10) the long one,
+  // each sample taking its own alleles and no other's.
+  EXPECT_EQ(read("GT", "0/1/1\t10|0|1\t1\t./.\t0/10/3/2\t1|0", "GT", 11),
+            "N=6 i=0 n=3 o=5/2 I:0 I:1 I:1 i=1 n=3 o=4/2 I:10 I:0 I:1 i=2 n=1 o=5/2 I:1 i=3 n=2 o=5/2 . . "
+            "i=4 n=4 o=5/2 I:0 I:10 I:3 I:2 i=5 n=2 o=4/2 I:1 I:0");
   RecordingEntriesSetter setter;
   EXPECT_THROW(CallReader(0, 2, "GT", "", *m_types), genfile::BadArgumentError);
   // A wrong number of columns is the error reported, also where a sample

@@ -279,8 +279,10 @@ void CallReader::load_genotypes() {
   std::uint64_t* const ploidy = m_workspace.ploidy.data();
   OrderType* const order_types = m_workspace.order_types.data();
   std::vector<std::int64_t>& calls = m_workspace.genotype_calls;
-  calls.clear();
-  calls.reserve(2 * N);
+  // Room for every sample to be diploid; the calls are written at
+  // calls[used], and the list grows only for a sample of more alleles.
+  calls.resize(2 * N);
+  std::size_t used = 0;
   std::uint32_t const* const counts = m_workspace.component_counts.data();
   std::uint64_t const* const starts = m_workspace.component_starts.data();
   string_utils::slice const* const components = m_workspace.components.data();
@@ -295,18 +297,28 @@ void CallReader::load_genotypes() {
     // setter call per allele.
     if (impl::has_fast_gt_form(call, number_of_alleles)) {
       char const* const text = call.begin();
-      ploidy[i] = (call.size() + 1) / 2;
-      order_types[i] = (call.size() > 1 && text[1] == '|') ? ePerOrderedHaplotype : ePerUnorderedHaplotype;
-      for (std::size_t k = 0; k < call.size(); k += 2) {
-        calls.push_back(text[k] == '.' ? -1 : text[k] - '0');
+      std::size_t const size = call.size();
+      std::size_t const alleles = (size + 1) / 2;
+      if (used + alleles > calls.size()) {
+        calls.resize(used + alleles + 2 * (N - i - 1));
+      }
+      ploidy[i] = alleles;
+      order_types[i] = (size > 1 && text[1] == '|') ? ePerOrderedHaplotype : ePerUnorderedHaplotype;
+      for (std::size_t k = 0; k < size; k += 2) {
+        calls[used++] = (text[k] == '.') ? -1 : text[k] - '0';
       }
       continue;
     }
+    // The setter appends to the list, which is cut to the calls so far.
+    calls.resize(used);
     ploidy[i] = 0;
     setter.set_sample(i);
     impl::guard_sample(true, i, "GT", [&]() { m_genotype_entry_type.parse(call, number_of_alleles, setter); });
     order_types[i] = setter.order_type();
+    used = calls.size();
+    calls.resize(used + 2 * (N - i - 1));
   }
+  calls.resize(used);
   GENFILE_CHECK(std::accumulate(m_workspace.ploidy.begin(), m_workspace.ploidy.end(), std::uint64_t(0)) ==
                 m_workspace.genotype_calls.size());
   m_genotypes_loaded = true;
