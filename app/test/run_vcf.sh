@@ -43,7 +43,7 @@ check_error bad-pos '!! Error: (genfile::MalformedInputError): Source "bad_pos.v
   bad_pos.vcf
 check_error empty-sample '!! Error: (genfile::MalformedInputError): Source "empty_sample.vcf" is malformed on line 11, column 13: the sample column is empty.' \
   empty_sample.vcf
-check_error truncated '!! Error: (genfile::MalformedInputError): Source "truncated.vcf.gz" is malformed on line 8: the gzip data is truncated: it ends inside compressed data.' \
+check_error truncated '!! Error: (genfile::MalformedInputError): Source "truncated.vcf.gz" is malformed on line 9: the gzip data is truncated: it ends inside compressed data.' \
   truncated.vcf.gz
 # bcftools +fixploidy makes the calls haploid but keeps three GP values.
 check_error haploid-gp '!! Error: (genfile::MalformedInputError): Source "bad_haploid_gp.vcf" is malformed on line 13, column 11: field "GP": In argument(s) value = "0.9,0,0.1" to function genfile::vcf::ListVCFEntryType::lex(): expected 2 values, found 3.' \

@@ -196,30 +196,25 @@ std::size_t CohortIndividualSource::get_number_of_phenotypes() const {
   return get_column_spec().get_number_of_phenotypes();
 }
 
-std::ostream& operator<<(std::ostream& out, CohortIndividualSource::ColumnType const& type) {
+char const* column_type_code(CohortIndividualSource::ColumnType type) {
   switch (type) {
     case CohortIndividualSource::eIdColumn:
-      out << "0";
-      break;
     case CohortIndividualSource::eMissingnessColumn:
-      out << "0";
-      break;
+      return "0";
     case CohortIndividualSource::eDiscreteCovariate:
-      out << "D";
-      break;
+      return "D";
     case CohortIndividualSource::eContinuousCovariate:
-      out << "C";
-      break;
+      return "C";
     case CohortIndividualSource::eBinaryPhenotype:
-      out << "B";
-      break;
+      return "B";
     case CohortIndividualSource::eContinuousPhenotype:
-      out << "P";
-      break;
-    default:
-      break;
+      return "P";
   }
-  return out;
+  return "";
+}
+
+std::ostream& operator<<(std::ostream& out, CohortIndividualSource::ColumnType const& type) {
+  return out << column_type_code(type);
 }
 
 std::ostream& operator<<(std::ostream& out, CohortIndividualSource::SingleColumnSpec const& spec) {

@@ -264,13 +264,11 @@ CohortIndividualSource::ColumnSpec FromFileCohortIndividualSource::get_column_sp
 }
 
 bool FromFileCohortIndividualSource::check_for_column(std::string const& column_name) const {
-  return m_column_index_by_lowercase_name.find(string_utils::to_lower(column_name)) !=
-         m_column_index_by_lowercase_name.end();
+  return m_column_index_by_lowercase_name.find(column_name) != m_column_index_by_lowercase_name.end();
 }
 
 std::size_t FromFileCohortIndividualSource::find_column_name(std::string const& column_name) const {
-  std::map<std::string, std::size_t>::const_iterator where =
-      m_column_index_by_lowercase_name.find(string_utils::to_lower(column_name));
+  auto const where = m_column_index_by_lowercase_name.find(column_name);
   if (where == m_column_index_by_lowercase_name.end()) {
     throw BadArgumentError("FromFileCohortIndividualSource::find_column_name()", "column_name=\"" + column_name + "\"",
                            "Column \"" + column_name + "\" not found");
@@ -281,7 +279,8 @@ std::size_t FromFileCohortIndividualSource::find_column_name(std::string const& 
 CohortIndividualSource::Entry FromFileCohortIndividualSource::get_entry(std::size_t sample_i,
                                                                         std::string const& column_name) const {
   check_sample_index(sample_i, "FromFileCohortIndividualSource::get_entry()");
-  std::size_t const column_i = (string_utils::to_upper(column_name) == "ID_1") ? 0 : find_column_name(column_name);
+  std::size_t const column_i =
+      string_utils::case_insensitive_equality(column_name, "ID_1") ? 0 : find_column_name(column_name);
   return m_entries[sample_i][column_i];
 }
 

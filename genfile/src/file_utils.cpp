@@ -15,73 +15,16 @@
 #include <vector>
 
 #include <boost/iostreams/categories.hpp>
-#include <boost/iostreams/device/file.hpp>
 #include <boost/iostreams/filter/gzip.hpp>
-#include <boost/iostreams/filtering_stream.hpp>
 
 #include "genfile/Error.hpp"
+#include "impl/InputFileBuffer.hpp"
 
 namespace genfile {
 
 namespace impl {
 namespace {
 namespace io = boost::iostreams;
-
-// The gzip decompressor, with its failures turned into an error that names
-// the file and says what is wrong. Without this a damaged file would only
-// set badbit, which a reader can take for the end of the data.
-class NamedGzipDecompressor {
-public:
-  typedef char char_type;
-  struct category : io::multichar_input_filter_tag, io::closable_tag {};
-
-  explicit NamedGzipDecompressor(std::string const& filename) : m_filename(filename) {}
-
-  template <typename Source>
-  std::streamsize read(Source& source, char* s, std::streamsize n) {
-    try {
-      return m_decompressor.read(source, s, n);
-    } catch (io::gzip_error const& e) {
-      throw InputError(m_filename, describe(e));
-    }
-  }
-
-  template <typename Source>
-  void close(Source& source) {
-    // Nothing read can be lost by closing an input; an error here only
-    // repeats one that reading has reported.
-    try {
-      m_decompressor.close(source, std::ios::in);
-    } catch (io::gzip_error const&) {
-    }
-  }
-
-private:
-  static std::string describe(io::gzip_error const& e) {
-    switch (e.error()) {
-      case io::gzip::bad_header:
-        return "the gzip data is damaged: a gzip header is missing or invalid (the file is empty, is not gzip, "
-               "or has bytes that are not gzip after its end)";
-      case io::gzip::bad_footer:
-        return "the gzip data is truncated: it ends before the trailer of its last member";
-      case io::gzip::bad_crc:
-        return "the gzip data is damaged: its checksum does not match";
-      case io::gzip::zlib_error:
-        if (e.zlib_error_code() == io::zlib::buf_error) {
-          return "the gzip data is truncated: it ends inside compressed data";
-        }
-        if (e.zlib_error_code() == io::zlib::data_error) {
-          return "the gzip data is damaged: the compressed data is invalid";
-        }
-        return "the gzip data cannot be decompressed (zlib error " + std::to_string(e.zlib_error_code()) + ")";
-      default:
-        return "the gzip data is damaged (error " + std::to_string(e.error()) + ")";
-    }
-  }
-
-  std::string m_filename;
-  io::gzip_decompressor m_decompressor;
-};
 
 // True when filename ends in suffix and has something before it.
 bool has_suffix_after_a_name(std::string const& filename, std::string const& suffix) {
@@ -134,24 +77,34 @@ std::string describe_open_failure(std::string const& filename, int error) {
                                descriptor >= 0 ? "it could not be read" : describe_open_failure(filename, error));
 }
 
-std::unique_ptr<std::istream> open_file_for_input(std::string const& filename, CompressionType const& compression_type,
-                                                  std::ios::openmode mode) {
+// An input file as a standard stream, over a buffer that reads the file
+// (and inflates gzip) in large blocks. A damaged or unreadable file throws
+// genfile::InputError naming it: badbit is set to throw, so the error
+// reaches the reader instead of looking like the end of the data.
+class InputFileStream : public std::istream {
+public:
+  InputFileStream(std::string const& filename, int descriptor, bool gzip)
+      : std::istream(nullptr), m_buffer(filename, descriptor, gzip) {
+    rdbuf(&m_buffer);
+    exceptions(std::ios::badbit);
+  }
+
+private:
+  InputFileBuffer m_buffer;
+};
+
+std::unique_ptr<std::istream> open_file_for_input(std::string const& filename,
+                                                  CompressionType const& compression_type) {
   // A folder opens like a file on this system and then reads as empty.
   struct stat status;
   if (::stat(filename.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
     throw ResourceNotOpenedError(filename, ResourceNotOpenedError::eInput, describe_open_failure(filename, EISDIR));
   }
-  std::unique_ptr<io::filtering_istream> stream(new io::filtering_istream);
-  if (is_gzip(compression_type)) {
-    stream->push(NamedGzipDecompressor(filename));
-  }
-  io::file_source file(filename, mode);
-  if (!file.is_open()) {
+  int const descriptor = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
     throw_unreadable(filename);
   }
-  stream->push(file);
-  stream->exceptions(std::ios::badbit);
-  return stream;
+  return std::unique_ptr<std::istream>(new InputFileStream(filename, descriptor, is_gzip(compression_type)));
 }
 
 // An output file, as the buffer of a standard stream. Boost's own output
@@ -463,7 +416,7 @@ CompressionType get_compression_type_indicated_by_filename(std::string const& fi
 
 std::unique_ptr<std::istream> open_text_file_for_input(std::string const& filename,
                                                        CompressionType const& compression_type) {
-  return impl::open_file_for_input(filename, compression_type, std::ios::in);
+  return impl::open_file_for_input(filename, compression_type);
 }
 
 std::unique_ptr<std::istream> open_text_file_for_input(std::string const& filename) {
@@ -472,7 +425,7 @@ std::unique_ptr<std::istream> open_text_file_for_input(std::string const& filena
 
 std::unique_ptr<std::istream> open_binary_file_for_input(std::string const& filename,
                                                          CompressionType const& compression_type) {
-  return impl::open_file_for_input(filename, compression_type, std::ios::in | std::ios::binary);
+  return impl::open_file_for_input(filename, compression_type);
 }
 
 std::unique_ptr<std::istream> open_binary_file_for_input(std::string const& filename) {

@@ -335,6 +335,70 @@ TEST_F(FileUtilsTest, DamagedGzipIsAnErrorNotAShorterFile) {
   }
 }
 
+TEST_F(FileUtilsTest, DamagedGzipIsMetAfterEveryByteBeforeIt) {
+  // Several blocks of the reader's buffer, so that the damage lies past the
+  // first block read.
+  std::string const content = numbered_lines(1, 200000);
+  write_bytes(path("good.txt"), content);
+  ASSERT_EQ(run("gzip -c '" + path("good.txt") + "' > '" + path("good.txt.gz") + "'"), 0);
+  std::string const good = read_bytes(path("good.txt.gz"));
+  struct Case {
+    std::string name;
+    std::string bytes;
+    // How much of the content is known to precede the damage.
+    std::size_t at_least;
+    std::string reason;
+  };
+  std::string const not_gzip = "a gzip header is missing or invalid";
+  std::vector<Case> const cases = {
+      {"truncated at 3/4", good.substr(0, good.size() * 3 / 4), content.size() / 2, "it ends inside compressed data"},
+      {"no trailer", good.substr(0, good.size() - 8), content.size(), "before the trailer of its last member"},
+      // Fewer bytes than a header, but not the start of one.
+      {"trailing garbage", good + "garbage\n", content.size(), not_gzip},
+      {"trailing zeros", good + std::string(4, '\0'), content.size(), not_gzip},
+      {"a second member cut in its header", good + "\x1f\x8b\x08", content.size(), not_gzip},
+  };
+  for (auto const& c : cases) {
+    std::string const filename = path("damaged.gz");
+    write_bytes(filename, c.bytes);
+    auto in = genfile::open_text_file_for_input(filename);
+    std::string delivered;
+    std::string line;
+    try {
+      while (std::getline(*in, line)) {
+        delivered += line + "\n";
+      }
+      ADD_FAILURE() << c.name << ": read as a file of its own";
+    } catch (genfile::InputError const& e) {
+      EXPECT_NE(e.format_message().find(c.reason), std::string::npos) << c.name << ": " << e.format_message();
+    }
+    EXPECT_GE(delivered.size(), c.at_least) << c.name;
+    EXPECT_EQ(delivered, content.substr(0, delivered.size())) << c.name;
+  }
+}
+
+TEST_F(FileUtilsTest, PlainFilesSeekAcrossBlocks) {
+  std::string const content = numbered_lines(1, 200000);
+  write_bytes(path("plain.txt"), content);
+  auto in = genfile::open_binary_file_for_input(path("plain.txt"));
+  in->seekg(0, std::ios::end);
+  EXPECT_EQ(std::size_t(in->tellg()), content.size());
+  // Reading on from a place, past a block boundary, and stepping back.
+  std::size_t const place = content.size() / 2 + 3;
+  in->seekg(std::streamoff(place));
+  std::string got(400000, '\0');
+  in->read(&got[0], std::streamsize(got.size()));
+  EXPECT_EQ(got, content.substr(place, got.size()));
+  EXPECT_EQ(std::size_t(in->tellg()), place + got.size());
+  in->unget();
+  EXPECT_EQ(in->get(), content[place + got.size() - 1]);
+  in->seekg(-5, std::ios::cur);
+  EXPECT_EQ(std::size_t(in->tellg()), place + got.size() - 5);
+  EXPECT_EQ(in->get(), content[place + got.size() - 5]);
+  in->seekg(0);
+  EXPECT_EQ(read_lines(*in), content);
+}
+
 TEST_F(FileUtilsTest, BinaryRoundTrip) {
   std::string bytes;
   for (int i = 0; i < 256 * 10; ++i) {

@@ -150,6 +150,14 @@ TEST(StringUtilsTest, StripCaseJoinReplace) {
   EXPECT_TRUE(su::case_insensitive_equality("Gzip", "gZIP"));
   EXPECT_FALSE(su::case_insensitive_equality("gzip", "gzip "));
   EXPECT_FALSE(su::case_insensitive_equality("a", "b"));
+  // The order of the lower-case forms, bytes above 127 after ASCII ones;
+  // '_' lies between the upper- and the lower-case letters.
+  Strings const texts = {"", "a", "A", "ab", "aB", "b", "_", "Z", "z_", "\xC3\x89", "id_1", "ID_1", "id_10"};
+  for (std::string const& a : texts) {
+    for (std::string const& b : texts) {
+      EXPECT_EQ(su::CaseInsensitiveLess()(a, b), su::to_lower(a) < su::to_lower(b)) << a << " " << b;
+    }
+  }
 
   EXPECT_EQ(su::join(Strings(), ","), "");
   EXPECT_EQ(su::join(Strings{"a"}, ","), "a");

@@ -89,14 +89,34 @@ TEST_F(CallReaderTest, DeliversOneFieldOfEverySample) {
               c.expected)
         << c.format << " " << c.data << " " << c.field;
   }
+  // Calls of every ploidy, in the short form and (allele 10) the long one,
+  // each sample taking its own alleles and no other's.
+  EXPECT_EQ(read("GT", "0/1/1\t10|0|1\t1\t./.\t0/10/3/2\t1|0", "GT", 11),
+            "N=6 i=0 n=3 o=5/2 I:0 I:1 I:1 i=1 n=3 o=4/2 I:10 I:0 I:1 i=2 n=1 o=5/2 I:1 i=3 n=2 o=5/2 . . "
+            "i=4 n=4 o=5/2 I:0 I:10 I:3 I:2 i=5 n=2 o=4/2 I:1 I:0");
   RecordingEntriesSetter setter;
   EXPECT_THROW(CallReader(0, 2, "GT", "", *m_types), genfile::BadArgumentError);
-  try {
-    CallReader(3, 2, "GT", "0/1\t1/1", *m_types).get("GT", setter);
-    ADD_FAILURE();
-  } catch (genfile::MalformedInputError const& e) {
-    EXPECT_FALSE(e.has_column());
-    EXPECT_EQ(e.message(), "the line has 2 sample columns, expected 3");
+  // A wrong number of columns is the error reported, also where a sample
+  // before the missing or extra column holds another fault.
+  struct Columns {
+    std::string data;
+    std::string expected;
+  };
+  std::vector<Columns> const wrong_columns = {
+      {"0/1\t1/1", "the line has 2 sample columns, expected 3"},
+      {"0/1:7\t1/1", "the line has 2 sample columns, expected 3"},
+      {"0/1\t1/1\t0/0\t0/0", "the line has 4 sample columns, expected 3"},
+      {"0/1:7\t1/1\t0/0\t0/0", "the line has 4 sample columns, expected 3"},
+      {"", "the line has 1 sample columns, expected 3"},
+  };
+  for (Columns const& c : wrong_columns) {
+    try {
+      CallReader(3, 2, "GT", c.data, *m_types).get("GT", setter);
+      ADD_FAILURE() << c.data;
+    } catch (genfile::MalformedInputError const& e) {
+      EXPECT_FALSE(e.has_column()) << c.data;
+      EXPECT_EQ(e.message(), c.expected) << c.data;
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "genfile/VariantEntry.hpp"
+#include "genfile/string_utils/conversion.hpp"
 
 namespace genfile {
 class CohortIndividualSource {
@@ -130,12 +131,23 @@ protected:
   void check_sample_index(std::size_t sample_i, char const* function) const;
 };
 
-// One-letter code of the type ("0", "D", "C", "B", "P"); nothing for other values.
+// One-letter code of the type ("0", "D", "C", "B", "P"); "" for other values.
+char const* column_type_code(CohortIndividualSource::ColumnType type);
+// The code of column_type_code.
 std::ostream& operator<<(std::ostream& out, CohortIndividualSource::ColumnType const& type);
 // name:code
 std::ostream& operator<<(std::ostream& out, CohortIndividualSource::SingleColumnSpec const& spec);
 // The columns as name:code, separated by ",".
 std::ostream& operator<<(std::ostream& out, CohortIndividualSource::ColumnSpec const& spec);
+
+namespace string_utils {
+// The code of column_type_code, without a stream: callers compare the codes
+// of every column of every sample.
+template <>
+inline std::string to_string<CohortIndividualSource::ColumnType>(CohortIndividualSource::ColumnType const& type) {
+  return column_type_code(type);
+}
+}  // namespace string_utils
 }  // namespace genfile
 
 #endif

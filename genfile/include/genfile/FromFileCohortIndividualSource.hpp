@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "genfile/CohortIndividualSource.hpp"
+#include "genfile/string_utils/string_utils.hpp"
 
 namespace genfile {
 class FromFileCohortIndividualSource : public CohortIndividualSource {
@@ -89,7 +90,8 @@ private:
   std::vector<ColumnType> m_column_types;
   std::vector<std::vector<Entry>> m_entries;
   std::map<Entry, std::size_t> m_sample_index_by_id;
-  std::map<std::string, std::size_t> m_column_index_by_lowercase_name;
+  // Keys in lower case, found by a name in any case.
+  std::map<std::string, std::size_t, string_utils::CaseInsensitiveLess> m_column_index_by_lowercase_name;
 
 private:
   void setup(std::istream& stream);

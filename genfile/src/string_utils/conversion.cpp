@@ -151,43 +151,12 @@ double power_of_ten(std::int64_t magnitude) {
   return result;
 }
 int const max_significant_digits = 18;
-// 10^k for k = 0 to 22, each exact in a double.
-double const exact_powers_of_ten[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 // Exponent digits stop accumulating here: far past any exponent that can
 // matter, and far from overflowing 64 bits when the mantissa's own exponent
 // is added.
 std::int64_t const exponent_saturation = 1000000000000000LL;
 }  // namespace
 }  // namespace impl
-
-char const* parse_plain_decimal(char const* begin, char const* end, double* value) {
-  char const* p = (begin != end && *begin == '-') ? begin + 1 : begin;
-  std::uint64_t mantissa = 0;
-  char const* const first = p;
-  for (; p != end && impl::is_digit(*p); ++p) {
-    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-  }
-  std::ptrdiff_t const before_point = p - first;
-  std::ptrdiff_t after_point = 0;
-  if (p != end && *p == '.') {
-    char const* const fraction = ++p;
-    for (; p != end && impl::is_digit(*p); ++p) {
-      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-    }
-    after_point = p - fraction;
-  }
-  std::ptrdiff_t const digits = before_point + after_point;
-  if (digits == 0 || digits > 19 || mantissa > (std::uint64_t(1) << 53) || after_point > 22 ||
-      (p != end && (*p == 'e' || *p == 'E'))) {
-    return nullptr;
-  }
-  // A whole number needs no division (by 1, which would change nothing).
-  double const magnitude =
-      (after_point == 0) ? double(mantissa) : double(mantissa) / impl::exact_powers_of_ten[after_point];
-  *value = (*begin == '-') ? -magnitude : magnitude;
-  return p;
-}
 
 double strtod(slice const& text) {
   char const* p = text.begin();

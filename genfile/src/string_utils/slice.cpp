@@ -8,20 +8,6 @@
 namespace genfile {
 namespace string_utils {
 
-slice::slice(std::string const& string) : m_string(&string), m_start(0), m_end(string.size()) {}
-
-slice::slice(std::string const& string, std::size_t start, std::size_t end)
-    : m_string(&string), m_start(start), m_end(end) {
-  assert(start <= end);
-  assert(end <= string.size());
-}
-
-slice::slice(slice const& parent, std::size_t start, std::size_t end)
-    : m_string(parent.m_string), m_start(parent.m_start + start), m_end(parent.m_start + end) {
-  assert(start <= end);
-  assert(end <= parent.size());
-}
-
 char slice::operator[](std::size_t i) const {
   assert(i < size());
   return (*m_string)[m_start + i];
@@ -68,16 +54,18 @@ template <typename Emit>
 void split_slice(slice const& view, std::string const& split_chars, Emit emit) {
   bool membership[256];
   make_membership_array(split_chars, membership, 256);
+  // One pass over the characters: fields are often a character or two
+  // long, too short for a search per field to pay for its call.
+  char const* const text = view.begin();
+  std::size_t const size = view.size();
   std::size_t field_start = 0;
-  while (true) {
-    std::size_t separator = view.find_first_of(membership, field_start);
-    if (separator == std::string::npos) {
-      emit(slice(view, field_start, view.size()));
-      return;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (membership[static_cast<unsigned char>(text[i])]) {
+      emit(slice(view, field_start, i));
+      field_start = i + 1;
     }
-    emit(slice(view, field_start, separator));
-    field_start = separator + 1;
   }
+  emit(slice(view, field_start, size));
 }
 }  // namespace impl
 

@@ -149,6 +149,19 @@ bool case_insensitive_equality(std::string const& a, std::string const& b) {
   return true;
 }
 
+bool CaseInsensitiveLess::operator()(std::string const& a, std::string const& b) const {
+  std::size_t const common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    // As std::string compares: bytes as unsigned values.
+    unsigned char const left = static_cast<unsigned char>(impl::lower(a[i]));
+    unsigned char const right = static_cast<unsigned char>(impl::lower(b[i]));
+    if (left != right) {
+      return left < right;
+    }
+  }
+  return a.size() < b.size();
+}
+
 std::string join(std::vector<std::string> const& parts, std::string const& joiner) {
   std::string result;
   for (std::size_t i = 0; i < parts.size(); ++i) {

@@ -210,12 +210,14 @@ CallReader& CallReader::get(std::string const& spec, Setter& setter) {
   return *this;
 }
 
-void CallReader::split_data() {
-  std::uint64_t const columns = 1 + std::uint64_t(std::count(m_data.begin(), m_data.end(), '\t'));
+void CallReader::check_number_of_columns(std::uint64_t columns) const {
   if (columns != m_number_of_samples) {
     impl::fail_line("the line has " + std::to_string(columns) + " sample columns, expected " +
                     std::to_string(m_number_of_samples));
   }
+}
+
+void CallReader::split_data() {
   std::size_t const format_size = m_format_elts.size();
   std::vector<string_utils::slice>& components = m_workspace.components;
   std::vector<std::uint32_t>& counts = m_workspace.component_counts;
@@ -242,6 +244,9 @@ void CallReader::split_data() {
     // An empty sample column has no components at all.
     if (c == ':' || i > sample_start) {
       if (count == format_size) {
+        // The columns are counted as the line is split; a line with the
+        // wrong number of them is reported as that, whatever else is wrong.
+        check_number_of_columns(1 + std::uint64_t(std::count(m_data.begin(), m_data.end(), '\t')));
         impl::fail_sample(sample,
                           "the sample has more values than FORMAT has names (" + std::to_string(format_size) + ")");
       }
@@ -257,6 +262,7 @@ void CallReader::split_data() {
       ++sample;
     }
   }
+  check_number_of_columns(sample);
   m_split = true;
 }
 
@@ -273,8 +279,10 @@ void CallReader::load_genotypes() {
   std::uint64_t* const ploidy = m_workspace.ploidy.data();
   OrderType* const order_types = m_workspace.order_types.data();
   std::vector<std::int64_t>& calls = m_workspace.genotype_calls;
-  calls.clear();
-  calls.reserve(2 * N);
+  // Room for every sample to be diploid; the calls are written at
+  // calls[used], and the list grows only for a sample of more alleles.
+  calls.resize(2 * N);
+  std::size_t used = 0;
   std::uint32_t const* const counts = m_workspace.component_counts.data();
   std::uint64_t const* const starts = m_workspace.component_starts.data();
   string_utils::slice const* const components = m_workspace.components.data();
@@ -289,18 +297,28 @@ void CallReader::load_genotypes() {
     // setter call per allele.
     if (impl::has_fast_gt_form(call, number_of_alleles)) {
       char const* const text = call.begin();
-      ploidy[i] = (call.size() + 1) / 2;
-      order_types[i] = (call.size() > 1 && text[1] == '|') ? ePerOrderedHaplotype : ePerUnorderedHaplotype;
-      for (std::size_t k = 0; k < call.size(); k += 2) {
-        calls.push_back(text[k] == '.' ? -1 : text[k] - '0');
+      std::size_t const size = call.size();
+      std::size_t const alleles = (size + 1) / 2;
+      if (used + alleles > calls.size()) {
+        calls.resize(used + alleles + 2 * (N - i - 1));
+      }
+      ploidy[i] = alleles;
+      order_types[i] = (size > 1 && text[1] == '|') ? ePerOrderedHaplotype : ePerUnorderedHaplotype;
+      for (std::size_t k = 0; k < size; k += 2) {
+        calls[used++] = (text[k] == '.') ? -1 : text[k] - '0';
       }
       continue;
     }
+    // The setter appends to the list, which is cut to the calls so far.
+    calls.resize(used);
     ploidy[i] = 0;
     setter.set_sample(i);
     impl::guard_sample(true, i, "GT", [&]() { m_genotype_entry_type.parse(call, number_of_alleles, setter); });
     order_types[i] = setter.order_type();
+    used = calls.size();
+    calls.resize(used + 2 * (N - i - 1));
   }
+  calls.resize(used);
   GENFILE_CHECK(std::accumulate(m_workspace.ploidy.begin(), m_workspace.ploidy.end(), std::uint64_t(0)) ==
                 m_workspace.genotype_calls.size());
   m_genotypes_loaded = true;

@@ -6,6 +6,8 @@
 #ifndef GENFILE_STRING_UTILS_CONVERSION_HPP
 #define GENFILE_STRING_UTILS_CONVERSION_HPP
 
+#include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <sstream>
 #include <string>
@@ -15,6 +17,12 @@
 
 namespace genfile {
 namespace string_utils {
+namespace impl {
+// 10^k for k = 0 to 22, each exact in a double.
+inline constexpr double exact_powers_of_ten[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+}  // namespace impl
 
 // The value of type T that the whole text denotes; throws StringConversionError
 // otherwise. For types without a specialisation below, the value is read with
@@ -86,8 +94,34 @@ double strtod(slice const& text);
 // most 22 of them after the point) into *value and returns the position
 // just past it, which need not be end. Returns null, leaving *value, for
 // any other text; strtod then decides. The value is the one strtod gives.
-// Never throws.
-char const* parse_plain_decimal(char const* begin, char const* end, double* value);
+// Never throws. Defined here: readers call it for every number of a line.
+inline char const* parse_plain_decimal(char const* begin, char const* end, double* value) {
+  char const* p = (begin != end && *begin == '-') ? begin + 1 : begin;
+  std::uint64_t mantissa = 0;
+  char const* const first = p;
+  for (; p != end && (*p >= '0' && *p <= '9'); ++p) {
+    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+  }
+  std::ptrdiff_t const before_point = p - first;
+  std::ptrdiff_t after_point = 0;
+  if (p != end && *p == '.') {
+    char const* const fraction = ++p;
+    for (; p != end && (*p >= '0' && *p <= '9'); ++p) {
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    after_point = p - fraction;
+  }
+  std::ptrdiff_t const digits = before_point + after_point;
+  if (digits == 0 || digits > 19 || mantissa > (std::uint64_t(1) << 53) || after_point > 22 ||
+      (p != end && (*p == 'e' || *p == 'E'))) {
+    return nullptr;
+  }
+  // A whole number needs no division (by 1, which would change nothing).
+  double const magnitude =
+      (after_point == 0) ? double(mantissa) : double(mantissa) / impl::exact_powers_of_ten[after_point];
+  *value = (*begin == '-') ? -magnitude : magnitude;
+  return p;
+}
 
 // The text that inserting value into a default output string stream
 // produces (doubles in the general format with 6 significant digits).

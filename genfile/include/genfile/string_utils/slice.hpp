@@ -5,6 +5,7 @@
 #ifndef GENFILE_STRING_UTILS_SLICE_HPP
 #define GENFILE_STRING_UTILS_SLICE_HPP
 
+#include <cassert>
 #include <cstddef>
 #include <iosfwd>
 #include <string>
@@ -18,12 +19,20 @@ namespace string_utils {
 class slice {
 public:
   // Views the whole string. The string must outlive the view.
-  explicit slice(std::string const& string);
+  explicit slice(std::string const& string) : m_string(&string), m_start(0), m_end(string.size()) {}
   // Views [start, end) of the string; requires start <= end <= string.size() (asserted).
-  slice(std::string const& string, std::size_t start, std::size_t end);
+  // Defined here, as the others, since readers make one per field.
+  slice(std::string const& string, std::size_t start, std::size_t end) : m_string(&string), m_start(start), m_end(end) {
+    assert(start <= end);
+    assert(end <= string.size());
+  }
   // Views [start, end) of the parent view, offsets counted from the parent's
   // start; requires start <= end <= parent.size() (asserted).
-  slice(slice const& parent, std::size_t start, std::size_t end);
+  slice(slice const& parent, std::size_t start, std::size_t end)
+      : m_string(parent.m_string), m_start(parent.m_start + start), m_end(parent.m_start + end) {
+    assert(start <= end);
+    assert(end <= parent.size());
+  }
   slice(slice const& other) = default;
   slice& operator=(slice const& other) = default;
 

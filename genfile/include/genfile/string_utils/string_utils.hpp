@@ -50,6 +50,12 @@ void to_upper(std::string* text);
 // True when a and b have the same length and are equal after to_lower.
 bool case_insensitive_equality(std::string const& a, std::string const& b);
 
+// Orders texts as their to_lower forms compare, without making them: a map
+// keyed by it finds a name in any case.
+struct CaseInsensitiveLess {
+  bool operator()(std::string const& a, std::string const& b) const;
+};
+
 // The parts with joiner between neighbours; an empty list gives an empty text.
 std::string join(std::vector<std::string> const& parts, std::string const& joiner);
 

@@ -100,6 +100,9 @@ private:
   bool m_genotypes_loaded;
 
   void check_counts() const;
+  // Throws the error of a line whose number of sample columns is not the
+  // number of samples.
+  void check_number_of_columns(std::uint64_t columns) const;
   void split_data();
   void load_genotypes();
   void get_genotypes(Setter& setter) const;
