@@ -35,7 +35,9 @@ char const* const bad_crc = "the gzip data is damaged: its checksum does not mat
 char const* const bad_length = "the gzip data is damaged: its length does not match";
 }  // namespace
 
-InputFileBuffer::InputFileBuffer(std::string const& filename, int descriptor, bool gzip)
+// The buffer owns the descriptor from the start: whatever fails while it is
+// made (the block's allocation included) closes it.
+InputFileBuffer::InputFileBuffer(std::string const& filename, int descriptor, bool gzip) try
     : m_filename(filename),
       m_descriptor(descriptor),
       m_gzip(gzip),
@@ -54,11 +56,12 @@ InputFileBuffer::InputFileBuffer(std::string const& filename, int descriptor, bo
     // Raw deflate: the gzip wrapper is read here, so that each of its
     // faults is told apart and the checksum is taken over whole blocks.
     if (inflateInit2(&m_inflater, -MAX_WBITS) != Z_OK) {
-      ::close(m_descriptor);
       throw std::bad_alloc();
     }
     m_inflater_ready = true;
   }
+} catch (...) {
+  ::close(descriptor);
 }
 
 InputFileBuffer::~InputFileBuffer() {
