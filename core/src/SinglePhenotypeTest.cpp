@@ -64,8 +64,8 @@ void SinglePhenotypeTest::test_impl(PerSnpData& snp) {
   impl::check(pheno_num < int(phenotype_types.size()), "pheno_num < int( phenotype_types.size())");
 
   create_matrices(snp, pheno_num);
-  snp.average_maximum_posterior_call = calc_certainty(number_of_samples, genotype_matrix);
-  snp.info = calc_info(number_of_samples, genotype_matrix);
+  snp.average_maximum_posterior_call = calc_certainty(number_of_samples, design_probability_sums);
+  snp.info = calc_info(design_probability_sums);
   if (params.hwe) {
     hwe_test(snp);
   }
@@ -257,6 +257,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   char const* const cases = sample_tables.cases.data();
   std::size_t const* const counted_samples = sample_tables.counted.data();
   std::fill(design_samples.begin(), design_samples.end(), 0);
+  ProbabilitySums sums;
   std::size_t r = 0;      // rows taken so far
   std::size_t first = 0;  // of the cohort's counted samples
   for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
@@ -295,6 +296,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
       row[0] = p[0];
       row[1] = p[1];
       row[2] = p[2];
+      sums.add(p[0], p[1], p[2]);
       bool const is_case = cases[run_sample];
       double const q[3] = {threshold ? double(status == 0) : p[0], threshold ? double(status == 1) : p[1],
                            threshold ? double(status == 2) : p[2]};
@@ -318,6 +320,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     first = end;
   }
   number_of_samples = int(r);
+  design_probability_sums = sums;
   genetic_effect_columns = 1;
   // Without a phenotype (summaries only) no test runs, and the rows and
   // counts above are all that the summaries take.
