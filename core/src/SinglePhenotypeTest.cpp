@@ -257,7 +257,13 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   char* const taken = design_samples.data();
   char const* const cases = sample_tables.cases.data();
   std::size_t const* const counted_samples = sample_tables.counted.data();
-  std::fill(design_samples.begin(), design_samples.end(), 0);
+  // Without a phenotype (summaries only) no test runs: the counts and sums
+  // are all that the summaries take, so neither the rows nor the samples
+  // that took them are kept.
+  bool const tested = !(params.pheno == "NULL" || pheno_num < 0);
+  if (tested) {
+    std::fill(design_samples.begin(), design_samples.end(), 0);
+  }
   ProbabilitySums sums;
   std::size_t r = 0;      // rows taken so far
   std::size_t first = 0;  // of the cohort's counted samples
@@ -276,12 +282,13 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     // (no cases) only the others' counts are summed.
     double cases0 = 0, cases1 = 0, cases2 = 0, others0 = 0, others1 = 0, others2 = 0;
     double included = 0;
-    // The loop is compiled once per method of calling and for phenotypes
-    // with and without cases, so that no sample pays for a choice made once
-    // per run.
-    auto take_rows = [&](auto threshold_tag, auto cases_tag) {
+    // The loop is compiled once per method of calling, for phenotypes with
+    // and without cases and for runs with and without tests, so that no
+    // sample pays for a choice made once per run.
+    auto take_rows = [&](auto threshold_tag, auto cases_tag, auto rows_tag) {
       constexpr bool with_threshold = decltype(threshold_tag)::value;
       constexpr bool with_cases = decltype(cases_tag)::value;
+      constexpr bool with_rows = decltype(rows_tag)::value;
       for (std::size_t k = first; k < end; ++k) {
         std::size_t const run_sample = all_counted ? offset + (k - first) : counted_samples[k];
         std::size_t const i = run_sample - offset;
@@ -300,10 +307,13 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         if (status == -1) {
           continue;
         }
-        double* const row = genotype_rows + 3 * r;
-        row[0] = p[0];
-        row[1] = p[1];
-        row[2] = p[2];
+        if (with_rows) {
+          double* const row = genotype_rows + 3 * r;
+          row[0] = p[0];
+          row[1] = p[1];
+          row[2] = p[2];
+          taken[run_sample] = 1;
+        }
         sums.add(p[0], p[1], p[2]);
         double const q[3] = {with_threshold ? double(status == 0) : p[0], with_threshold ? double(status == 1) : p[1],
                              with_threshold ? double(status == 2) : p[2]};
@@ -320,16 +330,20 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
           others1 += q[1];
           others2 += q[2];
         }
-        taken[run_sample] = 1;
         ++r;
         ++included;
       }
     };
-    if (threshold) {
-      binary ? take_rows(std::true_type(), std::true_type()) : take_rows(std::true_type(), std::false_type());
-    } else {
-      binary ? take_rows(std::false_type(), std::true_type()) : take_rows(std::false_type(), std::false_type());
-    }
+    auto take_rows_calling = [&](auto threshold_tag) {
+      if (!tested) {
+        take_rows(threshold_tag, std::false_type(), std::false_type());
+      } else if (binary) {
+        take_rows(threshold_tag, std::true_type(), std::true_type());
+      } else {
+        take_rows(threshold_tag, std::false_type(), std::true_type());
+      }
+    };
+    threshold ? take_rows_calling(std::true_type()) : take_rows_calling(std::false_type());
     double const case_counts[3] = {cases0, cases1, cases2}, other_counts[3] = {others0, others1, others2};
     snp.cases_genotype_counts[c].assign(case_counts, case_counts + 3);
     snp.controls_genotype_counts[c].assign(other_counts, other_counts + 3);
@@ -342,9 +356,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   number_of_samples = int(r);
   design_probability_sums = sums;
   genetic_effect_columns = 1;
-  // Without a phenotype (summaries only) no test runs, and the rows and
-  // counts above are all that the summaries take.
-  if (params.pheno == "NULL" || pheno_num < 0) {
+  if (!tested) {
     return;
   }
 
