@@ -52,8 +52,9 @@ void MultiplePhenotypeTest::test_impl(PerSnpData& snp) {
     impl::check(std::size_t(num) < phenotype_types.size(), "std::size_t( mpheno_nums[i] ) < phenotype_types.size()");
   }
   create_matrices_mpheno(snp);
-  snp.average_maximum_posterior_call = calc_certainty(number_of_samples, genotype_matrix);
-  snp.info = calc_info(number_of_samples, genotype_matrix);
+  ProbabilitySums const sums = sum_probabilities(genotype_matrix, number_of_samples);
+  snp.average_maximum_posterior_call = calc_certainty(number_of_samples, sums);
+  snp.info = calc_info(sums);
   if (params.hwe) {
     hwe_test(snp);
   }

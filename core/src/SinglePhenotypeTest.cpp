@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include <newmat/newmat.h>
@@ -64,8 +65,8 @@ void SinglePhenotypeTest::test_impl(PerSnpData& snp) {
   impl::check(pheno_num < int(phenotype_types.size()), "pheno_num < int( phenotype_types.size())");
 
   create_matrices(snp, pheno_num);
-  snp.average_maximum_posterior_call = calc_certainty(number_of_samples, genotype_matrix);
-  snp.info = calc_info(number_of_samples, genotype_matrix);
+  snp.average_maximum_posterior_call = calc_certainty(number_of_samples, design_probability_sums);
+  snp.info = calc_info(design_probability_sums);
   if (params.hwe) {
     hwe_test(snp);
   }
@@ -256,7 +257,14 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   char* const taken = design_samples.data();
   char const* const cases = sample_tables.cases.data();
   std::size_t const* const counted_samples = sample_tables.counted.data();
-  std::fill(design_samples.begin(), design_samples.end(), 0);
+  // Without a phenotype (summaries only) no test runs: the counts and sums
+  // are all that the summaries take, so neither the rows nor the samples
+  // that took them are kept.
+  bool const tested = !(params.pheno == "NULL" || pheno_num < 0);
+  if (tested) {
+    std::fill(design_samples.begin(), design_samples.end(), 0);
+  }
+  ProbabilitySums sums;
   std::size_t r = 0;      // rows taken so far
   std::size_t first = 0;  // of the cohort's counted samples
   for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
@@ -270,44 +278,72 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     // Counts summed in sample order (AA, AB, BB of cases and of the others),
     // in locals rather than arrays chosen per sample, so that each addition
     // need not wait for the store of the one before. Adding 0 to a count of
-    // the other group leaves it as it is.
+    // the other group leaves it as it is, so without a binary phenotype
+    // (no cases) only the others' counts are summed.
     double cases0 = 0, cases1 = 0, cases2 = 0, others0 = 0, others1 = 0, others2 = 0;
     double included = 0;
-    for (std::size_t k = first; k < end; ++k) {
-      std::size_t const run_sample = all_counted ? offset + (k - first) : counted_samples[k];
-      std::size_t const i = run_sample - offset;
-      double const p[3] = {p0[i], p1[i], p2[i]};
-      int status = 0;
-      if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
-        // Unusable probabilities make the sample missing for this variant.
-        status = -1;
-      } else if (threshold) {
-        int const called = called_genotype(p[0], p[1], p[2]);
-        status = (p[called] >= call_threshold) ? called : -1;
+    // The loop is compiled once per method of calling, for phenotypes with
+    // and without cases and for runs with and without tests, so that no
+    // sample pays for a choice made once per run.
+    auto take_rows = [&](auto threshold_tag, auto cases_tag, auto rows_tag) {
+      constexpr bool with_threshold = decltype(threshold_tag)::value;
+      constexpr bool with_cases = decltype(cases_tag)::value;
+      constexpr bool with_rows = decltype(rows_tag)::value;
+      for (std::size_t k = first; k < end; ++k) {
+        std::size_t const run_sample = all_counted ? offset + (k - first) : counted_samples[k];
+        std::size_t const i = run_sample - offset;
+        double const p[3] = {p0[i], p1[i], p2[i]};
+        int status = 0;
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+          // Unusable probabilities make the sample missing for this variant.
+          status = -1;
+        } else if (with_threshold) {
+          int const called = called_genotype(p[0], p[1], p[2]);
+          status = (p[called] >= call_threshold) ? called : -1;
+        } else {
+          double const total = ((0 + p[0]) + p[1]) + p[2];
+          status = (total < total_limit) ? -1 : 0;
+        }
+        if (status == -1) {
+          continue;
+        }
+        if (with_rows) {
+          double* const row = genotype_rows + 3 * r;
+          row[0] = p[0];
+          row[1] = p[1];
+          row[2] = p[2];
+          taken[run_sample] = 1;
+        }
+        sums.add(p[0], p[1], p[2]);
+        double const q[3] = {with_threshold ? double(status == 0) : p[0], with_threshold ? double(status == 1) : p[1],
+                             with_threshold ? double(status == 2) : p[2]};
+        if (with_cases) {
+          bool const is_case = cases[run_sample];
+          cases0 += is_case ? q[0] : 0.0;
+          cases1 += is_case ? q[1] : 0.0;
+          cases2 += is_case ? q[2] : 0.0;
+          others0 += is_case ? 0.0 : q[0];
+          others1 += is_case ? 0.0 : q[1];
+          others2 += is_case ? 0.0 : q[2];
+        } else {
+          others0 += q[0];
+          others1 += q[1];
+          others2 += q[2];
+        }
+        ++r;
+        ++included;
+      }
+    };
+    auto take_rows_calling = [&](auto threshold_tag) {
+      if (!tested) {
+        take_rows(threshold_tag, std::false_type(), std::false_type());
+      } else if (binary) {
+        take_rows(threshold_tag, std::true_type(), std::true_type());
       } else {
-        double const total = ((0 + p[0]) + p[1]) + p[2];
-        status = (total < total_limit) ? -1 : 0;
+        take_rows(threshold_tag, std::false_type(), std::true_type());
       }
-      if (status == -1) {
-        continue;
-      }
-      double* const row = genotype_rows + 3 * r;
-      row[0] = p[0];
-      row[1] = p[1];
-      row[2] = p[2];
-      bool const is_case = cases[run_sample];
-      double const q[3] = {threshold ? double(status == 0) : p[0], threshold ? double(status == 1) : p[1],
-                           threshold ? double(status == 2) : p[2]};
-      cases0 += is_case ? q[0] : 0.0;
-      cases1 += is_case ? q[1] : 0.0;
-      cases2 += is_case ? q[2] : 0.0;
-      others0 += is_case ? 0.0 : q[0];
-      others1 += is_case ? 0.0 : q[1];
-      others2 += is_case ? 0.0 : q[2];
-      taken[run_sample] = 1;
-      ++r;
-      ++included;
-    }
+    };
+    threshold ? take_rows_calling(std::true_type()) : take_rows_calling(std::false_type());
     double const case_counts[3] = {cases0, cases1, cases2}, other_counts[3] = {others0, others1, others2};
     snp.cases_genotype_counts[c].assign(case_counts, case_counts + 3);
     snp.controls_genotype_counts[c].assign(other_counts, other_counts + 3);
@@ -318,10 +354,9 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     first = end;
   }
   number_of_samples = int(r);
+  design_probability_sums = sums;
   genetic_effect_columns = 1;
-  // Without a phenotype (summaries only) no test runs, and the rows and
-  // counts above are all that the summaries take.
-  if (params.pheno == "NULL" || pheno_num < 0) {
+  if (!tested) {
     return;
   }
 

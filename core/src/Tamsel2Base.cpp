@@ -142,16 +142,16 @@ std::string Tamsel2Base::get_association_test_column_name_stub(std::string const
   return context.get_association_test_column_name_prefix(stub);
 }
 
-double Tamsel2Base::calc_certainty(int n, Matrix const& probabilities) const {
-  double const result = average_maximum_probability(probabilities, n);
+double Tamsel2Base::calc_certainty(int n, ProbabilitySums const& sums) const {
+  double const result = sums.average_maximum_probability(n);
   if (params.debugkw) {
     params.tee << " calc_certainty : " << result * n << " / " << n << " = " << result << "\n";
   }
   return result;
 }
 
-double Tamsel2Base::calc_info(int n, Matrix const& probabilities) const {
-  InformationMeasure const m = information_measure(probabilities, n);
+double Tamsel2Base::calc_info(ProbabilitySums const& sums) const {
+  InformationMeasure const m = sums.information_measure();
   if (params.debugkw) {
     params.tee << " calc_info\n"
                << "  expected allele freq = " << m.expected_b_alleles << " / " << 2 * m.probability_mass << " = "

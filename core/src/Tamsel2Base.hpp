@@ -20,6 +20,7 @@
 #include "core/RiskModel.hpp"
 #include "missing_data_likelihood.hpp"
 #include "regression.hpp"
+#include "summary_measures.hpp"
 
 namespace genfile {
 class CrossCohortCovariateValueMapping;
@@ -56,11 +57,12 @@ public:
   // long column names were asked for).
   std::string get_association_test_column_name_stub(std::string const& stub) const;
 
-  // Summary measures of rows 1..n of probabilities (columns P(AA), P(AB),
-  // P(BB)): the mean of the largest probability of each row, and the
-  // information measure. Both are NaN when n is 0. They never throw.
-  double calc_certainty(int n, Matrix const& probabilities) const;
-  double calc_info(int n, Matrix const& probabilities) const;
+  // Summary measures of the n samples of the design from the sums of
+  // their probabilities: the mean of the largest probability of each
+  // sample, and the information measure. Both are NaN when n is 0. They
+  // never throw.
+  double calc_certainty(int n, ProbabilitySums const& sums) const;
+  double calc_info(ProbabilitySums const& sums) const;
   // Exact Hardy-Weinberg p-values of each cohort (cases and controls
   // together), of all cases and of all controls, from the record's
   // genotype counts truncated to whole numbers. Counts that are negative or
@@ -178,6 +180,9 @@ protected:
   Matrix genetic_effect_matrix;
   // P(AA), P(AB), P(BB) of each sample in the design.
   Matrix genotype_matrix;
+  // The sums of the rows of genotype_matrix, as the single-phenotype
+  // create_matrices takes them while it writes the rows.
+  ProbabilitySums design_probability_sums;
   // The posterior genotype weights of each sample in the design under the
   // last missing-data fit.
   Matrix posterior_genotype_matrix;

@@ -38,18 +38,23 @@ bool same_variant(VariantIdentifiers const& a, VariantIdentifiers const& b) {
          a.second_allele == b.second_allele;
 }
 
-// Divides each row of the matrix by its sum when that sum is positive. The
-// rows are taken together, column by column, so that their divisions run
-// several at a time; each row's sum adds its entries in column order, and a
-// row that keeps its values is divided by 1, which changes no value.
+// Divides each row of the N x 3 matrix by its sum when that sum is
+// positive; other rows keep their values (a division by 1 changes none).
+// Row by row over the three columns in place: a temporary column of sums
+// would be a heap block of N doubles allocated, copied and given back for
+// every variant, and at large N every one of its pages faulted in afresh.
 void renormalise(Eigen::MatrixXd& probabilities) {
-  Eigen::ArrayXd divisors = probabilities.col(0).array();
-  for (Eigen::Index column = 1; column < probabilities.cols(); ++column) {
-    divisors += probabilities.col(column).array();
-  }
-  divisors = (divisors > 0).select(divisors, 1.0);
-  for (Eigen::Index column = 0; column < probabilities.cols(); ++column) {
-    probabilities.col(column).array() /= divisors;
+  assert(probabilities.cols() == 3);
+  double* const p0 = probabilities.col(0).data();
+  double* const p1 = probabilities.col(1).data();
+  double* const p2 = probabilities.col(2).data();
+  Eigen::Index const n = probabilities.rows();
+  for (Eigen::Index i = 0; i < n; ++i) {
+    double const sum = (p0[i] + p1[i]) + p2[i];
+    double const divisor = (sum > 0) ? sum : 1.0;
+    p0[i] /= divisor;
+    p1[i] /= divisor;
+    p2[i] /= divisor;
   }
 }
 }  // namespace

@@ -148,6 +148,12 @@ int context::read_sample_files() {
 
   bool const trace = params.debugkw && params.print_samples;
   std::size_t const first = column_spec.size() - std::size_t(number_of_covariates_and_phenotypes);
+  // The type of each column as its text, named once rather than for every
+  // sample (naming a type goes through a string stream).
+  std::vector<std::string> column_types(column_spec.size());
+  for (std::size_t i = first; i < column_spec.size(); ++i) {
+    column_types[i] = genfile::string_utils::to_string(column_spec[i].type());
+  }
   for (std::size_t c = 0; c < m_sample_sources.size(); ++c) {
     genfile::CohortIndividualSource const& source = *m_sample_sources[c];
     std::size_t const N = source.get_number_of_individuals();
@@ -177,7 +183,7 @@ int context::read_sample_files() {
         genfile::VariantEntry const entry = source.get_entry(s, column.name());
         double value = core::parameters::missing_code_value;
         if (!entry.is_missing()) {
-          std::string const type = genfile::string_utils::to_string(column.type());
+          std::string const& type = column_types[i];
           if (type == "B") {
             value = entry.as<int>();
           } else if (type == "D") {

@@ -15,26 +15,27 @@ double const* row(NEWMAT::Matrix const& m, int i) {
 }  // namespace
 }  // namespace impl
 
-double average_maximum_probability(NEWMAT::Matrix const& probabilities, int n) {
-  double sum = 0;
+ProbabilitySums sum_probabilities(NEWMAT::Matrix const& probabilities, int n) {
+  ProbabilitySums sums;
   for (int i = 0; i < n; ++i) {
     double const* p = impl::row(probabilities, i);
-    sum += std::max(std::max(p[0], p[1]), p[2]);
+    sums.add(p[0], p[1], p[2]);
   }
-  return sum / double(n);
+  return sums;
+}
+
+double average_maximum_probability(NEWMAT::Matrix const& probabilities, int n) {
+  return sum_probabilities(probabilities, n).average_maximum_probability(n);
 }
 
 InformationMeasure information_measure(NEWMAT::Matrix const& probabilities, int n) {
+  return sum_probabilities(probabilities, n).information_measure();
+}
+
+InformationMeasure ProbabilitySums::information_measure() const {
   InformationMeasure result;
-  double variance_sum = 0;
-  for (int i = 0; i < n; ++i) {
-    double const* p = impl::row(probabilities, i);
-    double const p1 = p[0], p2 = p[1], p3 = p[2];
-    double const dosage = p2 + 2 * p3;
-    result.expected_b_alleles += dosage;
-    result.probability_mass += p1 + p2 + p3;
-    variance_sum += (p2 + 4 * p3) - dosage * dosage;
-  }
+  result.expected_b_alleles = m_b_alleles;
+  result.probability_mass = m_mass;
   result.theta = result.expected_b_alleles / (2 * result.probability_mass);
   if (result.theta == 0 || result.theta == 1) {
     result.info = 1;
@@ -42,7 +43,7 @@ InformationMeasure information_measure(NEWMAT::Matrix const& probabilities, int 
   }
   double const factor = 1 / result.theta + 1 / (1 - result.theta);
   result.expected_information = 2 * result.probability_mass * factor;
-  result.score_variance = factor * factor * variance_sum;
+  result.score_variance = factor * factor * m_dosage_variances;
   result.info = (result.expected_information - result.score_variance) / result.expected_information;
   return result;
 }

@@ -5,6 +5,7 @@
 #ifndef CORE_SUMMARY_MEASURES_HPP
 #define CORE_SUMMARY_MEASURES_HPP
 
+#include <algorithm>
 #include <array>
 
 #include <newmat/newmat.h>
@@ -27,6 +28,34 @@ struct InformationMeasure {
 
 // Computes the information measure of rows 1..n of probabilities.
 InformationMeasure information_measure(NEWMAT::Matrix const& probabilities, int n);
+
+// The running sums behind the two measures above, taken sample by sample,
+// so that a pass that visits each sample's probabilities for other reasons
+// computes both measures on the way instead of two more passes. Adding the
+// rows of a matrix in order gives exactly the values of the functions above.
+class ProbabilitySums {
+public:
+  void add(double p_aa, double p_ab, double p_bb) {
+    double const dosage = p_ab + 2 * p_bb;
+    m_b_alleles += dosage;
+    m_mass += p_aa + p_ab + p_bb;
+    m_dosage_variances += (p_ab + 4 * p_bb) - dosage * dosage;
+    m_maxima += std::max(std::max(p_aa, p_ab), p_bb);
+  }
+  // The mean of the largest probability over the n samples added; NaN when
+  // n is 0.
+  double average_maximum_probability(int n) const { return m_maxima / double(n); }
+  InformationMeasure information_measure() const;
+
+private:
+  double m_b_alleles = 0;
+  double m_mass = 0;
+  double m_dosage_variances = 0;
+  double m_maxima = 0;
+};
+
+// The sums of rows 1..n of probabilities.
+ProbabilitySums sum_probabilities(NEWMAT::Matrix const& probabilities, int n);
 
 // The odds ratio of "with" over "without" between cases and controls,
 // (cases_with / cases_without) / (controls_with / controls_without), with
