@@ -116,8 +116,10 @@ int context::read_chunk() {
   }
   std::size_t const C = params.data.size();
   assert(m_genotype_sources.size() == C);
-  // Every record read below has its genotype matrices zeroed before the
-  // read; records past the end of a short last chunk are never tested.
+  // Every record read below has its genotype matrix zeroed by the setter
+  // when the reader announces the variant's samples, so that no sample
+  // keeps an earlier variant's row; records past the end of a short last
+  // chunk are never tested.
   for (PerSnpData& record : snp_data_chunk) {
     record.clear_except_genotypes();
   }
@@ -147,7 +149,7 @@ int context::read_chunk() {
       }
       PerSnpData& record = chunk_record(j);
       Eigen::MatrixXd& probabilities = record.genotype_probabilities[i];
-      probabilities.setZero(source.number_of_samples(), 3);
+      probabilities.resize(source.number_of_samples(), 3);
       // Counted before the read, so the number names this variant wherever the read fails.
       std::uint64_t const variant_number = source.number_of_snps_read() + 1;
       try {
