@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace genfile {
@@ -19,7 +20,18 @@ void sort_values(std::vector<T>* values) {
 }
 
 void sort_values(std::vector<double>* values) {
-  std::stable_sort(values->begin(), values->end());
+  // Ties are broken by position, which keeps the order read.
+  std::vector<std::pair<double, std::size_t>> indexed(values->size());
+  for (std::size_t i = 0; i < values->size(); ++i) {
+    indexed[i] = std::make_pair((*values)[i], i);
+  }
+  std::sort(indexed.begin(), indexed.end(),
+            [](std::pair<double, std::size_t> const& a, std::pair<double, std::size_t> const& b) {
+              return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
+            });
+  for (std::size_t i = 0; i < values->size(); ++i) {
+    (*values)[i] = indexed[i].first;
+  }
 }
 
 // Adds the values to the histogram, one count per occurrence.
