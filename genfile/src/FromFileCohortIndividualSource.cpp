@@ -284,6 +284,19 @@ CohortIndividualSource::Entry FromFileCohortIndividualSource::get_entry(std::siz
   return m_entries[sample_i][column_i];
 }
 
+void FromFileCohortIndividualSource::get_column_values(std::string const& column_name,
+                                                       ColumnValueCallback callback) const {
+  // An unknown column is an error only where get_entry would be called.
+  if (m_entries.empty()) {
+    return;
+  }
+  std::size_t const column_i =
+      string_utils::case_insensitive_equality(column_name, "ID_1") ? 0 : find_column_name(column_name);
+  for (std::size_t i = 0; i < m_entries.size(); ++i) {
+    callback(i, m_entries[i][column_i]);
+  }
+}
+
 std::string FromFileCohortIndividualSource::get_source_spec() const {
   if (m_filename == "(none)") {
     return "(unknown)";

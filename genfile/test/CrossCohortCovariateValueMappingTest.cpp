@@ -87,6 +87,72 @@ TEST(ValueMappingTest, PoolingCountsLevelsAndMissingValues) {
   EXPECT_EQ(mapping.get_unmapped_value(VariantEntry(2.0)), VariantEntry(2.0));
 }
 
+// The histogram of every pooled source, counted one entry at a time.
+Histogram count_one_by_one(std::vector<std::vector<VariantEntry>> const& sources) {
+  Histogram result;
+  for (auto const& values : sources) {
+    for (VariantEntry const& value : values) {
+      if (!value.is_missing()) {
+        ++result[value];
+      }
+    }
+  }
+  return result;
+}
+
+TEST(ValueMappingTest, PoolingMixedKindsMatchesCountingOneByOne) {
+  VariantEntry const a("a"), b("b"), upper_b("B"), high("\xe9"), empty("");
+  VariantEntry::Integer const big = 1LL << 40;
+  VariantEntry const one(1), minus_one(-1), huge(big), one_real(1.0), half(0.5), tiny(-1e300);
+  VariantEntry const chr(genfile::Chromosome(3));
+  struct Case {
+    std::string name;
+    std::vector<std::vector<VariantEntry>> sources;
+  };
+  std::vector<Case> const cases = {
+      {"texts", {{b, a, upper_b, a, high, empty, b, NA, a}}},
+      {"integers", {{huge, one, minus_one, one, NA, huge, minus_one}}},
+      {"reals", {{one_real, half, tiny, half, one_real, NA, NA}}},
+      {"every kind at once", {{a, one, one_real, chr, a, chr, one, half, NA, minus_one, b}}},
+      {"levels spread over sources", {{a, one_real, b}, {}, {b, half, a, one}, {one_real, NA, a}}},
+      {"only missing", {{NA, NA}}},
+  };
+  for (Case const& c : cases) {
+    Categorical mapping("x");
+    std::uint64_t missing = 0;
+    for (auto const& values : c.sources) {
+      mapping.add_source(InMemoryColumn("x", values));
+      for (VariantEntry const& value : values) {
+        missing += value.is_missing() ? 1 : 0;
+      }
+    }
+    Histogram const expected = count_one_by_one(c.sources);
+    EXPECT_EQ(mapping.histogram(), expected) << c.name;
+    std::vector<VariantEntry> levels, expected_levels;
+    for (auto const& level : mapping.histogram()) {
+      levels.push_back(level.first);
+    }
+    for (auto const& level : expected) {
+      expected_levels.push_back(level.first);
+    }
+    EXPECT_EQ(levels, expected_levels) << c.name;
+    EXPECT_EQ(mapping.get_number_of_missing_values(), missing) << c.name;
+  }
+}
+
+TEST(ValueMappingTest, OfZeroAndMinusZeroTheFirstReadIsKept) {
+  for (double const first : {0.0, -0.0}) {
+    std::vector<VariantEntry> const values = {VariantEntry(1.0), VariantEntry(first), VariantEntry(-first)};
+    Continuous mapping("x");
+    mapping.add_source(InMemoryColumn("x", values));
+    mapping.add_source(InMemoryColumn("x", {VariantEntry(-first)}));
+    ASSERT_EQ(mapping.histogram().size(), 2u);
+    VariantEntry const& zero = mapping.histogram().begin()->first;
+    EXPECT_EQ(std::signbit(zero.as<double>()), std::signbit(first));
+    EXPECT_EQ(mapping.histogram().begin()->second, 3u);
+  }
+}
+
 TEST(ValueMappingTest, NormalisingMapsToStandardScores) {
   struct Case {
     std::string name;

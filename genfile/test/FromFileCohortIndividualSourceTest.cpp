@@ -329,6 +329,21 @@ TEST(FromFileCohortIndividualSourceTest, FileWithoutSamplesIsValid) {
   EXPECT_EQ(calls, 0);
 }
 
+TEST(FromFileCohortIndividualSourceTest, ColumnValuesAreTheEntriesInSampleOrder) {
+  CohortIndividualSource::UniquePtr source =
+      read_text("ID_1 ID_2 missing Site x\n0 0 0 D C\ns1 t1 0 north 1.5\ns2 t2 NA NA NA\ns3 t3 1 south -2\n");
+  for (std::string const column : {"ID_1", "id_1", "ID_2", "missing", "Site", "site", "x"}) {
+    std::vector<std::pair<std::size_t, VariantEntry>> seen;
+    source->get_column_values(column, [&seen](std::size_t i, VariantEntry const& v) { seen.push_back({i, v}); });
+    ASSERT_EQ(seen.size(), 3u) << column;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_EQ(seen[i].first, i) << column;
+      EXPECT_EQ(seen[i].second, source->get_entry(i, column)) << column;
+    }
+  }
+  EXPECT_THROW(source->get_column_values("nosuch", [](std::size_t, VariantEntry const&) {}), genfile::BadArgumentError);
+}
+
 TEST(FromFileCohortIndividualSourceTest, IdentifierLookUp) {
   std::istringstream stream("ID_1 x\n0 C\ns1 1\ns2 2\ns3 1\n");
   genfile::CategoricalCohortIndividualSource source(stream, "NA");

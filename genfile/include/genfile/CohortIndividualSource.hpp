@@ -20,7 +20,7 @@ public:
   typedef std::unique_ptr<CohortIndividualSource> UniquePtr;
   typedef std::unique_ptr<CohortIndividualSource const> ConstUniquePtr;
   typedef VariantEntry Entry;
-  typedef boost::function<void(std::size_t, VariantEntry)> ColumnValueCallback;
+  typedef boost::function<void(std::size_t, VariantEntry const&)> ColumnValueCallback;
 
   // The role of a column. Each has a one-letter code, used on the type line of
   // a sample file and in printed column specifications.

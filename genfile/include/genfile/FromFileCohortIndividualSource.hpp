@@ -54,6 +54,8 @@ public:
   // case. Throws BadArgumentError for an unknown column or a sample index at or
   // beyond the number of samples.
   Entry get_entry(std::size_t sample_i, std::string const& column_name) const override;
+  // As get_entry for every sample, with the column looked up once.
+  void get_column_values(std::string const& column_name, ColumnValueCallback callback) const override;
   // "file://" and the file name, or "(unknown)" for a stream.
   std::string get_source_spec() const override;
 
