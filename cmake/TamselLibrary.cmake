@@ -16,7 +16,9 @@ function(tamsel_library name)
     set(scope INTERFACE)
   endif()
   # Users of a library see only its include/ folder and include its headers
-  # as <lib>/Name.hpp; src/ is the library's own (and its tests').
+  # as <lib>/<folder>/Name.hpp (a loose one as <lib>/Name.hpp); src/ is the
+  # library's own (and its tests'), whose headers they include by their path
+  # inside src/ (<folder>/Name.hpp).
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
     target_include_directories(${name} ${scope} ${CMAKE_CURRENT_SOURCE_DIR}/include)
   endif()

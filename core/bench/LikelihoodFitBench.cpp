@@ -14,10 +14,10 @@
 #include <Eigen/QR>
 
 #include "../test/LikelihoodFixture.hpp"
-#include "NewMLStoppingCondition.hpp"
-#include "case_control/LogisticRegressionLogLikelihood.hpp"
-#include "case_control/MultinomialRegressionLogLikelihood.hpp"
-#include "find_root_by_newton_raphson.hpp"
+#include "likelihood/NewMLStoppingCondition.hpp"
+#include "likelihood/case_control/LogisticRegressionLogLikelihood.hpp"
+#include "likelihood/case_control/MultinomialRegressionLogLikelihood.hpp"
+#include "likelihood/find_root_by_newton_raphson.hpp"
 
 using namespace likelihood_test;
 using core::case_control::LogLikelihood;

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "MultiplePhenotypeTest.hpp"
-#include "SinglePhenotypeTest.hpp"
+#include "classical/MultiplePhenotypeTest.hpp"
+#include "classical/SinglePhenotypeTest.hpp"
 #include "core/PerSnpData.hpp"
 #include "core/context.hpp"
 #include "core/parameters.hpp"
-#include "genfile/CrossCohortCovariateValueMapping.hpp"
-#include "genfile/VariantEntry.hpp"
+#include "genfile/samples/CrossCohortCovariateValueMapping.hpp"
+#include "genfile/values/VariantEntry.hpp"
 
 namespace classical_test {
 

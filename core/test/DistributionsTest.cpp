@@ -1,4 +1,4 @@
-#include "distributions.hpp"
+#include "numerics/distributions.hpp"
 
 #include <cmath>
 #include <limits>

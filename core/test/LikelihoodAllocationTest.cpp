@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "LikelihoodFixture.hpp"
-#include "case_control/LogisticRegressionLogLikelihood.hpp"
-#include "case_control/MultinomialRegressionLogLikelihood.hpp"
-#include "case_control/NormalWeightedLogLikelihood.hpp"
+#include "likelihood/case_control/LogisticRegressionLogLikelihood.hpp"
+#include "likelihood/case_control/MultinomialRegressionLogLikelihood.hpp"
+#include "likelihood/case_control/NormalWeightedLogLikelihood.hpp"
 
 namespace {
 long allocations = 0;

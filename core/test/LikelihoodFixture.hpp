@@ -12,8 +12,8 @@
 
 #include <Eigen/Core>
 
-#include "SampleRange.hpp"
-#include "case_control/RegressionDesign.hpp"
+#include "likelihood/SampleRange.hpp"
+#include "likelihood/case_control/RegressionDesign.hpp"
 
 namespace likelihood_test {
 

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "LikelihoodFixture.hpp"
-#include "case_control/LogisticRegressionLogLikelihood.hpp"
-#include "case_control/MultinomialRegressionLogLikelihood.hpp"
-#include "case_control/NormalWeightedLogLikelihood.hpp"
 #include "genfile/Error.hpp"
+#include "likelihood/case_control/LogisticRegressionLogLikelihood.hpp"
+#include "likelihood/case_control/MultinomialRegressionLogLikelihood.hpp"
+#include "likelihood/case_control/NormalWeightedLogLikelihood.hpp"
 
 using namespace likelihood_test;
 using core::case_control::LogisticRegressionLogLikelihood;

@@ -1,4 +1,4 @@
-#include "logistic_kernel.hpp"
+#include "numerics/logistic_kernel.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // the value alone equals the value with the derivatives, and that both
 // builds agree bit for bit, over ranges that end inside a group of four
 // and with a sample whose mixture is evaluated in log space.
-#include "logistic_mixture_kernel.hpp"
+#include "likelihood/case_control/logistic_mixture_kernel.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "logistic_kernel.hpp"
+#include "numerics/logistic_kernel.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "logistic.hpp"
-#include "missing_data_likelihood.hpp"
+#include "classical/missing_data_likelihood.hpp"
+#include "numerics/logistic.hpp"
 
 namespace {
 

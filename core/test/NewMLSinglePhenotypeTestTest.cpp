@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "LikelihoodFixture.hpp"
-#include "NewMLSinglePhenotypeTest.hpp"
-#include "case_control/LogisticRegressionLogLikelihood.hpp"
-#include "case_control/NormalWeightedLogLikelihood.hpp"
 #include "genfile/Error.hpp"
+#include "likelihood/NewMLSinglePhenotypeTest.hpp"
+#include "likelihood/case_control/LogisticRegressionLogLikelihood.hpp"
+#include "likelihood/case_control/NormalWeightedLogLikelihood.hpp"
 
 using namespace likelihood_test;
 using core::NewMLSinglePhenotypeTest;

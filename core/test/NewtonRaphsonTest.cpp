@@ -11,13 +11,13 @@
 #include <Eigen/QR>
 
 #include "LikelihoodFixture.hpp"
-#include "NewMLStoppingCondition.hpp"
 #include "appcontext/OstreamTee.hpp"
-#include "case_control/LogisticRegressionLogLikelihood.hpp"
-#include "case_control/MultinomialRegressionLogLikelihood.hpp"
-#include "case_control/NormalWeightedLogLikelihood.hpp"
-#include "find_root_by_newton_raphson.hpp"
 #include "genfile/Error.hpp"
+#include "likelihood/NewMLStoppingCondition.hpp"
+#include "likelihood/case_control/LogisticRegressionLogLikelihood.hpp"
+#include "likelihood/case_control/MultinomialRegressionLogLikelihood.hpp"
+#include "likelihood/case_control/NormalWeightedLogLikelihood.hpp"
+#include "likelihood/find_root_by_newton_raphson.hpp"
 
 using namespace likelihood_test;
 using core::case_control::LogisticRegressionLogLikelihood;

@@ -1,11 +1,11 @@
-#include "case_control/NormalWeightedLogLikelihood.hpp"
+#include "likelihood/case_control/NormalWeightedLogLikelihood.hpp"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "LikelihoodFixture.hpp"
-#include "case_control/LogisticRegressionLogLikelihood.hpp"
+#include "likelihood/case_control/LogisticRegressionLogLikelihood.hpp"
 
 using namespace likelihood_test;
 using core::case_control::LogisticRegressionLogLikelihood;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "GenotypeCountComputation.hpp"
-#include "InfoMeasureComputation.hpp"
+#include "likelihood/GenotypeCountComputation.hpp"
+#include "likelihood/InfoMeasureComputation.hpp"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "PerVariantComputationManager.hpp"
 #include "core/PerSnpData.hpp"
 #include "core/context.hpp"
 #include "core/parameters.hpp"
 #include "genfile/Error.hpp"
+#include "likelihood/PerVariantComputationManager.hpp"
 
 namespace {
 

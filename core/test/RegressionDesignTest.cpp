@@ -1,4 +1,4 @@
-#include "case_control/RegressionDesign.hpp"
+#include "likelihood/case_control/RegressionDesign.hpp"
 
 #include <cmath>
 #include <sstream>

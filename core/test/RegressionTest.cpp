@@ -1,4 +1,4 @@
-#include "regression.hpp"
+#include "classical/regression.hpp"
 
 #include <cmath>
 #include <vector>
@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <Eigen/Dense>
 
-#include "ModelFitError.hpp"
+#include "classical/ModelFitError.hpp"
 #include "genfile/Error.hpp"
 
 namespace {

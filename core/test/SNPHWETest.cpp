@@ -1,4 +1,4 @@
-#include "SNPHWE.hpp"
+#include "classical/SNPHWE.hpp"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
-#include "SampleRange.hpp"
+#include "likelihood/SampleRange.hpp"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "SampleStratification.hpp"
+#include "likelihood/SampleStratification.hpp"
 
 namespace {
 

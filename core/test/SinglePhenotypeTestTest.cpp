@@ -6,7 +6,7 @@
 #include <Eigen/Dense>
 
 #include "ClassicalTestFixture.hpp"
-#include "distributions.hpp"
+#include "numerics/distributions.hpp"
 
 using namespace classical_test;
 

@@ -1,4 +1,4 @@
-#include "summary_measures.hpp"
+#include "classical/summary_measures.hpp"
 
 #include <cmath>
 #include <vector>

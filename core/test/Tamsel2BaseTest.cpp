@@ -4,9 +4,9 @@
 
 #include "ClassicalTestFixture.hpp"
 #include "LimitExceededError.hpp"
-#include "ModelFitError.hpp"
-#include "SNPHWE.hpp"
-#include "Tamsel2Base.hpp"
+#include "classical/ModelFitError.hpp"
+#include "classical/SNPHWE.hpp"
+#include "classical/Tamsel2Base.hpp"
 
 using namespace classical_test;
 

@@ -15,7 +15,7 @@
 #include "core/context.hpp"
 #include "core/parameters.hpp"
 #include "genfile/Error.hpp"
-#include "genfile/VariantDataReader.hpp"
+#include "genfile/sources/VariantDataReader.hpp"
 
 namespace {
 

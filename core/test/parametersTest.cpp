@@ -11,7 +11,7 @@
 #include "appcontext/HaltProgramWithReturnCode.hpp"
 #include "appcontext/OptionProcessingException.hpp"
 #include "genfile/Error.hpp"
-#include "genfile/SNPIdentifyingDataTest.hpp"
+#include "genfile/variant_tests/SNPIdentifyingDataTest.hpp"
 
 namespace {
 typedef std::vector<std::string> Strings;

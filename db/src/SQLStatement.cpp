@@ -2,8 +2,8 @@
 
 #include <boost/variant/get.hpp>
 
-#include "genfile/VariantEntry.hpp"
 #include "genfile/string_utils/slice.hpp"
+#include "genfile/values/VariantEntry.hpp"
 
 namespace db {
 SQLStatement& SQLStatement::bind(std::size_t i, char const* text) {

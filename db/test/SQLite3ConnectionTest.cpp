@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "genfile/VariantEntry.hpp"
 #include "genfile/string_utils/slice.hpp"
+#include "genfile/values/VariantEntry.hpp"
 
 namespace {
 using test_support::query_database;

@@ -9,9 +9,9 @@
 
 #include <Eigen/Core>
 
-#include "genfile/GenFileSNPDataSource.hpp"
-#include "genfile/SNPIdentifyingData.hpp"
-#include "genfile/file_utils.hpp"
+#include "genfile/gen/GenFileSNPDataSource.hpp"
+#include "genfile/io/file_utils.hpp"
+#include "genfile/values/SNPIdentifyingData.hpp"
 #include "genfile/vcf/GenotypeSetter.hpp"
 
 namespace {

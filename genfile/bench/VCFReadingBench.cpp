@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "bgen_writing.hpp"
-#include "genfile/BGenFileSNPDataSource.hpp"
-#include "genfile/GenFileSNPDataSource.hpp"
-#include "genfile/SNPIdentifyingData.hpp"
-#include "genfile/VCFFormatSNPDataSource.hpp"
-#include "genfile/file_utils.hpp"
+#include "genfile/bgen/BGenFileSNPDataSource.hpp"
+#include "genfile/gen/GenFileSNPDataSource.hpp"
+#include "genfile/io/file_utils.hpp"
+#include "genfile/values/SNPIdentifyingData.hpp"
 #include "genfile/vcf/GenotypeSetter.hpp"
+#include "genfile/vcf/VCFFormatSNPDataSource.hpp"
 
 namespace {
 

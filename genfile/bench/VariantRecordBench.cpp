@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "genfile/Chromosome.hpp"
-#include "genfile/GenomePosition.hpp"
-#include "genfile/SNPIdentifyingData2.hpp"
+#include "genfile/values/Chromosome.hpp"
+#include "genfile/values/GenomePosition.hpp"
+#include "genfile/values/SNPIdentifyingData2.hpp"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "bgen_writing.hpp"
-#include "genfile/BGenFileSNPDataSource.hpp"
-#include "genfile/VariantDataReader.hpp"
+#include "genfile/bgen/BGenFileSNPDataSource.hpp"
 #include "genfile/bgen/bgen.hpp"
+#include "genfile/sources/VariantDataReader.hpp"
 #include "genfile/vcf/GenotypeSetter.hpp"
 
 namespace {

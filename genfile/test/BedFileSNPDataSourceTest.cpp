@@ -1,4 +1,4 @@
-#include "genfile/BedFileSNPDataSource.hpp"
+#include "genfile/bed/BedFileSNPDataSource.hpp"
 
 #include <gtest/gtest.h>
 

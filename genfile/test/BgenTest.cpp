@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "GenotypeFileTestSupport.hpp"
-#include "genfile/BGenFileSNPDataSource.hpp"
 #include "genfile/Error.hpp"
-#include "genfile/SNPDataSource.hpp"
-#include "genfile/SNPIdentifyingData.hpp"
-#include "genfile/VariantDataReader.hpp"
+#include "genfile/bgen/BGenFileSNPDataSource.hpp"
 #include "genfile/bgen/bgen.hpp"
+#include "genfile/sources/SNPDataSource.hpp"
+#include "genfile/sources/VariantDataReader.hpp"
+#include "genfile/values/SNPIdentifyingData.hpp"
 #include "genfile/vcf/GenotypeSetter.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "genfile/BrindleHaplotypesSNPDataSource.hpp"
+#include "genfile/haplotypes/BrindleHaplotypesSNPDataSource.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "GenotypeFileTestSupport.hpp"
-#include "genfile/SNPDataSource.hpp"
-#include "genfile/SNPDataSourceChain.hpp"
+#include "genfile/sources/SNPDataSource.hpp"
+#include "genfile/sources/SNPDataSourceChain.hpp"
 #include "genfile/wildcard/FilenameMatch.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "genfile/Chromosome.hpp"
+#include "genfile/values/Chromosome.hpp"
 
 #include <gtest/gtest.h>
 

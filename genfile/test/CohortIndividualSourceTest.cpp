@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "genfile/CohortIndividualSource.hpp"
 #include "genfile/Error.hpp"
+#include "genfile/samples/CohortIndividualSource.hpp"
 #include "genfile/string_utils.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "genfile/CorribHaplotypesSNPDataSource.hpp"
+#include "genfile/haplotypes/CorribHaplotypesSNPDataSource.hpp"
 
 #include <gtest/gtest.h>
 

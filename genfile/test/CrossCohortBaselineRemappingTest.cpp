@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "InMemoryColumn.hpp"
-#include "genfile/CategoricalCrossCohortCovariateValueMapping.hpp"
-#include "genfile/CohortIndividualSource.hpp"
-#include "genfile/CrossCohortBaselineRemapping.hpp"
 #include "genfile/Error.hpp"
+#include "genfile/samples/CategoricalCrossCohortCovariateValueMapping.hpp"
+#include "genfile/samples/CohortIndividualSource.hpp"
+#include "genfile/samples/CrossCohortBaselineRemapping.hpp"
 
 namespace {
 

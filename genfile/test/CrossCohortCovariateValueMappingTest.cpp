@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "InMemoryColumn.hpp"
-#include "genfile/CategoricalCrossCohortCovariateValueMapping.hpp"
-#include "genfile/ContinuousVariableCrossCohortCovariateValueMapping.hpp"
-#include "genfile/CrossCohortCovariateValueMapping.hpp"
 #include "genfile/Error.hpp"
-#include "genfile/NormalisingCrossCohortCovariateValueMapping.hpp"
-#include "genfile/QuantileNormalisingCrossCohortCovariateValueMapping.hpp"
+#include "genfile/samples/CategoricalCrossCohortCovariateValueMapping.hpp"
+#include "genfile/samples/ContinuousVariableCrossCohortCovariateValueMapping.hpp"
+#include "genfile/samples/CrossCohortCovariateValueMapping.hpp"
+#include "genfile/samples/NormalisingCrossCohortCovariateValueMapping.hpp"
+#include "genfile/samples/QuantileNormalisingCrossCohortCovariateValueMapping.hpp"
 
 namespace {
 

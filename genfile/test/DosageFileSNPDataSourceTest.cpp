@@ -1,4 +1,4 @@
-#include "genfile/DosageFileSNPDataSource.hpp"
+#include "genfile/dosage/DosageFileSNPDataSource.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "genfile/file_utils.hpp"
+#include "genfile/io/file_utils.hpp"
 #include "test_support/full_device.hpp"
 
 #include <gtest/gtest.h>

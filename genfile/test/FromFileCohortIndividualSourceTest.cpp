@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "genfile/CategoricalCohortIndividualSource.hpp"
-#include "genfile/CohortIndividualSource.hpp"
 #include "genfile/Error.hpp"
-#include "genfile/FromFileCohortIndividualSource.hpp"
-#include "genfile/TraditionalStrictCohortIndividualSource.hpp"
+#include "genfile/samples/CategoricalCohortIndividualSource.hpp"
+#include "genfile/samples/CohortIndividualSource.hpp"
+#include "genfile/samples/FromFileCohortIndividualSource.hpp"
+#include "genfile/samples/TraditionalStrictCohortIndividualSource.hpp"
 
 namespace {
 

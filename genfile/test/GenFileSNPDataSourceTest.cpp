@@ -1,4 +1,4 @@
-#include "genfile/GenFileSNPDataSource.hpp"
+#include "genfile/gen/GenFileSNPDataSource.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "genfile/Error.hpp"
-#include "genfile/ValueSetter.hpp"
-#include "genfile/file_utils.hpp"
+#include "genfile/io/file_utils.hpp"
+#include "genfile/sources/ValueSetter.hpp"
 
 namespace {
 

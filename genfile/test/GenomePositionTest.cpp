@@ -1,4 +1,4 @@
-#include "genfile/GenomePosition.hpp"
+#include "genfile/values/GenomePosition.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "genfile/Error.hpp"
-#include "genfile/GenomePositionRange.hpp"
 #include "genfile/string_utils/StringConversionError.hpp"
 #include "genfile/string_utils/conversion.hpp"
+#include "genfile/values/GenomePositionRange.hpp"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "genfile/Error.hpp"
-#include "genfile/SNPDataSource.hpp"
-#include "genfile/SNPIdentifyingData.hpp"
 #include "genfile/bgen/BGenError.hpp"
-#include "genfile/file_utils.hpp"
+#include "genfile/io/file_utils.hpp"
+#include "genfile/sources/SNPDataSource.hpp"
+#include "genfile/values/SNPIdentifyingData.hpp"
 #include "genfile/vcf/GenotypeSetter.hpp"
 
 namespace genfile {

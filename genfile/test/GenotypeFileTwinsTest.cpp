@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "GenotypeFileTestSupport.hpp"
-#include "genfile/CorribHaplotypesSNPDataSource.hpp"
 #include "genfile/Error.hpp"
-#include "genfile/GenFileSNPDataSource.hpp"
-#include "genfile/SNPDataSource.hpp"
-#include "genfile/SNPDataSourceChain.hpp"
+#include "genfile/gen/GenFileSNPDataSource.hpp"
+#include "genfile/haplotypes/CorribHaplotypesSNPDataSource.hpp"
+#include "genfile/sources/SNPDataSource.hpp"
+#include "genfile/sources/SNPDataSourceChain.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "genfile/Error.hpp"
-#include "genfile/GenotypeSetter.hpp"
-#include "genfile/ValueSetter.hpp"
+#include "genfile/sources/GenotypeSetter.hpp"
+#include "genfile/sources/ValueSetter.hpp"
 
 namespace {
 

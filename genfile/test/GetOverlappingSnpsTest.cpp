@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "genfile/get_list_of_snps_in_source.hpp"
+#include "genfile/sources/get_list_of_snps_in_source.hpp"
 
 namespace {
 

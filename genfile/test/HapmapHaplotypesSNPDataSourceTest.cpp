@@ -1,4 +1,4 @@
-#include "genfile/HapmapHaplotypesSNPDataSource.hpp"
+#include "genfile/haplotypes/HapmapHaplotypesSNPDataSource.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "GenotypeFileTestSupport.hpp"
 #include "genfile/Error.hpp"
-#include "genfile/SNPDataSourceChain.hpp"
+#include "genfile/sources/SNPDataSourceChain.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "genfile/CohortIndividualSource.hpp"
 #include "genfile/Error.hpp"
+#include "genfile/samples/CohortIndividualSource.hpp"
 
 namespace genfile {
 namespace test {

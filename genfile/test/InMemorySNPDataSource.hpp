@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "genfile/IdentifyingDataCachingSNPDataSource.hpp"
-#include "genfile/SNPIdentifyingData.hpp"
+#include "genfile/sources/IdentifyingDataCachingSNPDataSource.hpp"
+#include "genfile/values/SNPIdentifyingData.hpp"
 
 namespace genfile {
 namespace test {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "GenotypeFileTestSupport.hpp"
-#include "genfile/SNPDataSource.hpp"
-#include "genfile/SNPIdentifyingData.hpp"
+#include "genfile/sources/SNPDataSource.hpp"
+#include "genfile/values/SNPIdentifyingData.hpp"
 
 namespace {
 

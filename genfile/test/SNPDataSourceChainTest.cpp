@@ -1,4 +1,4 @@
-#include "genfile/SNPDataSourceChain.hpp"
+#include "genfile/sources/SNPDataSourceChain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 
 #include "InMemorySNPDataSource.hpp"
 #include "genfile/Error.hpp"
-#include "genfile/SNPIDMatchesTest.hpp"
-#include "genfile/SNPIdentifyingDataFilteringSNPDataSource.hpp"
-#include "genfile/SampleFilteringSNPDataSource.hpp"
-#include "genfile/file_utils.hpp"
+#include "genfile/io/file_utils.hpp"
+#include "genfile/sources/SNPIdentifyingDataFilteringSNPDataSource.hpp"
+#include "genfile/sources/SampleFilteringSNPDataSource.hpp"
+#include "genfile/variant_tests/SNPIDMatchesTest.hpp"
 #include "genfile/wildcard/wildcard.hpp"
 
 namespace {

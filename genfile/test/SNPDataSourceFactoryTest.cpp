@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "genfile/BedFileSNPDataSource.hpp"
-#include "genfile/BrindleHaplotypesSNPDataSource.hpp"
-#include "genfile/CorribHaplotypesSNPDataSource.hpp"
-#include "genfile/DosageFileSNPDataSource.hpp"
 #include "genfile/Error.hpp"
-#include "genfile/GenFileSNPDataSource.hpp"
-#include "genfile/HapmapHaplotypesSNPDataSource.hpp"
-#include "genfile/SNPDataSource.hpp"
-#include "genfile/VCFFormatSNPDataSource.hpp"
-#include "genfile/file_utils.hpp"
-#include "genfile/uniformise.hpp"
+#include "genfile/bed/BedFileSNPDataSource.hpp"
+#include "genfile/dosage/DosageFileSNPDataSource.hpp"
+#include "genfile/gen/GenFileSNPDataSource.hpp"
+#include "genfile/haplotypes/BrindleHaplotypesSNPDataSource.hpp"
+#include "genfile/haplotypes/CorribHaplotypesSNPDataSource.hpp"
+#include "genfile/haplotypes/HapmapHaplotypesSNPDataSource.hpp"
+#include "genfile/io/file_utils.hpp"
+#include "genfile/sources/SNPDataSource.hpp"
+#include "genfile/sources/uniformise.hpp"
+#include "genfile/vcf/VCFFormatSNPDataSource.hpp"
 
 namespace {
 

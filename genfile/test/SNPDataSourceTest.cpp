@@ -1,4 +1,4 @@
-#include "genfile/SNPDataSource.hpp"
+#include "genfile/sources/SNPDataSource.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "InMemorySNPDataSource.hpp"
 #include "genfile/Error.hpp"
-#include "genfile/ValueSetter.hpp"
-#include "genfile/get_list_of_snps_in_source.hpp"
+#include "genfile/sources/ValueSetter.hpp"
+#include "genfile/sources/get_list_of_snps_in_source.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "genfile/SNPIdentifyingData2.hpp"
+#include "genfile/values/SNPIdentifyingData2.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "genfile/Error.hpp"
-#include "genfile/SNPIdentifyingData.hpp"
+#include "genfile/values/SNPIdentifyingData.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "genfile/SNPIdentifyingDataFilteringSNPDataSource.hpp"
+#include "genfile/sources/SNPIdentifyingDataFilteringSNPDataSource.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "InMemorySNPDataSource.hpp"
-#include "genfile/SNPIDMatchesTest.hpp"
-#include "genfile/SNPIdentifyingDataTestConjunction.hpp"
-#include "genfile/SNPIdentifyingDataTestDisjunction.hpp"
-#include "genfile/ValueSetter.hpp"
+#include "genfile/sources/ValueSetter.hpp"
+#include "genfile/variant_tests/SNPIDMatchesTest.hpp"
+#include "genfile/variant_tests/SNPIdentifyingDataTestConjunction.hpp"
+#include "genfile/variant_tests/SNPIdentifyingDataTestDisjunction.hpp"
 
 namespace {
 

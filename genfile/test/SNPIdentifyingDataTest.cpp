@@ -1,4 +1,4 @@
-#include "genfile/SNPIdentifyingData.hpp"
+#include "genfile/values/SNPIdentifyingData.hpp"
 
 #include <gtest/gtest.h>
 

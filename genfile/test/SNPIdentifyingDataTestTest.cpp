@@ -1,4 +1,4 @@
-#include "genfile/SNPIdentifyingDataTest.hpp"
+#include "genfile/variant_tests/SNPIdentifyingDataTest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "genfile/Error.hpp"
-#include "genfile/SNPIDFieldsInListTest.hpp"
-#include "genfile/SNPIDMatchesTest.hpp"
-#include "genfile/SNPIdentifyingDataTestConjunction.hpp"
-#include "genfile/SNPIdentifyingDataTestDisjunction.hpp"
-#include "genfile/SNPIdentifyingDataTestNegation.hpp"
-#include "genfile/SNPInSetTest.hpp"
-#include "genfile/SNPPositionInRangeTest.hpp"
+#include "genfile/variant_tests/SNPIDFieldsInListTest.hpp"
+#include "genfile/variant_tests/SNPIDMatchesTest.hpp"
+#include "genfile/variant_tests/SNPIdentifyingDataTestConjunction.hpp"
+#include "genfile/variant_tests/SNPIdentifyingDataTestDisjunction.hpp"
+#include "genfile/variant_tests/SNPIdentifyingDataTestNegation.hpp"
+#include "genfile/variant_tests/SNPInSetTest.hpp"
+#include "genfile/variant_tests/SNPPositionInRangeTest.hpp"
 
 namespace {
 

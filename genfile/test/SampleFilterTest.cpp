@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "genfile/Chromosome.hpp"
-#include "genfile/CohortIndividualSource.hpp"
 #include "genfile/Error.hpp"
-#include "genfile/SampleFilter.hpp"
-#include "genfile/SampleFilterConjunction.hpp"
-#include "genfile/SampleFilterDisjunction.hpp"
-#include "genfile/SampleFilterNegation.hpp"
-#include "genfile/SampleFilteringCohortIndividualSource.hpp"
-#include "genfile/VariableInSetSampleFilter.hpp"
-#include "genfile/VariableNotInSetSampleFilter.hpp"
+#include "genfile/samples/CohortIndividualSource.hpp"
+#include "genfile/samples/SampleFilter.hpp"
+#include "genfile/samples/SampleFilterConjunction.hpp"
+#include "genfile/samples/SampleFilterDisjunction.hpp"
+#include "genfile/samples/SampleFilterNegation.hpp"
+#include "genfile/samples/SampleFilteringCohortIndividualSource.hpp"
+#include "genfile/samples/VariableInSetSampleFilter.hpp"
+#include "genfile/samples/VariableNotInSetSampleFilter.hpp"
 #include "genfile/string_utils.hpp"
+#include "genfile/values/Chromosome.hpp"
 
 namespace {
 

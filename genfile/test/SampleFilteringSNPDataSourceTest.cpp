@@ -1,4 +1,4 @@
-#include "genfile/SampleFilteringSNPDataSource.hpp"
+#include "genfile/sources/SampleFilteringSNPDataSource.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "InMemorySNPDataSource.hpp"
-#include "genfile/ValueSetter.hpp"
+#include "genfile/sources/ValueSetter.hpp"
 
 namespace {
 

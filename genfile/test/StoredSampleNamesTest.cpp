@@ -1,4 +1,4 @@
-#include "genfile/StoredSampleNames.hpp"
+#include "genfile/sources/StoredSampleNames.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "GenotypeFileTestSupport.hpp"
-#include "genfile/SNPDataSource.hpp"
+#include "genfile/sources/SNPDataSource.hpp"
 
 namespace {
 using genfile::StoredSampleNames;

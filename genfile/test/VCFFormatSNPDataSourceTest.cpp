@@ -1,4 +1,4 @@
-#include "genfile/VCFFormatSNPDataSource.hpp"
+#include "genfile/vcf/VCFFormatSNPDataSource.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 
 #include "RecordingEntriesSetter.hpp"
 #include "genfile/Error.hpp"
-#include "genfile/GenFileSNPDataSource.hpp"
-#include "genfile/SNPIdentifyingData.hpp"
-#include "genfile/file_utils.hpp"
+#include "genfile/gen/GenFileSNPDataSource.hpp"
+#include "genfile/io/file_utils.hpp"
+#include "genfile/values/SNPIdentifyingData.hpp"
 #include "genfile/vcf/GenotypeSetter.hpp"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "genfile/Error.hpp"
-#include "genfile/SNPIdentifyingData.hpp"
-#include "genfile/VCFFormatSNPDataSource.hpp"
+#include "genfile/values/SNPIdentifyingData.hpp"
+#include "genfile/vcf/VCFFormatSNPDataSource.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "genfile/VariantEntry.hpp"
+#include "genfile/values/VariantEntry.hpp"
 
 #include <gtest/gtest.h>
 

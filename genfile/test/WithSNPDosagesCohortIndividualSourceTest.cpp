@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "InMemorySNPDataSource.hpp"
-#include "genfile/CohortIndividualSource.hpp"
 #include "genfile/Error.hpp"
-#include "genfile/SNPDosageSpec.hpp"
-#include "genfile/WithSNPDosagesCohortIndividualSource.hpp"
+#include "genfile/samples/CohortIndividualSource.hpp"
+#include "genfile/samples/SNPDosageSpec.hpp"
+#include "genfile/samples/WithSNPDosagesCohortIndividualSource.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "genfile/Error.hpp"
-#include "genfile/file_utils.hpp"
+#include "genfile/io/file_utils.hpp"
 
 namespace statfile {
 namespace impl {

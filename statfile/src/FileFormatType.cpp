@@ -1,7 +1,7 @@
 #include "statfile/FileFormatType.hpp"
 
-#include "genfile/CompressionType.hpp"
-#include "genfile/file_utils.hpp"
+#include "genfile/io/CompressionType.hpp"
+#include "genfile/io/file_utils.hpp"
 
 namespace statfile {
 FileFormatType get_file_format_type_indicated_by_filename(std::string const& filename) {

@@ -10,7 +10,7 @@
 
 #include <Eigen/Core>
 
-#include "genfile/SNPIdentifyingData2.hpp"
+#include "genfile/values/SNPIdentifyingData2.hpp"
 
 namespace core {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "genfile/VariantEntry.hpp"
+#include "genfile/values/VariantEntry.hpp"
 
 namespace core {
 

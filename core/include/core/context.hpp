@@ -21,14 +21,14 @@
 
 #include "core/PerSnpData.hpp"
 #include "core/PerVariantTestComponent.hpp"
-#include "genfile/CohortIndividualSource.hpp"
-#include "genfile/CompoundSampleFilter.hpp"
-#include "genfile/CrossCohortCovariateValueMapping.hpp"
-#include "genfile/GenomePositionRange.hpp"
-#include "genfile/SNPDataSource.hpp"
-#include "genfile/SNPDosageSpec.hpp"
-#include "genfile/SNPIdentifyingData.hpp"
-#include "genfile/SNPIdentifyingDataTest.hpp"
+#include "genfile/samples/CohortIndividualSource.hpp"
+#include "genfile/samples/CompoundSampleFilter.hpp"
+#include "genfile/samples/CrossCohortCovariateValueMapping.hpp"
+#include "genfile/samples/SNPDosageSpec.hpp"
+#include "genfile/sources/SNPDataSource.hpp"
+#include "genfile/values/GenomePositionRange.hpp"
+#include "genfile/values/SNPIdentifyingData.hpp"
+#include "genfile/variant_tests/SNPIdentifyingDataTest.hpp"
 #include "kelso/Storage.hpp"
 
 namespace core {

@@ -15,7 +15,7 @@
 #include "appcontext/OstreamTee.hpp"
 #include "appcontext/program_version.hpp"
 #include "core/Method.hpp"
-#include "genfile/SNPDosageSpec.hpp"
+#include "genfile/samples/SNPDosageSpec.hpp"
 #include "kelso/Storage.hpp"
 
 namespace core {

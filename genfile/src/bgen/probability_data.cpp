@@ -13,8 +13,8 @@
 
 #include <Eigen/Core>
 
-#include "genfile/VariantDataReader.hpp"
 #include "genfile/bgen/bgen.hpp"
+#include "genfile/sources/VariantDataReader.hpp"
 #include "genfile/vcf/GenotypeSetter.hpp"
 
 #include "bgen/read_helpers.hpp"

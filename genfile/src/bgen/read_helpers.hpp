@@ -11,7 +11,7 @@
 #include <string>
 
 #include "genfile/bgen/bgen.hpp"
-#include "genfile/endianness_utils.hpp"
+#include "genfile/io/endianness_utils.hpp"
 
 namespace genfile {
 namespace bgen {

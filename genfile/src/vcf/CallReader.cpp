@@ -4,11 +4,11 @@
 #include <numeric>
 #include <set>
 #include <string>
+#include "check.hpp"
 #include "genfile/Error.hpp"
 #include "genfile/string_utils/conversion.hpp"
 #include "genfile/string_utils/string_utils.hpp"
 #include "genfile/vcf/GenotypeSetter.hpp"
-#include "impl/check.hpp"
 
 namespace genfile {
 namespace vcf {

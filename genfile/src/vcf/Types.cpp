@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include "check.hpp"
 #include "genfile/Error.hpp"
 #include "genfile/string_utils/conversion.hpp"
-#include "impl/check.hpp"
 
 namespace genfile {
 namespace vcf {

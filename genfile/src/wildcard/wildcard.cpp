@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 #include <vector>
-#include "genfile/Chromosome.hpp"
 #include "genfile/Error.hpp"
+#include "genfile/values/Chromosome.hpp"
 #include "genfile/wildcard/FilenameMatch.hpp"
 
 namespace genfile {

@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "genfile/SNPIdentifyingData2.hpp"
-#include "genfile/VariantEntry.hpp"
+#include "genfile/values/SNPIdentifyingData2.hpp"
+#include "genfile/values/VariantEntry.hpp"
 #include "kelso/Storage.hpp"
 
 namespace kelso {

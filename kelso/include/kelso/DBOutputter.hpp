@@ -13,8 +13,8 @@
 #include <boost/optional.hpp>
 
 #include "db/Connection.hpp"
-#include "genfile/SNPIdentifyingData2.hpp"
-#include "genfile/VariantEntry.hpp"
+#include "genfile/values/SNPIdentifyingData2.hpp"
+#include "genfile/values/VariantEntry.hpp"
 #include "kelso/Metadata.hpp"
 
 namespace kelso {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "genfile/Chromosome.hpp"
-#include "genfile/GenomePosition.hpp"
-#include "genfile/MissingValue.hpp"
 #include "genfile/string_utils/slice.hpp"
+#include "genfile/values/Chromosome.hpp"
+#include "genfile/values/GenomePosition.hpp"
+#include "genfile/values/MissingValue.hpp"
 #include "statfile/StatSink.hpp"
 
 namespace statfile {

@@ -11,7 +11,7 @@
 #include <istream>
 #include <string>
 #include <vector>
-#include "genfile/Chromosome.hpp"
+#include "genfile/values/Chromosome.hpp"
 
 namespace genfile {
 namespace gen {

@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "genfile/OrderType.hpp"
 #include "genfile/string_utils/slice.hpp"
+#include "genfile/values/OrderType.hpp"
 #include "genfile/vcf/PerSampleEntriesSetter.hpp"
 #include "genfile/vcf/Types.hpp"
 

@@ -4,8 +4,8 @@
 #define GENFILE_VCF_ENTRIESSETTER_HPP
 
 #include <cstddef>
-#include "genfile/OrderType.hpp"
-#include "genfile/ValueType.hpp"
+#include "genfile/values/OrderType.hpp"
+#include "genfile/values/ValueType.hpp"
 #include "genfile/vcf/EntrySetter.hpp"
 
 namespace genfile {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 #include <string>
-#include "genfile/MissingValue.hpp"
+#include "genfile/values/MissingValue.hpp"
 
 namespace genfile {
 namespace vcf {

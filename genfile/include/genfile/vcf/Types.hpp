@@ -16,8 +16,8 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "genfile/ValueType.hpp"
 #include "genfile/string_utils/slice.hpp"
+#include "genfile/values/ValueType.hpp"
 #include "genfile/vcf/EntriesSetter.hpp"
 
 namespace genfile {

@@ -1,0 +1,644 @@
+#include "classical/SinglePhenotypeTest.hpp"
+
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <type_traits>
+#include <vector>
+
+#include <newmat/newmat.h>
+
+#include "classical/ModelFitError.hpp"
+#include "core/Method.hpp"
+#include "core/PerSnpData.hpp"
+#include "core/RiskModel.hpp"
+#include "core/context.hpp"
+#include "core/parameters.hpp"
+#include "genfile/Error.hpp"
+#include "genfile/string_utils/conversion.hpp"
+#include "internal_check.hpp"
+#include "numerics/distributions.hpp"
+
+namespace core {
+
+namespace impl {
+namespace {
+void check(bool condition, char const* text) {
+  check_invariant(condition, "core/src/classical/SinglePhenotypeTest.cpp", text);
+}
+
+}  // namespace
+}  // namespace impl
+
+SinglePhenotypeTest::SinglePhenotypeTest(core::context& context_) : Tamsel2Base(context_) {}
+
+double SinglePhenotypeTest::checked_chdtrc(double df, double x) {
+  if (x < 0) {
+    throw genfile::BadArgumentError("checked_chdtrc()", "x", "");
+  }
+  if (df < 1) {
+    throw genfile::BadArgumentError("checked_chdtrc()", "df", "");
+  }
+  return chdtrc(df, x);
+}
+
+double SinglePhenotypeTest::likelihood_ratio_pvalue(double statistic, int df, double tolerance,
+                                                    std::string const& caller) {
+  // A statistic that is not a number must not pass as 0, which would read
+  // as a p-value of 1.
+  if (!std::isfinite(statistic)) {
+    throw ModelFitError(caller, "Test statistic is not a finite number");
+  }
+  if (statistic < -tolerance) {
+    throw ModelFitError(caller, "Null is more likely than alternative.");
+  }
+  return checked_chdtrc(df, statistic < 0 ? 0.0 : statistic);
+}
+
+std::string SinglePhenotypeTest::get_summary(std::string const& prefix) const {
+  return prefix + "SinglePhenotypeTest\n";
+}
+
+void SinglePhenotypeTest::test_impl(PerSnpData& snp) {
+  int const pheno_num = phenotype_index;
+  impl::check(mpheno_nums.size() <= 1, "mpheno_nums.size() <= 1");
+  impl::check(pheno_num < int(phenotype_types.size()), "pheno_num < int( phenotype_types.size())");
+
+  create_matrices(snp, pheno_num);
+  snp.average_maximum_posterior_call = calc_certainty(number_of_samples, design_probability_sums);
+  snp.info = calc_info(design_probability_sums);
+  if (params.hwe) {
+    hwe_test(snp);
+  }
+  if (params.pheno == "NULL" || pheno_num < 0) {
+    return;
+  }
+  if (phenotype_types[std::size_t(pheno_num)] == "B") {
+    odds_ratios(snp, 0);
+  }
+  for (std::size_t j = 0; j < params.frequentist.size(); ++j) {
+    run_frequentist_model(snp, j, params.frequentist[j]);
+  }
+  for (std::size_t i = 0; i < params.bayesian.size(); ++i) {
+    run_bayesian_model(snp, i, params.bayesian[i]);
+  }
+}
+
+void SinglePhenotypeTest::run_frequentist_model(PerSnpData& snp, std::size_t j, int model) {
+  bool const quantitative = phenotype_types[std::size_t(phenotype_index)] == "P";
+  // Only a failed model needs its comment and cleared fields, so nothing is
+  // built for them on the common path. A failed model keeps the number of
+  // parameters of its own model, not whatever length the last fit left.
+  auto record_failure = [&](std::string const& suffix) {
+    snp.comments.push_back("frequentist_" + get_risk_model_name(model) + suffix);
+    std::vector<double> const cleared(std::size_t(number_of_genetic_parameters(model)), missing_value);
+    clear_frequentist_result_fields(snp, j, cleared, cleared);
+  };
+  try {
+    double pvalue = missing_value;
+    switch (params.method) {
+      case METHOD_THRESHOLD:
+      case METHOD_EXPECTED:
+        pvalue = quantitative ? normal_1(model) : binary_1(model);
+        break;
+      case METHOD_SCORE:
+        pvalue = quantitative ? normal_2(snp, model) : binary_2(snp, model);
+        break;
+      case METHOD_EM:
+        pvalue = quantitative ? normal_3(snp, model) : binary_3(model, METHOD_EM);
+        break;
+      case METHOD_ML:
+        // The option check refuses method ml for a quantitative phenotype.
+        if (quantitative) {
+          throw std::logic_error("method ml has no test of a quantitative phenotype");
+        }
+        pvalue = binary_3(model, METHOD_ML);
+        break;
+      default:
+        // Method newml has its own test component.
+        throw std::logic_error("method not available to the single-phenotype test");
+    }
+    snp.frequentist_pvalues[j] = pvalue;
+    snp.frequentist_betas[j] = beta_vector;
+    snp.frequentist_ses[j] = se_vector;
+    snp.frequentist_infos[j] = info_measure;
+  } catch (NEWMAT::BaseException const&) {
+    record_failure(":model_not_fit:matrix_error");
+    params.tee << "!! Could not calculate frequentist " << model << " pvalue at SNP " << snp.snp.get_rsid()
+               << " because a matrix error occurred.  This might indicate an especially rare SNP.\n";
+    if (params.debugkw) {
+      params.tee << "The newmat exception raised was:\n" << NEWMAT::BaseException::what() << ".\n";
+    }
+  } catch (ModelFitError const& e) {
+    record_failure(model_not_fit_suffix(e.get_reason(), eAllReasons));
+    if (params.debugkw) {
+      params.tee << "!! (" << e.get_caller() << "): could not calculate frequentist " << model << " pvalue at SNP "
+                 << snp.snp.get_rsid() << " because the model could not be fit.  The reason was: " << e.get_reason()
+                 << ".\n";
+    }
+  } catch (std::exception const&) {
+    record_failure(":model_not_fit:unknown_reason");
+    params.tee << "!! Could not calculate frequentist " << model << " pvalue at SNP " << snp.snp.get_rsid()
+               << " for an unknown reason.\n";
+  }
+}
+
+void SinglePhenotypeTest::run_bayesian_model(PerSnpData& snp, std::size_t i, int model) {
+  auto record_failure = [&](std::string const& suffix) {
+    snp.comments.push_back("bayesian_" + get_risk_model_name(model) + suffix);
+    std::vector<double> const cleared(std::size_t(number_of_genetic_parameters(model)), missing_value);
+    clear_bayesian_result_fields(snp, i, cleared, cleared);
+  };
+  bool const quantitative = phenotype_types[std::size_t(phenotype_index)] == "P";
+  try {
+    double log10_bf = missing_value;
+    switch (params.method) {
+      case METHOD_THRESHOLD:
+      case METHOD_EXPECTED:
+        log10_bf = quantitative ? normal_bayes_1(model) : binary_bayes_1(model);
+        break;
+      case METHOD_SCORE:
+      case METHOD_ML:
+        // The option check refuses these methods for a quantitative phenotype.
+        if (quantitative) {
+          throw std::logic_error("no Bayesian test of a quantitative phenotype on the missing-data likelihood");
+        }
+        log10_bf = (params.method == METHOD_SCORE) ? binary_bayes_2(model) : binary_bayes_3(model);
+        break;
+      default:
+        // Method em has no Bayesian test; the option check refuses it.
+        throw std::logic_error("method not available to the Bayesian single-phenotype test");
+    }
+    // A Bayes factor that is not a number (a Laplace approximation at an
+    // information that is not positive definite, a residual variance of 0)
+    // is a failed model, not a result.
+    if (!std::isfinite(log10_bf)) {
+      throw ModelFitError("SinglePhenotypeTest::test_impl()", "Log10 Bayes factor is not a finite number");
+    }
+    snp.bayesian_log10_bfs[i] = log10_bf;
+    snp.bayesian_betas[i] = beta_vector;
+    snp.bayesian_ses[i] = se_vector;
+  } catch (NEWMAT::BaseException const&) {
+    record_failure(":model_not_fit:matrix_error");
+    write_bayesian_matrix_error(snp, model);
+  } catch (ModelFitError const& e) {
+    record_failure(model_not_fit_suffix(e.get_reason(), eBayesianReasons));
+    write_bayesian_fit_failure(snp, model, e);
+  } catch (std::exception const&) {
+    record_failure(":model_not_fit:unknown_reason");
+    params.tee << "!! Could not calculate bayesian " << model << " Bayes factor at SNP " << snp.snp.get_rsid()
+               << " for an unknown reason.\n";
+  }
+}
+
+void SinglePhenotypeTest::build_sample_tables(PerSnpData const& snp, int pheno_num, bool binary) {
+  std::vector<int> const& chosen = params.covariate_columns;
+  SampleTables& tables = sample_tables;
+  tables.phenotypes.clear();
+  tables.cases.clear();
+  tables.counted.clear();
+  tables.cohort_offsets.clear();
+  tables.counted_ends.clear();
+  tables.cases_counted.clear();
+  tables.controls_counted.clear();
+  std::size_t run_sample = 0;
+  for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
+    tables.cohort_offsets.push_back(run_sample);
+    double cases = 0, controls = 0;
+    for (Eigen::Index i = 0; i < snp.genotype_probabilities[c].rows(); ++i, ++run_sample) {
+      std::size_t const sample = std::size_t(i);
+      double const y = pheno_num == -1 ? 0.0 : phenotype_values[c][sample][std::size_t(pheno_num)];
+      tables.phenotypes.push_back(y);
+      tables.cases.push_back(binary && y == 1);
+      bool present = std::isfinite(y);
+      for (int k : chosen) {
+        present = present && std::isfinite(covariate_values[c][sample][std::size_t(k)]);
+      }
+      if (present) {
+        tables.counted.push_back(run_sample);
+        if (binary) {
+          double const control = (y == 0) ? 1.0 : 0.0;
+          controls += control;
+          cases += 1.0 - control;
+        }
+      }
+    }
+    tables.counted_ends.push_back(tables.counted.size());
+    tables.cases_counted.push_back(cases);
+    tables.controls_counted.push_back(controls);
+  }
+  tables.phenotype = pheno_num;
+}
+
+void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
+  bool const binary = pheno_num != -1 && phenotype_types[std::size_t(pheno_num)] == "B";
+  bool const threshold = params.method == METHOD_THRESHOLD;
+  std::vector<int> const& chosen = params.covariate_columns;
+  if (params.debugkw) {
+    params.tee << " create_matrices \n";
+    for (int k : chosen) {
+      params.tee << k << " " << covariate_types[std::size_t(k - 1)] << "\n";
+    }
+  }
+
+  if (sample_tables.phenotype != pheno_num || sample_tables.phenotypes.size() != design_samples.size()) {
+    build_sample_tables(snp, pheno_num, binary);
+  }
+
+  // Rows of the design: which samples take part, their genotype
+  // probabilities, and the counts. Only the samples counted at every
+  // variant (phenotype and covariates present) are visited; where a cohort
+  // counts all of its samples they are taken in order without their list.
+  double* const genotype_rows = genotype_matrix.Store();
+  double const call_threshold = params.call_thresh;
+  double const total_limit = params.total_prob_limit;
+  // Plain pointers: the stores into design_samples (chars) would otherwise
+  // make every member be read again for each sample.
+  char* const taken = design_samples.data();
+  char const* const cases = sample_tables.cases.data();
+  std::size_t const* const counted_samples = sample_tables.counted.data();
+  // Without a phenotype (summaries only) no test runs: the counts and sums
+  // are all that the summaries take, so neither the rows nor the samples
+  // that took them are kept.
+  bool const tested = !(params.pheno == "NULL" || pheno_num < 0);
+  if (tested) {
+    std::fill(design_samples.begin(), design_samples.end(), 0);
+  }
+  ProbabilitySums sums;
+  std::size_t r = 0;      // rows taken so far
+  std::size_t first = 0;  // of the cohort's counted samples
+  for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
+    Eigen::MatrixXd const& probabilities = snp.genotype_probabilities[c];
+    double const* const p0 = probabilities.col(0).data();
+    double const* const p1 = probabilities.col(1).data();
+    double const* const p2 = probabilities.col(2).data();
+    std::size_t const offset = sample_tables.cohort_offsets[c];
+    std::size_t const end = sample_tables.counted_ends[c];
+    bool const all_counted = end - first == std::size_t(probabilities.rows());
+    // Counts summed in sample order (AA, AB, BB of cases and of the others),
+    // in locals rather than arrays chosen per sample, so that each addition
+    // need not wait for the store of the one before. Adding 0 to a count of
+    // the other group leaves it as it is, so without a binary phenotype
+    // (no cases) only the others' counts are summed.
+    double cases0 = 0, cases1 = 0, cases2 = 0, others0 = 0, others1 = 0, others2 = 0;
+    double included = 0;
+    // The loop is compiled once per method of calling, for phenotypes with
+    // and without cases and for runs with and without tests, so that no
+    // sample pays for a choice made once per run.
+    auto take_rows = [&](auto threshold_tag, auto cases_tag, auto rows_tag) {
+      constexpr bool with_threshold = decltype(threshold_tag)::value;
+      constexpr bool with_cases = decltype(cases_tag)::value;
+      constexpr bool with_rows = decltype(rows_tag)::value;
+      for (std::size_t k = first; k < end; ++k) {
+        std::size_t const run_sample = all_counted ? offset + (k - first) : counted_samples[k];
+        std::size_t const i = run_sample - offset;
+        double const p[3] = {p0[i], p1[i], p2[i]};
+        int status = 0;
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+          // Unusable probabilities make the sample missing for this variant.
+          status = -1;
+        } else if (with_threshold) {
+          int const called = called_genotype(p[0], p[1], p[2]);
+          status = (p[called] >= call_threshold) ? called : -1;
+        } else {
+          double const total = ((0 + p[0]) + p[1]) + p[2];
+          status = (total < total_limit) ? -1 : 0;
+        }
+        if (status == -1) {
+          continue;
+        }
+        if (with_rows) {
+          double* const row = genotype_rows + 3 * r;
+          row[0] = p[0];
+          row[1] = p[1];
+          row[2] = p[2];
+          taken[run_sample] = 1;
+        }
+        sums.add(p[0], p[1], p[2]);
+        double const q[3] = {with_threshold ? double(status == 0) : p[0], with_threshold ? double(status == 1) : p[1],
+                             with_threshold ? double(status == 2) : p[2]};
+        if (with_cases) {
+          bool const is_case = cases[run_sample];
+          cases0 += is_case ? q[0] : 0.0;
+          cases1 += is_case ? q[1] : 0.0;
+          cases2 += is_case ? q[2] : 0.0;
+          others0 += is_case ? 0.0 : q[0];
+          others1 += is_case ? 0.0 : q[1];
+          others2 += is_case ? 0.0 : q[2];
+        } else {
+          others0 += q[0];
+          others1 += q[1];
+          others2 += q[2];
+        }
+        ++r;
+        ++included;
+      }
+    };
+    auto take_rows_calling = [&](auto threshold_tag) {
+      if (!tested) {
+        take_rows(threshold_tag, std::false_type(), std::false_type());
+      } else if (binary) {
+        take_rows(threshold_tag, std::true_type(), std::true_type());
+      } else {
+        take_rows(threshold_tag, std::false_type(), std::true_type());
+      }
+    };
+    threshold ? take_rows_calling(std::true_type()) : take_rows_calling(std::false_type());
+    double const case_counts[3] = {cases0, cases1, cases2}, other_counts[3] = {others0, others1, others2};
+    snp.cases_genotype_counts[c].assign(case_counts, case_counts + 3);
+    snp.controls_genotype_counts[c].assign(other_counts, other_counts + 3);
+    snp.included_sample_counts[c] = included;
+    snp.cases_sample_counts[c] = sample_tables.cases_counted[c];
+    snp.controls_sample_counts[c] = sample_tables.controls_counted[c];
+    snp.sample_counts[c] = double(end - first);
+    first = end;
+  }
+  number_of_samples = int(r);
+  design_probability_sums = sums;
+  genetic_effect_columns = 1;
+  if (!tested) {
+    return;
+  }
+
+  // The phenotypes and covariate columns of the rows depend only on which
+  // samples take part: kept from the last variant when the same samples
+  // do (always built afresh for the trace).
+  if (!params.debugkw && covariate_design.columns >= 0 && covariate_design.design_samples == design_samples) {
+    xmat_null_columns = covariate_design.columns;
+    return;
+  }
+  double* const phenotype_rows = phenotype_matrix.Store();
+  std::size_t const phenotype_stride = std::size_t(phenotype_matrix.Ncols());
+  std::size_t taken_rows = 0;
+  for (std::size_t k = 0; k < sample_tables.counted.size(); ++k) {
+    std::size_t const run_sample = counted_samples[k];
+    if (taken[run_sample]) {
+      double const y = sample_tables.phenotypes[run_sample];
+      phenotype_rows[phenotype_stride * taken_rows] = y;
+      fit_outcome[Eigen::Index(taken_rows)] = y;
+      fit_sign[Eigen::Index(taken_rows)] = (y == 1.0) ? 1.0 : -1.0;
+      ++taken_rows;
+    }
+  }
+  covariate_design.columns = -1;
+  std::vector<ResolvedCovariate> resolved;
+  for (int k : chosen) {
+    std::size_t const index = std::size_t(k - 1);
+    resolved.push_back(
+        resolve_covariate(covariate_types[index], *value_mappings[std::size_t(covariate_mapping_indices[index])]));
+  }
+  int cols = 0;
+  std::size_t row = 1;
+  std::size_t run_sample = 0;
+  for (std::size_t c = 0; c < snp.genotype_probabilities.size() && row <= r; ++c) {
+    std::size_t const samples = std::size_t(snp.genotype_probabilities[c].rows());
+    for (std::size_t sample = 0; sample < samples && row <= r; ++sample, ++run_sample) {
+      if (!design_samples[run_sample]) {
+        continue;
+      }
+      std::vector<double> const& covariates = covariate_values[c][sample];
+      cols = 2;
+      for (std::size_t k = 0; k < chosen.size(); ++k) {
+        cols += int(populate_xmat_covariate_columns(row, cols, covariates[std::size_t(chosen[k])], resolved[k]));
+      }
+      xmat.Store()[(row - 1) * std::size_t(xmat.Ncols())] = 1.0;
+      ++row;
+    }
+  }
+  xmat_null_columns = (number_of_samples > 0) ? cols - 1 : 0;
+  if (params.debugkw) {
+    params.tee << " covariates matrix : " << number_of_samples << " rows, " << xmat_null_columns << " columns\n";
+  }
+  if (number_of_samples > 10) {
+    trim_collinear_covariates();
+  }
+
+  int const n = number_of_samples;
+  int const P = xmat_null_columns;
+  cross_product(xmat, n, P, &covariate_design.cross_product);
+  // Room for the genetic columns after the covariate ones.
+  if (design_columns.cols() < P + 2) {
+    design_columns.resize(design_columns.rows(), P + 2);
+  }
+  for (int i = 0; i < n; ++i) {
+    double const* x = xmat.Store() + std::size_t(i) * std::size_t(xmat.Ncols());
+    for (int j = 0; j < P; ++j) {
+      design_columns(i, j) = x[j];
+    }
+  }
+  std::vector<double const*> columns;
+  for (int j = 0; j < P; ++j) {
+    columns.push_back(design_columns.col(j).data());
+  }
+  covariate_design.outcome_products.resize(P);
+  column_products(fit_outcome.data(), columns.data(), P, n, covariate_design.outcome_products.data());
+  covariate_design.design_samples = design_samples;
+  covariate_design.rows = n;
+  covariate_design.columns = P;
+}
+
+double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, int p, int) {
+  std::vector<double> trace;
+  fit_logistic_regression_of_signs(design_columns.topLeftCorner(n, p), fit_sign.head(n),
+                                   "SinglePhenotypeTest::logistic_regression_freq()", &logistic_work, &logistic_fit,
+                                   params.debugkw2 ? &trace : nullptr);
+  if (params.debugkw2) {
+    for (std::size_t t = 0; t < trace.size(); ++t) {
+      params.tee << " " << t << " : dev = " << trace[t] << "\n";
+    }
+    params.tee << " parameter estimates :";
+    for (int j = 1; j <= p; ++j) {
+      params.tee << " " << logistic_fit.estimates(1, j);
+    }
+    params.tee << "\n";
+  }
+  if (int(beta_vector.size()) < num_reported) {
+    beta_vector.resize(std::size_t(num_reported), missing_value);
+    se_vector.resize(std::size_t(num_reported), missing_value);
+  }
+  for (int k = 1; k <= num_reported; ++k) {
+    int const column = p - num_reported + k;
+    se_vector[std::size_t(k - 1)] = std::sqrt(logistic_fit.inverse_information(column, column));
+    beta_vector[std::size_t(k - 1)] = logistic_fit.estimates(1, column);
+  }
+  return logistic_fit.deviance;
+}
+
+void SinglePhenotypeTest::begin_model(int model, std::string const& caller) {
+  int const g = number_of_genetic_parameters(model);
+  genetic_effect_columns = g;
+  beta_vector.assign(std::size_t(g), missing_value);
+  se_vector.assign(std::size_t(g), missing_value);
+  info_measure = missing_value;
+  if (number_of_samples < params.lower_sample_limit) {
+    throw ModelFitError(caller, "Model at SNP has fewer than the limit of " +
+                                    genfile::string_utils::to_string(params.lower_sample_limit) + " individuals");
+  }
+}
+
+void SinglePhenotypeTest::start_model(int model, std::string const& caller, double* mean1, double* mean2) {
+  begin_model(model, caller);
+  set_genetic_effect_matrix(&genotype_matrix, &genetic_effect_matrix, model, mean1, mean2, true);
+}
+
+double SinglePhenotypeTest::prepare_design(int model, std::string const& caller, Eigen::VectorXd* outcome_products) {
+  begin_model(model, caller);
+  int const n = number_of_samples;
+  int const p = xmat_null_columns;
+  int const g = genetic_effect_columns;
+  // The genetic columns go straight into the column-major design, centred.
+  double* const first = design_columns.col(p).data();
+  double* const second = (g > 1) ? design_columns.col(p + 1).data() : nullptr;
+  std::array<double, 2> const means = write_genetic_coding(genotype_matrix, n, model, first, second, 1);
+  for (int j = 0; j < g; ++j) {
+    double* const x = design_columns.col(p + j).data();
+    for (int i = 0; i < n; ++i) {
+      x[i] -= means[std::size_t(j)];
+    }
+  }
+  // Their products with every column up to their own, and with the
+  // outcome when asked for, each summed in sample order; the covariate
+  // block is the one kept with the covariate columns.
+  std::vector<double const*> columns;
+  for (int j = 0; j < p + g; ++j) {
+    columns.push_back(design_columns.col(j).data());
+  }
+  design_gram.resize(p + g, p + g);
+  design_gram.topLeftCorner(p, p) = covariate_design.cross_product;
+  std::vector<double> products(std::size_t(p + g));
+  for (int j = p; j < p + g; ++j) {
+    column_products(columns[std::size_t(j)], columns.data(), j + 1, n, products.data());
+    for (int k = 0; k <= j; ++k) {
+      design_gram(j, k) = design_gram(k, j) = products[std::size_t(k)];
+    }
+  }
+  if (outcome_products) {
+    outcome_products->resize(p + g);
+    outcome_products->head(p) = covariate_design.outcome_products;
+    column_products(fit_outcome.data(), columns.data() + p, g, n, outcome_products->data() + p);
+  }
+
+  // The genetic columns with an intercept (the design's column 0), then
+  // the whole design, must be far enough from singular. Only where their
+  // cross products leave that in doubt are the columns decomposed, from
+  // the matrices in which the other fitters keep them.
+  Eigen::MatrixXd gram(g + 1, g + 1);
+  for (int j = 0; j < g; ++j) {
+    for (int k = 0; k < g; ++k) {
+      gram(j, k) = design_gram(p + j, p + k);
+    }
+    gram(j, g) = gram(g, j) = design_gram(p + j, 0);
+  }
+  gram(g, g) = double(n);
+  check_genetic_columns(gram, n, means[0], means[1], [&]() {
+    for (int i = 0; i < n; ++i) {
+      double* const row = genetic_effect_matrix.Store() + std::size_t(i) * std::size_t(genetic_effect_matrix.Ncols());
+      for (int j = 0; j < g; ++j) {
+        row[j] = design_columns(i, p + j);
+      }
+      row[g] = 1.0;
+    }
+    return smallest_singular_value(genetic_effect_matrix, n, g + 1);
+  });
+  // A genetic column beyond the last column of xmat raises newmat's
+  // exception, which the dispatch records as a matrix error.
+  if (n >= 1 && p + g > xmat.Ncols()) {
+    xmat(1, p + g) = 0.0;
+  }
+  if (singular_values_certainly_at_least(design_gram, n, params.singular_value_limit)) {
+    return means[0];
+  }
+  for (int i = 0; i < n; ++i) {
+    double* const x = xmat.Store() + std::size_t(i) * std::size_t(xmat.Ncols()) + p;
+    for (int j = 0; j < g; ++j) {
+      x[j] = design_columns(i, p + j);
+    }
+  }
+  double const smallest = smallest_singular_value(xmat, n, p + g);
+  if (smallest < params.singular_value_limit) {
+    using genfile::string_utils::to_string;
+    throw ModelFitError(caller, "Smallest singular value of design matrix is " + to_string(smallest) +
+                                    " which is below the internal limit of " + to_string(params.singular_value_limit) +
+                                    ".  Estimated allele frequency at SNP is " + to_string(means[0] / 2) + ".");
+  }
+  return means[0];
+}
+
+double SinglePhenotypeTest::binary_1(int model) {
+  std::string const caller = "SinglePhenotypeTest::binary_1()";
+  prepare_design(model, caller);
+  int const n = number_of_samples;
+  int const p = xmat_null_columns;
+  int const g = genetic_effect_columns;
+  if (params.debugkw) {
+    params.tee << " binary_1 : frequentist logistic regression with fixed genotypes \n"
+               << " model : " << risk_model_name(model, eRiskModelInWords) << "\n"
+               << " design matrix : " << p + g << " cols, " << n << " rows.\n";
+  }
+  // The null model depends only on which samples are in the design.
+  if (null_fit.columns != p || null_fit.design_samples != design_samples) {
+    null_fit.columns = -1;
+    null_fit.deviance = logistic_regression_freq(1, n, p, model);
+    null_fit.design_samples = design_samples;
+    null_fit.columns = p;
+  }
+  double const null_deviance = null_fit.deviance;
+  double const alternative_deviance = logistic_regression_freq(g, n, p + g, model);
+  double const statistic = null_deviance - alternative_deviance;
+  if (params.debugkw) {
+    params.tee << " null model deviance = " << null_deviance << "\n"
+               << " alt model deviance = " << alternative_deviance << "\n"
+               << " -2log(LR) = " << statistic << "\n";
+  }
+  double const pvalue = likelihood_ratio_pvalue(statistic, g, params.tolerance, caller);
+  if (params.debugkw) {
+    params.tee << " p-value = " << pvalue << "\n";
+  }
+  return pvalue;
+}
+
+double SinglePhenotypeTest::normal_1(int model) {
+  Eigen::VectorXd& xty = linear_outcome_products;
+  prepare_design(model, "SinglePhenotypeTest::normal_1()", &xty);
+  int const n = number_of_samples;
+  int const p = xmat_null_columns;
+  int const g = genetic_effect_columns;
+  if (params.debugkw) {
+    params.tee << "normal_1 \n"
+               << "size of design matrix = " << n << " x " << p + g << "\n";
+  }
+  linear_regression_test(design_columns.topLeftCorner(n, p + g), fit_outcome.head(n), g,
+                         "SinglePhenotypeTest::linear_regression()", &linear_result, &design_gram, &xty);
+  beta_vector = linear_result.betas;
+  se_vector = linear_result.ses;
+  if (params.debugkw) {
+    params.tee << "p-value = " << linear_result.pvalue << "\n";
+  }
+  return linear_result.pvalue;
+}
+
+void SinglePhenotypeTest::setgen3(Matrix* row, double g, int model, double mean1, double mean2) {
+  int const n = row->Ncols();
+  switch (model) {
+    case RISK_MODEL_ADDITIVE:
+      (*row)(1, n) = g - mean1;
+      break;
+    case RISK_MODEL_DOMINANT:
+      (*row)(1, n) = (g > 0 ? 1.0 : 0.0) - mean1;
+      break;
+    case RISK_MODEL_RECESSIVE:
+      (*row)(1, n) = (g > 1 ? 1.0 : 0.0) - mean1;
+      break;
+    case RISK_MODEL_GENERAL:
+      (*row)(1, n - 1) = g - mean1;
+      (*row)(1, n) = (g == 1 ? 1.0 : 0.0) - mean2;
+      break;
+    case RISK_MODEL_HETEROZYGOTE:
+      (*row)(1, n) = (g == 1 ? 1.0 : 0.0) - mean1;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace core

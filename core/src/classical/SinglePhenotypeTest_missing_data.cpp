@@ -1,0 +1,362 @@
+// The frequentist tests of the single-phenotype test that integrate over
+// each sample's genotype probabilities instead of fixing a genotype or a
+// dosage: score tests (methods score), and likelihood-ratio tests whose
+// alternative is fitted by Newton or EM steps (methods ml and em).
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <newmat/newmat.h>
+
+#include "classical/ModelFitError.hpp"
+#include "classical/SinglePhenotypeTest.hpp"
+#include "classical/trace_values.hpp"
+#include "core/PerSnpData.hpp"
+#include "core/RiskModel.hpp"
+#include "core/parameters.hpp"
+#include "genfile/string_utils/conversion.hpp"
+
+namespace core {
+
+namespace impl {
+namespace {
+// Observed information at most this (its determinant for two genetic
+// parameters) makes the score test give way to the EM fit.
+double const score_information_limit = 0.01;
+
+// The ratio of the determinants of the observed and complete-data
+// information about the genetic parameters.
+double information_measure(NEWMAT::Matrix const& observed, NEWMAT::Matrix const& complete) {
+  return observed.Determinant() / complete.Determinant();
+}
+
+std::string not_converged(double log_likelihood, int steps) {
+  if (!std::isfinite(log_likelihood)) {
+    return "Algorithm failed to converge: the log-likelihood is not a finite number";
+  }
+  return "Algorithm failed to converge within " + genfile::string_utils::to_string(steps) + " steps";
+}
+
+// The score statistic's p-value. A statistic that is not a number fails;
+// a negative one (an observed information that is not positive definite)
+// is refused by checked_chdtrc.
+double score_pvalue(double statistic, int df, std::string const& caller) {
+  if (std::isnan(statistic) || std::isinf(statistic)) {
+    throw ModelFitError(caller, "Test statistic is not a finite number");
+  }
+  return SinglePhenotypeTest::checked_chdtrc(df, statistic);
+}
+}  // namespace
+}  // namespace impl
+
+MissingDataModel SinglePhenotypeTest::start_missing_data_model(int model, std::string const& caller, bool normal) {
+  double mean1 = 0, mean2 = 0;
+  start_model(model, caller, &mean1, &mean2);
+  MissingDataModel result;
+  result.n = number_of_samples;
+  result.g = genetic_effect_columns;
+  result.probabilities = &genotype_matrix;
+  if (normal) {
+    result.outcome = &residual_matrix;
+    result.p = 0;
+  } else {
+    result.outcome = &phenotype_matrix;
+    result.covariates = &xmat;
+    result.p = xmat_null_columns;
+  }
+  // The three hypothetical genotypes are coded, and centred, like the
+  // expected codings of the samples.
+  Matrix row(1, result.g);
+  for (int k = 0; k < 3; ++k) {
+    setgen3(&row, k, model, mean1, mean2);
+    for (int j = 0; j < result.g; ++j) {
+      result.coding[k][j] = row(1, j + 1);
+    }
+  }
+  return result;
+}
+
+double SinglePhenotypeTest::regress_out_covariates() {
+  // X'X of the covariate columns is the one kept with them.
+  double const rss = regress_out(xmat, phenotype_matrix, number_of_samples, xmat_null_columns, &residual_matrix,
+                                 &covariate_design.cross_product);
+  return rss / number_of_samples;
+}
+
+std::vector<double> SinglePhenotypeTest::logistic_null_parameters(int model, MissingDataModel const& likelihood,
+                                                                  std::string const& caller,
+                                                                  std::string const& zero_deviance_reason) {
+  if (params.debugkw) {
+    params.tee << "  fitting null model..." << std::flush;
+  }
+  double const null_deviance = logistic_regression_freq(1, number_of_samples, likelihood.p, model);
+  if (params.debugkw) {
+    params.tee << "  done\n";
+  }
+  if (null_deviance == 0.0) {
+    if (params.debugkw) {
+      params.tee << "  Baseline model fit returned dev == 0\n";
+    }
+    throw ModelFitError(caller, zero_deviance_reason);
+  }
+  std::vector<double> theta(std::size_t(likelihood.p + likelihood.g), 0.0);
+  for (int j = 0; j < likelihood.p; ++j) {
+    theta[std::size_t(j)] = logistic_fit.estimates(1, j + 1);
+  }
+  if (params.debugkw) {
+    impl::write_values(params.tee, "  null model parameter estimates : ", theta);
+  }
+  return theta;
+}
+
+bool SinglePhenotypeTest::score_test_holds(PerSnpData& snp, int model, Matrix const& observed, Matrix const& complete) {
+  info_measure = impl::information_measure(observed, complete);
+  double const check = observed.Nrows() == 1 ? observed(1, 1) : observed.Determinant();
+  if (params.debugkw) {
+    params.tee << "  null_lik = " << missing_data.log_likelihood << "\n"
+               << "  check = " << check << "\n"
+               << "  info = " << info_measure << "\n";
+    if (params.debugkw2) {
+      impl::write_values(params.tee, "exp info full: \n", missing_data.complete_information);
+    }
+  }
+  // Both comparisons fail for NaN: the EM fit then decides.
+  if (check > impl::score_information_limit && info_measure > params.info_limit) {
+    return true;
+  }
+  if (params.debugkw) {
+    params.tee << "  WARNING : the information is too low for the score test, so the EM algorithm is used\n";
+  }
+  snp.comments.push_back("frequentist_" + get_risk_model_name(model) + ":fell_back_to_em_algorithm");
+  return false;
+}
+
+IterationState SinglePhenotypeTest::fit_state(double previous, int step, std::string const& caller) const {
+  IterationState const state =
+      iteration_state(previous, missing_data.log_likelihood, params.tolerance, step, params.max_iterations);
+  if (state == IterationState::failed) {
+    throw ModelFitError(caller, impl::not_converged(missing_data.log_likelihood, step));
+  }
+  return state;
+}
+
+bool SinglePhenotypeTest::fit_converged(double previous, int step, std::string const& caller) const {
+  switch (fit_state(previous, step, caller)) {
+    case IterationState::converged:
+      return true;
+    case IterationState::go_on:
+      return false;
+    default:
+      throw ModelFitError(caller, impl::not_converged(missing_data.log_likelihood, step));
+  }
+}
+
+void SinglePhenotypeTest::set_estimates(double const* parameters, int first, Matrix const& covariance) {
+  for (std::size_t j = 0; j < beta_vector.size(); ++j) {
+    int const k = first + int(j);
+    beta_vector[j] = parameters[k];
+    se_vector[j] = std::sqrt(covariance(k + 1, k + 1));
+  }
+}
+
+void SinglePhenotypeTest::write_result(double pvalue) {
+  if (params.debugkw) {
+    impl::write_values(params.tee, "  log-odds estimates : ", beta_vector);
+    impl::write_values(params.tee, "  standard errors : ", se_vector);
+    params.tee << "  p-value = " << pvalue << "\n"
+               << "  info_measure = " << info_measure << "\n";
+  }
+}
+
+double SinglePhenotypeTest::binary_2(PerSnpData& snp, int model) {
+  std::string const caller = "SinglePhenotypeTest::binary_2()";
+  if (params.debugkw) {
+    params.tee << "binary_2 : frequentist logistic regression using missing data likelihood. score test.\n"
+               << " model : " << risk_model_name(model, eRiskModelInWords) << "\n";
+  }
+  MissingDataModel const likelihood = start_missing_data_model(model, "binary_2()", false);
+  int const p = likelihood.p, g = likelihood.g, K = p + g;
+  std::vector<double> const theta = logistic_null_parameters(
+      model, likelihood, caller, "Smallest singular value of null model design matrix is < 0.001");
+  evaluate_logistic_missing_data(likelihood, theta.data(), nullptr, &missing_data);
+  Matrix const observed = missing_data.complete_information - missing_data.missing_information;
+  Matrix const adjusted_observed = schur_complement(observed, g);
+  if (!score_test_holds(snp, model, adjusted_observed, schur_complement(missing_data.complete_information, g))) {
+    return binary_3(model, METHOD_EM);
+  }
+
+  // The efficient score: the genetic entries of the score, whose covariate
+  // entries vanish at the null estimates, against the genetic information
+  // adjusted for the covariate parameters.
+  NEWMAT::RowVector const genetic_score = missing_data.score.Columns(p + 1, K);
+  double const statistic = (genetic_score * adjusted_observed.i() * genetic_score.t()).AsScalar();
+  double const pvalue = impl::score_pvalue(statistic, g, caller);
+  Matrix const covariance = observed.i();
+  if (params.debugkw) {
+    params.tee << "  score statistic = " << statistic << "\n";
+  }
+  // The genetic parameters are 0 at the null estimates, so the step is the estimate.
+  NEWMAT::RowVector const step = missing_data.score * covariance;
+  set_estimates(step.Store(), p, covariance);
+  write_result(pvalue);
+  return pvalue;
+}
+
+double SinglePhenotypeTest::binary_3(int model, Method method) {
+  std::string const caller = "SinglePhenotypeTest::binary_3()";
+  if (params.debugkw) {
+    params.tee << "binary_3 : frequentist logistic regression using missing data likelihood. ml and em fit.\n"
+               << " model : " << risk_model_name(model, eRiskModelInWords) << "\n";
+  }
+  MissingDataModel const likelihood = start_missing_data_model(model, caller, false);
+  int const p = likelihood.p, g = likelihood.g, K = p + g;
+  std::vector<double> theta = logistic_null_parameters(model, likelihood, caller, "Unknown reason");
+  // Each pass leaves the score and both informations at its parameters,
+  // with the posterior genotype weights of those parameters.
+  evaluate_logistic_missing_data(likelihood, theta.data(), &posterior_genotype_matrix, &missing_data);
+  double const null_log_likelihood = missing_data.log_likelihood;
+  if (params.debugkw) {
+    params.tee << "  null log-lik = " << null_log_likelihood << "\n"
+               << "  fitting alt model\n";
+  }
+  if (params.max_iterations < 1) {
+    throw ModelFitError(caller, impl::not_converged(null_log_likelihood, 0));
+  }
+  double previous = null_log_likelihood;
+  for (int step = 1;; ++step) {
+    // Newton steps take the observed information; EM steps the expected
+    // complete-data information, which is the Newton step on the EM
+    // algorithm's expected complete-data log-likelihood.
+    Matrix const information = (method == METHOD_ML)
+                                   ? Matrix(missing_data.complete_information - missing_data.missing_information)
+                                   : missing_data.complete_information;
+    NEWMAT::RowVector const update = missing_data.score * information.i();
+    for (int j = 0; j < K; ++j) {
+      theta[std::size_t(j)] += update(j + 1);
+    }
+    evaluate_logistic_missing_data(likelihood, theta.data(), &posterior_genotype_matrix, &missing_data);
+    if (params.debugkw) {
+      params.tee << "  iteration " << step << "\n";
+      impl::write_values(params.tee, "  new parameters: ", theta);
+      params.tee << "  new log-lik : " << missing_data.log_likelihood << ", old log-lik : " << previous
+                 << ", difference = " << std::abs(missing_data.log_likelihood - previous)
+                 << ", tolerance = " << params.tolerance << "\n";
+    }
+    if (fit_converged(previous, step, caller)) {
+      break;
+    }
+    previous = missing_data.log_likelihood;
+  }
+
+  Matrix const observed = missing_data.complete_information - missing_data.missing_information;
+  info_measure =
+      impl::information_measure(schur_complement(observed, g), schur_complement(missing_data.complete_information, g));
+  double const statistic = 2 * (missing_data.log_likelihood - null_log_likelihood);
+  if (params.debugkw) {
+    params.tee << "  -2log(LR) : " << statistic << "\n";
+  }
+  double const pvalue = likelihood_ratio_pvalue(statistic, g, params.tolerance, caller);
+  set_estimates(theta.data(), p, observed.i());
+  write_result(pvalue);
+  return pvalue;
+}
+
+double SinglePhenotypeTest::normal_2(PerSnpData& snp, int model) {
+  std::string const caller = "SinglePhenotypeTest::normal_2()";
+  if (params.debugkw) {
+    params.tee << " normal_2 : qt missing data likelihood score test\n"
+               << " model_size = " << number_of_samples << "\n"
+               << " xmat_size = " << xmat_null_columns << "\n";
+  }
+  MissingDataModel const likelihood = start_missing_data_model(model, caller, true);
+  int const g = likelihood.g;
+  double const variance = regress_out_covariates();
+  std::vector<double> const b(std::size_t(g), 0.0);
+  evaluate_normal_mixture(likelihood, b.data(), variance, nullptr, &missing_data);
+  Matrix const observed = missing_data.complete_information - missing_data.missing_information;
+  if (!score_test_holds(snp, model, observed, missing_data.complete_information)) {
+    return normal_3(snp, model);
+  }
+  Matrix const covariance = observed.i();
+  double const statistic = (missing_data.score * covariance * missing_data.score.t()).AsScalar();
+  double const pvalue = impl::score_pvalue(statistic, g, caller);
+  if (params.debugkw) {
+    params.tee << "  score statistic = " << statistic << "\n";
+  }
+  // One Newton step from 0.
+  NEWMAT::RowVector const step = missing_data.score * covariance;
+  set_estimates(step.Store(), 0, covariance);
+  write_result(pvalue);
+  return pvalue;
+}
+
+double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
+  std::string const caller = "SinglePhenotypeTest::normal_3()";
+  if (params.debugkw) {
+    params.tee << " normal_3 \n"
+               << " model_size = " << number_of_samples << "\n"
+               << " xmat_size = " << xmat_null_columns << "\n";
+  }
+  MissingDataModel const likelihood = start_missing_data_model(model, caller, true);
+  int const g = likelihood.g;
+  if (params.debugkw) {
+    params.tee << " fitting null model\n";
+  }
+  double variance = regress_out_covariates();
+  std::vector<double> b(std::size_t(g), 0.0);
+  evaluate_normal_mixture(likelihood, b.data(), variance, &posterior_genotype_matrix, &missing_data);
+  double const null_log_likelihood = missing_data.log_likelihood;
+  if (params.debugkw) {
+    params.tee << "  sigma^2 = " << variance << "\n"
+               << "  null_lik = " << null_log_likelihood << "\n"
+               << " fitting alt model\n";
+  }
+  // Each EM step raises the likelihood, so the estimates of the last step
+  // allowed are reported, with a comment that tells the user to allow more
+  // steps; without any step they are those of the null model.
+  bool reached_limit = params.max_iterations < 1;
+  double previous = null_log_likelihood;
+  for (int step = 1; !reached_limit; ++step) {
+    // The M-step: weighted least squares of the residuals on the genotype
+    // codings, and the variance about the means of the current estimates.
+    NEWMAT::RowVector const next =
+        missing_data.weighted_coding_outcome * missing_data.weighted_coding_cross_product.i();
+    variance = missing_data.weighted_squared_deviations / missing_data.weight_sum;
+    for (int j = 0; j < g; ++j) {
+      b[std::size_t(j)] = next(j + 1);
+    }
+    evaluate_normal_mixture(likelihood, b.data(), variance, &posterior_genotype_matrix, &missing_data);
+    if (params.debugkw) {
+      impl::write_values(params.tee, "  params : ", b);
+      params.tee << "  sigma^2 = " << variance << "\n"
+                 << "  new lik = " << missing_data.log_likelihood << "\n";
+    }
+    IterationState const state = fit_state(previous, step, caller);
+    if (state == IterationState::converged) {
+      break;
+    }
+    reached_limit = state == IterationState::reached_limit;
+    previous = missing_data.log_likelihood;
+  }
+
+  Matrix const observed = missing_data.complete_information - missing_data.missing_information;
+  info_measure = impl::information_measure(observed, missing_data.complete_information);
+  double statistic = 2 * (missing_data.log_likelihood - null_log_likelihood);
+  // Rounding at the null leaves small negative statistics whatever the
+  // tolerance.
+  if (statistic < 0 && statistic > -0.01) {
+    statistic = 0;
+  }
+  if (params.debugkw) {
+    params.tee << " stat : " << statistic << "\n";
+  }
+  double const pvalue = likelihood_ratio_pvalue(statistic, g, params.tolerance, caller);
+  set_estimates(b.data(), 0, observed.i());
+  write_result(pvalue);
+  if (reached_limit) {
+    snp.comments.push_back("frequentist_" + get_risk_model_name(model) + ":reached_iteration_limit");
+  }
+  return pvalue;
+}
+
+}  // namespace core

@@ -1,0 +1,247 @@
+#include "classical/missing_data_likelihood.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "numerics/logistic.hpp"
+
+namespace core {
+
+namespace impl {
+namespace {
+void write_posterior(NEWMAT::Matrix* posterior, int i, double const w[3]) {
+  if (posterior) {
+    for (int k = 0; k < 3; ++k) {
+      (*posterior)(i, k + 1) = w[k];
+    }
+  }
+}
+
+// The genotype probabilities of sample i divided by their sum. Returns
+// false, leaving q alone and the sample's posterior weights 0, when they
+// have no positive finite mass.
+bool normalised_probabilities(MissingDataModel const& model, int i, NEWMAT::Matrix* posterior, double q[3]) {
+  NEWMAT::Matrix const& probabilities = *model.probabilities;
+  double const p[3] = {probabilities(i, 1), probabilities(i, 2), probabilities(i, 3)};
+  double const total = p[0] + p[1] + p[2];
+  if (!(total > 0) || !std::isfinite(total)) {
+    double const none[3] = {0, 0, 0};
+    write_posterior(posterior, i, none);
+    return false;
+  }
+  for (int k = 0; k < 3; ++k) {
+    q[k] = p[k] / total;
+  }
+  return true;
+}
+
+// The log of the sample's likelihood, sum over k of q[k] exp(log_terms[k]),
+// and the posterior weights w[k] of the three genotypes. The largest term
+// is factored out, so that terms far below the representable range neither
+// underflow to a likelihood of 0 nor divide 0 by 0. Genotypes of
+// probability 0 take no part.
+double mix(double const q[3], double const log_terms[3], double w[3]) {
+  double largest = -std::numeric_limits<double>::infinity();
+  for (int k = 0; k < 3; ++k) {
+    if (q[k] > 0 && log_terms[k] > largest) {
+      largest = log_terms[k];
+    }
+  }
+  double sum = 0;
+  for (int k = 0; k < 3; ++k) {
+    w[k] = (q[k] > 0) ? q[k] * std::exp(log_terms[k] - largest) : 0.0;
+    sum += w[k];
+  }
+  for (int k = 0; k < 3; ++k) {
+    w[k] /= sum;
+  }
+  return largest + std::log(sum);
+}
+
+void resize(NEWMAT::Matrix* m, int rows, int columns) {
+  if (m->Nrows() != rows || m->Ncols() != columns) {
+    m->ReSize(rows, columns);
+  }
+  *m = 0.0;
+}
+
+void resize(NEWMAT::RowVector* v, int columns) {
+  if (v->Ncols() != columns) {
+    v->ReSize(columns);
+  }
+  *v = 0.0;
+}
+
+// Sizes and zeroes the result for K parameters, of which g genetic.
+void start(MissingDataEvaluation* result, int K, int g) {
+  result->log_likelihood = 0;
+  resize(&result->score, K);
+  resize(&result->complete_information, K, K);
+  resize(&result->missing_information, K, K);
+  resize(&result->weighted_coding_cross_product, g, g);
+  resize(&result->weighted_coding_outcome, g);
+  result->weighted_squared_deviations = 0;
+  result->weight_sum = 0;
+  result->rows.assign(std::size_t(3 * K), 0.0);
+  result->sample_score.assign(std::size_t(K), 0.0);
+}
+
+// out += a z z' on the lower triangle of the K x K row-major out.
+inline void add_outer(double* out, double a, double const* z, int K) {
+  for (int j = 0; j < K; ++j) {
+    double const az = a * z[j];
+    for (int l = 0; l <= j; ++l) {
+      out[j * K + l] += az * z[l];
+    }
+  }
+}
+
+void symmetrise(NEWMAT::Matrix* m) {
+  int const K = m->Nrows();
+  double* out = m->Store();
+  for (int j = 0; j < K; ++j) {
+    for (int l = 0; l < j; ++l) {
+      out[l * K + j] = out[j * K + l];
+    }
+  }
+}
+
+// Adds sample i's share of the score and of the missing information, whose
+// per-genotype scores are a[k] z_k with z_k the K entries at rows + k K and
+// whose posterior weights are w: U += S, M += sum_k w_k a_k^2 z_k z_k' - S S'
+// with S = sum_k w_k a_k z_k.
+void add_score_terms(double const w[3], double const a[3], MissingDataEvaluation* result, int K) {
+  double* S = result->sample_score.data();
+  double const* rows = result->rows.data();
+  for (int j = 0; j < K; ++j) {
+    S[j] = w[0] * a[0] * rows[j] + w[1] * a[1] * rows[K + j] + w[2] * a[2] * rows[2 * K + j];
+  }
+  double* M = result->missing_information.Store();
+  for (int k = 0; k < 3; ++k) {
+    add_outer(M, w[k] * a[k] * a[k], rows + k * K, K);
+  }
+  add_outer(M, -1.0, S, K);
+  double* U = result->score.Store();
+  for (int j = 0; j < K; ++j) {
+    U[j] += S[j];
+  }
+}
+
+}  // namespace
+}  // namespace impl
+
+void evaluate_logistic_missing_data(MissingDataModel const& model, double const* theta, NEWMAT::Matrix* posterior,
+                                    MissingDataEvaluation* result, GenotypeWeights weights) {
+  int const p = model.p, g = model.g, K = p + g;
+  impl::start(result, K, g);
+  double* rows = result->rows.data();
+  for (int i = 1; i <= model.n; ++i) {
+    double q[3];
+    if (!impl::normalised_probabilities(model, i, posterior, q)) {
+      continue;
+    }
+    bool const case_ = (*model.outcome)(i, 1) == 1.0;
+    double eta_covariates = 0;
+    for (int j = 0; j < p; ++j) {
+      double const x = (*model.covariates)(i, j + 1);
+      eta_covariates += x * theta[j];
+      for (int k = 0; k < 3; ++k) {
+        rows[k * K + j] = x;
+      }
+    }
+    double log_terms[3], residual[3], variance[3];
+    for (int k = 0; k < 3; ++k) {
+      double eta = eta_covariates;
+      for (int j = 0; j < g; ++j) {
+        rows[k * K + p + j] = model.coding[k][j];
+        eta += model.coding[k][j] * theta[p + j];
+      }
+      LogisticTerms const terms = logistic_terms(eta);
+      log_terms[k] = case_ ? terms.log_mu : terms.log_one_minus_mu;
+      residual[k] = case_ ? terms.one_minus_mu : -terms.mu;
+      variance[k] = terms.mu * terms.one_minus_mu;
+    }
+    double w[3];
+    result->log_likelihood += impl::mix(q, log_terms, w);
+    impl::write_posterior(posterior, i, w);
+    double const* const weight = (weights == GenotypeWeights::prior) ? q : w;
+    double* C = result->complete_information.Store();
+    for (int k = 0; k < 3; ++k) {
+      impl::add_outer(C, weight[k] * variance[k], rows + k * K, K);
+    }
+    impl::add_score_terms(weight, residual, result, K);
+  }
+  impl::symmetrise(&result->complete_information);
+  impl::symmetrise(&result->missing_information);
+}
+
+void evaluate_normal_mixture(MissingDataModel const& model, double const* b, double variance, NEWMAT::Matrix* posterior,
+                             MissingDataEvaluation* result) {
+  int const g = model.g;
+  impl::start(result, g, g);
+  double* rows = result->rows.data();
+  double mean[3];
+  for (int k = 0; k < 3; ++k) {
+    mean[k] = 0;
+    for (int j = 0; j < g; ++j) {
+      rows[k * g + j] = model.coding[k][j];
+      mean[k] += model.coding[k][j] * b[j];
+    }
+  }
+  // The normal density's constant, with pi to ten significant digits as the
+  // results have always been computed; it cancels in every statistic.
+  double const log_constant = -0.5 * std::log(2 * variance * 3.141592654);
+  double* A = result->weighted_coding_cross_product.Store();
+  double* B = result->weighted_coding_outcome.Store();
+  for (int i = 1; i <= model.n; ++i) {
+    double q[3];
+    if (!impl::normalised_probabilities(model, i, posterior, q)) {
+      continue;
+    }
+    double const e = (*model.outcome)(i, 1);
+    double log_terms[3], deviation[3], scaled[3];
+    for (int k = 0; k < 3; ++k) {
+      deviation[k] = e - mean[k];
+      log_terms[k] = log_constant - deviation[k] * deviation[k] / (2 * variance);
+      scaled[k] = deviation[k] / variance;
+    }
+    double w[3];
+    result->log_likelihood += impl::mix(q, log_terms, w);
+    impl::write_posterior(posterior, i, w);
+    for (int k = 0; k < 3; ++k) {
+      impl::add_outer(A, w[k], rows + k * g, g);
+      for (int j = 0; j < g; ++j) {
+        B[j] += w[k] * e * rows[k * g + j];
+      }
+      result->weighted_squared_deviations += w[k] * deviation[k] * deviation[k];
+      result->weight_sum += w[k];
+    }
+    impl::add_score_terms(w, scaled, result, g);
+  }
+  impl::symmetrise(&result->weighted_coding_cross_product);
+  impl::symmetrise(&result->missing_information);
+  result->complete_information = result->weighted_coding_cross_product / variance;
+}
+
+NEWMAT::Matrix schur_complement(NEWMAT::Matrix const& A, int g) {
+  int const K = A.Nrows();
+  int const c = K - g;
+  if (c == 0) {
+    return A;
+  }
+  NEWMAT::Matrix const cross = A.SubMatrix(1, c, c + 1, K);
+  return A.SubMatrix(c + 1, K, c + 1, K) - cross.t() * (A.SubMatrix(1, c, 1, c).i() * cross);
+}
+
+IterationState iteration_state(double previous, double current, double tolerance, int step, int max_steps) {
+  double const change = std::abs(current - previous);
+  if (!std::isfinite(change)) {
+    return IterationState::failed;
+  }
+  if (change <= tolerance) {
+    return IterationState::converged;
+  }
+  return step >= max_steps ? IterationState::reached_limit : IterationState::go_on;
+}
+
+}  // namespace core

@@ -1,0 +1,472 @@
+#include "classical/regression.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <newmat/newmatap.h>
+#include <Eigen/Eigenvalues>
+
+#include "classical/ModelFitError.hpp"
+#include "genfile/Error.hpp"
+#include "numerics/distributions.hpp"
+#include "numerics/logistic.hpp"
+#include "numerics/logistic_kernel.hpp"
+
+namespace core {
+
+namespace impl {
+namespace {
+// Row i (1-based) of a newmat Matrix, which stores its rows contiguously.
+inline double const* row(NEWMAT::Matrix const& X, int i) {
+  return X.Store() + std::size_t(i - 1) * X.Ncols();
+}
+
+// The log-likelihood at beta = 0 of n samples: every term is ln(1/2), and
+// the terms are added in sample order (see logistic_fit), so the sum depends
+// only on n and is kept for the next fit of as many samples.
+double start_log_likelihood(Eigen::Index n, LogisticRegressionWork* work) {
+  if (work->start_samples != n) {
+    double const term = -std::log1p(1.0);
+    work->start_samples = -1;
+    work->start_log_likelihood = 0;
+    for (Eigen::Index i = 0; i < n; ++i) {
+      work->start_log_likelihood += term;
+    }
+    work->start_samples = n;
+  }
+  return work->start_log_likelihood;
+}
+
+// column_products for K = 1..8 columns in one sweep over the rows, whose
+// sums stay in registers: the chains of additions, one per column, run
+// side by side.
+template <int K>
+void column_products_of(double const* a, double const* const* b, Eigen::Index n, double* out) {
+  static_assert(K >= 1 && K <= 8, "one to eight columns");
+  double const* const b0 = b[0];
+  double const* const b1 = b[K > 1 ? 1 : 0];
+  double const* const b2 = b[K > 2 ? 2 : 0];
+  double const* const b3 = b[K > 3 ? 3 : 0];
+  double const* const b4 = b[K > 4 ? 4 : 0];
+  double const* const b5 = b[K > 5 ? 5 : 0];
+  double const* const b6 = b[K > 6 ? 6 : 0];
+  double const* const b7 = b[K > 7 ? 7 : 0];
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
+  for (Eigen::Index i = 0; i < n; ++i) {
+    double const ai = a[i];
+    s0 += ai * b0[i];
+    if constexpr (K > 1) {
+      s1 += ai * b1[i];
+    }
+    if constexpr (K > 2) {
+      s2 += ai * b2[i];
+    }
+    if constexpr (K > 3) {
+      s3 += ai * b3[i];
+    }
+    if constexpr (K > 4) {
+      s4 += ai * b4[i];
+    }
+    if constexpr (K > 5) {
+      s5 += ai * b5[i];
+    }
+    if constexpr (K > 6) {
+      s6 += ai * b6[i];
+    }
+    if constexpr (K > 7) {
+      s7 += ai * b7[i];
+    }
+  }
+  double const sums[8] = {s0, s1, s2, s3, s4, s5, s6, s7};
+  for (int k = 0; k < K; ++k) {
+    out[k] = sums[k];
+  }
+}
+
+// Column-major copies of X(1..n, 1..p) and Y(1..n, 1).
+void column_major(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, Eigen::MatrixXd* columns,
+                  Eigen::VectorXd* y) {
+  columns->resize(std::max(n, 0), p);
+  y->resize(std::max(n, 0));
+  for (int i = 1; i <= n; ++i) {
+    double const* x = row(X, i);
+    for (int j = 0; j < p; ++j) {
+      (*columns)(i - 1, j) = x[j];
+    }
+    (*y)(i - 1) = Y(i, 1);
+  }
+}
+
+// Least squares of y on the columns of X (n x p): the inverse of X'X into
+// *A, the coefficients into *beta and, when given, the residuals into
+// residuals[0..n-1]. Returns the residual sum of squares. X'X is taken from
+// xtx and X'y from xty when given. Every sum runs over the samples in
+// order. A singular X'X raises newmat's exception.
+double least_squares(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
+                     Eigen::MatrixXd const* xtx, Eigen::VectorXd const* xty, NEWMAT::Matrix* A,
+                     NEWMAT::ColumnVector* beta, double* residuals) {
+  Eigen::Index const n = X.rows();
+  int const p = int(X.cols());
+  std::vector<double const*> columns;
+  for (int j = 0; j < p; ++j) {
+    columns.push_back(X.col(j).data());
+  }
+  Eigen::MatrixXd own;
+  if (!xtx) {
+    own.resize(p, p);
+    std::vector<double> products(static_cast<std::size_t>(p));
+    for (int j = 0; j < p; ++j) {
+      column_products(columns[std::size_t(j)], columns.data(), j + 1, n, products.data());
+      for (int k = 0; k <= j; ++k) {
+        own(j, k) = own(k, j) = products[std::size_t(k)];
+      }
+    }
+    xtx = &own;
+  }
+  NEWMAT::Matrix cross_product(p, p);
+  for (int j = 0; j < p; ++j) {
+    for (int k = 0; k < p; ++k) {
+      // The lower triangle on both sides.
+      cross_product.Store()[j * p + k] = j >= k ? (*xtx)(j, k) : (*xtx)(k, j);
+    }
+  }
+  *A = cross_product.i();
+  NEWMAT::ColumnVector products(p);
+  if (xty) {
+    std::copy(xty->data(), xty->data() + p, products.Store());
+  } else {
+    column_products(y.data(), columns.data(), p, n, products.Store());
+  }
+  *beta = *A * products;
+  // The fitted value x'beta of each sample summed over the columns in
+  // order, a block of samples column by column, then the residual sum of
+  // squares over the samples in order.
+  double const* const b = beta->Store();
+  Eigen::Index const block = 256;
+  double fitted[block];
+  double rss = 0;
+  for (Eigen::Index begin = 0; begin < n; begin += block) {
+    Eigen::Index const size = std::min(block, n - begin);
+    Eigen::Map<Eigen::ArrayXd> f(fitted, size);
+    f.setZero();
+    for (int j = 0; j < p; ++j) {
+      f += Eigen::Map<Eigen::ArrayXd const>(columns[std::size_t(j)] + begin, size) * b[j];
+    }
+    for (Eigen::Index i = 0; i < size; ++i) {
+      double const residual = y(begin + i) - fitted[i];
+      if (residuals) {
+        residuals[begin + i] = residual;
+      }
+      rss += residual * residual;
+    }
+  }
+  return rss;
+}
+
+int const max_newton_steps = 100;
+double const deviance_tolerance = 0.001;
+}  // namespace
+}  // namespace impl
+
+void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
+                             std::string const& caller, LogisticRegressionWork* work, LogisticRegressionFit* fit,
+                             std::vector<double>* trace) {
+  Eigen::Index const n = y.size();
+  if (work->scratch.size() < std::size_t(n)) {
+    work->scratch.resize(std::size_t(n));
+  }
+  double* const sign = work->scratch.data();
+  for (Eigen::Index i = 0; i < n; ++i) {
+    sign[i] = y(i) == 1.0 ? 1.0 : -1.0;
+  }
+  fit_logistic_regression_of_signs(X, Eigen::Map<Eigen::VectorXd const>(sign, n), caller, work, fit, trace);
+}
+
+void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X,
+                                      Eigen::Ref<Eigen::VectorXd const> const& signs, std::string const& caller,
+                                      LogisticRegressionWork* work, LogisticRegressionFit* fit,
+                                      std::vector<double>* trace) {
+  Eigen::Index const n = X.rows();
+  int const p = int(X.cols());
+  double const* const sign = signs.data();
+  work->step_scratch.resize(logistic_step_scratch_size(p));
+  std::vector<double const*> columns;
+  for (int j = 0; j < p; ++j) {
+    columns.push_back(X.col(j).data());
+  }
+  fit->estimates.ReSize(1, p);
+  fit->estimates = 0.0;
+  fit->iterations = 0;
+  double* beta = fit->estimates.Store();
+  // The deviance carries the rounding of its sum (about 1e-11 of it for
+  // some thousands of samples), which moves the printed p-values of
+  // statistics near 0 when the order changes: the terms are added in
+  // sample order.
+  double dev = (n < 1) ? 0.0 : -2.0 * impl::start_log_likelihood(n, work);
+
+  // The information and score at the current estimates, which each step
+  // leaves for the next.
+  NEWMAT::Matrix information(p, p);
+  Eigen::VectorXd score(p);
+  logistic_start_information(columns.data(), p, n, sign, work->step_scratch.data(), information.Store(), score.data());
+  double const determinant = information.Determinant();
+  if (determinant < 0.001) {
+    throw ModelFitError(caller, "Determinant of design matrix is less than 0.001");
+  }
+
+  double previous = 1e30;
+  while (std::abs(dev - previous) > impl::deviance_tolerance) {
+    fit->inverse_information = information.i();
+    double const* V = fit->inverse_information.Store();
+    for (int j = 0; j < p; ++j) {
+      double step = 0;
+      for (int k = 0; k < p; ++k) {
+        step += V[j * p + k] * score(k);
+      }
+      beta[j] += step;
+    }
+    double const new_dev = -2.0 * logistic_step(columns.data(), p, beta, n, sign, work->step_scratch.data(),
+                                                information.Store(), score.data());
+    if (trace) {
+      trace->push_back(new_dev);
+    }
+    ++fit->iterations;
+    if (!std::isfinite(new_dev)) {
+      throw ModelFitError(caller, "Algorithm failed to converge: the deviance is not a finite number");
+    }
+    if (fit->iterations == impl::max_newton_steps && std::abs(new_dev - dev) > impl::deviance_tolerance) {
+      throw ModelFitError(caller, "Algorithm failed to converge within 100 Newton steps");
+    }
+    previous = dev;
+    dev = new_dev;
+  }
+  fit->deviance = dev;
+}
+
+void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, std::string const& caller,
+                             LogisticRegressionWork* work, LogisticRegressionFit* fit, std::vector<double>* trace) {
+  Eigen::MatrixXd columns(std::max(n, 0), p);
+  Eigen::VectorXd y(std::max(n, 0));
+  for (int i = 1; i <= n; ++i) {
+    double const* x = impl::row(X, i);
+    for (int j = 0; j < p; ++j) {
+      columns(i - 1, j) = x[j];
+    }
+    y(i - 1) = Y(i, 1);
+  }
+  fit_logistic_regression(columns, y, caller, work, fit, trace);
+}
+
+double logistic_deviance(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, double const* beta,
+                         LogisticRegressionWork* work) {
+  // Sample by sample, as a fitter with its own steps reads it.
+  double log_likelihood = 0;
+  double const* y = Y.Store();
+  int const y_stride = Y.Ncols();
+  for (int i = 1; i <= n; ++i) {
+    double const* x = impl::row(X, i);
+    double eta = 0;
+    for (int j = 0; j < p; ++j) {
+      eta += x[j] * beta[j];
+    }
+    LogisticTerms const terms = logistic_terms(eta);
+    std::size_t const k = std::size_t(i - 1);
+    work->linear_predictor[k] = eta;
+    work->fitted[k] = terms.mu;
+    work->weights[k] = terms.mu * terms.one_minus_mu;
+    log_likelihood += (y[std::size_t(i - 1) * y_stride] == 1.0) ? terms.log_mu : terms.log_one_minus_mu;
+  }
+  return -2.0 * log_likelihood;
+}
+
+void weighted_cross_product(NEWMAT::Matrix const& X, int n, int p, double const* weights, NEWMAT::Matrix* result) {
+  result->ReSize(p, p);
+  *result = 0.0;
+  double* out = result->Store();
+  for (int i = 1; i <= n; ++i) {
+    double const* x = impl::row(X, i);
+    double const w = weights[i - 1];
+    for (int j = 0; j < p; ++j) {
+      double const wx = w * x[j];
+      for (int k = 0; k <= j; ++k) {
+        out[j * p + k] += wx * x[k];
+      }
+    }
+  }
+  for (int j = 0; j < p; ++j) {
+    for (int k = 0; k < j; ++k) {
+      out[k * p + j] = out[j * p + k];
+    }
+  }
+}
+
+void linear_regression_test(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, int g,
+                            std::string const& caller, LinearRegressionTest* result, Eigen::MatrixXd const* xtx) {
+  Eigen::MatrixXd columns;
+  Eigen::VectorXd y;
+  impl::column_major(X, Y, n, p, &columns, &y);
+  linear_regression_test(columns, y, g, caller, result, xtx);
+}
+
+void linear_regression_test(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
+                            int g, std::string const& caller, LinearRegressionTest* result, Eigen::MatrixXd const* xtx,
+                            Eigen::VectorXd const* xty) {
+  int const n = int(X.rows());
+  int const p = int(X.cols());
+  NEWMAT::Matrix A;
+  NEWMAT::ColumnVector beta;
+  double const rss = impl::least_squares(X, y, xtx, xty, &A, &beta, nullptr);
+
+  // The last g coefficients, their covariance block (up to sigma2) and the
+  // quadratic form b' V^-1 b.
+  NEWMAT::Matrix const V = A.SubMatrix(p - g + 1, p, p - g + 1, p);
+  NEWMAT::ColumnVector const b = beta.Rows(p - g + 1, p);
+  double const Q = (b.t() * V.i() * b).AsScalar();
+
+  result->df = n - p;
+  result->sigma2 = rss / double(result->df);
+  result->betas.resize(std::size_t(g));
+  result->ses.resize(std::size_t(g));
+  for (int k = 1; k <= g; ++k) {
+    result->betas[std::size_t(k - 1)] = b(k);
+    result->ses[std::size_t(k - 1)] = std::sqrt(result->sigma2 * V(k, k));
+  }
+  result->F = Q / (result->sigma2 * g);
+
+  if (g <= 0) {
+    throw genfile::BadArgumentError("checked_fdtrc()", "ia", "");
+  }
+  if (result->df <= 0) {
+    throw genfile::BadArgumentError("checked_fdtrc()", "ib", "");
+  }
+  if (result->F < 0) {
+    throw genfile::BadArgumentError("checked_fdtrc()", "x", "");
+  }
+  if (!std::isfinite(result->F)) {
+    throw ModelFitError(caller, "Test statistic is not a finite number");
+  }
+  result->pvalue = fdtrc(g, result->df, result->F);
+}
+
+double regress_out(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, NEWMAT::Matrix* residuals,
+                   Eigen::MatrixXd const* xtx) {
+  Eigen::MatrixXd columns;
+  Eigen::VectorXd y;
+  impl::column_major(X, Y, n, p, &columns, &y);
+  NEWMAT::Matrix A;
+  NEWMAT::ColumnVector beta;
+  Eigen::VectorXd r(std::max(n, 0));
+  double const rss = impl::least_squares(columns, y, xtx, nullptr, &A, &beta, r.data());
+  for (int i = 1; i <= n; ++i) {
+    (*residuals)(i, 1) = r(i - 1);
+  }
+  return rss;
+}
+
+double smallest_singular_value(NEWMAT::Matrix const& X, int n, int p) {
+  NEWMAT::Matrix const block = X.SubMatrix(1, n, 1, p);
+  NEWMAT::DiagonalMatrix D;
+  NEWMAT::SVD(block, D);
+  double smallest = 1e10;
+  for (int j = 1; j <= D.Nrows(); ++j) {
+    if (D(j) < smallest) {
+      smallest = D(j);
+    }
+  }
+  return smallest;
+}
+
+void column_products(double const* a, double const* const* b, int count, Eigen::Index n, double* out) {
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    impl::column_products_of<8>(a, b + k, n, out + k);
+  }
+  switch (count - k) {
+    case 7:
+      impl::column_products_of<7>(a, b + k, n, out + k);
+      break;
+    case 6:
+      impl::column_products_of<6>(a, b + k, n, out + k);
+      break;
+    case 5:
+      impl::column_products_of<5>(a, b + k, n, out + k);
+      break;
+    case 4:
+      impl::column_products_of<4>(a, b + k, n, out + k);
+      break;
+    case 3:
+      impl::column_products_of<3>(a, b + k, n, out + k);
+      break;
+    case 2:
+      impl::column_products_of<2>(a, b + k, n, out + k);
+      break;
+    case 1:
+      impl::column_products_of<1>(a, b + k, n, out + k);
+      break;
+    default:
+      break;
+  }
+}
+
+void cross_product(NEWMAT::Matrix const& X, int n, int p, Eigen::MatrixXd* result) {
+  result->setZero(p, p);
+  for (int i = 1; i <= n; ++i) {
+    double const* x = impl::row(X, i);
+    for (int j = 0; j < p; ++j) {
+      for (int k = 0; k <= j; ++k) {
+        (*result)(j, k) += x[j] * x[k];
+      }
+    }
+  }
+  result->triangularView<Eigen::StrictlyUpper>() = result->transpose();
+}
+
+bool singular_values_certainly_at_least(Eigen::MatrixXd const& gram, int n, double limit) {
+  int const p = int(gram.rows());
+  // smallest_singular_value never reports more than 1e10.
+  if (n < p || p < 1 || !(limit <= 1e10)) {
+    return false;
+  }
+  double const trace = gram.trace();
+  if (!std::isfinite(trace)) {
+    return false;
+  }
+  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> const solver(gram, Eigen::EigenvaluesOnly);
+  if (solver.info() != Eigen::Success) {
+    return false;
+  }
+  // Each entry of gram is a sum of n products, off by at most n u times the
+  // sum of their magnitudes, which Cauchy-Schwarz bounds by the diagonal;
+  // so the rounding of gram moves its eigenvalues by at most n u trace.
+  // The eigenvalue solver adds a multiple of p u times the norm, and a
+  // decomposition of the design itself a multiple of n p u times its
+  // largest singular value. The bounds are doubled and more for safety.
+  double const u = std::numeric_limits<double>::epsilon();
+  double const eigenvalue_margin = 2.0 * (n + 10.0 * p) * u * trace;
+  double const singular_value_margin = 10.0 * n * p * u * std::sqrt(trace);
+  double const lowest = solver.eigenvalues()(0) - eigenvalue_margin;
+  return lowest > 0 && std::sqrt(lowest) - singular_value_margin >= limit;
+}
+
+NEWMAT::Matrix cross_product(NEWMAT::Matrix const& X, int n, std::vector<int> const& columns) {
+  int const p = int(columns.size());
+  NEWMAT::Matrix result(p, p);
+  result = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    double const* x = impl::row(X, i);
+    for (int j = 0; j < p; ++j) {
+      for (int k = 0; k <= j; ++k) {
+        result.element(j, k) += x[columns[std::size_t(j)] - 1] * x[columns[std::size_t(k)] - 1];
+      }
+    }
+  }
+  for (int j = 0; j < p; ++j) {
+    for (int k = 0; k < j; ++k) {
+      result.element(k, j) = result.element(j, k);
+    }
+  }
+  return result;
+}
+
+}  // namespace core

@@ -1,0 +1,239 @@
+// The likelihood-model test: fitting one model by Newton-Raphson, and the
+// tests and outputs of every alternative model once the null model is fitted.
+#include <cassert>
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+#include <Eigen/Eigenvalues>
+
+#include "likelihood/NewMLSinglePhenotypeTest.hpp"
+#include "likelihood/NewMLStoppingCondition.hpp"
+#include "likelihood/case_control/RegressionDesign.hpp"
+#include "likelihood/find_root_by_newton_raphson.hpp"
+#include "numerics/distributions.hpp"
+
+namespace core {
+
+namespace impl {
+namespace {
+// ln(2 pi) and ln(10).
+double const log_two_pi = 1.8378770664093453;
+double const log_ten = 2.302585092994046;
+
+// CPU seconds since start, with three decimals.
+std::string format_cpu_time(std::clock_t start) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.3f", double(std::clock() - start) / CLOCKS_PER_SEC);
+  return text;
+}
+
+// Sets the precision of every stream of the tee.
+void set_precision(appcontext::OstreamTee& tee, int precision) {
+  tee.for_each_stream([precision](std::ostream& stream) { stream.precision(precision); });
+}
+}  // namespace
+}  // namespace impl
+
+std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikelihood& ll, std::string const& name,
+                                                         Vector const& start) {
+  assert(start.size() == ll.get_parameters().size());
+  ll.evaluate_at(start, 2);
+  // A Hessian with a positive eigenvalue at the start cannot be climbed by
+  // Newton steps; NaN eigenvalues are left to the stopping rule. An exactly
+  // singular Hessian (predictors that coincide on every sample, such as the
+  // additive and heterozygote codings where no sample carries two copies)
+  // has eigenvalues that are 0 up to the solver's rounding, of either sign:
+  // those count as 0, so that rounding does not decide whether the model is
+  // fitted.
+  Eigen::SelfAdjointEigenSolver<Matrix> eigen(ll.get_value_of_second_derivative(), Eigen::EigenvaluesOnly);
+  Vector const& eigenvalues = eigen.eigenvalues();
+  double const largest = eigenvalues.size() == 0 ? 0 : eigenvalues.maxCoeff();
+  double const rounding =
+      eigenvalues.size() == 0
+          ? 0
+          : double(eigenvalues.size()) * std::numeric_limits<double>::epsilon() * eigenvalues.cwiseAbs().maxCoeff();
+  if (largest > rounding) {
+    add_comment(name + ":not-negative-definite");
+    if (m_debug_log) {
+      *m_debug_log << "--> " << name << " status: failed to converge.\n";
+    }
+    return std::make_pair(false, 0);
+  }
+  if (m_debug_log) {
+    *m_debug_log << "Eigenvalues of 2nd derivative: " << eigen.eigenvalues().transpose() << ".\n";
+  }
+  impl::Derivative<case_control::LogLikelihood> derivative(ll);
+  impl::NewMLStoppingCondition<case_control::LogLikelihood> stop(ll, m_tolerance, m_max_iterations, m_debug_log);
+  find_root_by_newton_raphson(derivative, start, stop, m_solver);
+  int const iterations = stop.number_of_iterations();
+  if (m_debug_log) {
+    add_comment(name + ":iterations=" + std::to_string(iterations));
+  }
+  bool const converged = stop.converged();
+  if (!converged) {
+    add_comment(name + ":model_fit_error:null_model:failed_to_converge_to_mle");
+    if (m_debug_log) {
+      *m_debug_log << name << ": unable to maximise model because Newton-Raphson did not converge.  Stopped after "
+                   << iterations << " iterations.\n";
+    }
+  }
+  if (m_debug_log) {
+    appcontext::OstreamTee& log = *m_debug_log;
+    log << "--> " << name << " status: " << (converged ? "converged" : "failed to converge") << ".\n";
+    if (converged) {
+      impl::set_precision(log, 15);
+      log << "--> " << name << " params:" << ll.get_parameters().transpose() << ".\n";
+      log << "--> " << name << " loglikelihood: " << ll.get_value_of_function() << ".\n";
+      impl::set_precision(log, 5);
+      log << "--> " << name << " derivative:" << ll.get_value_of_first_derivative().transpose() << ".\n";
+      log << "--> " << name << " information matrix:\n" << (-ll.get_value_of_second_derivative()) << ".\n";
+    }
+  }
+  return std::make_pair(converged, iterations);
+}
+
+NewMLSinglePhenotypeTest::Vector NewMLSinglePhenotypeTest::compute_initial_parameters(
+    case_control::LogLikelihood const& ll, Vector const& null_parameters) const {
+  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  Vector result = Vector::Zero(ll.get_parameters().size());
+  assert(identity.rows() == result.size());
+  int const predictor_columns = ll.get_design().number_of_predictor_columns();
+  // Baseline and covariate parameters start at the null model's estimates,
+  // which are the same parameters in the same order; the predictor and
+  // interaction parameters start at 0.
+  Eigen::Index n = 0;
+  for (Eigen::Index j = 0; j < result.size(); ++j) {
+    int const column = identity(j, 1);
+    if (column == 0 || column > predictor_columns) {
+      assert(n < null_parameters.size());
+      result(j) = null_parameters(n++);
+    }
+  }
+  return result;
+}
+
+double NewMLSinglePhenotypeTest::decompose_information(case_control::LogLikelihood const& ll) {
+  m_information = -ll.get_value_of_second_derivative();
+  m_information_decomposition.compute(m_information);
+  return m_information.size() == 0 ? 0 : m_information_decomposition.logAbsDeterminant();
+}
+
+bool NewMLSinglePhenotypeTest::check_model_fit(Matrix const& information, Matrix const& covariance,
+                                               std::string const& name) {
+  double const residual = (information * covariance - Matrix::Identity(information.rows(), information.cols())).norm();
+  if (std::isnan(residual) || residual > m_tolerance) {
+    add_comment(name + ":information_matrix_is_near_singular");
+    return false;
+  }
+  return true;
+}
+
+double NewMLSinglePhenotypeTest::compute_twosided_wald_pvalue(double beta, double se) {
+  if (std::isnan(beta) || !(se > 0)) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  // 2 Phi(-|beta| / se).
+  return std::erfc(std::abs(beta) / se / std::sqrt(2.0));
+}
+
+double NewMLSinglePhenotypeTest::compute_lrt_pvalue(double null_loglikelihood, double loglikelihood,
+                                                    int degrees_of_freedom) const {
+  double statistic = -2 * (null_loglikelihood - loglikelihood);
+  if (std::isnan(statistic) || statistic < -m_tolerance) {
+    return -1;
+  }
+  if (statistic < 0) {
+    statistic = 0;
+  }
+  std::fexcept_t flags;
+  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+  double const result = chdtrc(degrees_of_freedom, statistic);
+  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+  return result;
+}
+
+double NewMLSinglePhenotypeTest::compute_log10_bayes_factor(double null_value, int null_parameters,
+                                                            double null_log_determinant, double value, int parameters,
+                                                            double log_determinant) {
+  double const evidence = value + (parameters * impl::log_two_pi - log_determinant) / 2;
+  double const null_evidence = null_value + (null_parameters * impl::log_two_pi - null_log_determinant) / 2;
+  return (evidence - null_evidence) / impl::log_ten;
+}
+
+void NewMLSinglePhenotypeTest::output_parameter_estimates(std::size_t i, Matrix const& covariance,
+                                                          ResultCallback const& callback) const {
+  std::string const& M = m_model_names[i];
+  Vector const& beta = m_models[i]->get_parameters();
+  std::vector<int> const selected = selected_parameters(i);
+  for (int j : selected) {
+    callback(M + "_beta_" + std::to_string(j) + ":" + m_parameter_naming_schemes[i](j), beta(j));
+  }
+  for (int j : selected) {
+    callback(M + "_se_" + std::to_string(j), std::sqrt(covariance(j, j)));
+  }
+  if (m_model_kinds[i] == "frequentist") {
+    for (int j : selected) {
+      callback(M + "_wald_pvalue_" + std::to_string(j),
+               compute_twosided_wald_pvalue(beta(j), std::sqrt(covariance(j, j))));
+    }
+  }
+  for (std::size_t a = 0; a < selected.size(); ++a) {
+    for (std::size_t b = a + 1; b < selected.size(); ++b) {
+      callback(M + "_cov_" + std::to_string(selected[a]) + "_" + std::to_string(selected[b]),
+               covariance(selected[a], selected[b]));
+    }
+  }
+}
+
+void NewMLSinglePhenotypeTest::compute_frequentist_summary(std::size_t i, ResultCallback const& callback) {
+  case_control::LogLikelihood const& null_model = *m_models[0];
+  case_control::LogLikelihood const& model = *m_models[i];
+  int const df = int(model.get_parameters().size() - null_model.get_parameters().size());
+  double const p = compute_lrt_pvalue(null_model.get_value_of_function(), model.get_value_of_function(), df);
+  if (p < 0) {
+    add_comment(m_model_names[i] + ":model_fit_error:numerical_error");
+    return;
+  }
+  callback(m_model_names[i] + "_degrees_of_freedom", df);
+  callback(m_model_names[i] + "_lrt_pvalue", p);
+}
+
+void NewMLSinglePhenotypeTest::perform_association_tests_impl(Matrix const& probabilities, Matrix const& levels,
+                                                              SampleRanges const& included_samples,
+                                                              ResultCallback const& callback) {
+  case_control::LogLikelihood& null_model = *m_models[0];
+  for (std::size_t i = 1; i < m_models.size(); ++i) {
+    std::clock_t const started = std::clock();
+    std::string const& M = m_model_names[i];
+    case_control::LogLikelihood& model = *m_models[i];
+    model.set_predictor_levels(levels, probabilities, included_samples);
+    std::pair<bool, int> const fit =
+        fit_model(model, M, compute_initial_parameters(model, null_model.get_parameters()));
+    if (fit.first) {
+      callback(M + "_ll", model.get_value_of_function());
+      double const log_determinant = decompose_information(model);
+      m_covariance = m_information_decomposition.solve(Matrix::Identity(m_information.rows(), m_information.cols()));
+      if (check_model_fit(m_information, m_covariance, M)) {
+        output_parameter_estimates(i, m_covariance, callback);
+        if (m_model_kinds[i] == "frequentist") {
+          compute_frequentist_summary(i, callback);
+        } else {
+          assert(m_model_kinds[i] == "bayesian");
+          int const k0 = int(null_model.get_parameters().size());
+          int const k1 = int(model.get_parameters().size());
+          double const null_log_determinant = decompose_information(null_model);
+          callback(M + "_degrees_of_freedom", k1 - k0);
+          callback(M + "_log10_bf",
+                   compute_log10_bayes_factor(null_model.get_value_of_function(), k0, null_log_determinant,
+                                              model.get_value_of_function(), k1, log_determinant));
+        }
+      }
+    }
+    callback(M + "_fit_time", impl::format_cpu_time(started));
+    callback(M + "_iterations", fit.second);
+  }
+}
+}  // namespace core

@@ -1,0 +1,134 @@
+#include "likelihood/case_control/LogisticRegressionLogLikelihood.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "genfile/Error.hpp"
+#include "likelihood/case_control/check_outcome_levels.hpp"
+#include "likelihood/case_control/logistic_mixture_kernel.hpp"
+
+namespace core {
+namespace case_control {
+LogLikelihood::UniquePtr LogisticRegressionLogLikelihood::create(RegressionDesign::UniquePtr design) {
+  return UniquePtr(new LogisticRegressionLogLikelihood(std::move(design)));
+}
+
+LogisticRegressionLogLikelihood::LogisticRegressionLogLikelihood(RegressionDesign::UniquePtr design)
+    : m_design(std::move(design)), m_state(0), m_value_of_function(0) {
+  assert(m_design.get() != 0);
+  std::string const function = "core::case_control::LogisticRegressionLogLikelihood::LogisticRegressionLogLikelihood()";
+  Vector const& outcome = m_design->outcome();
+  for (Eigen::Index i = 0; i < outcome.size(); ++i) {
+    if (!std::isnan(outcome(i)) && outcome(i) != 0 && outcome(i) != 1) {
+      char message[200];
+      std::snprintf(message, sizeof(message),
+                    "Outcome (%f for individual %d) has non-missing level other than zero or one.", outcome(i),
+                    int(i + 1));
+      throw genfile::BadArgumentError(function, "design", message);
+    }
+  }
+  impl::check_outcome_levels(*m_design, function);
+
+  Eigen::Index const D = m_design->matrix().cols();
+  m_parameters = Point::Zero(D);
+  m_parameter_identity.resize(D, 2);
+  for (Eigen::Index i = 0; i < D; ++i) {
+    m_parameter_identity(i, 0) = 1;
+    m_parameter_identity(i, 1) = int(i);
+  }
+  m_outcome_sign = 2 * outcome.array() - 1;
+}
+
+void LogisticRegressionLogLikelihood::set_predictor_levels(Matrix const& levels, Matrix const& probabilities,
+                                                           SampleRanges const& included_samples) {
+  m_design->set_predictor_levels(levels, probabilities, included_samples);
+  m_state = 0;
+  // The columns the kernel reads: the baseline and the covariates, which
+  // are the same at every level, then each level's predictor and
+  // interaction columns, and each level's probabilities.
+  Matrix const& X = m_design->matrix();
+  int const H = m_design->number_of_predictor_columns();
+  int const L = m_design->number_of_predictor_levels();
+  m_common_columns.clear();
+  for (Eigen::Index j = 0; j < X.cols(); ++j) {
+    if (j == 0 || j > H) {
+      m_common_columns.push_back(X.col(j).data());
+    }
+  }
+  m_level_columns.clear();
+  m_probability_columns.clear();
+  for (int l = 0; l < L; ++l) {
+    auto const columns = m_design->predictor_level_columns(l);
+    for (int h = 0; h < H; ++h) {
+      m_level_columns.push_back(columns.col(h).data());
+    }
+    m_probability_columns.push_back(m_design->predictor_level_probabilities().col(l).data());
+  }
+  m_mixture.common = int(m_common_columns.size());
+  m_mixture.common_columns = m_common_columns.data();
+  m_mixture.levels = L;
+  m_mixture.level_columns = H;
+  m_mixture.level_column = m_level_columns.data();
+  m_mixture.probabilities = m_probability_columns.data();
+  m_mixture.sign = m_outcome_sign.data();
+}
+
+std::string LogisticRegressionLogLikelihood::get_summary() const {
+  std::ostringstream out;
+  out << "LogisticRegressionLogLikelihood( " << m_design->matrix().rows() << " samples )";
+  return out.str();
+}
+
+void LogisticRegressionLogLikelihood::evaluate_at(Point const& parameters, int number_of_derivatives) {
+  assert(parameters.size() == m_design->matrix().cols());
+  assert(number_of_derivatives < 3);
+  // Exact comparison: a NaN entry always differs, so it is recomputed.
+  if ((parameters.array() != m_parameters.array()).any()) {
+    m_state = 0;
+    m_parameters = parameters;
+  }
+  bool const derivatives = number_of_derivatives > 0;
+  if ((m_state & (derivatives ? DERIVATIVES : VALUE)) != 0) {
+    return;
+  }
+  // The value, or the value and both derivatives, in one pass over the
+  // samples.
+  int const D = int(m_parameters.size());
+  int const C = m_mixture.common;
+  int const H = m_mixture.level_columns;
+  // The kernel orders the parameters as the baseline and the covariates,
+  // then the predictor and interaction columns; design column of its
+  // parameter j:
+  auto column_of = [C, H](int j) { return j < C ? (j == 0 ? 0 : H + j) : 1 + (j - C); };
+  m_common_beta.resize(C);
+  m_level_beta.resize(H);
+  for (int j = 0; j < C + H; ++j) {
+    (j < C ? m_common_beta(j) : m_level_beta(j - C)) = m_parameters(column_of(j));
+  }
+  m_mixture.common_beta = m_common_beta.data();
+  m_mixture.level_beta = m_level_beta.data();
+  if (!derivatives) {
+    m_value_of_function =
+        logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work, nullptr, nullptr);
+    m_state |= VALUE;
+    return;
+  }
+  m_kernel_gradient.resize(D);
+  m_kernel_hessian.resize(D * D);
+  m_value_of_function = logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work,
+                                                     m_kernel_gradient.data(), m_kernel_hessian.data());
+  m_value_of_first_derivative.resize(D);
+  m_value_of_second_derivative.resize(D, D);
+  for (int j = 0; j < D; ++j) {
+    m_value_of_first_derivative(column_of(j)) = m_kernel_gradient(j);
+    for (int k = 0; k < D; ++k) {
+      m_value_of_second_derivative(column_of(j), column_of(k)) = m_kernel_hessian(j * D + k);
+    }
+  }
+  m_state = VALUE | DERIVATIVES;
+}
+}  // namespace case_control
+}  // namespace core

@@ -1,0 +1,71 @@
+// The log-likelihood of a binary outcome (0 and 1) under logistic regression
+// on a design with uncertain predictors: each included sample contributes
+// the log of the mixture over the variant's predictor levels, weighted by
+// its level probabilities, of the logistic probability of its outcome.
+// Value, gradient and Hessian are exact, and no linear predictor, however
+// large, overflows or makes a probability vanish before its logarithm.
+#ifndef CORE_CASE_CONTROL_LOGISTICREGRESSIONLOGLIKELIHOOD_HPP
+#define CORE_CASE_CONTROL_LOGISTICREGRESSIONLOGLIKELIHOOD_HPP
+
+#include <string>
+#include <vector>
+
+#include "likelihood/case_control/LogLikelihood.hpp"
+#include "likelihood/case_control/RegressionDesign.hpp"
+#include "likelihood/case_control/logistic_mixture_kernel.hpp"
+
+namespace core {
+namespace case_control {
+
+class LogisticRegressionLogLikelihood : public LogLikelihood {
+public:
+  // A model that owns the design; one parameter per design column (all of
+  // outcome level 1), starting at zeros.
+  // Throws genfile::BadArgumentError when an outcome value is neither NaN
+  // nor 0 or 1 (naming the first such sample, counted from 1), and when the
+  // samples with complete data carry fewer than two outcome levels.
+  static UniquePtr create(RegressionDesign::UniquePtr design);
+
+  RegressionDesign const& get_design() const override { return *m_design; }
+  void set_predictor_levels(Matrix const& levels, Matrix const& probabilities,
+                            SampleRanges const& included_samples) override;
+  IntegerMatrix const& identify_parameters() const override { return m_parameter_identity; }
+  void evaluate_at(Point const& parameters, int number_of_derivatives) override;
+  Point const& get_parameters() const override { return m_parameters; }
+  double get_value_of_function() const override { return m_value_of_function; }
+  Vector const& get_value_of_first_derivative() const override { return m_value_of_first_derivative; }
+  Matrix const& get_value_of_second_derivative() const override { return m_value_of_second_derivative; }
+  // "LogisticRegressionLogLikelihood( N samples )", N the design's rows.
+  std::string get_summary() const override;
+
+private:
+  explicit LogisticRegressionLogLikelihood(RegressionDesign::UniquePtr design);
+
+  // The value alone, or the value with both derivatives, which are
+  // computed together.
+  enum State { VALUE = 1, DERIVATIVES = 2 };
+
+  RegressionDesign::UniquePtr m_design;
+  IntegerMatrix m_parameter_identity;
+  Vector m_outcome_sign;  // 2y - 1: the sign of the linear predictor in the outcome's probability
+  Point m_parameters;
+  int m_state;
+  // What the kernel reads: columns of the design, set by
+  // set_predictor_levels, and the parameters split as it orders them.
+  LogisticMixture m_mixture;
+  std::vector<double const*> m_common_columns;
+  std::vector<double const*> m_level_columns;
+  std::vector<double const*> m_probability_columns;
+  Vector m_common_beta;
+  Vector m_level_beta;
+  LogisticMixtureWork m_work;
+  Vector m_kernel_gradient;
+  Vector m_kernel_hessian;
+  double m_value_of_function;
+  Vector m_value_of_first_derivative;
+  Matrix m_value_of_second_derivative;
+};
+}  // namespace case_control
+}  // namespace core
+
+#endif

@@ -1,0 +1,359 @@
+#include "likelihood/case_control/logistic_mixture_kernel.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "numerics/logistic_kernel.hpp"
+#include "numerics/logistic_lanes.hpp"
+
+namespace core {
+
+namespace impl {
+namespace {
+// Samples per block: the block's copies of the design, its linear
+// predictors and its per-sample weights stay in the first-level cache
+// between the passes over it.
+constexpr std::ptrdiff_t mixture_block = 128;
+
+// Where the work storage keeps what: the sums over the samples (lanes of four
+// doubles), then the block's columns (mixture_block doubles each).
+struct MixtureLayout {
+  explicit MixtureLayout(LogisticMixture const& m) : C(m.common), L(m.levels), H(m.level_columns) {
+    // Sums: the gradient of the common parameters, of the level ones; the
+    // Hessian's common block (j, k), k <= j, at j (j + 1) / 2 + k; its
+    // common-level block (j, h) at j H + h; its level block (h, g), g <= h.
+    gradient_level = C;
+    common_common = gradient_level + H;
+    common_level = common_common + C * (C + 1) / 2;
+    level_level = common_level + C * H;
+    sums = level_level + H * (H + 1) / 2;
+    // Columns: the block's copy of the design where it does not end with a
+    // whole group of four (padded with values 0, probability 1 at the first
+    // level and 0 at the others, sign 1), u = (2y - 1) t at each level,
+    // then the per-sample weights from which the sums are formed (those of
+    // padding 0).
+    x = 0;
+    z = x + C;  // level l's column h at z + l H + h
+    probability = z + L * H;
+    sign = probability + L;
+    u = sign + 1;
+    signed_A = u + L;                        // (2y - 1) A, A = sum of a over the levels
+    weighted_x = signed_A + 1;               // (C - A^2) x_k, C = sum of c over the levels
+    signed_gradient = weighted_x + this->C;  // (2y - 1) sum of a z_h
+    cross = signed_gradient + H;             // sum of c z_h less A sum of a z_h
+    curvature = cross + H;                   // (h, g), g <= h: sum of c z_h z_g less the product of the a z sums
+    ones = curvature + H * (H + 1) / 2;
+    columns = ones + 1;
+    // And the lanes of one group's q, 1 - q, a and c at each level.
+    size = 4 * sums + mixture_block * columns + 4 * 4 * L;
+  }
+  int C, L, H;
+  int gradient_level, common_common, common_level, level_level, sums;
+  int x, z, probability, sign, u, signed_A, weighted_x, signed_gradient, cross, curvature, ones, columns;
+  std::ptrdiff_t size;
+};
+
+// Sample s's a and c at every level (lane k of a and c), from its u (lane
+// k of us, levels stride apart) and its probabilities, and its
+// log-likelihood term, in log space: each ln q shifted by the largest of
+// them over the levels of positive (or NaN) probability, so that no term
+// of the mixture underflows.
+void sample_in_log_space(double const* us, std::ptrdiff_t stride, double const* const* probabilities, std::ptrdiff_t s,
+                         int L, int k, double* a, double* c, double* term) {
+  double shift = -std::numeric_limits<double>::infinity();
+  for (int l = 0; l < L; ++l) {
+    double const u = us[l * stride + k];
+    double const log_q = std::min(u, 0.0) - std::log1p(std::exp(-std::abs(u)));
+    a[4 * l + k] = log_q;
+    if (!(probabilities[l][s] <= 0) && log_q > shift) {
+      shift = log_q;
+    }
+  }
+  double sum = 0;
+  for (int l = 0; l < L; ++l) {
+    double const probability = probabilities[l][s];
+    double& w = a[4 * l + k];
+    w = (probability <= 0) ? 0 : probability * std::exp(w - shift);
+    sum += w;
+  }
+  *term = shift + std::log(sum);
+  for (int l = 0; l < L; ++l) {
+    double const u = us[l * stride + k];
+    double const e = std::exp(-std::abs(u));
+    double const q = u >= 0 ? 1 / (1 + e) : e / (1 + e);
+    double const complement = u >= 0 ? e / (1 + e) : 1 / (1 + e);
+    a[4 * l + k] = a[4 * l + k] / sum * complement;
+    c[4 * l + k] = a[4 * l + k] * (complement - q);
+  }
+}
+
+// The samples begin .. begin + size - 1 (size <= mixture_block) of one
+// range: their log-likelihood terms, in sample order, added to *value, and
+// with Derivatives their shares of the sums.
+template <bool Derivatives, int Levels, int LevelColumns>
+TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const& layout, double* lanes, double* block,
+                                   double* group, double const** inputs, std::ptrdiff_t begin, std::ptrdiff_t size,
+                                   double* value) {
+  // The numbers of levels and of level columns, known to the compiler for
+  // the common models.
+  int const C = layout.C, L = Levels ? Levels : layout.L, H = Levels ? LevelColumns : layout.H;
+  std::ptrdiff_t const padded = (size + 3) / 4 * 4;
+  auto column = [block](int at) { return block + at * mixture_block; };
+  // The design's values of the block: where it is whole groups of four
+  // the design's own, where it is not copies padded to them.
+  bool const copied = padded != size;
+  auto take = [&](double const* from, int to, double padding) -> double const* {
+    if (!copied) {
+      return from + begin;
+    }
+    std::memcpy(column(to), from + begin, std::size_t(size) * sizeof(double));
+    std::fill(column(to) + size, column(to) + padded, padding);
+    return column(to);
+  };
+  double const** const x = inputs;
+  double const** const z = x + C;  // level l's column h at l H + h
+  double const** const probability = z + L * H;
+  for (int j = 0; j < C; ++j) {
+    x[j] = take(m.common_columns[j], layout.x + j, 0.0);
+  }
+  for (int lh = 0; lh < L * H; ++lh) {
+    z[lh] = take(m.level_column[lh], layout.z + lh, 0.0);
+  }
+  for (int l = 0; l < L; ++l) {
+    probability[l] = take(m.probabilities[l], layout.probability + l, l == 0 ? 1.0 : 0.0);
+  }
+  double const* const sign = take(m.sign, layout.sign, 1.0);
+
+  // u at each level: the common part of the linear predictor, then each
+  // level's, column by column (each still summed over its columns in
+  // order).
+  double* const common = column(layout.u);  // the first level's u, until the end
+  for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+    store(common + i, all(0.0));
+  }
+  for (int j = 0; j < C; ++j) {
+    Lanes const beta = all(m.common_beta[j]);
+    for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+      store(common + i, load(common + i) + load(x[j] + i) * beta);
+    }
+  }
+  for (int l = L - 1; l >= 0; --l) {
+    double* const u = column(layout.u + l);
+    if (l > 0) {
+      std::memcpy(u, common, std::size_t(padded) * sizeof(double));
+    }
+    for (int h = 0; h < H; ++h) {
+      Lanes const beta = all(m.level_beta[h]);
+      for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+        store(u + i, load(u + i) + load(z[l * H + h] + i) * beta);
+      }
+    }
+    for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+      store(u + i, load(sign + i) * load(u + i));
+    }
+  }
+
+  // Per group of four samples: q and 1 - q at each level from e =
+  // exp(-|u|), which lies in (0, 1] (1 / (1 + e) and e / (1 + e) in some
+  // order, neither overflowing nor cancelling); the mixture S of the
+  // probabilities times q; the posterior weight w = probability q / S of
+  // each level, a = w (1 - q) and c = a (1 - 2q), and from them the
+  // sample's weights of the sums.
+  double* const q = group;  // lanes of each level
+  double* const complement = q + 4 * L;
+  double* const a = complement + 4 * L;
+  double* const c = a + 4 * L;
+  for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+    Lanes S = all(0.0);
+    for (int l = 0; l < L; ++l) {
+      Lanes const u = load(column(layout.u + l) + i);
+      Lanes const e = exp_of_nonpositive(u > all(0.0) ? -u : u);
+      Lanes const one_over = all(1.0) / (all(1.0) + e);
+      Lanes const e_over = e * one_over;
+      Lanes const ql = u >= all(0.0) ? one_over : e_over;
+      Lanes const pl = load(probability[l] + i);
+      Lanes const joint = pl == all(0.0) ? all(0.0) : pl * ql;
+      store(q + 4 * l, ql);
+      store(complement + 4 * l, u >= all(0.0) ? e_over : one_over);
+      store(a + 4 * l, joint);
+      S = S + joint;
+    }
+    Lanes const inverse = all(1.0) / S;
+    double terms[4];
+    store(terms, log_of_normal(S));
+    for (int l = 0; l < L; ++l) {
+      Lanes const cl = load(complement + 4 * l);
+      Lanes const al = (load(a + 4 * l) * inverse) * cl;
+      store(a + 4 * l, al);
+      store(c + 4 * l, al * (cl - load(q + 4 * l)));
+    }
+    std::ptrdiff_t const count = std::min(std::ptrdiff_t(4), size - i);
+    // Below this a term of the sum may have underflowed; above it such a
+    // term is less than 1e-28 of the sum.
+    LaneBits const small = S >= all(1e-280) ? LaneBits{0, 0, 0, 0} : LaneBits{1, 1, 1, 1};
+    if ((small[0] | small[1] | small[2] | small[3]) != 0) {
+      for (int k = 0; k < count; ++k) {
+        if (small[k]) {
+          sample_in_log_space(column(layout.u) + i, mixture_block, m.probabilities, begin + i + k, L, k, a, c,
+                              &terms[k]);
+        }
+      }
+    }
+    for (int k = 0; k < count; ++k) {
+      *value += terms[k];
+    }
+    if constexpr (Derivatives) {
+      if (count < 4) {
+        for (int l = 0; l < L; ++l) {
+          for (std::ptrdiff_t k = count; k < 4; ++k) {
+            a[4 * l + k] = c[4 * l + k] = 0;
+          }
+        }
+      }
+      Lanes A = all(0.0), Csum = all(0.0);
+      for (int l = 0; l < L; ++l) {
+        A = A + load(a + 4 * l);
+        Csum = Csum + load(c + 4 * l);
+      }
+      Lanes const signs = load(sign + i);
+      store(column(layout.signed_A) + i, signs * A);
+      Lanes const common_weight = Csum - A * A;
+      for (int k = 0; k < C; ++k) {
+        store(column(layout.weighted_x + k) + i, common_weight * load(x[k] + i));
+      }
+      for (int h = 0; h < H; ++h) {
+        Lanes gradient = all(0.0), curvature = all(0.0);
+        for (int l = 0; l < L; ++l) {
+          Lanes const zl = load(z[l * H + h] + i);
+          gradient = gradient + load(a + 4 * l) * zl;
+          curvature = curvature + load(c + 4 * l) * zl;
+        }
+        store(column(layout.signed_gradient + h) + i, signs * gradient);
+        store(column(layout.cross + h) + i, curvature - A * gradient);
+      }
+      for (int h = 0; h < H; ++h) {
+        for (int g = 0; g <= h; ++g) {
+          Lanes curvature = all(0.0), gh = all(0.0), gg = all(0.0);
+          for (int l = 0; l < L; ++l) {
+            Lanes const zh = load(z[l * H + h] + i);
+            Lanes const zg = load(z[l * H + g] + i);
+            curvature = curvature + (load(c + 4 * l) * zh) * zg;
+            gh = gh + load(a + 4 * l) * zh;
+            gg = gg + load(a + 4 * l) * zg;
+          }
+          store(column(layout.curvature + h * (h + 1) / 2 + g) + i, curvature - gh * gg);
+        }
+      }
+    }
+  }
+  if constexpr (!Derivatives) {
+    return;
+  }
+
+  // The block's shares of the sums: row j of the common block, of the
+  // common-level block and the gradient of parameter j are all products
+  // with x_j; the gradient of the level parameters and the level block are
+  // sums.
+  for (int j = 0; j < C; ++j) {
+    BlockProducts products(x[j], padded);
+    for (int k = 0; k <= j; ++k) {
+      products.add(column(layout.weighted_x + k), lanes + 4 * (layout.common_common + j * (j + 1) / 2 + k));
+    }
+    for (int h = 0; h < H; ++h) {
+      products.add(column(layout.cross + h), lanes + 4 * (layout.common_level + j * H + h));
+    }
+    products.add(column(layout.signed_A), lanes + 4 * j);
+    products.finish();
+  }
+  BlockProducts sums(column(layout.ones), padded);
+  for (int h = 0; h < H; ++h) {
+    sums.add(column(layout.signed_gradient + h), lanes + 4 * (layout.gradient_level + h));
+  }
+  for (int hg = 0; hg < H * (H + 1) / 2; ++hg) {
+    sums.add(column(layout.curvature + hg), lanes + 4 * (layout.level_level + hg));
+  }
+  sums.finish();
+}
+
+template <bool Derivatives>
+TAMSEL_LANES_INLINE double mixture(LogisticMixture const& m, std::vector<SampleRange> const& ranges,
+                                   LogisticMixtureWork* work, double* gradient, double* hessian) {
+  MixtureLayout const layout(m);
+  int const C = layout.C, H = layout.H, D = C + H;
+  work->values.resize(std::size_t(layout.size));
+  work->columns.resize(std::size_t(C + layout.L * H + layout.L));
+  double* const lanes = work->values.data();
+  double* const block = lanes + 4 * layout.sums;
+  double* const group = block + mixture_block * layout.columns;
+  std::fill(lanes, lanes + 4 * layout.sums, 0.0);
+  std::fill(block + mixture_block * layout.ones, block + mixture_block * (layout.ones + 1), 1.0);
+  double value = 0;
+  for (SampleRange const& range : ranges) {
+    double range_value = 0;
+    for (std::ptrdiff_t i = range.begin(); i < range.end(); i += mixture_block) {
+      std::ptrdiff_t const size = std::min(mixture_block, range.end() - i);
+      double const** const inputs = work->columns.data();
+      // The null model, and one predictor (or two) at three levels.
+      if (layout.L == 1 && layout.H == 0) {
+        add_block<Derivatives, 1, 0>(m, layout, lanes, block, group, inputs, i, size, &range_value);
+      } else if (layout.L == 3 && layout.H == 1) {
+        add_block<Derivatives, 3, 1>(m, layout, lanes, block, group, inputs, i, size, &range_value);
+      } else if (layout.L == 3 && layout.H == 2) {
+        add_block<Derivatives, 3, 2>(m, layout, lanes, block, group, inputs, i, size, &range_value);
+      } else {
+        add_block<Derivatives, 0, 0>(m, layout, lanes, block, group, inputs, i, size, &range_value);
+      }
+    }
+    value += range_value;
+  }
+  if constexpr (!Derivatives) {
+    return value;
+  }
+  auto sum = [lanes](int at) { return sum_of(load(lanes + 4 * at)); };
+  for (int j = 0; j < C; ++j) {
+    gradient[j] = sum(j);
+    for (int k = 0; k <= j; ++k) {
+      hessian[j * D + k] = hessian[k * D + j] = sum(layout.common_common + j * (j + 1) / 2 + k);
+    }
+    for (int h = 0; h < H; ++h) {
+      hessian[j * D + C + h] = hessian[(C + h) * D + j] = sum(layout.common_level + j * H + h);
+    }
+  }
+  for (int h = 0; h < H; ++h) {
+    gradient[C + h] = sum(layout.gradient_level + h);
+    for (int g = 0; g <= h; ++g) {
+      hessian[(C + h) * D + C + g] = hessian[(C + g) * D + C + h] = sum(layout.level_level + h * (h + 1) / 2 + g);
+    }
+  }
+  return value;
+}
+}  // namespace
+}  // namespace impl
+
+double logistic_mixture_derivatives_baseline(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
+                                             LogisticMixtureWork* work, double* gradient, double* hessian) {
+  if (!gradient) {
+    return impl::mixture<false>(mixture, ranges, work, gradient, hessian);
+  }
+  return impl::mixture<true>(mixture, ranges, work, gradient, hessian);
+}
+
+__attribute__((target("avx2"))) double logistic_mixture_derivatives_avx2(LogisticMixture const& mixture,
+                                                                         std::vector<SampleRange> const& ranges,
+                                                                         LogisticMixtureWork* work, double* gradient,
+                                                                         double* hessian) {
+  if (!gradient) {
+    return impl::mixture<false>(mixture, ranges, work, gradient, hessian);
+  }
+  return impl::mixture<true>(mixture, ranges, work, gradient, hessian);
+}
+
+double logistic_mixture_derivatives(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
+                                    LogisticMixtureWork* work, double* gradient, double* hessian) {
+  return (avx2_available() ? logistic_mixture_derivatives_avx2 : logistic_mixture_derivatives_baseline)(
+      mixture, ranges, work, gradient, hessian);
+}
+
+}  // namespace core

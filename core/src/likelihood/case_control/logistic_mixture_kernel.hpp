@@ -1,0 +1,66 @@
+// The log-likelihood of a binary outcome under logistic regression mixed
+// over each sample's predictor levels, with its gradient and Hessian, in one
+// pass over the samples, four at a time with the exp and log of the
+// classical fit's kernel. The likelihood-model tests evaluate it at every
+// Newton step. Like that kernel it is built for the baseline x86-64
+// instructions and for AVX2, which compute the same numbers.
+#ifndef CORE_LOGISTIC_MIXTURE_KERNEL_HPP
+#define CORE_LOGISTIC_MIXTURE_KERNEL_HPP
+
+#include <cstddef>
+#include <vector>
+
+#include "likelihood/SampleRange.hpp"
+
+namespace core {
+
+// A model at one point. Sample s has C common design values (the same at
+// every level: the baseline and the covariates), and at each of L levels H
+// level values (predictors and interactions) and the level's probability.
+// With t the linear predictor of a level (common values times common_beta
+// plus level values times level_beta, each summed over its columns in
+// order) and q the logistic probability of the sample's outcome at t, the
+// sample contributes ln S, S = the sum over levels of probability times q
+// (levels of probability 0 take no part).
+struct LogisticMixture {
+  int common = 0;                                 // C
+  double const* const* common_columns = nullptr;  // C columns of N values
+  double const* common_beta = nullptr;            // C
+  int levels = 0;                                 // L
+  int level_columns = 0;                          // H
+  double const* const* level_column = nullptr;    // L H columns, level l's column h at l H + h
+  double const* level_beta = nullptr;             // H
+  double const* const* probabilities = nullptr;   // L columns of N values
+  double const* sign = nullptr;                   // N: 1 where the outcome is 1, -1 where it is 0
+};
+
+// Work storage of logistic_mixture_derivatives, kept by the caller from
+// call to call: nothing is allocated once it has the size of the model.
+struct LogisticMixtureWork {
+  std::vector<double> values;
+  std::vector<double const*> columns;
+};
+
+// The log-likelihood of the samples of the canonical ranges (the sum of
+// each range in sample order, added range by range); into gradient (C + H:
+// the common parameters, then the level ones) its first derivatives and
+// into hessian ((C + H) x (C + H), row major, symmetric) its second. Only
+// the samples of the ranges are read. A sample whose S is below 1e-280 (so
+// small that terms may have underflowed) is evaluated in log space,
+// shifted by its largest ln q. A sample without any positive level
+// probability gives -inf and NaN; NaN inputs give NaN. With gradient null
+// only the log-likelihood is computed (hessian is then not used). Never
+// throws but for memory.
+double logistic_mixture_derivatives(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
+                                    LogisticMixtureWork* work, double* gradient, double* hessian);
+
+// The two builds, which the function above chooses between; the AVX2 one
+// may only be called where avx2_available() (logistic_kernel.hpp).
+double logistic_mixture_derivatives_baseline(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
+                                             LogisticMixtureWork* work, double* gradient, double* hessian);
+double logistic_mixture_derivatives_avx2(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
+                                         LogisticMixtureWork* work, double* gradient, double* hessian);
+
+}  // namespace core
+
+#endif

@@ -1,0 +1,171 @@
+#include "numerics/logistic_kernel.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "numerics/logistic_lanes.hpp"
+
+namespace core {
+
+namespace impl {
+namespace {
+// Samples per block of logistic_step: the block's linear predictors,
+// weights and residuals stay in the first-level cache between the pass
+// over the block and the sums of X'WX over it.
+constexpr std::ptrdiff_t step_block = 256;
+
+// logistic_step, and with Start its beginning at beta = 0 (every fitted
+// value 1/2 and weight 1/4, no log-likelihood). The sums of X'WX and of the
+// score are each formed in four lanes, which run over the whole groups of
+// four samples in order, block after block; the samples after the last
+// whole group are added one by one at the end.
+template <bool Start>
+TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
+                                double const* sign, double* scratch, double* information, double* score) {
+  std::ptrdiff_t const whole = n - n % 4;
+  std::ptrdiff_t const entries = std::ptrdiff_t(p) * (p + 1) / 2;
+  // The lanes of entry (j, k), k <= j, are at 4 (j (j + 1) / 2 + k), those
+  // of score entry j after all of them.
+  double* const sums = scratch;
+  double* const eta = sums + 4 * (entries + p);
+  double* const w = eta + step_block;
+  double* const residual = w + step_block;         // y - mu
+  double* const weighted = residual + step_block;  // w x_k, column k at k step_block
+  std::fill(sums, sums + 4 * (entries + p), 0.0);
+  double total = 0;
+  for (std::ptrdiff_t b0 = 0; b0 < whole; b0 += step_block) {
+    std::ptrdiff_t const size = std::min(step_block, whole - b0);
+    if constexpr (Start) {
+      for (std::ptrdiff_t i = 0; i < size; i += 4) {
+        Lanes const observed = (load(sign + b0 + i) + all(1.0)) * all(0.5);
+        store(w + i, all(0.25));
+        store(residual + i, observed - all(0.5));
+      }
+    } else {
+      // The linear predictors column by column: each still the sum over
+      // the columns in order.
+      for (std::ptrdiff_t i = 0; i < size; i += 4) {
+        store(eta + i, load(columns[0] + b0 + i) * all(beta[0]));
+      }
+      for (int j = 1; j < p; ++j) {
+        Lanes const b = all(beta[j]);
+        double const* const x = columns[j] + b0;
+        for (std::ptrdiff_t i = 0; i < size; i += 4) {
+          store(eta + i, load(eta + i) + load(x + i) * b);
+        }
+      }
+      for (std::ptrdiff_t i = 0; i < size; i += 4) {
+        Lanes const s = load(sign + b0 + i);
+        Lanes m, weight, term;
+        logistic_terms(load(eta + i), s, &m, &weight, &term);
+        store(w + i, weight);
+        store(residual + i, (s + all(1.0)) * all(0.5) - m);
+        total = (((total + term[0]) + term[1]) + term[2]) + term[3];
+      }
+    }
+    for (int k = 0; k < p; ++k) {
+      double const* const x = columns[k] + b0;
+      double* const wx = weighted + k * step_block;
+      for (std::ptrdiff_t i = 0; i < size; i += 4) {
+        store(wx + i, load(w + i) * load(x + i));
+      }
+    }
+    // Entry (j, k) of X'WX sums (w x_k) x_j, score entry j sums (y - mu)
+    // x_j: all products with column j.
+    for (int j = 0; j < p; ++j) {
+      BlockProducts products(columns[j] + b0, size);
+      for (int k = 0; k <= j; ++k) {
+        products.add(weighted + k * step_block, sums + 4 * (j * (j + 1) / 2 + k));
+      }
+      products.add(residual, sums + 4 * (entries + j));
+      products.finish();
+    }
+  }
+  // The last samples, padded with zeros to four.
+  std::ptrdiff_t const rest = n - whole;
+  double tail_mu[4] = {0.5, 0.5, 0.5, 0.5}, tail_w[4] = {0.25, 0.25, 0.25, 0.25};
+  if (!Start && rest > 0) {
+    Lanes e = all(0.0);
+    for (int j = 0; j < p; ++j) {
+      double x[4] = {0, 0, 0, 0};
+      std::memcpy(x, columns[j] + whole, std::size_t(rest) * sizeof(double));
+      e = e + load(x) * all(beta[j]);
+    }
+    double s[4] = {1, 1, 1, 1};
+    std::memcpy(s, sign + whole, std::size_t(rest) * sizeof(double));
+    Lanes m, weight, term;
+    logistic_terms(e, load(s), &m, &weight, &term);
+    for (std::ptrdiff_t k = 0; k < rest; ++k) {
+      tail_mu[k] = m[k];
+      tail_w[k] = weight[k];
+      total += term[k];
+    }
+  }
+  for (int j = 0; j < p; ++j) {
+    double const* const xj = columns[j];
+    for (int k = 0; k <= j; ++k) {
+      double const* const xk = columns[k];
+      double tail = 0;
+      for (std::ptrdiff_t t = 0; t < rest; ++t) {
+        tail += (tail_w[t] * xk[whole + t]) * xj[whole + t];
+      }
+      information[j * p + k] = information[k * p + j] = sum_of(load(sums + 4 * (j * (j + 1) / 2 + k))) + tail;
+    }
+    double tail = 0;
+    for (std::ptrdiff_t t = 0; t < rest; ++t) {
+      tail += xj[whole + t] * ((sign[whole + t] + 1.0) * 0.5 - tail_mu[t]);
+    }
+    score[j] = sum_of(load(sums + 4 * (entries + j))) + tail;
+  }
+  return total;
+}
+
+}  // namespace
+}  // namespace impl
+
+std::size_t logistic_step_scratch_size(int p) {
+  std::size_t const entries = std::size_t(p) * std::size_t(p + 1) / 2;
+  return 4 * (entries + std::size_t(p)) + std::size_t(impl::step_block) * std::size_t(p + 3);
+}
+
+double logistic_step_baseline(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
+                              double const* sign, double* scratch, double* information, double* score) {
+  return impl::step<false>(columns, p, beta, n, sign, scratch, information, score);
+}
+
+__attribute__((target("avx2"))) double logistic_step_avx2(double const* const* columns, int p, double const* beta,
+                                                          std::ptrdiff_t n, double const* sign, double* scratch,
+                                                          double* information, double* score) {
+  return impl::step<false>(columns, p, beta, n, sign, scratch, information, score);
+}
+
+void logistic_start_information_baseline(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
+                                         double* scratch, double* information, double* score) {
+  impl::step<true>(columns, p, nullptr, n, sign, scratch, information, score);
+}
+
+__attribute__((target("avx2"))) void logistic_start_information_avx2(double const* const* columns, int p,
+                                                                     std::ptrdiff_t n, double const* sign,
+                                                                     double* scratch, double* information,
+                                                                     double* score) {
+  impl::step<true>(columns, p, nullptr, n, sign, scratch, information, score);
+}
+
+bool avx2_available() {
+  static bool const available = __builtin_cpu_supports("avx2");
+  return available;
+}
+
+double logistic_step(double const* const* columns, int p, double const* beta, std::ptrdiff_t n, double const* sign,
+                     double* scratch, double* information, double* score) {
+  return (avx2_available() ? logistic_step_avx2 : logistic_step_baseline)(columns, p, beta, n, sign, scratch,
+                                                                          information, score);
+}
+
+void logistic_start_information(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
+                                double* scratch, double* information, double* score) {
+  (avx2_available() ? logistic_start_information_avx2 : logistic_start_information_baseline)(
+      columns, p, n, sign, scratch, information, score);
+}
+
+}  // namespace core

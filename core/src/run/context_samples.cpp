@@ -1,0 +1,458 @@
+// Phenotypes, covariates and value mappings of a run, and their summaries.
+#include <algorithm>
+#include <iomanip>
+#include <sstream>
+
+#include "core/Method.hpp"
+#include "core/context.hpp"
+#include "core/parameters.hpp"
+#include "genfile/Error.hpp"
+#include "genfile/samples/CategoricalCrossCohortCovariateValueMapping.hpp"
+#include "genfile/samples/ContinuousVariableCrossCohortCovariateValueMapping.hpp"
+#include "genfile/samples/CrossCohortBaselineRemapping.hpp"
+#include "genfile/samples/NormalisingCrossCohortCovariateValueMapping.hpp"
+#include "genfile/samples/QuantileNormalisingCrossCohortCovariateValueMapping.hpp"
+#include "genfile/string_utils/conversion.hpp"
+#include "genfile/string_utils/string_utils.hpp"
+
+namespace core {
+
+namespace impl {
+namespace {
+// The index of value in list, or -1.
+int index_of(std::vector<std::string> const& list, std::string const& value) {
+  auto const where = std::find(list.begin(), list.end(), value);
+  return where == list.end() ? -1 : int(where - list.begin());
+}
+
+bool contains(std::vector<int> const& list, int value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+}  // namespace
+}  // namespace impl
+
+void context::get_available_covariate_and_phenotype_names_and_types(
+    genfile::CohortIndividualSource::ColumnSpec const& column_spec) {
+  number_of_covariates_and_phenotypes =
+      int(column_spec.get_number_of_covariates() + column_spec.get_number_of_phenotypes());
+  std::size_t const first = column_spec.size() - std::size_t(number_of_covariates_and_phenotypes);
+  for (std::size_t i = first; i < column_spec.size(); ++i) {
+    std::string const type = genfile::string_utils::to_string(column_spec[i].type());
+    if (type != "D" && type != "C" && type != "P" && type != "B") {
+      params.errors << "ERROR : covariates must be coded D or C and phenotypes must be coded P or B on the second "
+                       "line of the sample file. Check your sample files."
+                    << std::endl;
+      halt();
+    }
+    if (column_spec[i].is_covariate()) {
+      covariate_names.push_back(column_spec[i].name());
+      covariate_types.push_back(type);
+      covariate_columns.push_back(i);
+    } else {
+      phenotype_names.push_back(column_spec[i].name());
+      phenotype_types.push_back(type);
+    }
+  }
+  if (params.debugkw) {
+    params.tee << " # covariates = " << number_of_covariates_and_phenotypes << std::endl;
+    params.tee << " covariate/phenotype names : ";
+    for (std::size_t i = first; i < column_spec.size(); ++i) {
+      params.tee << column_spec[i].name() << " ";
+    }
+    params.tee << std::endl << " covariate types : ";
+    for (std::size_t i = first; i < column_spec.size(); ++i) {
+      params.tee << genfile::string_utils::to_string(column_spec[i].type()) << " ";
+    }
+    params.tee << std::endl;
+  }
+}
+
+genfile::CrossCohortCovariateValueMapping::UniquePtr context::create_value_mapping(
+    genfile::CohortIndividualSource::SingleColumnSpec const& column) const {
+  typedef genfile::CrossCohortCovariateValueMapping::UniquePtr Mapping;
+  std::string const name = column.name();
+  if (!column.is_continuous()) {
+    return Mapping(new genfile::CategoricalCrossCohortCovariateValueMapping(name));
+  }
+  if (column.is_covariate()) {
+    if (option_supplied("-use_raw_covariates")) {
+      return Mapping(new genfile::ContinuousVariableCrossCohortCovariateValueMapping(name));
+    }
+    return Mapping(new genfile::NormalisingCrossCohortCovariateValueMapping(name));
+  }
+  if (option_supplied("-use_raw_phenotypes")) {
+    return Mapping(new genfile::ContinuousVariableCrossCohortCovariateValueMapping(name));
+  }
+  if (option_supplied("-quantile_normalise_phenotypes")) {
+    return Mapping(new genfile::QuantileNormalisingCrossCohortCovariateValueMapping(name));
+  }
+  return Mapping(new genfile::NormalisingCrossCohortCovariateValueMapping(name));
+}
+
+int context::read_sample_files() {
+  params.tee << std::endl << "Reading sample files :" << std::endl;
+  genfile::CohortIndividualSource::ColumnSpec const column_spec = m_sample_sources[0]->get_column_spec();
+  for (std::size_t j = 1; j < m_sample_sources.size(); ++j) {
+    if (m_sample_sources[j]->get_column_spec() != column_spec) {
+      params.errors << "COMPUTER SAYS NO!!!!! The sample file for the " << format_count(j + 1)
+                    << " cohort has a different set of columns than the 1st.\n";
+      return 0;
+    }
+  }
+
+  get_available_covariate_and_phenotype_names_and_types(column_spec);
+
+  // The chosen covariates: those -cov_all, -cov_all_discrete or
+  // -cov_all_continuous select (their code leads the list), then the named
+  // ones not yet among them. The names hold the -cov_names columns and the
+  // dosage columns of -condition_on, which adds to either kind of choice.
+  std::vector<int>& chosen = params.covariate_columns;
+  int const selector = (!chosen.empty() && chosen.front() < 0) ? chosen.front() : 0;
+  chosen.clear();
+  for (std::size_t k = 0; k < covariate_types.size(); ++k) {
+    std::string const& type = covariate_types[k];
+    if ((selector == -1 && (type == "D" || type == "C")) || (selector == -2 && type == "D") ||
+        (selector == -3 && type == "C")) {
+      chosen.push_back(int(k + 1));
+    }
+  }
+  std::vector<std::string> const names = column_spec.get_names();
+  for (std::string const& name : params.cov_names) {
+    if (impl::index_of(names, name) < 0) {
+      params.errors << "COMPUTER SAYS NO!!!!!! The covariate name \"" << name
+                    << "\" you have specified is not found in the sample files" << std::endl;
+      return 0;
+    }
+    int const k = impl::index_of(covariate_names, name);
+    if (k < 0) {
+      params.errors << "COMPUTER SAYS NO!!!!!! The covariate name \"" << name
+                    << "\" you have specified is not listed as a covariate" << std::endl;
+      return 0;
+    }
+    if (!impl::contains(chosen, k + 1)) {
+      chosen.push_back(k + 1);
+    }
+  }
+
+  for (std::size_t i = 0; i < column_spec.size(); ++i) {
+    genfile::CrossCohortCovariateValueMapping::UniquePtr mapping = create_value_mapping(column_spec[i]);
+    for (genfile::CohortIndividualSource const* source : m_sample_sources) {
+      mapping->add_source(*source);
+    }
+    if (option_supplied("-baseline_phenotype") && option_supplied("-pheno") && column_spec[i].name() == params.pheno) {
+      mapping = genfile::CrossCohortBaselineRemapping::create(
+          std::move(mapping), genfile::VariantEntry(params.options().get_value<std::string>("-baseline_phenotype")));
+    }
+    m_value_mappings.push_back(mapping.release());
+  }
+
+  bool const trace = params.debugkw && params.print_samples;
+  std::size_t const first = column_spec.size() - std::size_t(number_of_covariates_and_phenotypes);
+  // The type of each column as its text, named once rather than for every
+  // sample (naming a type goes through a string stream).
+  std::vector<std::string> column_types(column_spec.size());
+  for (std::size_t i = first; i < column_spec.size(); ++i) {
+    column_types[i] = genfile::string_utils::to_string(column_spec[i].type());
+  }
+  for (std::size_t c = 0; c < m_sample_sources.size(); ++c) {
+    genfile::CohortIndividualSource const& source = *m_sample_sources[c];
+    std::size_t const N = source.get_number_of_individuals();
+    std::vector<std::vector<double>> covariates;
+    std::vector<std::vector<double>> phenotypes;
+    covariates.reserve(N);
+    phenotypes.reserve(N);
+    for (std::size_t s = 0; s < N; ++s) {
+      genfile::VariantEntry const id = source.get_entry(s, "id_1");
+      if (!id.is_string()) {
+        // The sample-file reader refuses missing identifiers; this guards
+        // every other source against reporting a missing one as a type error.
+        throw genfile::MalformedInputError(params.sample_data[c], "the sample identifier (column ID_1) is missing",
+                                           int(s + 2), 0);
+      }
+      if (trace) {
+        params.tee << s << " " << id.as<std::string>() << " "
+                   << (source.check_for_column("ID_2") ? source.get_entry(s, "id_2") : genfile::VariantEntry()) << " ";
+      }
+      std::vector<double> covariate_row(covariate_names.size() + 1, 0.0);
+      std::vector<double> phenotype_row(phenotype_names.size(), 0.0);
+      covariate_row[0] = 1.0;
+      std::size_t next_covariate = 1;
+      std::size_t next_phenotype = 0;
+      for (std::size_t i = first; i < column_spec.size(); ++i) {
+        genfile::CohortIndividualSource::SingleColumnSpec const& column = column_spec[i];
+        genfile::VariantEntry const entry = source.get_entry(s, column.name());
+        double value = core::parameters::missing_code_value;
+        if (!entry.is_missing()) {
+          std::string const& type = column_types[i];
+          if (type == "B") {
+            value = entry.as<int>();
+          } else if (type == "D") {
+            value = m_value_mappings[i]->get_mapped_value(entry).as<int>();
+          } else {
+            value = m_value_mappings[i]->get_mapped_value(entry).as<double>();
+          }
+        }
+        if (column.is_covariate()) {
+          covariate_row[next_covariate++] = value;
+        } else {
+          phenotype_row[next_phenotype++] = value;
+        }
+        if (trace) {
+          params.tee << value << " ";
+        }
+      }
+      if (trace) {
+        params.tee << std::endl;
+      }
+      covariates.push_back(std::move(covariate_row));
+      phenotypes.push_back(std::move(phenotype_row));
+    }
+    nums_after_exclusions.push_back(int(N));
+    covariate_values.push_back(std::move(covariates));
+    phenotype_values.push_back(std::move(phenotypes));
+  }
+
+  print_covariate_and_phenotype_summaries(column_spec, m_value_mappings);
+
+  if (params.no_covariates) {
+    number_of_covariates_and_phenotypes = 0;
+  }
+  if (params.pheno != "NULL") {
+    return choose_single_phenotype();
+  }
+  return choose_multiple_phenotypes();
+}
+
+namespace impl {
+namespace {
+// A quantitative-trait prior option and its value; -999 means not given.
+// A variance (or inverse-Wishart parameter) of 0 makes every variant's
+// fit fail, so only the inverse-gamma parameters may be 0.
+struct Prior {
+  char const* name;
+  double value;
+  bool zero_allowed = false;
+};
+
+// Every prior in `required` must have been given and each in `positive`
+// must be positive (or 0 where allowed). Writes the reason and returns 0
+// at the first failure.
+int check_priors(core::parameters& params, std::vector<Prior> const& required, std::vector<Prior> const& positive,
+                 bool general) {
+  bool const all_given =
+      std::none_of(required.begin(), required.end(), [](Prior const& prior) { return prior.value == -999; });
+  if (!all_given) {
+    if (general) {
+      params.errors << "ERROR : if you want to fit -bayesian 4 for a quantitative phenotype then you must set the "
+                       "prior parameters."
+                    << std::endl;
+    } else {
+      for (std::size_t i = 0; i < required.size(); ++i) {
+        params.errors << (i > 0 ? " " : "") << required[i].value;
+      }
+      params.errors << std::endl
+                    << "ERROR : if you want to fit any of the -bayesian 1, 2, 3 or 5 models for a quantitative "
+                       "phenotype then you must set the prior parameters."
+                    << std::endl;
+    }
+    // The lines above name no option: say which are missing and what -999 is.
+    std::vector<std::string> missing;
+    for (Prior const& prior : required) {
+      if (prior.value == -999) {
+        missing.push_back(prior.name);
+      }
+    }
+    params.errors << "        Not given: " << genfile::string_utils::join(missing, ", ")
+                  << (general ? "" : " (-999 above stands for a value not given)")
+                  << ". Give each a value, as in the examples of the README." << std::endl;
+    return 0;
+  }
+  for (Prior const& prior : positive) {
+    if (prior.value < 0 || (prior.value == 0 && !prior.zero_allowed)) {
+      params.errors << "ERROR : " << prior.name << " must specify a positive value." << std::endl;
+      return 0;
+    }
+  }
+  return 1;
+}
+}  // namespace
+}  // namespace impl
+
+int context::choose_single_phenotype() {
+  std::string const& name = params.pheno;
+  int const p = impl::index_of(phenotype_names, name);
+  if (p < 0) {
+    if (params.method != METHOD_NEWML) {
+      params.errors << "COMPUTER SAYS NO!!!!!! You specified -pheno " << name << std::endl
+                    << "        this is not one of the phenotypes in the sample files." << std::endl
+                    << "        The phenotype columns (of type B or P) are: "
+                    << (phenotype_names.empty() ? "(none)" : genfile::string_utils::join(phenotype_names, ", ")) << "."
+                    << std::endl;
+      return 0;
+    }
+    // Method newml also takes a discrete covariate as its outcome.
+    genfile::CohortIndividualSource::ColumnSpec const spec = m_sample_sources[0]->get_column_spec();
+    genfile::CohortIndividualSource::SingleColumnSpec const& column = spec[name];
+    std::string const type = genfile::string_utils::to_string(column.type());
+    if (type == "B" || type == "D") {
+      return 1;
+    }
+    params.errors << "COMPUTER SAYS NO!!!!!! You specified -pheno " << name << ", of type " << type << ".\n"
+                  << "        -method newml only supports types B or D." << std::endl;
+    return 0;
+  }
+  pheno_num = p;
+  params.tee << "\nPhenotype being used : " << name << std::endl;
+  if (phenotype_types[std::size_t(p)] != "P" || params.bayesian.empty()) {
+    return 1;
+  }
+  bool const general = impl::contains(params.bayesian, 4);
+  typedef std::vector<impl::Prior> Priors;
+  Priors const required =
+      general ? Priors{{"-prior_qt_mean_b", params.prior_qt_mean_b}, {"-prior_qt_mean_q", params.prior_qt_mean_q},
+                       {"-prior_qt_V_b", params.prior_qt_V_b},       {"-prior_qt_V_q", params.prior_qt_V_q},
+                       {"-prior_qt_a", params.prior_qt_a},           {"-prior_qt_b", params.prior_qt_b}}
+              : Priors{{"-prior_qt_mean_b", params.prior_qt_mean_b},
+                       {"-prior_qt_V_b", params.prior_qt_V_b},
+                       {"-prior_qt_a", params.prior_qt_a},
+                       {"-prior_qt_b", params.prior_qt_b}};
+  Priors positive = {{"-prior_qt_V_b", params.prior_qt_V_b}};
+  if (general) {
+    positive.push_back({"-prior_qt_V_q", params.prior_qt_V_q});
+  }
+  positive.push_back({"-prior_qt_a", params.prior_qt_a, true});
+  positive.push_back({"-prior_qt_b", params.prior_qt_b, true});
+  return impl::check_priors(params, required, positive, general);
+}
+
+int context::choose_multiple_phenotypes() {
+  if (params.mpheno.empty()) {
+    return 1;
+  }
+  params.tee << "Multiple phenotypes being used : ";
+  for (std::string const& name : params.mpheno) {
+    int const p = impl::index_of(phenotype_names, name);
+    if (p < 0) {
+      params.errors << "ERROR : the phenotype " << name << " is not a valid phenotype." << std::endl;
+      return 0;
+    }
+    if (phenotype_types[std::size_t(p)] != "P") {
+      params.errors << "ERROR : the phenotype " << name << " is not a quantitative phenotype." << std::endl;
+      return 0;
+    }
+    mpheno_nums.push_back(p);
+    params.tee << name << " ";
+  }
+  params.tee << std::endl;
+  if (mpheno_nums.size() < 2) {
+    params.errors << "ERROR : you need to specify at least two valid quantitative phenotypes with the -mpheno option."
+                  << std::endl;
+    return 0;
+  }
+  bool const general = impl::contains(params.bayesian, 4);
+  typedef std::vector<impl::Prior> Priors;
+  Priors const required =
+      general ? Priors{{"-prior_qt_mean_b", params.prior_qt_mean_b}, {"-prior_qt_mean_q", params.prior_qt_mean_q},
+                       {"-prior_qt_V_b", params.prior_qt_V_b},       {"-prior_qt_V_q", params.prior_qt_V_q},
+                       {"-prior_mqt_c", params.prior_mqt_c},         {"-prior_mqt_Q", params.prior_mqt_Q}}
+              : Priors{{"-prior_qt_mean_b", params.prior_qt_mean_b},
+                       {"-prior_qt_V_b", params.prior_qt_V_b},
+                       {"-prior_mqt_c", params.prior_mqt_c},
+                       {"-prior_mqt_Q", params.prior_mqt_Q}};
+  Priors positive = {{"-prior_qt_V_b", params.prior_qt_V_b}};
+  if (general) {
+    positive.push_back({"-prior_qt_V_q", params.prior_qt_V_q});
+  }
+  positive.push_back({"-prior_mqt_c", params.prior_mqt_c});
+  positive.push_back({"-prior_mqt_Q", params.prior_mqt_Q});
+  return impl::check_priors(params, required, positive, general);
+}
+
+void context::print_covariate_and_phenotype_summaries(
+    genfile::CohortIndividualSource::ColumnSpec const& column_spec,
+    std::vector<genfile::CrossCohortCovariateValueMapping*> const& value_mappings) const {
+  std::size_t W = 0;
+  for (std::size_t i = 0; i < column_spec.size(); ++i) {
+    W = std::max(W, column_spec[i].name().size());
+  }
+  std::string const indent(W + 5, ' ');
+  genfile::CohortIndividualSource::ColumnSpec const current_spec = m_sample_sources[0]->get_column_spec();
+  // A phenotype that the sample files lack is reported when the phenotype
+  // is chosen, with the columns that are there.
+  auto const summary_of = [&](std::string const& name) {
+    return current_spec.check_for_column(name) ? value_mappings[current_spec.find_column(name)]->get_summary(indent)
+                                               : std::string("(not a column of the sample files)");
+  };
+
+  std::size_t discrete = 0;
+  std::size_t continuous = 0;
+  for (std::string const& type : covariate_types) {
+    discrete += (type == "D");
+    continuous += (type == "C");
+  }
+  params.tee << "Summary of covariates and phenotypes" << std::endl;
+  params.tee << " # discrete variables : " << discrete << std::endl;
+  for (std::size_t i = 0; i < column_spec.size(); ++i) {
+    if (genfile::string_utils::to_string(column_spec[i].type()) == "D") {
+      params.tee << "  " << column_spec[i].name() << " : type = D (Discrete covariate)" << std::endl;
+    }
+  }
+  params.tee << " # continuous variables : " << continuous << std::endl;
+  for (std::size_t i = 0; i < column_spec.size(); ++i) {
+    if (genfile::string_utils::to_string(column_spec[i].type()) == "C") {
+      params.tee << "  " << column_spec[i].name() << " : type = C (Continuous covariate)" << std::endl;
+    }
+  }
+  params.tee << " # phenotypes : " << column_spec.get_number_of_phenotypes() << std::endl;
+  for (std::size_t i = 0; i < column_spec.size(); ++i) {
+    std::string const type = genfile::string_utils::to_string(column_spec[i].type());
+    if (type == "P" || type == "B") {
+      params.tee << "  " << column_spec[i].name() << " : type = " << type
+                 << (type == "P" ? " (Continuous phenotype)" : " (Binary phenotype)") << std::endl;
+    }
+  }
+
+  std::vector<int> const& chosen = params.covariate_columns;
+  params.tee << "Covariate summary :" << std::endl;
+  if (chosen.empty()) {
+    params.tee << "  (no covariates in use.)\n";
+  }
+  for (int k : chosen) {
+    std::string const& name = covariate_names[std::size_t(k - 1)];
+    params.tee << "  " << std::setw(int(W)) << name << " : " << summary_of(name) << std::endl;
+  }
+
+  // The phenotypes in use: the -mpheno ones, else the -pheno one; none with
+  // -summary_stats_only or when no phenotype was named.
+  std::vector<std::string> phenotypes;
+  if (!flag("summary_stats_only")) {
+    if (option_supplied("-mpheno")) {
+      phenotypes = params.mpheno;
+    } else if (params.pheno != "NULL") {
+      phenotypes.push_back(params.pheno);
+    }
+  }
+  params.tee << "Phenotype summary :" << std::endl;
+  if (phenotypes.empty()) {
+    params.tee << "  (no phenotypes in use.)\n";
+  }
+  for (std::size_t i = 0; i < phenotypes.size(); ++i) {
+    std::string const name = get_phenotype_name(i);
+    params.tee << "  " << std::setw(int(W)) << name << " : " << summary_of(name) << std::endl;
+  }
+
+  params.tee << "\nYou have specified the following model:\n  ";
+  for (std::size_t i = 0; i < phenotypes.size(); ++i) {
+    params.tee << (i > 0 ? "," : "") << phenotypes[i];
+  }
+  params.tee << " ~ (baseline) + (genotype)";
+  for (int k : chosen) {
+    params.tee << " + " << covariate_names[std::size_t(k - 1)];
+  }
+  params.tee << "\n";
+  if (params.debugkw) {
+    params.tee << "ranges function completed" << std::endl;
+  }
+}
+
+}  // namespace core

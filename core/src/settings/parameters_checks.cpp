@@ -1,0 +1,416 @@
+// Checks of the command line as a whole, made while the options are
+// processed and before anything is opened for writing: outputs that would
+// overwrite an input, values outside their option's range, and options that
+// the run as configured would not use.
+#include "core/parameters.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+
+#include "genfile/sources/SNPDataSource.hpp"
+#include "genfile/string_utils/string_utils.hpp"
+#include "genfile/values/Chromosome.hpp"
+#include "genfile/wildcard/wildcard.hpp"
+
+namespace core {
+namespace impl {
+namespace {
+// Options whose values name files that the run reads.
+char const* const input_options[] = {"-data", "-exclude_samples", "-include_samples", "-exclude_snps"};
+
+// True when the two names reach one file: the same device and inode when
+// both exist (which sees through "./name", symbolic and hard links), else
+// the same absolute path once "." and ".." and links in the existing part
+// are resolved.
+bool same_file(std::string const& a, std::string const& b) {
+  struct stat sa, sb;
+  bool const a_exists = ::stat(a.c_str(), &sa) == 0;
+  bool const b_exists = ::stat(b.c_str(), &sb) == 0;
+  if (a_exists || b_exists) {
+    return a_exists && b_exists && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
+  boost::system::error_code error_a, error_b;
+  boost::filesystem::path const pa = boost::filesystem::weakly_canonical(boost::filesystem::absolute(a), error_a);
+  boost::filesystem::path const pb = boost::filesystem::weakly_canonical(boost::filesystem::absolute(b), error_b);
+  return !error_a && !error_b && pa == pb;
+}
+
+// The files that an input option's value stands for: a chromosome wildcard
+// of -data names every file it matches (none when it matches nothing, which
+// the run reports later).
+bool ends_with(std::string const& text, std::string const& ending) {
+  return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// The files a genotype file's reader opens beside it: the BIM and FAM files
+// of a binary PED set, the legend of a haplotype file.
+std::vector<std::string> companion_files(std::string const& filename) {
+  if (ends_with(filename, ".bed")) {
+    std::string const stem = filename.substr(0, filename.size() - 4);
+    return {stem + ".bim", stem + ".fam"};
+  }
+  for (std::string const ending : {".haps", ".haps.gz", ".hap", ".hap.gz"}) {
+    if (ends_with(filename, ending)) {
+      std::string const stem = filename.substr(0, filename.size() - ending.size());
+      return {stem + ".legend", stem + ".legend.gz"};
+    }
+  }
+  return {};
+}
+
+// Every file an input option's value makes the run read.
+std::vector<std::string> files_named_by(std::string const& option, std::string const& value) {
+  if (value.compare(0, 7, "data://") == 0) {
+    return {};  // a sample file given inline
+  }
+  if (option != "-data") {
+    return {value};
+  }
+  std::vector<std::string> files;
+  if (value.find('#') == std::string::npos) {
+    files.push_back(value);
+  } else {
+    try {
+      for (auto const& match :
+           genfile::wildcard::find_files_by_chromosome(value, genfile::wildcard::eALL_CHROMOSOMES)) {
+        files.push_back(match.filename);
+      }
+    } catch (std::exception const&) {
+    }
+  }
+  std::vector<std::string> result;
+  for (std::string const& file : files) {
+    result.push_back(file);
+    for (std::string const& companion : companion_files(file)) {
+      result.push_back(companion);
+    }
+  }
+  return result;
+}
+
+// A number that an option's value must lie in: at least (or above) minimum,
+// at most maximum; the text says so in words.
+struct NumberRange {
+  char const* option;
+  double minimum;
+  bool minimum_allowed;
+  double maximum;
+  char const* text;
+};
+
+double const unbounded = std::numeric_limits<double>::infinity();
+
+NumberRange const number_ranges[] = {
+    {"-total_prob_limit", 0, true, 1, "from 0 to 1"},
+    {"-call_thresh", 0, false, 1, "above 0 and at most 1"},
+    {"-tolerance", 0, false, unbounded, "above 0"},
+    {"-info_limit", 0, true, 1, "from 0 to 1"},
+    {"-singular_value_limit", 0, true, unbounded, "0 or more"},
+    {"-minimum_predictor_count", 0, true, unbounded, "0 or more"},
+    {"-t_df", 0, false, unbounded, "above 0"},
+    {"-max_iterations", 0, true, unbounded, "not be negative"},
+    {"-lower_sample_limit", 0, true, unbounded, "not be negative"},
+    // More variants per chunk save no time; the limit keeps a mistyped
+    // value from asking for memory that no run needs.
+    {"-chunk", 1, true, 10000, "from 1 to 10000"},
+};
+
+bool in_range(double value, NumberRange const& range) {
+  bool const above = range.minimum_allowed ? value >= range.minimum : value > range.minimum;
+  return above && value <= range.maximum;
+}
+
+// Options that take one of a few words.
+struct KeywordChoice {
+  char const* option;
+  std::vector<std::string> words;
+};
+
+std::string quoted_list(std::vector<std::string> const& words) {
+  std::string result;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    result += (i == 0 ? "" : (i + 1 == words.size() ? " or " : ", ")) + ("\"" + words[i] + "\"");
+  }
+  return result;
+}
+
+// Prior options whose values come as (mean, spread) pairs: every second
+// value, a standard deviation or (for -prior_cov) a variance, must be
+// above 0. -prior_sd lists standard deviations only.
+struct PriorOption {
+  char const* option;
+  std::size_t first_spread;
+  std::size_t step;
+};
+
+PriorOption const prior_options[] = {{"-prior_add", 1, 2}, {"-prior_dom", 1, 2}, {"-prior_rec", 1, 2},
+                                     {"-prior_het", 1, 2}, {"-prior_gen", 1, 2}, {"-prior_cov", 1, 2},
+                                     {"-prior_sd", 0, 1}};
+
+// Prior variances and scales (a value of 0 would leave no prior, so every
+// fit would fail), and the inverse-gamma shape and scale, which may be 0.
+char const* const positive_priors[] = {"-prior_qt_V_b", "-prior_qt_V_q", "-prior_mqt_c", "-prior_mqt_Q"};
+char const* const non_negative_priors[] = {"-prior_qt_a", "-prior_qt_b"};
+
+// What the run as configured makes of an option: the options below take
+// effect only in the runs that `takes_effect` accepts. Giving one in any
+// other run is refused (or, for an option that changes only what is
+// traced, warned about), naming what it needs. Options become live here as
+// the tests that read them are built.
+struct OptionUse {
+  char const* option;
+  bool (*takes_effect)(parameters const&);
+  char const* needs;
+  bool refuse;
+};
+
+bool with_newml(parameters const& p) {
+  return p.method == METHOD_NEWML;
+}
+bool with_bayesian(parameters const& p) {
+  return !p.bayesian.empty();
+}
+bool with_newml_bayesian(parameters const& p) {
+  return p.method == METHOD_NEWML && !p.bayesian.empty();
+}
+// The test of several phenotypes (-mpheno) has priors of its own and a
+// fixed sample limit.
+bool with_single_phenotype_bayesian(parameters const& p) {
+  return !p.bayesian.empty() && p.mpheno.empty();
+}
+bool with_mpheno_bayesian(parameters const& p) {
+  return !p.bayesian.empty() && !p.mpheno.empty();
+}
+bool with_tests(parameters const& p) {
+  return !p.frequentist.empty() || !p.bayesian.empty();
+}
+bool with_single_phenotype_tests(parameters const& p) {
+  return with_tests(p) && p.mpheno.empty();
+}
+bool with_iterative_fit(parameters const& p) {
+  return p.method == METHOD_ML || p.method == METHOD_EM || p.method == METHOD_NEWML || p.method == METHOD_SCORE;
+}
+bool with_score(parameters const& p) {
+  return p.method == METHOD_SCORE;
+}
+bool with_threshold(parameters const& p) {
+  return p.method == METHOD_THRESHOLD;
+}
+bool without_threshold(parameters const& p) {
+  return p.method != METHOD_THRESHOLD;
+}
+bool with_covariates(parameters const& p) {
+  return !p.no_covariates;
+}
+bool with_normalised_phenotypes(parameters const& p) {
+  return with_tests(p) && !p.flags.at("use_raw_phenotypes");
+}
+bool with_database(parameters const& p) {
+  return p.options().check_if_option_was_supplied("-odb");
+}
+bool with_debugkw(parameters const& p) {
+  return p.debugkw;
+}
+bool without_expected(parameters const& p) {
+  return p.method != METHOD_EXPECTED;
+}
+
+OptionUse const option_uses[] = {
+    {"-stratify_on", &with_newml, "-method newml", true},
+    {"-interaction", &with_newml, "-method newml", true},
+    {"-full_parameter_estimates", &with_newml, "-method newml", true},
+    {"-minimum_predictor_count", &with_newml, "-method newml", true},
+    {"-haploid_genotype_coding", &with_newml, "-method newml", true},
+    {"-sex_column", &with_newml, "-method newml", true},
+    {"-baseline_phenotype", &with_newml, "-method newml", true},
+    {"-debug", &with_newml, "-method newml", false},
+    {"-prior_sd", &with_newml_bayesian, "-method newml with -bayesian", true},
+    {"-prior_mean", &with_newml_bayesian, "-method newml with -bayesian", true},
+    {"-t_prior", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-t_df", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-prior_add", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-prior_dom", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-prior_rec", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-prior_het", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-prior_gen", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-prior_cov", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-prior_qt_mean_b", &with_bayesian, "-bayesian", true},
+    {"-prior_qt_mean_q", &with_bayesian, "-bayesian", true},
+    {"-prior_qt_V_b", &with_bayesian, "-bayesian", true},
+    {"-prior_qt_V_q", &with_bayesian, "-bayesian", true},
+    {"-prior_qt_a", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-prior_qt_b", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-prior_mqt_c", &with_mpheno_bayesian, "-bayesian with -mpheno", true},
+    {"-prior_mqt_Q", &with_mpheno_bayesian, "-bayesian with -mpheno", true},
+    {"-max_iterations", &with_iterative_fit, "-method ml, em, score or newml", true},
+    {"-info_limit", &with_score, "-method score", true},
+    {"-call_thresh", &with_threshold, "-method threshold", true},
+    {"-total_prob_limit", &without_threshold, "a -method other than threshold", true},
+    {"-tolerance", &with_single_phenotype_tests, "-frequentist or -bayesian with -pheno", true},
+    {"-singular_value_limit", &with_tests, "-frequentist or -bayesian", true},
+    {"-lower_sample_limit", &with_single_phenotype_tests, "-frequentist or -bayesian with -pheno", true},
+    {"-use_raw_phenotypes", &with_tests, "-frequentist or -bayesian", true},
+    {"-quantile_normalise_phenotypes", &with_normalised_phenotypes,
+     "-frequentist or -bayesian without -use_raw_phenotypes", true},
+    {"-use_raw_covariates", &with_covariates,
+     "covariates (-cov_names, -cov_all, -cov_all_discrete or -cov_all_continuous)", true},
+    {"-table_name", &with_database, "-odb", true},
+    {"-use_long_column_naming_scheme", &with_tests, "-frequentist or -bayesian", false},
+    {"-print_samples", &with_debugkw, "-debugkw", false},
+    {"-renorm", &without_expected, "a -method other than expected (which renormalises already)", false},
+};
+}  // namespace
+}  // namespace impl
+
+void parameters::check_outputs_are_not_inputs() const {
+  struct NamedFile {
+    std::string option;
+    std::string value;
+    std::string file;
+  };
+  std::vector<NamedFile> inputs;
+  for (char const* option : impl::input_options) {
+    if (m_options.check_if_option_was_supplied(option)) {
+      for (std::string const& value : m_options.get_values(option)) {
+        for (std::string const& file : impl::files_named_by(option, value)) {
+          inputs.push_back({option, value, file});
+        }
+      }
+    }
+  }
+  std::vector<NamedFile> outputs;
+  for (char const* option : {"-o", "-odb", "-log"}) {
+    if (m_options.check_if_option_was_supplied(option)) {
+      std::string const value = m_options.get_value(option);
+      if (!(std::string(option) == "-o" && value == "-")) {
+        outputs.push_back({option, value, value});
+      }
+    }
+  }
+  for (NamedFile const& output : outputs) {
+    for (NamedFile const& input : inputs) {
+      if (impl::same_file(output.file, input.file)) {
+        std::string const other_name = (input.file == output.value) ? "" : " (as \"" + input.file + "\")";
+        throw appcontext::OptionValueInvalidException(
+            output.option, {output.value},
+            "Option \"" + output.option + "\" names the file \"" + output.value +
+                "\", which is also an input given to option \"" + input.option + "\"" + other_name +
+                "; writing it would destroy that input. Choose another file for " + output.option);
+      }
+    }
+  }
+  // -log comes last among the outputs, -o and -odb exclude each other.
+  if (outputs.size() == 2 && outputs[1].option == "-log" && impl::same_file(outputs[0].file, outputs[1].file)) {
+    throw appcontext::OptionValueInvalidException(
+        "-log", {outputs[1].value},
+        "Options \"-log\" and \"" + outputs[0].option + "\" name the same file \"" + outputs[1].value +
+            "\"; the log would overwrite the results. Choose another file for one of them");
+  }
+}
+
+void parameters::check_value_ranges() const {
+  auto const refuse = [this](std::string const& option, std::string const& requirement) {
+    throw appcontext::OptionValueInvalidException(option, m_options.get_values(option),
+                                                  "Option \"" + option + "\" must " + requirement);
+  };
+  for (impl::NumberRange const& range : impl::number_ranges) {
+    if (m_options.check_if_option_was_supplied(range.option) &&
+        !impl::in_range(m_options.get_value<double>(range.option), range)) {
+      std::string const requirement = range.text;
+      refuse(range.option, (requirement.compare(0, 4, "not ") == 0 ? "" : "be ") + requirement);
+    }
+  }
+  // Whole numbers: the range test above has seen the value as a number.
+  for (char const* option : {"-max_iterations", "-lower_sample_limit", "-chunk"}) {
+    if (m_options.check_if_option_was_supplied(option)) {
+      m_options.get_value<int>(option);
+    }
+  }
+
+  std::vector<std::string> file_types = genfile::SNPDataSource::get_file_types();
+  impl::KeywordChoice const keyword_choices[] = {
+      {"-filetype", file_types},
+      {"-genotype_probability_scale", {"identity", "phred"}},
+      {"-haploid_genotype_coding", {"hom", "het", "guess"}},
+  };
+  for (impl::KeywordChoice const& choice : keyword_choices) {
+    if (m_options.check_if_option_was_supplied(choice.option)) {
+      std::string const value = m_options.get_value(choice.option);
+      if (std::find(choice.words.begin(), choice.words.end(), value) == choice.words.end()) {
+        refuse(choice.option, "be one of " + impl::quoted_list(choice.words) + ", not \"" + value + "\"");
+      }
+    }
+  }
+  if (m_options.check_if_option_was_supplied("-assume_chromosome")) {
+    std::string const value = m_options.get_value("-assume_chromosome");
+    if (value != "NA" && genfile::Chromosome(value).is_missing()) {
+      refuse("-assume_chromosome",
+             "name a chromosome (1 to 22, X, Y, XY or MT, or NA for none), not \"" + value + "\"");
+    }
+  }
+
+  for (impl::PriorOption const& prior : impl::prior_options) {
+    if (m_options.check_if_option_was_supplied(prior.option)) {
+      std::vector<double> const values = m_options.get_values<double>(prior.option);
+      for (std::size_t i = prior.first_spread; i < values.size(); i += prior.step) {
+        if (!(values[i] > 0)) {
+          std::string const what = std::string(prior.option) == "-prior_cov" ? "variance" : "standard deviation";
+          refuse(prior.option, "give a " + what + " above 0 as its value " + std::to_string(i + 1));
+        }
+      }
+    }
+  }
+  for (char const* option : impl::positive_priors) {
+    if (m_options.check_if_option_was_supplied(option) && !(m_options.get_value<double>(option) > 0)) {
+      refuse(option, "be above 0");
+    }
+  }
+  for (char const* option : impl::non_negative_priors) {
+    if (m_options.check_if_option_was_supplied(option) && m_options.get_value<double>(option) < 0) {
+      refuse(option, "not be negative");
+    }
+  }
+  if (m_options.check_if_option_was_supplied("-mean_bf")) {
+    // The mean is a weighted mean of Bayes factors: negative weights or a
+    // total of 0 give no mean at all.
+    long total = 0;
+    for (int const weight : m_options.get_values<int>("-mean_bf")) {
+      if (weight < 0) {
+        refuse("-mean_bf", "give weights that are not negative");
+      }
+      total += weight;
+    }
+    if (total == 0) {
+      refuse("-mean_bf", "give weights that are not all 0");
+    }
+  }
+  // The Bayesian fits on the missing-data likelihood need at least one step
+  // to compare the model with the null.
+  if (m_options.check_if_option_was_supplied("-max_iterations") &&
+      m_options.check_if_option_was_supplied("-bayesian") && m_options.get_value<double>("-max_iterations") < 1) {
+    refuse("-max_iterations", "be at least 1 with -bayesian");
+  }
+}
+
+void parameters::check_options_take_effect() {
+  for (impl::OptionUse const& use : impl::option_uses) {
+    if (!m_options.check_if_option_was_supplied(use.option) || use.takes_effect(*this)) {
+      continue;
+    }
+    std::string const reason =
+        "Option \"" + std::string(use.option) + "\" has no effect unless the run uses " + use.needs;
+    if (use.refuse) {
+      throw appcontext::OptionProcessingException(use.option, m_options.get_values(use.option),
+                                                  reason + "; remove it, or add what it needs");
+    }
+    tee << "WARNING : " << reason << "; it is ignored." << std::endl;
+  }
+}
+}  // namespace core

@@ -1,0 +1,321 @@
+#include "genfile/samples/FromFileCohortIndividualSource.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <istream>
+#include <memory>
+#include <set>
+
+#include "genfile/Error.hpp"
+#include "genfile/io/file_utils.hpp"
+#include "genfile/string_utils.hpp"
+
+namespace genfile {
+namespace impl {
+std::string const separators = " \t\n\r";
+std::string const strip_characters = " \t\n";
+
+namespace {
+std::vector<std::string> split_fields(std::string const& line) {
+  return string_utils::split_and_strip_discarding_empty_entries(line, separators, strip_characters);
+}
+
+bool parse_type_code(std::string const& code, CohortIndividualSource::ColumnType* result) {
+  if (code == "0") {
+    *result = CohortIndividualSource::eIdColumn;
+  } else if (code == "D") {
+    *result = CohortIndividualSource::eDiscreteCovariate;
+  } else if (code == "C") {
+    *result = CohortIndividualSource::eContinuousCovariate;
+  } else if (code == "B") {
+    *result = CohortIndividualSource::eBinaryPhenotype;
+  } else if (code == "P") {
+    *result = CohortIndividualSource::eContinuousPhenotype;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// What a column of the type holds, for the message about a value it refuses.
+char const* expected_value(CohortIndividualSource::ColumnType type) {
+  switch (type) {
+    case CohortIndividualSource::eBinaryPhenotype:
+      return "0 or 1 (control or case)";
+    case CohortIndividualSource::eDiscreteCovariate:
+      return "a level of the covariate";
+    default:
+      return "a finite number";
+  }
+}
+}  // namespace
+}  // namespace impl
+
+std::vector<std::string> FromFileCohortIndividualSource::parse_missing_values(std::string const& missing_values) {
+  return string_utils::split_and_strip_discarding_empty_entries(missing_values, ",", " \t");
+}
+
+double FromFileCohortIndividualSource::finite_double_from_string(std::string const& text) {
+  double const result = string_utils::to_repr<double>(text);
+  if (!std::isfinite(result)) {
+    throw string_utils::StringConversionError();
+  }
+  return result;
+}
+
+void FromFileCohortIndividualSource::check_values_are_unique(std::string const& column_name,
+                                                             std::string const& message) const {
+  std::set<std::string> seen;
+  for (std::size_t k = 0; k < get_number_of_individuals(); ++k) {
+    std::string const id = get_entry(k, column_name).as<std::string>();
+    if (!seen.insert(id).second) {
+      throw DuplicateIndividualError(m_filename, id, message.empty() ? id : message,
+                                     int(m_number_of_comment_lines + 2 + k), -1);
+    }
+  }
+}
+
+FromFileCohortIndividualSource::FromFileCohortIndividualSource(Input const& input,
+                                                               std::vector<std::string> const& missing_values,
+                                                               GetEntryFromString get_entry_from_string)
+    : m_filename(input.filename()),
+      m_missing_values(missing_values),
+      m_get_entry_from_string(get_entry_from_string),
+      m_number_of_comment_lines(0) {
+  assert(m_get_entry_from_string);
+  if (input.stream()) {
+    setup(*input.stream());
+  } else {
+    std::unique_ptr<std::istream> stream = open_text_file_for_input(m_filename);
+    setup(*stream);
+  }
+}
+
+void FromFileCohortIndividualSource::setup(std::istream& stream) {
+  read_comments(stream);
+  read_column_names(stream);
+  read_column_types(stream);
+  check_column_rules();
+  read_samples(stream);
+  for (std::size_t k = 0; k < m_entries.size(); ++k) {
+    m_sample_index_by_id[m_entries[k][0]] = k;
+  }
+}
+
+// Reads one line. Returns false at the end of the data. A read error or damaged
+// compressed data (reported by the stream as an InputError, or as badbit on a
+// stream that does not throw) is an error at the given line, so damage is never
+// taken for the end of the file.
+bool FromFileCohortIndividualSource::read_line(std::istream& stream, std::string* line, std::size_t line_number) const {
+  std::string const message = "The data could not be read to its end";
+  bool result = false;
+  try {
+    result = static_cast<bool>(std::getline(stream, *line));
+  } catch (InputError const& e) {
+    throw MalformedInputError(m_filename, message + " (" + e.message() + ")", int(line_number), -1);
+  } catch (std::ios_base::failure const&) {
+    // A stream already failed by an earlier read reports itself this way.
+    throw MalformedInputError(m_filename, message + " (read error)", int(line_number), -1);
+  }
+  if (stream.bad()) {
+    throw MalformedInputError(m_filename, message + " (read error)", int(line_number), -1);
+  }
+  return result;
+}
+
+bool FromFileCohortIndividualSource::next_line_is_comment(std::istream& stream) const {
+  try {
+    return stream.peek() == '#';
+  } catch (InputError const&) {
+    // Reported with its line by the read that follows.
+    return false;
+  }
+}
+
+void FromFileCohortIndividualSource::read_comments(std::istream& stream) {
+  std::string line;
+  while (next_line_is_comment(stream)) {
+    read_line(stream, &line, m_number_of_comment_lines);
+    m_comments += line.substr(1) + "\n";
+    ++m_number_of_comment_lines;
+  }
+}
+
+void FromFileCohortIndividualSource::read_column_names(std::istream& stream) {
+  std::size_t const line_number = m_number_of_comment_lines;
+  std::string line;
+  if (read_line(stream, &line, line_number)) {
+    m_column_names = impl::split_fields(line);
+  }
+  if (m_column_names.empty()) {
+    throw MalformedInputError(m_filename, "The line of column names is missing", int(line_number), -1);
+  }
+  for (std::size_t i = 0; i < m_column_names.size(); ++i) {
+    std::string const lower_name = string_utils::to_lower(m_column_names[i]);
+    if (!m_column_index_by_lowercase_name.insert(std::make_pair(lower_name, i)).second) {
+      throw MalformedInputError(m_filename, "Column \"" + lower_name + "\" appears more than once", int(line_number),
+                                -1);
+    }
+  }
+}
+
+void FromFileCohortIndividualSource::read_column_types(std::istream& stream) {
+  std::size_t const line_number = m_number_of_comment_lines + 1;
+  std::string line;
+  std::vector<std::string> codes;
+  if (read_line(stream, &line, line_number)) {
+    codes = impl::split_fields(line);
+  }
+  if (codes.size() != m_column_names.size()) {
+    throw MalformedInputError(m_filename,
+                              "The line of column types has " + std::to_string(codes.size()) +
+                                  " entries, but there are " + std::to_string(m_column_names.size()) + " columns",
+                              int(line_number), -1);
+  }
+  m_column_types.resize(codes.size());
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (!impl::parse_type_code(codes[i], &m_column_types[i])) {
+      throw MalformedInputError(m_filename, "\"" + codes[i] + "\" is not a column type (0, D, C, B or P)",
+                                int(line_number), int(i));
+    }
+  }
+}
+
+void FromFileCohortIndividualSource::check_column_rules() {
+  for (std::size_t i = 0; i < m_column_names.size(); ++i) {
+    std::string const upper_name = string_utils::to_upper(m_column_names[i]);
+    if (upper_name == "ID_1" && i != 0) {
+      throw MalformedInputError(m_filename, "The name 'ID_1', if used, must be the first column in the sample file.", 0,
+                                -1);
+    }
+    if (upper_name == "ID_2" && i != 1) {
+      throw MalformedInputError(m_filename, "The name 'ID_2', if used, must be the second column in the sample file.",
+                                0, -1);
+    }
+    if (upper_name == "MISSING" && i != 2) {
+      throw MalformedInputError(m_filename, "The name 'missing', if used, must be the third column in the sample file.",
+                                0, -1);
+    }
+    if (i == 0 || upper_name == "ID_1" || upper_name == "ID_2" || upper_name == "MISSING") {
+      if (m_column_types[i] != eIdColumn) {
+        throw MalformedInputError(
+            m_filename,
+            "column " + string_utils::to_string(i + 1) + "(\"" + m_column_names[i] + "\") should have type \"0\"", 0,
+            -1);
+      }
+    } else if (m_column_types[i] == eIdColumn) {
+      throw MalformedInputError(
+          m_filename, "Only the first (ID_1), second (ID_2), and third (missing) columns can have type \"0\"", 0, -1);
+    }
+    if (upper_name == "MISSING") {
+      m_column_types[i] = eMissingnessColumn;
+    }
+  }
+}
+
+bool FromFileCohortIndividualSource::is_missing_value(std::string const& text) const {
+  return std::find(m_missing_values.begin(), m_missing_values.end(), text) != m_missing_values.end();
+}
+
+void FromFileCohortIndividualSource::read_samples(std::istream& stream) {
+  std::string line;
+  for (std::size_t line_number = m_number_of_comment_lines + 2; read_line(stream, &line, line_number); ++line_number) {
+    std::vector<std::string> const fields = impl::split_fields(line);
+    if (fields.size() != m_column_names.size()) {
+      throw MalformedInputError(m_filename,
+                                fields.empty()
+                                    ? std::string("The line is empty")
+                                    : "The line has " + std::to_string(fields.size()) + " fields, but there are " +
+                                          std::to_string(m_column_names.size()) + " columns",
+                                int(line_number), -1);
+    }
+    std::vector<Entry> row(fields.size());
+    for (std::size_t j = 0; j < fields.size(); ++j) {
+      if (is_missing_value(fields[j])) {
+        if (m_column_types[j] == eIdColumn) {
+          throw UnexpectedMissingValueError(m_filename,
+                                            "Column \"" + m_column_names[j] + "\" holds \"" + fields[j] +
+                                                "\", a missing value, but every sample needs an identifier",
+                                            int(line_number), int(j));
+        }
+        // row[j] is already missing.
+      } else {
+        try {
+          row[j] = m_get_entry_from_string(fields[j], m_column_types[j]);
+        } catch (string_utils::StringConversionError const&) {
+          throw MalformedInputError(m_filename,
+                                    "Column \"" + m_column_names[j] + "\" expects " +
+                                        impl::expected_value(m_column_types[j]) + ", found \"" + fields[j] + "\"",
+                                    int(line_number), int(j));
+        }
+      }
+    }
+    m_entries.push_back(std::move(row));
+  }
+}
+
+std::size_t FromFileCohortIndividualSource::get_number_of_individuals() const {
+  return m_entries.size();
+}
+
+CohortIndividualSource::ColumnSpec FromFileCohortIndividualSource::get_column_spec() const {
+  return ColumnSpec(m_column_names, m_column_types);
+}
+
+bool FromFileCohortIndividualSource::check_for_column(std::string const& column_name) const {
+  return m_column_index_by_lowercase_name.find(column_name) != m_column_index_by_lowercase_name.end();
+}
+
+std::size_t FromFileCohortIndividualSource::find_column_name(std::string const& column_name) const {
+  auto const where = m_column_index_by_lowercase_name.find(column_name);
+  if (where == m_column_index_by_lowercase_name.end()) {
+    throw BadArgumentError("FromFileCohortIndividualSource::find_column_name()", "column_name=\"" + column_name + "\"",
+                           "Column \"" + column_name + "\" not found");
+  }
+  return where->second;
+}
+
+CohortIndividualSource::Entry FromFileCohortIndividualSource::get_entry(std::size_t sample_i,
+                                                                        std::string const& column_name) const {
+  check_sample_index(sample_i, "FromFileCohortIndividualSource::get_entry()");
+  std::size_t const column_i =
+      string_utils::case_insensitive_equality(column_name, "ID_1") ? 0 : find_column_name(column_name);
+  return m_entries[sample_i][column_i];
+}
+
+void FromFileCohortIndividualSource::get_column_values(std::string const& column_name,
+                                                       ColumnValueCallback callback) const {
+  // An unknown column is an error only where get_entry would be called.
+  if (m_entries.empty()) {
+    return;
+  }
+  std::size_t const column_i =
+      string_utils::case_insensitive_equality(column_name, "ID_1") ? 0 : find_column_name(column_name);
+  for (std::size_t i = 0; i < m_entries.size(); ++i) {
+    callback(i, m_entries[i][column_i]);
+  }
+}
+
+std::string FromFileCohortIndividualSource::get_source_spec() const {
+  if (m_filename == "(none)") {
+    return "(unknown)";
+  }
+  return "file://" + m_filename;
+}
+
+std::vector<std::size_t> FromFileCohortIndividualSource::find_samples_by_value(std::string const& column_name,
+                                                                               Entry const& value) const {
+  std::string const upper_name = string_utils::to_upper(column_name);
+  if (upper_name == "ID_1" || upper_name == m_column_names[0]) {
+    std::map<Entry, std::size_t>::const_iterator where = m_sample_index_by_id.find(value);
+    if (where == m_sample_index_by_id.end()) {
+      throw BadArgumentError("FromFileCohortIndividualSource::find_entries()",
+                             "entry=\"" + string_utils::to_string(value) + "\"",
+                             "The entry was not found in column \"" + column_name + "\"");
+    }
+    return std::vector<std::size_t>(1, where->second);
+  }
+  return CohortIndividualSource::find_samples_by_value(column_name, value);
+}
+}  // namespace genfile
