@@ -51,10 +51,13 @@ void renormalise(Eigen::MatrixXd& probabilities) {
   Eigen::Index const n = probabilities.rows();
   for (Eigen::Index i = 0; i < n; ++i) {
     double const sum = (p0[i] + p1[i]) + p2[i];
-    double const divisor = (sum > 0) ? sum : 1.0;
-    p0[i] /= divisor;
-    p1[i] /= divisor;
-    p2[i] /= divisor;
+    // Rows that already sum to exactly 1 (hard calls, most imputed rows)
+    // skip three divisions that would leave them as they are.
+    if (sum > 0 && sum != 1.0) {
+      p0[i] /= sum;
+      p1[i] /= sum;
+      p2[i] /= sum;
+    }
   }
 }
 }  // namespace
