@@ -39,7 +39,7 @@ bool same_variant(VariantIdentifiers const& a, VariantIdentifiers const& b) {
 }
 
 // Divides each row of the N x 3 matrix by its sum when that sum is
-// positive; other rows keep their values (a division by 1 changes none).
+// positive; other rows keep their values.
 // Row by row over the three columns in place: a temporary column of sums
 // would be a heap block of N doubles allocated, copied and given back for
 // every variant, and at large N every one of its pages faulted in afresh.
@@ -51,8 +51,8 @@ void renormalise(Eigen::MatrixXd& probabilities) {
   Eigen::Index const n = probabilities.rows();
   for (Eigen::Index i = 0; i < n; ++i) {
     double const sum = (p0[i] + p1[i]) + p2[i];
-    // Rows that already sum to exactly 1 (hard calls, most imputed rows)
-    // skip three divisions that would leave them as they are.
+    // A division by exactly 1 changes nothing, so rows that already sum
+    // to 1 (hard calls, most imputed rows) skip the three divisions.
     if (sum > 0 && sum != 1.0) {
       p0[i] /= sum;
       p1[i] /= sum;
