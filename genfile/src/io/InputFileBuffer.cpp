@@ -25,12 +25,11 @@ std::size_t const putback_size = 16;
 
 // A BGZF member is a gzip member of at most 64 KiB, compressed and
 // inflated, whose header has only the extra field, in which the subfield
-// "BC" holds the member's size less one in two bytes. The input holds the
-// largest whole member.
+// "BC" holds the member's size less one in two bytes.
+std::size_t const largest_member = 64 * 1024;
 std::size_t const fixed_header_size = 12;  // up to and with the extra field's length
 std::size_t const trailer_size = 8;
-std::size_t const largest_member_output = 64 * 1024;
-static_assert(input_size >= 64 * 1024, "a whole BGZF member fits in the input");
+static_assert(input_size >= largest_member, "the input holds a whole member");
 
 // gzip header flags (RFC 1952).
 unsigned const header_crc = 0x02, extra_field = 0x04, file_name = 0x08, comment = 0x10, reserved_flags = 0xe0;
@@ -171,7 +170,7 @@ std::size_t InputFileBuffer::inflate_block(char* data, std::size_t capacity) {
         }
         if (m_whole_members) {
           // A member starts a block or goes whole into the room left.
-          if (capacity - produced < largest_member_output) {
+          if (capacity - produced < largest_member) {
             break;
           }
           std::size_t size = 0;
