@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,57 @@ void write_bytes(std::string const& filename, std::string const& bytes) {
 bool exists(std::string const& filename) {
   struct stat info;
   return ::stat(filename.c_str(), &info) == 0;
+}
+
+void append_little_endian(std::string* bytes, std::uint32_t value, int size) {
+  for (int k = 0; k < size; ++k) {
+    bytes->push_back(char((value >> (8 * k)) & 0xff));
+  }
+}
+
+// Writes text as blocked gzip (BGZF), as bgzip does but with members of at
+// most member_text bytes of text each, and the empty member that ends it.
+std::string bgzf(std::string const& text, std::size_t member_text) {
+  std::string result;
+  auto const member = [&result](std::string piece) {
+    z_stream stream{};
+    if (deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      throw std::runtime_error("deflateInit2");
+    }
+    std::string body(deflateBound(&stream, uLong(piece.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(&piece[0]);
+    stream.avail_in = uInt(piece.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&body[0]);
+    stream.avail_out = uInt(body.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) {
+      throw std::runtime_error("deflate");
+    }
+    body.resize(stream.total_out);
+    deflateEnd(&stream);
+    // Extra field only; in it the subfield "BC" with the member's size less one.
+    result += std::string("\x1f\x8b\x08\x04\0\0\0\0\0\xff\x06\0BC\x02\0", 16);
+    append_little_endian(&result, std::uint32_t(18 + body.size() + 8 - 1), 2);
+    result += body;
+    append_little_endian(&result,
+                         std::uint32_t(crc32(0, reinterpret_cast<Bytef const*>(piece.data()), uInt(piece.size()))), 4);
+    append_little_endian(&result, std::uint32_t(piece.size()), 4);
+  };
+  for (std::size_t at = 0; at < text.size(); at += member_text) {
+    member(text.substr(at, member_text));
+  }
+  member("");
+  return result;
+}
+
+// Where each member of a BGZF file starts, and where the last one ends.
+std::vector<std::size_t> bgzf_member_starts(std::string const& bytes) {
+  std::vector<std::size_t> starts(1, 0);
+  while (starts.back() < bytes.size()) {
+    std::size_t const at = starts.back();
+    starts.push_back(at + 1 +
+                     (std::size_t(std::uint8_t(bytes[at + 16])) | std::size_t(std::uint8_t(bytes[at + 17])) << 8));
+  }
+  return starts;
 }
 
 // Runs a shell command of the test itself (fixed text and our own paths).
@@ -374,6 +428,100 @@ TEST_F(FileUtilsTest, DamagedGzipIsMetAfterEveryByteBeforeIt) {
     }
     EXPECT_GE(delivered.size(), c.at_least) << c.name;
     EXPECT_EQ(delivered, content.substr(0, delivered.size())) << c.name;
+  }
+}
+
+TEST_F(FileUtilsTest, BlockedGzipReadsLikeAnyGzip) {
+  std::string const content = numbered_lines(1, 60000);
+  std::string const tail = numbered_lines(60001, 60100);
+  write_bytes(path("tail.txt"), tail);
+  ASSERT_EQ(run("gzip '" + path("tail.txt") + "'"), 0);
+  std::string const plain_tail = read_bytes(path("tail.txt.gz"));
+  std::string const blocked = bgzf(content, 65280);
+  // A member that holds 64 KiB of text fills the room kept for one.
+  std::string const largest = bgzf(content, 65536);
+  // The members' sizes are hints that zlib never needs: one that is wrong is
+  // read past, and so is every member after it.
+  auto const resized = [&blocked](int change) {
+    std::string bytes = blocked;
+    std::uint32_t const size = std::uint8_t(bytes[16]) | std::uint32_t(std::uint8_t(bytes[17])) << 8;
+    bytes.replace(16, 2, std::string(1, char((size + change) & 0xff)) + char(((size + change) >> 8) & 0xff));
+    return bytes;
+  };
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string expected;
+  };
+  std::vector<Case> const cases = {
+      {"bgzip's members", blocked, content},
+      {"small members", bgzf(content, 1000), content},
+      {"members of 64 KiB", largest, content},
+      {"only the end member", bgzf("", 1), ""},
+      {"then plain gzip", blocked + plain_tail, content + tail},
+      {"plain gzip, then blocked", plain_tail + blocked, tail + content},
+      {"a member's size too small", resized(-1), content},
+      {"a member's size too large", resized(1), content},
+  };
+  for (auto const& c : cases) {
+    write_bytes(path("blocked.gz"), c.bytes);
+    auto in = genfile::open_text_file_for_input(path("blocked.gz"));
+    EXPECT_EQ(read_lines(*in), c.expected) << c.name;
+    EXPECT_FALSE(in->bad()) << c.name;
+  }
+}
+
+TEST_F(FileUtilsTest, DamagedBlockedGzipIsReportedAsZlibReportsIt) {
+  std::string const content = numbered_lines(1, 60000);
+  std::string const good = bgzf(content, 65280);
+  std::vector<std::size_t> const starts = bgzf_member_starts(good);
+  ASSERT_GT(starts.size(), 8u);
+  // The first member, and one that lies past the first block of the reader.
+  std::size_t const middle = starts[5], middle_end = starts[6];
+  auto const flipped = [&good](std::size_t at, char bits) {
+    std::string bytes = good;
+    bytes[at] = char(bytes[at] ^ bits);
+    return bytes;
+  };
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string reason;
+  };
+  std::string const not_gzip = "a gzip header is missing or invalid";
+  std::vector<Case> const cases = {
+      {"cut in the first member", good.substr(0, starts[1] / 2), "it ends inside compressed data"},
+      {"cut in a member", good.substr(0, middle + 100), "it ends inside compressed data"},
+      {"cut in a trailer", good.substr(0, middle_end - 3), "before the trailer of its last member"},
+      {"cut in the end member", good.substr(0, good.size() - 10), "it ends inside compressed data"},
+      {"corrupt data", flipped((middle + middle_end) / 2, 0x7f), "the gzip data is damaged"},
+      {"checksum mismatch", flipped(middle_end - 8, 0x01), "its checksum does not match"},
+      {"length mismatch", flipped(middle_end - 4, 0x01), "its length does not match"},
+      {"trailing garbage", good + "garbage\n", not_gzip},
+  };
+  auto const read = [this](std::string const& bytes, std::string* delivered) {
+    write_bytes(path("damaged.gz"), bytes);
+    auto in = genfile::open_text_file_for_input(path("damaged.gz"));
+    std::string line;
+    try {
+      while (std::getline(*in, line)) {
+        *delivered += line + "\n";
+      }
+    } catch (genfile::InputError const& e) {
+      return e.format_message();
+    }
+    return std::string("no error");
+  };
+  for (auto const& c : cases) {
+    // The same bytes, but with the first member's size field renamed: not
+    // blocked gzip, so zlib reads it all.
+    std::string twin = c.bytes;
+    twin[12] = 'X';
+    std::string delivered, delivered_by_zlib;
+    std::string const message = read(c.bytes, &delivered);
+    EXPECT_NE(message.find(c.reason), std::string::npos) << c.name << ": " << message;
+    EXPECT_EQ(message, read(twin, &delivered_by_zlib)) << c.name;
+    EXPECT_EQ(delivered, delivered_by_zlib) << c.name;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "genfile/Error.hpp"
+#include "genfile/io/endianness_utils.hpp"
 
 namespace genfile {
 namespace impl {
@@ -21,6 +22,14 @@ std::size_t const block_size = 256 * 1024;
 std::size_t const input_size = 64 * 1024;
 // Bytes of the block before that stay in front of the next one.
 std::size_t const putback_size = 16;
+
+// A BGZF member is a gzip member of at most 64 KiB, compressed and
+// inflated, whose header has only the extra field, in which the subfield
+// "BC" holds the member's size less one in two bytes.
+std::size_t const largest_member = 64 * 1024;
+std::size_t const fixed_header_size = 12;  // up to and with the extra field's length
+std::size_t const trailer_size = 8;
+static_assert(input_size >= largest_member, "the input holds a whole member");
 
 // gzip header flags (RFC 1952).
 unsigned const header_crc = 0x02, extra_field = 0x04, file_name = 0x08, comment = 0x10, reserved_flags = 0xe0;
@@ -48,11 +57,17 @@ InputFileBuffer::InputFileBuffer(std::string const& filename, int descriptor, bo
       m_in_member(false),
       m_members_read(0),
       m_crc(0),
-      m_length(0) {
+      m_length(0),
+      m_decompressor(nullptr, libdeflate_free_decompressor),
+      m_whole_members(true) {
   char* const start = m_block.data() + putback_size;
   setg(start, start, start);
   if (m_gzip) {
     m_input.resize(input_size);
+    m_decompressor.reset(libdeflate_alloc_decompressor());
+    if (!m_decompressor) {
+      throw std::bad_alloc();
+    }
     // Raw deflate: the gzip wrapper is read here, so that each of its
     // faults is told apart and the checksum is taken over whole blocks.
     if (inflateInit2(&m_inflater, -MAX_WBITS) != Z_OK) {
@@ -108,6 +123,30 @@ bool InputFileBuffer::fill_input() {
   return m_inflater.avail_in > 0;
 }
 
+// Moves the input not yet inflated to the front and reads on until it holds
+// size bytes, or the file ends (false).
+bool InputFileBuffer::gather_input(std::size_t size) {
+  if (m_inflater.avail_in >= size) {
+    return true;
+  }
+  if (size > m_input.size()) {
+    return false;
+  }
+  if (m_inflater.avail_in > 0) {
+    std::memmove(m_input.data(), m_inflater.next_in, m_inflater.avail_in);
+  }
+  m_inflater.next_in = m_input.data();
+  while (m_inflater.avail_in < size) {
+    char* const end = reinterpret_cast<char*>(m_input.data()) + m_inflater.avail_in;
+    std::size_t const got = read_descriptor(end, m_input.size() - m_inflater.avail_in);
+    if (got == 0) {
+      return false;
+    }
+    m_inflater.avail_in += uInt(got);
+  }
+  return true;
+}
+
 int InputFileBuffer::next_input_byte() {
   if (!fill_input()) {
     return -1;
@@ -128,6 +167,18 @@ std::size_t InputFileBuffer::inflate_block(char* data, std::size_t capacity) {
             fail(bad_header);
           }
           break;
+        }
+        if (m_whole_members) {
+          // A member starts a block or goes whole into the room left.
+          if (capacity - produced < largest_member) {
+            break;
+          }
+          std::size_t size = 0;
+          if (inflate_whole_member(data + produced, capacity - produced, &size)) {
+            produced += size;
+            continue;
+          }
+          m_whole_members = false;
         }
         read_member_header();
       }
@@ -157,6 +208,59 @@ std::size_t InputFileBuffer::inflate_block(char* data, std::size_t capacity) {
     m_deferred_error = error.message();
   }
   return produced;
+}
+
+// Inflates the member at the front of the input into data in one call, and
+// takes it from the input, when it is a BGZF member that is all there, whose
+// data end where its trailer begins, and whose checksum and length match.
+// Otherwise nothing is taken, and false returned, for zlib to read it.
+bool InputFileBuffer::inflate_whole_member(char* data, std::size_t capacity, std::size_t* size) {
+  auto const input = [this]() { return reinterpret_cast<char const*>(m_inflater.next_in); };
+  auto const number = [](char const* at, auto value) {
+    read_little_endian_integer(at, at + sizeof(value), &value);
+    return value;
+  };
+  if (!gather_input(fixed_header_size)) {
+    return false;
+  }
+  unsigned char const* const fixed = m_inflater.next_in;
+  if (fixed[0] != 0x1f || fixed[1] != 0x8b || fixed[2] != Z_DEFLATED || fixed[3] != extra_field) {
+    return false;
+  }
+  std::size_t const header_size = fixed_header_size + number(input() + 10, std::uint16_t());
+  if (!gather_input(header_size)) {
+    return false;
+  }
+  std::size_t member_size = 0;
+  for (std::size_t at = fixed_header_size; at + 4 <= header_size;) {
+    char const* const field = input() + at;
+    std::size_t const length = number(field + 2, std::uint16_t());
+    if (field[0] == 'B' && field[1] == 'C' && length == 2 && at + 6 <= header_size) {
+      member_size = std::size_t(number(field + 4, std::uint16_t())) + 1;
+    }
+    at += 4 + length;
+  }
+  if (member_size < header_size + trailer_size || !gather_input(member_size)) {
+    return false;
+  }
+  char const* const trailer = input() + member_size - trailer_size;
+  std::uint32_t const crc = number(trailer, std::uint32_t());
+  std::uint32_t const length = number(trailer + 4, std::uint32_t());
+  std::size_t const compressed = member_size - header_size - trailer_size;
+  std::size_t used = 0;
+  // Without a place for the length produced, libdeflate fails unless it
+  // fills the output exactly.
+  if (length > capacity ||
+      libdeflate_deflate_decompress_ex(m_decompressor.get(), input() + header_size, compressed, data, length, &used,
+                                       nullptr) != LIBDEFLATE_SUCCESS ||
+      used != compressed || libdeflate_crc32(0, data, length) != crc) {
+    return false;
+  }
+  m_inflater.next_in += member_size;
+  m_inflater.avail_in -= uInt(member_size);
+  ++m_members_read;
+  *size = length;
+  return true;
 }
 
 void InputFileBuffer::read_member_header() {

@@ -1,16 +1,21 @@
 // The stream buffer under every input file of the system: a plain file read
 // in large blocks straight from its descriptor, or a gzip file (one member
-// or several) inflated by zlib into a large block. Standard streams over it
-// read lines and bytes without a filtering layer between them and the file.
+// or several) inflated into a large block: the members of a blocked gzip
+// file (BGZF, whose headers give each member's size) whole by libdeflate,
+// other gzip data streamed through zlib. Standard streams over it read lines
+// and bytes without a filtering layer between them and the file.
 #ifndef GENFILE_IMPL_INPUTFILEBUFFER_HPP
 #define GENFILE_IMPL_INPUTFILEBUFFER_HPP
 
 #include <zlib.h>
 
 #include <cstdint>
+#include <memory>
 #include <streambuf>
 #include <string>
 #include <vector>
+
+struct libdeflate_decompressor;
 
 namespace genfile {
 namespace impl {
@@ -57,10 +62,18 @@ private:
   std::uint64_t m_members_read;
   std::uint32_t m_crc;
   std::uint32_t m_length;
+  // Members are inflated whole while they are BGZF members that are all
+  // there and sound. At the first that is not, zlib takes over from its
+  // header to the end of the file, so that damage is met and reported
+  // exactly as in any other gzip file.
+  std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> m_decompressor;
+  bool m_whole_members;
 
   std::size_t read_descriptor(char* data, std::size_t capacity);
   std::size_t inflate_block(char* data, std::size_t capacity);
   bool fill_input();
+  bool gather_input(std::size_t size);
+  bool inflate_whole_member(char* data, std::size_t capacity, std::size_t* size);
   int next_input_byte();
   void read_member_header();
   void read_member_trailer();
