@@ -196,14 +196,7 @@ TEST_F(CallReaderTest, PlainCallsIntoTheMatrixMatchTheGeneralPath) {
         genfile::test::decode_both_ways("identity", [&](genfile::test::MatrixSetter& setter) {
           CallReader(c.samples, c.alleles, c.format, c.data, *m_types).get("GT", setter);
         });
-    EXPECT_EQ(c.error.empty(), outcome.error.empty()) << outcome.error;
-    EXPECT_NE(outcome.error.find(c.error), std::string::npos) << outcome.error;
-    ASSERT_EQ(std::size_t(outcome.matrix.size()), c.rows.size());
-    for (Eigen::Index i = 0; i < outcome.matrix.rows(); ++i) {
-      for (Eigen::Index g = 0; g < 3; ++g) {
-        EXPECT_EQ(outcome.matrix(i, g), c.rows[std::size_t(3 * i + g)]) << "sample " << i << " value " << g;
-      }
-    }
+    genfile::test::expect_outcome(outcome, c.rows, c.error);
     // The one pass leaves the lists as they were.
     CallReader::Workspace workspace;
     std::string const data = c.data;
