@@ -175,6 +175,19 @@ MatrixOutcome decode_both_ways(std::string const& scale, Decode const& decode) {
   return direct;
 }
 
+// Checks an outcome against the rows expected (AA, AB, BB of each sample,
+// row after row) and a part of the error expected ("" for none).
+inline void expect_outcome(MatrixOutcome const& outcome, std::vector<double> const& rows, std::string const& error) {
+  EXPECT_EQ(error.empty(), outcome.error.empty()) << outcome.error;
+  EXPECT_NE(outcome.error.find(error), std::string::npos) << outcome.error;
+  ASSERT_EQ(std::size_t(outcome.matrix.size()), rows.size());
+  for (Eigen::Index i = 0; i < outcome.matrix.rows(); ++i) {
+    for (Eigen::Index g = 0; g < 3; ++g) {
+      EXPECT_EQ(outcome.matrix(i, g), rows[std::size_t(3 * i + g)]) << "sample " << i << " value " << g;
+    }
+  }
+}
+
 // "line L column C: message" of a malformed-input error (line and column
 // from 1 as printed, column "-" for none).
 inline std::string describe(MalformedInputError const& e) {

@@ -116,14 +116,7 @@ TEST(MatrixSetterRows, PlainSamplesTakenDirectlyMatchTheSetterCalls) {
     genfile::VariantDataReader::UniquePtr reader = source->read_variant_data();
     MatrixOutcome const outcome =
         genfile::test::decode_both_ways("identity", [&](MatrixSetter& setter) { reader->get(c.field, setter); });
-    EXPECT_EQ(c.error.empty(), outcome.error.empty()) << outcome.error;
-    EXPECT_NE(outcome.error.find(c.error), std::string::npos) << outcome.error;
-    ASSERT_EQ(std::size_t(outcome.matrix.size()), c.rows.size());
-    for (Eigen::Index i = 0; i < outcome.matrix.rows(); ++i) {
-      for (Eigen::Index g = 0; g < 3; ++g) {
-        EXPECT_EQ(outcome.matrix(i, g), c.rows[std::size_t(3 * i + g)]) << "sample " << i << " value " << g;
-      }
-    }
+    genfile::test::expect_outcome(outcome, c.rows, c.error);
   }
 }
 

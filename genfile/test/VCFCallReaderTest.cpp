@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "GenotypeFileTestSupport.hpp"
 #include "RecordingEntriesSetter.hpp"
 #include "genfile/Error.hpp"
 #include "genfile/vcf/GenotypeSetter.hpp"
@@ -147,6 +148,85 @@ TEST_F(CallReaderTest, GenotypesOfHaploidAndMissingSamplesNeverTakeAnotherSample
   EXPECT_EQ(
       read_genotypes(diploid, "GP"),
       (std::vector<Triple>{{0.1, 0.8, 0.1}, {0.3, 0, 0.7}, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}}));
+}
+
+// The genotype matrix setter reads a line of plain calls in one pass that
+// builds none of the reader's lists; any other line goes the general way.
+// Both must leave the rows (worked by hand), the error and the setter's
+// state that the setter fed by calls gets.
+TEST_F(CallReaderTest, PlainCallsIntoTheMatrixMatchTheGeneralPath) {
+  struct Case {
+    std::string format, data;
+    std::size_t samples, alleles;
+    bool one_pass;
+    std::vector<double> rows;  // AA, AB, BB of each sample; none where the line fails before any sample
+    std::string error;         // part of the error, or "" for none
+  };
+  std::vector<Case> const cases = {
+      {"GT",
+       "0/0\t0|1\t1/1\t./.\t./1\t0\t1\t.\t1|0",
+       9,
+       2,
+       true,
+       {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0},
+       ""},
+      {"GT:DS:GP", "0/1:1:0,1,0\t1/1\t./.:.:.\t0:0", 4, 2, true, {0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0}, ""},
+      {"GT:DS", "1/1:2\t.", 2, 2, true, {0, 0, 1, 0, 0, 0}, ""},
+      {"GT", "1", 1, 2, true, {0, 0, 1}, ""},
+      {"GT", "0/1\t1|1", 2, 3, true, {0, 1, 0, 0, 0, 1}, ""},
+      // Plain samples, then one that is not.
+      {"GT", "0/1\t1/1\t0/1/1\t1/1", 4, 2, false, {0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}, ""},
+      {"GT", "0/1\t1/1\t0/2\t0/0", 4, 3, false, {0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}, "an allele index must be 0 or 1"},
+      {"GT", "0/1\t10/1", 2, 11, false, {0, 1, 0, 0, 0, 0}, "an allele index must be 0 or 1"},
+      {"GT", "0/1\t1/1\t0|1|1", 3, 2, false, {0, 1, 0, 0, 0, 1, 0, 0, 0}, ""},
+      {"GT", "0/0\t./.", 2, 1, false, {1, 0, 0, 0, 0, 0}, ""},
+      {"GT:DS", "0/1\t:1\t1/1", 3, 2, false, {0, 1, 0, 0, 0, 0, 0, 0, 0}, "field \"GT\""},
+      // Faults of the line found before any sample is delivered.
+      {"GT", "0/1\t0/1x\t1/1", 3, 2, false, {}, "field \"GT\""},
+      {"GT", "0/1\t1/1\r", 2, 2, false, {}, "field \"GT\""},
+      {"GT:DS", "0/1\t0/1:1:2\t1/1", 3, 2, false, {}, "the sample has more values than FORMAT has names (2)"},
+      {"GT:DS", "0/1:1\t\t1/1", 3, 2, false, {}, "the sample column is empty"},
+      {"GT", "0/1\t1/1", 3, 2, false, {}, "the line has 2 sample columns, expected 3"},
+      {"GT", "0/1\t1/1\t0/0", 2, 2, false, {}, "the line has 3 sample columns, expected 2"},
+      {"GT", "0/1\t1/1\t", 2, 2, false, {}, "the line has 3 sample columns, expected 2"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.format + " " + c.data);
+    genfile::test::MatrixOutcome const outcome =
+        genfile::test::decode_both_ways("identity", [&](genfile::test::MatrixSetter& setter) {
+          CallReader(c.samples, c.alleles, c.format, c.data, *m_types).get("GT", setter);
+        });
+    genfile::test::expect_outcome(outcome, c.rows, c.error);
+    // The one pass leaves the lists as they were.
+    CallReader::Workspace workspace;
+    std::string const data = c.data;
+    Eigen::MatrixXd matrix;
+    genfile::test::MatrixSetter setter(matrix, "identity");
+    try {
+      CallReader(c.samples, c.alleles, c.format, genfile::string_utils::slice(data), *m_types, workspace)
+          .get("GT", setter);
+    } catch (genfile::MalformedInputError const&) {
+    }
+    EXPECT_EQ(workspace.components.empty(), c.one_pass);
+  }
+}
+
+// After GT read in one pass, the same line's other fields, and GT again,
+// are delivered in full.
+TEST_F(CallReaderTest, FieldsAfterPlainCallsIntoTheMatrixStillReadTheLine) {
+  std::string const data = "0/1:0.1,0.8,0.1\t1:0.3,0.7\t./.:.";
+  CallReader::Workspace workspace;
+  CallReader reader(3, 2, "GT:GP", genfile::string_utils::slice(data), *m_types, workspace);
+  Eigen::MatrixXd matrix;
+  genfile::test::MatrixSetter matrix_setter(matrix, "identity");
+  reader.get("GT", matrix_setter);
+  matrix_setter.finish_variant();
+  EXPECT_EQ(matrix, (Eigen::MatrixXd(3, 3) << 0, 1, 0, 0, 0, 1, 0, 0, 0).finished());
+  ASSERT_TRUE(workspace.components.empty());
+  RecordingEntriesSetter probabilities, calls;
+  reader.get("GP", probabilities).get("GT", calls);
+  EXPECT_EQ(probabilities.text(), "N=3 i=0 n=3 o=3/1 D:0.1 D:0.8 D:0.1 i=1 n=2 o=3/1 D:0.3 D:0.7 i=2 n=3 . . .");
+  EXPECT_EQ(calls.text(), "N=3 i=0 n=2 o=5/2 I:0 I:1 i=1 n=1 o=5/2 I:1 i=2 n=2 o=5/2 . .");
 }
 
 TEST(InfoReader, ParsesItemsIntoAMap) {

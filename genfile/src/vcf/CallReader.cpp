@@ -59,6 +59,29 @@ bool plain_call_row(std::int64_t const* call, std::uint64_t ploidy, double* row)
   return true;
 }
 
+// What a character of a plain GT value stands for: the copies of allele 1
+// that "0" and "1" carry, 4 for "." so that a genotype with a missing
+// allele sums to 4 or more, and 16 for any other character.
+struct PlainAlleles {
+  unsigned char code[256];
+  constexpr PlainAlleles() : code() {
+    for (unsigned char& c : code) {
+      c = 16;
+    }
+    code['0'] = 0;
+    code['1'] = 1;
+    code['.'] = 4;
+  }
+};
+constexpr PlainAlleles plain_alleles;
+int const missing_plain_allele = 4;
+
+// The row (AA, AB, BB) of a plain GT value by the sum of its two allele
+// codes (a haploid call counted twice, as its homozygote): a genotype up to
+// 2, or missing.
+double const plain_genotype_rows[9][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0},
+                                          {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+
 // The three probabilities of a value "p,q,r" of plain decimals (as
 // string_utils::strtod reads them) that are plainly probabilities: each
 // from 0 to 1 and their sum at most 1. The genotype setter stores such a
@@ -189,6 +212,13 @@ void CallReader::check_counts() const {
 CallReader& CallReader::get(std::string const& spec, Setter& setter) {
   if (m_entry_types.find(spec) == m_entry_types.end()) {
     throw BadArgumentError("genfile::vcf::CallReader::operator()", "spec = \"" + spec + "\"", "");
+  }
+  // GT is first wherever FORMAT has it. A line of plain calls into the
+  // genotype matrix is read in one pass, without the lists; any other line
+  // is read again by the general path below.
+  if (spec == "GT" && !m_genotypes_loaded && !m_format_elts.empty() && m_format_elts.front() == "GT" &&
+      get_plain_genotypes(setter)) {
+    return *this;
   }
   if (!m_split) {
     split_data();
@@ -342,20 +372,108 @@ void CallReader::get_genotypes(Setter& setter) const {
       call += ploidy;
       continue;
     }
-    setter.set_sample(i);
-    impl::guard_sample(m_strict_mode, i, "GT", [&]() {
-      setter.set_number_of_entries(ploidy);
-      setter.set_order_type(m_workspace.order_types[i], eAlleleIndex);
-      for (std::uint64_t j = 0; j < ploidy; ++j) {
-        if (call[j] < 0) {
-          setter(MissingValue());
-        } else {
-          setter(EntrySetter::Integer(call[j]));
-        }
-      }
-    });
+    feed_calls(i, call, ploidy, m_workspace.order_types[i], setter);
     call += ploidy;
   }
+}
+
+bool CallReader::get_plain_genotypes(Setter& setter) const {
+  Eigen::MatrixXd* const matrix = GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(setter);
+  // A call of allele 1 is plain only where the variant has that allele.
+  if (!matrix || m_number_of_alleles < 2) {
+    return false;
+  }
+  std::size_t const N = m_number_of_samples;
+  std::size_t const format_size = m_format_elts.size();
+  unsigned char const* const alleles = impl::plain_alleles.code;
+  // The whole line is read before the setter hears of it, so that a line
+  // left to the general path finds the setter as it was.
+  m_workspace.plain_genotypes.resize(N);
+  std::uint8_t* const genotypes = m_workspace.plain_genotypes.data();
+  char const* p = m_data.begin();
+  char const* const end = m_data.end();
+  std::int64_t last_calls[2] = {0, 0};
+  std::uint64_t last_ploidy = 0;
+  bool last_phased = false;
+  for (std::size_t i = 0; i < N; ++i) {
+    // GT: one allele, or two separated by "/" or "|".
+    if (p == end) {
+      return false;
+    }
+    unsigned const first = alleles[static_cast<unsigned char>(*p++)];
+    unsigned second = first;
+    std::uint64_t ploidy = 1;
+    bool const phased = (p < end && *p == '|');
+    if (p < end && (phased || *p == '/')) {
+      if (++p == end) {
+        return false;
+      }
+      second = alleles[static_cast<unsigned char>(*p++)];
+      ploidy = 2;
+    }
+    unsigned const genotype = first + second;
+    if (genotype >= 16) {
+      return false;
+    }
+    // The fields after GT are not read, but a sample must not have more
+    // of them than FORMAT names.
+    if (p < end && *p == ':') {
+      std::size_t components = 1;
+      for (; p < end && *p != '\t'; ++p) {
+        components += (*p == ':');
+      }
+      if (components > format_size) {
+        return false;
+      }
+    }
+    // Every sample but the last ends at a tab, and the last at the end of
+    // the line; the general path reports a wrong number of columns.
+    if (i + 1 < N) {
+      if (p == end || *p++ != '\t') {
+        return false;
+      }
+      genotypes[i] = std::uint8_t(genotype);
+    } else {
+      if (p != end) {
+        return false;
+      }
+      last_calls[0] = (first == impl::missing_plain_allele) ? -1 : std::int64_t(first);
+      last_calls[1] = (second == impl::missing_plain_allele) ? -1 : std::int64_t(second);
+      last_ploidy = ploidy;
+      last_phased = phased;
+    }
+  }
+  setter.set_number_of_samples(N);
+  // Taken after set_number_of_samples, which may reallocate the matrix.
+  double* const AA = matrix->col(0).data();
+  double* const AB = matrix->col(1).data();
+  double* const BB = matrix->col(2).data();
+  for (std::size_t i = 0; i + 1 < N; ++i) {
+    double const* const row = impl::plain_genotype_rows[genotypes[i]];
+    AA[i] = row[0];
+    AB[i] = row[1];
+    BB[i] = row[2];
+  }
+  // The last sample leaves the setter as the calls for every sample would,
+  // so it goes through the ordinary calls.
+  feed_calls(N - 1, last_calls, last_ploidy, last_phased ? ePerOrderedHaplotype : ePerUnorderedHaplotype, setter);
+  return true;
+}
+
+void CallReader::feed_calls(std::size_t i, std::int64_t const* calls, std::uint64_t ploidy, OrderType order_type,
+                            Setter& setter) const {
+  setter.set_sample(i);
+  impl::guard_sample(m_strict_mode, i, "GT", [&]() {
+    setter.set_number_of_entries(ploidy);
+    setter.set_order_type(order_type, eAlleleIndex);
+    for (std::uint64_t j = 0; j < ploidy; ++j) {
+      if (calls[j] < 0) {
+        setter(MissingValue());
+      } else {
+        setter(EntrySetter::Integer(calls[j]));
+      }
+    }
+  });
 }
 
 void CallReader::get_field(std::size_t position, Setter& setter) const {

@@ -2,8 +2,9 @@
 // the text of all sample columns. It delivers any one FORMAT field for every
 // sample to a genfile::vcf::PerSampleEntriesSetter, reading the GT field of
 // every sample first whenever the values depend on the samples' ploidy. It
-// splits the text only when a field is first asked for, and parses GT at most
-// once.
+// splits the text only when a field is first asked for, and parses GT into
+// its lists at most once (GT of plain calls into the genotype matrix setter
+// is read without the lists).
 //
 // Problems in the sample data are genfile::MalformedInputError with the
 // placeholder source "(data)", line 0, and the sample's index as column where
@@ -42,6 +43,8 @@ public:
     std::vector<std::int64_t> genotype_calls;
     std::vector<std::uint64_t> ploidy;
     std::vector<OrderType> order_types;
+    // The genotypes of a line of plain calls, read before any is stored.
+    std::vector<std::uint8_t> plain_genotypes;
   };
 
   // format is the FORMAT column, data the sample columns joined by tabs
@@ -106,6 +109,18 @@ private:
   void split_data();
   void load_genotypes();
   void get_genotypes(Setter& setter) const;
+  // For the genotype matrix setter only: delivers GT of a line of exactly
+  // the samples' columns, each starting with a plain call (one or two
+  // alleles 0, 1 or ".") and holding at most as many components as FORMAT
+  // names, read in one pass: the rows of all samples but the last straight
+  // into the matrix, the last sample through feed_calls. Returns false
+  // without calling the setter for any other line or setter. Leaves the
+  // general path's lists alone.
+  bool get_plain_genotypes(Setter& setter) const;
+  // Passes sample i's calls (ploidy of them, -1 missing) through the
+  // setter's ordinary calls.
+  void feed_calls(std::size_t i, std::int64_t const* calls, std::uint64_t ploidy, OrderType order_type,
+                  Setter& setter) const;
   void get_field(std::size_t position, Setter& setter) const;
   void feed_sample(std::size_t i, VCFEntryType const& type, std::size_t position, Setter& setter) const;
 };
