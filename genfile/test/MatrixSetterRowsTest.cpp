@@ -119,7 +119,10 @@ TEST(MatrixSetterRows, PlainSamplesTakenDirectlyMatchTheSetterCalls) {
     EXPECT_EQ(c.error.empty(), outcome.error.empty()) << outcome.error;
     EXPECT_NE(outcome.error.find(c.error), std::string::npos) << outcome.error;
     ASSERT_EQ(std::size_t(outcome.matrix.size()), c.rows.size());
-    for (Eigen::Index i = 0; i < outcome.matrix.rows(); ++i) {
+    // A failed decoding leaves the rows of the samples it did not reach as
+    // they were.
+    Eigen::Index const rows = outcome.error.empty() ? outcome.matrix.rows() : Eigen::Index(outcome.rows_stored);
+    for (Eigen::Index i = 0; i < rows; ++i) {
       for (Eigen::Index g = 0; g < 3; ++g) {
         EXPECT_EQ(outcome.matrix(i, g), c.rows[std::size_t(3 * i + g)]) << "sample " << i << " value " << g;
       }
