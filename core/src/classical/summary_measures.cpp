@@ -6,6 +6,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "numerics/logistic_kernel.hpp"
+
 namespace core {
 
 namespace impl {
@@ -14,11 +16,7 @@ namespace {
 double const* row(NEWMAT::Matrix const& m, int i) {
   return m.Store() + std::size_t(i) * std::size_t(m.Ncols());
 }
-}  // namespace
-}  // namespace impl
 
-namespace impl {
-namespace {
 // Adds the calls of rows 0..size-1 to counts; returns 0 unless a row is
 // neither a certain call nor all zeros. Works on the bits of the doubles:
 // 0 is all zeros and 1 is 2^62 - 2^52, whose three top bits read 1, so a
@@ -27,7 +25,8 @@ namespace {
 // 1. Size is a constant for whole blocks, so that the compiler can take
 // several rows at a time.
 template <typename Size>
-std::uint64_t add_calls_of_rows(double const* aa, double const* ab, double const* bb, Size size, CallCounts* counts) {
+inline __attribute__((always_inline)) std::uint64_t add_calls_of_rows(double const* aa, double const* ab,
+                                                                      double const* bb, Size size, CallCounts* counts) {
   auto bits = [](double const* column, std::size_t i) {
     std::uint64_t result;
     std::memcpy(&result, column + i, sizeof result);
@@ -48,25 +47,41 @@ std::uint64_t add_calls_of_rows(double const* aa, double const* ab, double const
   counts->bb += n_bb;
   return other;
 }
-}  // namespace
-}  // namespace impl
 
-boost::optional<CallCounts> count_certain_calls(double const* aa, double const* ab, double const* bb, std::size_t n) {
-  // In blocks, so that probabilities that are not calls are found after a
-  // few samples rather than after all of them.
+// In blocks, so that probabilities that are not calls are found after a
+// few samples rather than after all of them.
+inline __attribute__((always_inline)) boost::optional<CallCounts> count_calls_in_blocks(double const* aa,
+                                                                                        double const* ab,
+                                                                                        double const* bb,
+                                                                                        std::size_t n) {
   constexpr std::size_t block = 512;
   CallCounts counts;
   std::size_t begin = 0;
   for (; begin + block <= n; begin += block) {
-    if (impl::add_calls_of_rows(aa + begin, ab + begin, bb + begin, std::integral_constant<std::size_t, block>(),
-                                &counts)) {
+    if (add_calls_of_rows(aa + begin, ab + begin, bb + begin, std::integral_constant<std::size_t, block>(), &counts)) {
       return boost::none;
     }
   }
-  if (impl::add_calls_of_rows(aa + begin, ab + begin, bb + begin, n - begin, &counts)) {
+  if (add_calls_of_rows(aa + begin, ab + begin, bb + begin, n - begin, &counts)) {
     return boost::none;
   }
   return counts;
+}
+
+boost::optional<CallCounts> count_calls_baseline(double const* aa, double const* ab, double const* bb, std::size_t n) {
+  return count_calls_in_blocks(aa, ab, bb, n);
+}
+
+// Four rows at a time where the processor has AVX2.
+__attribute__((target("avx2"))) boost::optional<CallCounts> count_calls_avx2(double const* aa, double const* ab,
+                                                                             double const* bb, std::size_t n) {
+  return count_calls_in_blocks(aa, ab, bb, n);
+}
+}  // namespace
+}  // namespace impl
+
+boost::optional<CallCounts> count_certain_calls(double const* aa, double const* ab, double const* bb, std::size_t n) {
+  return (avx2_available() ? impl::count_calls_avx2 : impl::count_calls_baseline)(aa, ab, bb, n);
 }
 
 bool ProbabilitySums::add_certain_calls(CallCounts const& calls) {
