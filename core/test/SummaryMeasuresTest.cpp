@@ -68,3 +68,98 @@ TEST(SummaryMeasures, OddsRatio) {
 }
 
 }  // namespace
+
+namespace {
+// The three columns of rows, as a genotype matrix stores them.
+struct Columns {
+  explicit Columns(Rows const& rows) {
+    for (auto const& row : rows) {
+      aa.push_back(row[0]);
+      ab.push_back(row[1]);
+      bb.push_back(row[2]);
+    }
+  }
+  boost::optional<core::CallCounts> count() const {
+    return core::count_certain_calls(aa.data(), ab.data(), bb.data(), aa.size());
+  }
+  std::vector<double> aa, ab, bb;
+};
+
+// n copies of the row (1, 0, 0), (0, 1, 0), (0, 0, 1), (0, 0, 0) in turn.
+Rows calls_in_turn(std::size_t n) {
+  Rows const kinds = {{{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 1}}, {{0, 0, 0}}};
+  Rows rows;
+  for (std::size_t i = 0; i < n; ++i) {
+    rows.push_back(kinds[i % 4]);
+  }
+  return rows;
+}
+}  // namespace
+
+TEST(SummaryMeasures, CertainCallsAreCountedAndAnythingElseIsNot) {
+  // 1,030 rows span two whole blocks of the count and a part of one.
+  boost::optional<core::CallCounts> const counts = Columns(calls_in_turn(1030)).count();
+  ASSERT_TRUE(counts);
+  EXPECT_EQ(counts->aa, 258u);
+  EXPECT_EQ(counts->ab, 258u);
+  EXPECT_EQ(counts->bb, 257u);
+  EXPECT_TRUE(Columns(Rows()).count());
+
+  struct Case {
+    char const* what;
+    std::array<double, 3> row;
+  } const others[] = {
+      {"a probability", {{0.5, 0.5, 0}}},
+      {"two calls", {{1, 1, 0}}},
+      {"a value above 1", {{0, 2, 0}}},
+      {"a negative value", {{-1, 0, 0}}},
+      {"a negative zero", {{1, -0.0, 0}}},
+      {"NaN", {{NAN, 0, 0}}},
+      {"a value just below 1", {{0, 0, std::nextafter(1.0, 0.0)}}},
+  };
+  for (Case const& c : others) {
+    SCOPED_TRACE(c.what);
+    for (std::size_t where : {0u, 700u, 1029u}) {
+      Rows rows = calls_in_turn(1030);
+      rows[where] = c.row;
+      EXPECT_FALSE(Columns(rows).count()) << "row " << where;
+    }
+  }
+}
+
+// Counting the calls gives, bit for bit, the sums of adding the rows one by
+// one; not once a sum so far is not a whole number.
+TEST(SummaryMeasures, CountedCallsGiveTheSumsOfTheRows) {
+  Rows rows = calls_in_turn(1030);
+  Rows called;
+  for (auto const& row : rows) {
+    if (row[0] + row[1] + row[2] == 1) {
+      called.push_back(row);
+    }
+  }
+  boost::optional<core::CallCounts> const counts = Columns(rows).count();
+  ASSERT_TRUE(counts);
+  for (double start : {0.0, 1.0}) {
+    core::ProbabilitySums one_by_one, counted;
+    if (start > 0) {
+      // An earlier cohort of certain calls.
+      one_by_one.add(0, 1, 0);
+      counted.add(0, 1, 0);
+    }
+    for (auto const& row : called) {
+      one_by_one.add(row[0], row[1], row[2]);
+    }
+    ASSERT_TRUE(counted.add_certain_calls(*counts));
+    core::InformationMeasure const a = one_by_one.information_measure(), b = counted.information_measure();
+    int const n = int(called.size()) + (start > 0 ? 1 : 0);
+    EXPECT_EQ(a.expected_b_alleles, b.expected_b_alleles);
+    EXPECT_EQ(a.probability_mass, b.probability_mass);
+    EXPECT_EQ(a.score_variance, b.score_variance);
+    EXPECT_EQ(a.info, b.info);
+    EXPECT_EQ(one_by_one.average_maximum_probability(n), counted.average_maximum_probability(n));
+  }
+  core::ProbabilitySums imputed;
+  imputed.add(0.1, 0.7, 0.2);
+  EXPECT_FALSE(imputed.add_certain_calls(*counts));
+  EXPECT_EQ(imputed.information_measure().probability_mass, 1.0);
+}

@@ -567,10 +567,13 @@ TEST(BgenMatrixSetter, rows_taken_directly_keep_missing_ploidy_and_errors_of_the
       MatrixOutcome const outcome = decode_both_ways(scale, decode);
       EXPECT_EQ(outcome.error.substr(0, std::strlen(c.error)), c.error) << outcome.error;
       ASSERT_EQ(std::size_t(outcome.matrix.size()), c.rows.size());
-      for (std::size_t i = 0; i < c.ploidy.size(); ++i) {
+      // A failed decoding leaves the rows of the samples it did not reach as
+      // they were.
+      std::size_t const rows = outcome.error.empty() ? c.ploidy.size() : outcome.rows_stored;
+      for (std::size_t i = 0; i < rows; ++i) {
         for (int g = 0; g < 3; ++g) {
           double const p = c.rows[3 * i + g];
-          // Rows of zeros (missing, no values, never stored) stay zero under either scale.
+          // Rows of zeros (missing, no values) stay zero under either scale.
           bool const zero_row = c.rows[3 * i] + c.rows[3 * i + 1] + c.rows[3 * i + 2] == 0;
           double const expected = (scale == "phred" && !zero_row) ? std::pow(10.0, -p / 10) : p;
           EXPECT_NEAR(outcome.matrix(i, g), expected, 1e-15) << "sample " << i << " value " << g;

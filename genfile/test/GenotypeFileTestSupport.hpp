@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "genfile/Error.hpp"
@@ -126,6 +127,12 @@ typedef genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>> MatrixS
 class MatrixSetterFedByCalls : public MatrixSetter {
 public:
   using MatrixSetter::MatrixSetter;
+  void set(std::size_t i, double AA, double AB, double BB) override {
+    rows_stored = std::max(rows_stored, i + 1);
+    MatrixSetter::set(i, AA, AB, BB);
+  }
+  // Rows up to the last one stored.
+  std::size_t rows_stored = 0;
 };
 
 // What a decoding left behind: the matrix, the error if any ("<kind>:
@@ -135,22 +142,42 @@ struct MatrixOutcome {
   Eigen::MatrixXd matrix;
   std::string error;
   std::string after;
+  // The rows up to the last one that the setter's calls stored: after a
+  // failed decoding, the rows beyond are not the reader's.
+  std::size_t rows_stored = 0;
 };
+
+// "<kind>: <message>" of a decoding's error, or "" when it succeeds.
+template <typename Decode>
+std::string decoding_error(Decode const& decode) {
+  try {
+    decode();
+  } catch (genfile::bgen::BGenError const& error) {
+    return "BGenError: " + error.reason();
+  } catch (genfile::MalformedInputError const& error) {
+    return "MalformedInputError: " + error.message();
+  } catch (genfile::BadArgumentError const& error) {
+    return "BadArgumentError: " + error.message();
+  }
+  return "";
+}
 
 template <typename Setter, typename Decode>
 MatrixOutcome decode_into_matrix(std::string const& scale, Decode const& decode) {
   MatrixOutcome outcome;
-  Setter setter(outcome.matrix, scale);
-  try {
-    decode(setter);
-  } catch (genfile::bgen::BGenError const& error) {
-    outcome.error = "BGenError: " + error.reason();
-  } catch (genfile::MalformedInputError const& error) {
-    outcome.error = "MalformedInputError: " + error.message();
-  } catch (genfile::BadArgumentError const& error) {
-    outcome.error = "BadArgumentError: " + error.message();
+  {
+    Setter setter(outcome.matrix, scale);
+    outcome.error = decoding_error([&]() { decode(setter); });
+    // The rows are final once the variant is finished.
+    setter.finish_variant();
+    if constexpr (std::is_same<Setter, MatrixSetterFedByCalls>::value) {
+      outcome.rows_stored = setter.rows_stored;
+    }
   }
-  Eigen::MatrixXd const decoded = outcome.matrix;
+  // The same decoding again, to see the state it leaves the setter in.
+  Eigen::MatrixXd scratch;
+  Setter setter(scratch, scale);
+  decoding_error([&]() { decode(setter); });
   try {
     setter(0.5);
     setter.finish_variant();
@@ -158,21 +185,30 @@ MatrixOutcome decode_into_matrix(std::string const& scale, Decode const& decode)
   } catch (genfile::BadArgumentError const& error) {
     outcome.after = error.message();
   }
-  outcome.matrix = decoded;
   return outcome;
 }
 
 // Decodes with the matrix setter, which readers fill directly where they
 // can, and with the setter fed by calls; both must leave the same matrix,
-// error and state.
+// error and state. After a failed decoding only the rows before the
+// failing sample are the reader's: a reader that fills the matrix
+// directly leaves the others as they were.
 template <typename Decode>
 MatrixOutcome decode_both_ways(std::string const& scale, Decode const& decode) {
   MatrixOutcome const direct = decode_into_matrix<MatrixSetter>(scale, decode);
   MatrixOutcome const by_calls = decode_into_matrix<MatrixSetterFedByCalls>(scale, decode);
-  EXPECT_EQ(direct.matrix, by_calls.matrix);
+  if (by_calls.error.empty()) {
+    EXPECT_EQ(direct.matrix, by_calls.matrix);
+  } else {
+    Eigen::Index const rows = Eigen::Index(by_calls.rows_stored);
+    EXPECT_EQ(direct.matrix.rows(), by_calls.matrix.rows());
+    EXPECT_EQ(direct.matrix.topRows(rows), by_calls.matrix.topRows(rows));
+  }
   EXPECT_EQ(direct.error, by_calls.error);
   EXPECT_EQ(direct.after, by_calls.after);
-  return direct;
+  MatrixOutcome result = direct;
+  result.rows_stored = by_calls.rows_stored;
+  return result;
 }
 
 // Checks an outcome against the rows expected (AA, AB, BB of each sample,
@@ -181,7 +217,10 @@ inline void expect_outcome(MatrixOutcome const& outcome, std::vector<double> con
   EXPECT_EQ(error.empty(), outcome.error.empty()) << outcome.error;
   EXPECT_NE(outcome.error.find(error), std::string::npos) << outcome.error;
   ASSERT_EQ(std::size_t(outcome.matrix.size()), rows.size());
-  for (Eigen::Index i = 0; i < outcome.matrix.rows(); ++i) {
+  // A failed decoding leaves the rows of the samples it did not reach as
+  // they were.
+  Eigen::Index const checked = outcome.error.empty() ? outcome.matrix.rows() : Eigen::Index(outcome.rows_stored);
+  for (Eigen::Index i = 0; i < checked; ++i) {
     for (Eigen::Index g = 0; g < 3; ++g) {
       EXPECT_EQ(outcome.matrix(i, g), rows[std::size_t(3 * i + g)]) << "sample " << i << " value " << g;
     }

@@ -291,7 +291,15 @@ TEST(GenotypeSetter, MatrixIsResizedAndZeroFilledForEachVariant) {
   expected << 0, 0, 0, 0.25, 0.25, 0.5;
   EXPECT_EQ(result, expected);
 
+  // A variant whose samples never arrive reads as missing once it ends.
   setter.set_number_of_samples(3);
+  setter.finish_variant();
+  EXPECT_EQ(result, Eigen::MatrixXd::Zero(3, 3));
+  {
+    genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>> another(result, "identity");
+    result.setConstant(7.0);
+    another.set_number_of_samples(3);
+  }
   EXPECT_EQ(result, Eigen::MatrixXd::Zero(3, 3));
 }
 

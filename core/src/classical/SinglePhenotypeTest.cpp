@@ -9,6 +9,7 @@
 #include <newmat/newmat.h>
 
 #include "classical/ModelFitError.hpp"
+#include "classical/summary_measures.hpp"
 #include "core/Method.hpp"
 #include "core/PerSnpData.hpp"
 #include "core/RiskModel.hpp"
@@ -264,6 +265,13 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   if (tested) {
     std::fill(design_samples.begin(), design_samples.end(), 0);
   }
+  // Without tests, a cohort whose samples all take part and all hold
+  // certain calls or nothing (the hard calls of binary PED and VCF GT) is
+  // summed by counting its calls. That holds while the calling keeps a
+  // certain call and drops an empty row, as it does for a threshold or
+  // total limit above 0 and at most 1.
+  double const limit = threshold ? call_threshold : total_limit;
+  bool const calls_countable = !tested && limit > 0 && limit <= 1;
   ProbabilitySums sums;
   std::size_t r = 0;      // rows taken so far
   std::size_t first = 0;  // of the cohort's counted samples
@@ -343,7 +351,21 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         take_rows(threshold_tag, std::false_type(), std::true_type());
       }
     };
-    threshold ? take_rows_calling(std::true_type()) : take_rows_calling(std::false_type());
+    boost::optional<CallCounts> calls;
+    if (calls_countable && all_counted) {
+      calls = count_certain_calls(p0, p1, p2, std::size_t(probabilities.rows()));
+    }
+    if (calls && sums.add_certain_calls(*calls)) {
+      others0 = double(calls->aa);
+      others1 = double(calls->ab);
+      others2 = double(calls->bb);
+      included = double(calls->aa + calls->ab + calls->bb);
+      r += calls->aa + calls->ab + calls->bb;
+    } else if (threshold) {
+      take_rows_calling(std::true_type());
+    } else {
+      take_rows_calling(std::false_type());
+    }
     double const case_counts[3] = {cases0, cases1, cases2}, other_counts[3] = {others0, others1, others2};
     snp.cases_genotype_counts[c].assign(case_counts, case_counts + 3);
     snp.controls_genotype_counts[c].assign(other_counts, other_counts + 3);

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <type_traits>
+
+#include "numerics/logistic_kernel.hpp"
 
 namespace core {
 
@@ -12,8 +16,86 @@ namespace {
 double const* row(NEWMAT::Matrix const& m, int i) {
   return m.Store() + std::size_t(i) * std::size_t(m.Ncols());
 }
+
+// Adds the calls of rows 0..size-1 to counts; returns 0 unless a row is
+// neither a certain call nor all zeros. Works on the bits of the doubles:
+// 0 is all zeros and 1 is 2^62 - 2^52, whose three top bits read 1, so a
+// value whose top bits t give back its bits as t * (2^62 - 2^52) is 0 or
+// 1; a row of them is a call or missing when at most one of its three is
+// 1. Size is a constant for whole blocks, so that the compiler can take
+// several rows at a time.
+template <typename Size>
+inline __attribute__((always_inline)) std::uint64_t add_calls_of_rows(double const* aa, double const* ab,
+                                                                      double const* bb, Size size, CallCounts* counts) {
+  auto bits = [](double const* column, std::size_t i) {
+    std::uint64_t result;
+    std::memcpy(&result, column + i, sizeof result);
+    return result;
+  };
+  auto as_value = [](std::uint64_t t) { return (t << 62) - (t << 52); };
+  std::uint64_t other = 0, n_aa = 0, n_ab = 0, n_bb = 0;
+  for (std::size_t i = 0; i < std::size_t(size); ++i) {
+    std::uint64_t const x = bits(aa, i), y = bits(ab, i), z = bits(bb, i);
+    std::uint64_t const tx = x >> 61, ty = y >> 61, tz = z >> 61;
+    other |= (x ^ as_value(tx)) | (y ^ as_value(ty)) | (z ^ as_value(tz)) | ((tx + ty + tz) >> 1);
+    n_aa += tx;
+    n_ab += ty;
+    n_bb += tz;
+  }
+  counts->aa += n_aa;
+  counts->ab += n_ab;
+  counts->bb += n_bb;
+  return other;
+}
+
+// In blocks, so that probabilities that are not calls are found after a
+// few samples rather than after all of them.
+inline __attribute__((always_inline)) boost::optional<CallCounts> count_calls_in_blocks(double const* aa,
+                                                                                        double const* ab,
+                                                                                        double const* bb,
+                                                                                        std::size_t n) {
+  constexpr std::size_t block = 512;
+  CallCounts counts;
+  std::size_t begin = 0;
+  for (; begin + block <= n; begin += block) {
+    if (add_calls_of_rows(aa + begin, ab + begin, bb + begin, std::integral_constant<std::size_t, block>(), &counts)) {
+      return boost::none;
+    }
+  }
+  if (add_calls_of_rows(aa + begin, ab + begin, bb + begin, n - begin, &counts)) {
+    return boost::none;
+  }
+  return counts;
+}
+
+boost::optional<CallCounts> count_calls_baseline(double const* aa, double const* ab, double const* bb, std::size_t n) {
+  return count_calls_in_blocks(aa, ab, bb, n);
+}
+
+// Four rows at a time where the processor has AVX2.
+__attribute__((target("avx2"))) boost::optional<CallCounts> count_calls_avx2(double const* aa, double const* ab,
+                                                                             double const* bb, std::size_t n) {
+  return count_calls_in_blocks(aa, ab, bb, n);
+}
 }  // namespace
 }  // namespace impl
+
+boost::optional<CallCounts> count_certain_calls(double const* aa, double const* ab, double const* bb, std::size_t n) {
+  return (avx2_available() ? impl::count_calls_avx2 : impl::count_calls_baseline)(aa, ab, bb, n);
+}
+
+bool ProbabilitySums::add_certain_calls(CallCounts const& calls) {
+  auto whole = [](double x) { return std::floor(x) == x; };
+  if (!whole(m_b_alleles) || !whole(m_mass) || !whole(m_maxima)) {
+    return false;
+  }
+  double const called = double(calls.aa + calls.ab + calls.bb);
+  m_b_alleles += double(calls.ab + 2 * calls.bb);
+  m_mass += called;
+  // Each call's term of the dosage variances is 0.
+  m_maxima += called;
+  return true;
+}
 
 ProbabilitySums sum_probabilities(NEWMAT::Matrix const& probabilities, int n) {
   ProbabilitySums sums;

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include <boost/optional.hpp>
 
 #include <newmat/newmat.h>
 
@@ -33,6 +37,19 @@ InformationMeasure information_measure(NEWMAT::Matrix const& probabilities, int 
 // so that a pass that visits each sample's probabilities for other reasons
 // computes both measures on the way instead of two more passes. Adding the
 // rows of a matrix in order gives exactly the values of the functions above.
+// The numbers of samples called AA, AB and BB.
+struct CallCounts {
+  std::uint64_t aa = 0;
+  std::uint64_t ab = 0;
+  std::uint64_t bb = 0;
+};
+
+// The calls of rows 0..n-1 of the columns P(AA), P(AB), P(BB) when every
+// row is a certain call ((1, 0, 0), (0, 1, 0) or (0, 0, 1)) or all zeros
+// (a missing sample), as hard-called genotypes are stored; none when a
+// row is anything else.
+boost::optional<CallCounts> count_certain_calls(double const* aa, double const* ab, double const* bb, std::size_t n);
+
 class ProbabilitySums {
 public:
   void add(double p_aa, double p_ab, double p_bb) {
@@ -42,6 +59,13 @@ public:
     m_dosage_variances += (p_ab + 4 * p_bb) - dosage * dosage;
     m_maxima += std::max(std::max(p_aa, p_ab), p_bb);
   }
+  // Adds the rows of certain calls: calls.aa rows (1, 0, 0), calls.ab rows
+  // (0, 1, 0) and calls.bb rows (0, 0, 1). Each of their terms is a whole
+  // number (the dosage variances' are 0), so while the sums so far are
+  // whole numbers, as sums of such rows are, adding the counts at once
+  // gives exactly what adding the rows one by one would. Returns false,
+  // adding nothing, when a sum so far is not a whole number.
+  bool add_certain_calls(CallCounts const& calls);
   // The mean of the largest probability over the n samples added; NaN when
   // n is 0.
   double average_maximum_probability(int n) const { return m_maxima / double(n); }

@@ -121,10 +121,10 @@ int context::read_chunk() {
   }
   std::size_t const C = params.data.size();
   assert(m_genotype_sources.size() == C);
-  // Every record read below has its genotype matrix zeroed by the setter
-  // when the reader announces the variant's samples, so that no sample
-  // keeps an earlier variant's row; records past the end of a short last
-  // chunk are never tested.
+  // Every row of a record read below is written by the setter for this
+  // variant (a row of zeros for a sample whose values do not arrive), so
+  // that no sample keeps an earlier variant's row; records past the end
+  // of a short last chunk are never tested.
   for (PerSnpData& record : snp_data_chunk) {
     record.clear_except_genotypes();
   }

@@ -1,5 +1,7 @@
 #include "genfile/bed/BedFileSNPDataSource.hpp"
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -21,6 +23,25 @@ int const allele_indices[4][2] = {{0, 0}, {-1, -1}, {0, 1}, {1, 1}};
 // The genotype probabilities (AA, AB, BB) of each code, as the genotype
 // setter stores those allele indices.
 double const genotype_rows[4][3] = {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
+// The rows of the four samples of each byte of codes (low bits first),
+// column by column: a byte is decoded by copying its three runs of four
+// values.
+struct ByteRows {
+  double columns[3][4];
+};
+std::array<ByteRows, 256> make_byte_rows() {
+  std::array<ByteRows, 256> result;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    for (unsigned k = 0; k < 4; ++k) {
+      unsigned const code = (byte >> (2 * k)) & 3u;
+      for (int g = 0; g < 3; ++g) {
+        result[byte].columns[g][k] = genotype_rows[code][g];
+      }
+    }
+  }
+  return result;
+}
 
 char const* const bim_field_names[6] = {"chromosome", "variant identifier", "genetic distance",
                                         "position",   "allele 1",           "allele 2"};
@@ -61,7 +82,21 @@ public:
     // for every sample would.
     if (Eigen::MatrixXd* const matrix =
             vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(setter)) {
+      static std::array<ByteRows, 256> const byte_rows = make_byte_rows();
       double* const columns[3] = {matrix->col(0).data(), matrix->col(1).data(), matrix->col(2).data()};
+      // Whole bytes of four samples, then one sample at a time. Plain
+      // pointers: the stores would otherwise make the members be read
+      // again for every byte.
+      unsigned char const* const codes = reinterpret_cast<unsigned char const*>(m_block.data());
+      double* const aa = columns[0];
+      double* const ab = columns[1];
+      double* const bb = columns[2];
+      for (std::size_t const n = m_number_of_samples; first + 4 < n; first += 4) {
+        ByteRows const& rows = byte_rows[codes[first / 4]];
+        std::memcpy(aa + first, rows.columns[0], sizeof rows.columns[0]);
+        std::memcpy(ab + first, rows.columns[1], sizeof rows.columns[1]);
+        std::memcpy(bb + first, rows.columns[2], sizeof rows.columns[2]);
+      }
       for (; first + 1 < m_number_of_samples; ++first) {
         unsigned const code = (static_cast<unsigned char>(m_block[first / 4]) >> (2 * (first % 4))) & 3u;
         for (int g = 0; g < 3; ++g) {

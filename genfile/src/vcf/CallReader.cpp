@@ -378,7 +378,7 @@ void CallReader::get_genotypes(Setter& setter) const {
 }
 
 bool CallReader::get_plain_genotypes(Setter& setter) const {
-  Eigen::MatrixXd* const matrix = GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(setter);
+  Eigen::MatrixXd* matrix = GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(setter);
   // A call of allele 1 is plain only where the variant has that allele.
   if (!matrix || m_number_of_alleles < 2) {
     return false;
@@ -444,7 +444,9 @@ bool CallReader::get_plain_genotypes(Setter& setter) const {
     }
   }
   setter.set_number_of_samples(N);
-  // Taken after set_number_of_samples, which may reallocate the matrix.
+  // Asked for again after set_number_of_samples, which sizes the matrix and
+  // expects its rows to come through the calls unless they are taken here.
+  matrix = GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(setter);
   double* const AA = matrix->col(0).data();
   double* const AB = matrix->col(1).data();
   double* const BB = matrix->col(2).data();

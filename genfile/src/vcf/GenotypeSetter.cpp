@@ -8,23 +8,49 @@ namespace genfile {
 namespace vcf {
 GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::GenotypeSetter(Eigen::MatrixBase<Eigen::MatrixXd>& result,
                                                                    std::string const& scale)
-    : GenotypeSetterBase(scale), m_result(result) {}
+    : GenotypeSetterBase(scale), m_result(result), m_rows_unset(false) {}
+
+GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::~GenotypeSetter() {
+  finish_variant();
+}
+
+void GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::finish_variant() {
+  GenotypeSetterBase::finish_variant();
+  zero_unset_rows();
+}
 
 void GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::set_number_of_samples(std::size_t N) {
-  // Rows from an earlier variant must never stand in for samples whose
-  // values do not arrive, so the whole matrix starts at zero.
   GenotypeSetterBase::set_number_of_samples(N);
-  m_result.derived().setZero(N, 3);
+  // The rows are zeroed when they are first needed, or not at all when a
+  // reader covers every row, so that no pass over the matrix is made for
+  // nothing.
+  m_result.derived().resize(Eigen::Index(N), 3);
+  m_rows_unset = true;
 }
 
 void GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::set(std::size_t i, double AA, double AB, double BB) {
+  // Rows from an earlier variant must never stand in for samples whose
+  // values do not arrive.
+  zero_unset_rows();
   m_result(i, 0) = AA;
   m_result(i, 1) = AB;
   m_result(i, 2) = BB;
 }
 
+void GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::zero_unset_rows() {
+  if (m_rows_unset) {
+    m_rows_unset = false;
+    m_result.derived().setZero();
+  }
+}
+
 Eigen::MatrixXd* GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::probability_matrix() {
-  return stores_probabilities_as_given() ? &m_result.derived() : nullptr;
+  if (!stores_probabilities_as_given()) {
+    return nullptr;
+  }
+  // The reader writes or announces every row.
+  m_rows_unset = false;
+  return &m_result.derived();
 }
 
 Eigen::MatrixXd* GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(

@@ -21,8 +21,15 @@ class GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>> : public GenotypeSetter
 public:
   // Throws genfile::BadArgumentError for an unknown scale.
   GenotypeSetter(Eigen::MatrixBase<Eigen::MatrixXd>& result, std::string const& scale);
-  // Makes the matrix N x 3 and fills it with zeros, so that a sample
-  // whose values never arrive reads as missing.
+  // Both pass on a sample left incomplete and zero the rows if nothing
+  // came (see set_number_of_samples).
+  ~GenotypeSetter();
+  void finish_variant() override;
+  // Makes the matrix N x 3. A sample whose values never arrive reads as
+  // missing (a row of zeros): the matrix is zeroed before the first
+  // sample is stored, or at finish_variant() or the setter's end if none
+  // was, unless a reader takes the direct storage below, which covers
+  // every row.
   void set_number_of_samples(std::size_t N) override;
   void set(std::size_t i, double AA, double AB, double BB) override;
 
@@ -34,6 +41,10 @@ public:
   // bookkeeping. That bookkeeping, after a variant, depends only on the
   // calls for the variant's last sample, so a reader that writes rows
   // here must still pass the last sample through the ordinary calls.
+  // A reader that takes the matrix, after set_number_of_samples(),
+  // writes every row of the variant, either here or by announcing the
+  // sample with set_sample(): its rows are not zeroed first (a variant of
+  // thousands of samples would pay a pass over its matrix for nothing).
   Eigen::MatrixXd* probability_matrix();
 
   // probability_matrix() of setter when it is exactly this setter (no
@@ -42,6 +53,10 @@ public:
 
 private:
   Eigen::MatrixBase<Eigen::MatrixXd>& m_result;
+  // The rows of the variant still hold whatever was there before it.
+  bool m_rows_unset;
+
+  void zero_unset_rows();
 };
 
 // Calls a callback with (i, AA, AB, BB) for every sample. The callback

@@ -72,7 +72,7 @@ public:
   // whose values did not complete. Call it after the reader's get() has
   // returned; a later set_sample() or set_number_of_samples() does the
   // same for the sample before it.
-  void finish_variant();
+  virtual void finish_variant();
 
   // Receives the triple of sample i.
   virtual void set(std::size_t i, double AA, double AB, double BB) = 0;
