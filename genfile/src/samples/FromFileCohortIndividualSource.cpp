@@ -107,7 +107,10 @@ void FromFileCohortIndividualSource::check_values_are_unique(std::string const& 
   for (std::size_t k = 0; k < order.size(); ++k) {
     order[k] = k;
   }
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return text(a) < text(b); });
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    int const compared = text(a).compare(text(b));
+    return compared < 0 || (compared == 0 && a < b);
+  });
   std::size_t repeat = order.size();
   for (std::size_t k = 1; k < order.size(); ++k) {
     if (order[k] < repeat && text(order[k]) == text(order[k - 1])) {
