@@ -122,6 +122,37 @@ TEST(FromFileCohortIndividualSourceTest, DuplicateIdentifierNamesTheSampleAndIts
   }
 }
 
+TEST(FromFileCohortIndividualSourceTest, FirstRepeatInFileOrderIsReported) {
+  // Identifiers one per sample line (from line 3); the sample reported is the
+  // first, in file order, whose identifier an earlier sample has, whatever the
+  // order of the texts.
+  struct Case {
+    std::vector<std::string> ids;
+    std::string repeated;
+    int line;
+  };
+  std::vector<Case> const cases = {
+      {{"c", "a", "b", "c", "a"}, "c", 5},  // a, the earlier text, repeats later
+      {{"b", "a", "a", "b"}, "a", 4},
+      {{"s1", "s1", "s1"}, "s1", 3},
+      {{"x", "y", "z", "w", "y10", "y"}, "y", 7},  // a prefix is no repeat
+  };
+  for (Case const& c : cases) {
+    std::string text = "ID_1\n0\n";
+    for (std::string const& id : c.ids) {
+      text += id + "\n";
+    }
+    SCOPED_TRACE(text);
+    try {
+      read_text(text);
+      ADD_FAILURE() << "no error";
+    } catch (genfile::DuplicateIndividualError const& e) {
+      EXPECT_EQ(e.individual(), c.repeated);
+      EXPECT_EQ(e.line(), c.line);
+    }
+  }
+}
+
 TEST(FromFileCohortIndividualSourceTest, MissingFileIsNotOpened) {
   for (std::string const& name : {data_dir + "no_such.sample", data_dir + "no_such.sample.gz"}) {
     try {

@@ -17,12 +17,11 @@ namespace {
 std::vector<std::string> identifiers(genfile::CohortIndividualSource const& samples, std::string const& column) {
   std::vector<std::string> result(samples.get_number_of_individuals());
   if (samples.check_for_column(column)) {
-    for (std::size_t i = 0; i < result.size(); ++i) {
-      genfile::VariantEntry const entry = samples.get_entry(i, column);
+    samples.get_column_values(column, [&result](std::size_t i, genfile::VariantEntry const& entry) {
       if (entry.is_string()) {
-        result[i] = entry.as<std::string>();
+        result[i] = boost::get<std::string>(entry.get_data());
       }
-    }
+    });
   }
   return result;
 }
@@ -47,8 +46,11 @@ void context::check_sample_identifiers(std::vector<genfile::CohortIndividualSour
   for (std::size_t c = 0; c < sample_sources.size(); ++c) {
     genfile::CohortIndividualSource const& samples = *sample_sources[c];
     std::string const& sample_file = params.sample_data[c];
-    std::vector<std::string> const id_1 = impl::identifiers(samples, "ID_1");
-    std::vector<std::string> const id_2 = impl::identifiers(samples, "ID_2");
+    // Read at the first file that names its samples: most GEN and dosage
+    // files name none, and then the identifiers are never compared.
+    std::vector<std::string> id_1;
+    std::vector<std::string> id_2;
+    bool have_identifiers = false;
     for (genfile::SNPDataSource const* file : impl::files_of(*genotype_sources[c])) {
       boost::optional<genfile::StoredSampleNames> const stored = file->stored_sample_names();
       if (!stored) {
@@ -56,6 +58,11 @@ void context::check_sample_identifiers(std::vector<genfile::CohortIndividualSour
                    << "\" could not be checked against the sample file \"" << sample_file
                    << "\": the file does not name its samples.\n";
         continue;
+      }
+      if (!have_identifiers) {
+        id_1 = impl::identifiers(samples, "ID_1");
+        id_2 = impl::identifiers(samples, "ID_2");
+        have_identifiers = true;
       }
       boost::optional<std::size_t> const i = genfile::find_first_sample_out_of_order(*stored, id_1, id_2);
       if (!i) {

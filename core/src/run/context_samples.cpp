@@ -136,10 +136,16 @@ int context::read_sample_files() {
 
   for (std::size_t i = 0; i < column_spec.size(); ++i) {
     genfile::CrossCohortCovariateValueMapping::UniquePtr mapping = create_value_mapping(column_spec[i]);
-    for (genfile::CohortIndividualSource const* source : m_sample_sources) {
-      mapping->add_source(*source);
+    bool const rebased =
+        option_supplied("-baseline_phenotype") && option_supplied("-pheno") && column_spec[i].name() == params.pheno;
+    // Identifier and missingness columns are never covariates or phenotypes:
+    // their mappings stay empty rather than count a level per sample.
+    if (column_spec[i].is_covariate() || column_spec[i].is_phenotype() || rebased) {
+      for (genfile::CohortIndividualSource const* source : m_sample_sources) {
+        mapping->add_source(*source);
+      }
     }
-    if (option_supplied("-baseline_phenotype") && option_supplied("-pheno") && column_spec[i].name() == params.pheno) {
+    if (rebased) {
       mapping = genfile::CrossCohortBaselineRemapping::create(
           std::move(mapping), genfile::VariantEntry(params.options().get_value<std::string>("-baseline_phenotype")));
     }
@@ -148,64 +154,55 @@ int context::read_sample_files() {
 
   bool const trace = params.debugkw && params.print_samples;
   std::size_t const first = column_spec.size() - std::size_t(number_of_covariates_and_phenotypes);
-  // The type of each column as its text, named once rather than for every
-  // sample (naming a type goes through a string stream).
-  std::vector<std::string> column_types(column_spec.size());
-  for (std::size_t i = first; i < column_spec.size(); ++i) {
-    column_types[i] = genfile::string_utils::to_string(column_spec[i].type());
+  // Where each column's value goes in a sample's row of covariates (after the
+  // constant 1) or of phenotypes.
+  std::vector<std::size_t> slot(column_spec.size());
+  for (std::size_t i = first, next_covariate = 1, next_phenotype = 0; i < column_spec.size(); ++i) {
+    slot[i] = column_spec[i].is_covariate() ? next_covariate++ : next_phenotype++;
   }
+  std::vector<double> covariate_row(covariate_names.size() + 1, 0.0);
+  covariate_row[0] = 1.0;
   for (std::size_t c = 0; c < m_sample_sources.size(); ++c) {
     genfile::CohortIndividualSource const& source = *m_sample_sources[c];
     std::size_t const N = source.get_number_of_individuals();
-    std::vector<std::vector<double>> covariates;
-    std::vector<std::vector<double>> phenotypes;
-    covariates.reserve(N);
-    phenotypes.reserve(N);
-    for (std::size_t s = 0; s < N; ++s) {
-      genfile::VariantEntry const id = source.get_entry(s, "id_1");
+    std::vector<std::vector<double>> covariates(N, covariate_row);
+    std::vector<std::vector<double>> phenotypes(N, std::vector<double>(phenotype_names.size(), 0.0));
+    source.get_column_values("id_1", [&](std::size_t s, genfile::VariantEntry const& id) {
       if (!id.is_string()) {
         // The sample-file reader refuses missing identifiers; this guards
         // every other source against reporting a missing one as a type error.
         throw genfile::MalformedInputError(params.sample_data[c], "the sample identifier (column ID_1) is missing",
                                            int(s + 2), 0);
       }
-      if (trace) {
-        params.tee << s << " " << id.as<std::string>() << " "
-                   << (source.check_for_column("ID_2") ? source.get_entry(s, "id_2") : genfile::VariantEntry()) << " ";
-      }
-      std::vector<double> covariate_row(covariate_names.size() + 1, 0.0);
-      std::vector<double> phenotype_row(phenotype_names.size(), 0.0);
-      covariate_row[0] = 1.0;
-      std::size_t next_covariate = 1;
-      std::size_t next_phenotype = 0;
-      for (std::size_t i = first; i < column_spec.size(); ++i) {
-        genfile::CohortIndividualSource::SingleColumnSpec const& column = column_spec[i];
-        genfile::VariantEntry const entry = source.get_entry(s, column.name());
+    });
+    // Column by column: a column is looked up once, not once per sample.
+    for (std::size_t i = first; i < column_spec.size(); ++i) {
+      genfile::CohortIndividualSource::SingleColumnSpec const column = column_spec[i];
+      std::vector<std::vector<double>>& rows = column.is_covariate() ? covariates : phenotypes;
+      genfile::CrossCohortCovariateValueMapping const& mapping = *m_value_mappings[i];
+      source.get_column_values(column.name(), [&](std::size_t s, genfile::VariantEntry const& entry) {
         double value = core::parameters::missing_code_value;
         if (!entry.is_missing()) {
-          std::string const& type = column_types[i];
-          if (type == "B") {
+          if (column.type() == genfile::CohortIndividualSource::eBinaryPhenotype) {
             value = entry.as<int>();
-          } else if (type == "D") {
-            value = m_value_mappings[i]->get_mapped_value(entry).as<int>();
+          } else if (column.type() == genfile::CohortIndividualSource::eDiscreteCovariate) {
+            value = mapping.get_mapped_value(entry).as<int>();
           } else {
-            value = m_value_mappings[i]->get_mapped_value(entry).as<double>();
+            value = mapping.get_mapped_value(entry).as<double>();
           }
         }
-        if (column.is_covariate()) {
-          covariate_row[next_covariate++] = value;
-        } else {
-          phenotype_row[next_phenotype++] = value;
+        rows[s][slot[i]] = value;
+      });
+    }
+    if (trace) {
+      for (std::size_t s = 0; s < N; ++s) {
+        params.tee << s << " " << source.get_entry(s, "id_1").as<std::string>() << " "
+                   << (source.check_for_column("ID_2") ? source.get_entry(s, "id_2") : genfile::VariantEntry()) << " ";
+        for (std::size_t i = first; i < column_spec.size(); ++i) {
+          params.tee << (column_spec[i].is_covariate() ? covariates : phenotypes)[s][slot[i]] << " ";
         }
-        if (trace) {
-          params.tee << value << " ";
-        }
-      }
-      if (trace) {
         params.tee << std::endl;
       }
-      covariates.push_back(std::move(covariate_row));
-      phenotypes.push_back(std::move(phenotype_row));
     }
     nums_after_exclusions.push_back(int(N));
     covariate_values.push_back(std::move(covariates));

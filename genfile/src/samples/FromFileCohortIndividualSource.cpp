@@ -5,7 +5,7 @@
 #include <cmath>
 #include <istream>
 #include <memory>
-#include <set>
+#include <utility>
 
 #include "genfile/Error.hpp"
 #include "genfile/io/file_utils.hpp"
@@ -13,12 +13,38 @@
 
 namespace genfile {
 namespace impl {
-std::string const separators = " \t\n\r";
-std::string const strip_characters = " \t\n";
-
 namespace {
+bool is_separator(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The fields of a line, the runs of characters other than blanks, tabs and
+// line ends, as (start, length), written into a vector the caller reuses: a
+// sample line then costs no allocation.
+void find_fields(std::string const& line, std::vector<std::pair<std::size_t, std::size_t>>* fields) {
+  fields->clear();
+  for (std::size_t i = 0; i < line.size();) {
+    if (is_separator(line[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t const start = i;
+    while (i < line.size() && !is_separator(line[i])) {
+      ++i;
+    }
+    fields->emplace_back(start, i - start);
+  }
+}
+
 std::vector<std::string> split_fields(std::string const& line) {
-  return string_utils::split_and_strip_discarding_empty_entries(line, separators, strip_characters);
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  find_fields(line, &spans);
+  std::vector<std::string> result;
+  result.reserve(spans.size());
+  for (auto const& span : spans) {
+    result.push_back(line.substr(span.first, span.second));
+  }
+  return result;
 }
 
 bool parse_type_code(std::string const& code, CohortIndividualSource::ColumnType* result) {
@@ -66,13 +92,35 @@ double FromFileCohortIndividualSource::finite_double_from_string(std::string con
 
 void FromFileCohortIndividualSource::check_values_are_unique(std::string const& column_name,
                                                              std::string const& message) const {
-  std::set<std::string> seen;
-  for (std::size_t k = 0; k < get_number_of_individuals(); ++k) {
-    std::string const id = get_entry(k, column_name).as<std::string>();
-    if (!seen.insert(id).second) {
-      throw DuplicateIndividualError(m_filename, id, message.empty() ? id : message,
-                                     int(m_number_of_comment_lines + 2 + k), -1);
+  if (m_entries.empty()) {
+    return;
+  }
+  std::size_t const column_i =
+      string_utils::case_insensitive_equality(column_name, "ID_1") ? 0 : find_column_name(column_name);
+  auto const text = [&](std::size_t k) -> std::string const& {
+    return boost::get<std::string>(m_entries[k][column_i].get_data());
+  };
+  // Sorted by text, equal texts by line: the first sample that repeats an
+  // earlier one is then the lowest second member of a run of equal texts.
+  // One vector of indices instead of a set node per sample.
+  std::vector<std::size_t> order(m_entries.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    order[k] = k;
+  }
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    int const compared = text(a).compare(text(b));
+    return compared < 0 || (compared == 0 && a < b);
+  });
+  std::size_t repeat = order.size();
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    if (order[k] < repeat && text(order[k]) == text(order[k - 1])) {
+      repeat = order[k];
     }
+  }
+  if (repeat < order.size()) {
+    std::string const& id = text(repeat);
+    throw DuplicateIndividualError(m_filename, id, message.empty() ? id : message,
+                                   int(m_number_of_comment_lines + 2 + repeat), -1);
   }
 }
 
@@ -98,9 +146,6 @@ void FromFileCohortIndividualSource::setup(std::istream& stream) {
   read_column_types(stream);
   check_column_rules();
   read_samples(stream);
-  for (std::size_t k = 0; k < m_entries.size(); ++k) {
-    m_sample_index_by_id[m_entries[k][0]] = k;
-  }
 }
 
 // Reads one line. Returns false at the end of the data. A read error or damaged
@@ -220,8 +265,10 @@ bool FromFileCohortIndividualSource::is_missing_value(std::string const& text) c
 
 void FromFileCohortIndividualSource::read_samples(std::istream& stream) {
   std::string line;
+  std::vector<std::pair<std::size_t, std::size_t>> fields;
+  std::string field;
   for (std::size_t line_number = m_number_of_comment_lines + 2; read_line(stream, &line, line_number); ++line_number) {
-    std::vector<std::string> const fields = impl::split_fields(line);
+    impl::find_fields(line, &fields);
     if (fields.size() != m_column_names.size()) {
       throw MalformedInputError(m_filename,
                                 fields.empty()
@@ -230,28 +277,29 @@ void FromFileCohortIndividualSource::read_samples(std::istream& stream) {
                                           std::to_string(m_column_names.size()) + " columns",
                                 int(line_number), -1);
     }
-    std::vector<Entry> row(fields.size());
+    m_entries.emplace_back(fields.size());
+    std::vector<Entry>& row = m_entries.back();
     for (std::size_t j = 0; j < fields.size(); ++j) {
-      if (is_missing_value(fields[j])) {
+      field.assign(line, fields[j].first, fields[j].second);
+      if (is_missing_value(field)) {
         if (m_column_types[j] == eIdColumn) {
           throw UnexpectedMissingValueError(m_filename,
-                                            "Column \"" + m_column_names[j] + "\" holds \"" + fields[j] +
+                                            "Column \"" + m_column_names[j] + "\" holds \"" + field +
                                                 "\", a missing value, but every sample needs an identifier",
                                             int(line_number), int(j));
         }
         // row[j] is already missing.
       } else {
         try {
-          row[j] = m_get_entry_from_string(fields[j], m_column_types[j]);
+          row[j] = m_get_entry_from_string(field, m_column_types[j]);
         } catch (string_utils::StringConversionError const&) {
           throw MalformedInputError(m_filename,
                                     "Column \"" + m_column_names[j] + "\" expects " +
-                                        impl::expected_value(m_column_types[j]) + ", found \"" + fields[j] + "\"",
+                                        impl::expected_value(m_column_types[j]) + ", found \"" + field + "\"",
                                     int(line_number), int(j));
         }
       }
     }
-    m_entries.push_back(std::move(row));
   }
 }
 
@@ -308,13 +356,16 @@ std::vector<std::size_t> FromFileCohortIndividualSource::find_samples_by_value(s
                                                                                Entry const& value) const {
   std::string const upper_name = string_utils::to_upper(column_name);
   if (upper_name == "ID_1" || upper_name == m_column_names[0]) {
-    std::map<Entry, std::size_t>::const_iterator where = m_sample_index_by_id.find(value);
-    if (where == m_sample_index_by_id.end()) {
+    // Identifiers are unique, so a pass finds the one sample; a map kept for
+    // this would cost every run a node per sample.
+    auto const where = std::find_if(m_entries.begin(), m_entries.end(),
+                                    [&value](std::vector<Entry> const& row) { return row[0] == value; });
+    if (where == m_entries.end()) {
       throw BadArgumentError("FromFileCohortIndividualSource::find_entries()",
                              "entry=\"" + string_utils::to_string(value) + "\"",
                              "The entry was not found in column \"" + column_name + "\"");
     }
-    return std::vector<std::size_t>(1, where->second);
+    return std::vector<std::size_t>(1, std::size_t(where - m_entries.begin()));
   }
   return CohortIndividualSource::find_samples_by_value(column_name, value);
 }

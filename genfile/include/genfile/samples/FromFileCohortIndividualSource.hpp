@@ -91,7 +91,6 @@ private:
   std::vector<std::string> m_column_names;
   std::vector<ColumnType> m_column_types;
   std::vector<std::vector<Entry>> m_entries;
-  std::map<Entry, std::size_t> m_sample_index_by_id;
   // Keys in lower case, found by a name in any case.
   std::map<std::string, std::size_t, string_utils::CaseInsensitiveLess> m_column_index_by_lowercase_name;
 
