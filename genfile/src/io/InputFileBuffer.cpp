@@ -50,7 +50,7 @@ InputFileBuffer::InputFileBuffer(std::string const& filename, int descriptor, bo
     : m_filename(filename),
       m_descriptor(descriptor),
       m_gzip(gzip),
-      m_block(putback_size + block_size),
+      m_block(new char[putback_size + block_size]),
       m_file_offset(0),
       m_inflater(),
       m_inflater_ready(false),
@@ -60,7 +60,7 @@ InputFileBuffer::InputFileBuffer(std::string const& filename, int descriptor, bo
       m_length(0),
       m_decompressor(nullptr, libdeflate_free_decompressor),
       m_whole_members(true) {
-  char* const start = m_block.data() + putback_size;
+  char* const start = m_block.get() + putback_size;
   setg(start, start, start);
   if (m_gzip) {
     m_input.resize(input_size);
@@ -93,7 +93,7 @@ InputFileBuffer::int_type InputFileBuffer::underflow() {
   if (!m_deferred_error.empty()) {
     fail(m_deferred_error);
   }
-  char* const start = m_block.data() + putback_size;
+  char* const start = m_block.get() + putback_size;
   std::size_t const kept = std::min<std::size_t>(putback_size, std::size_t(gptr() - eback()));
   std::memmove(start - kept, gptr() - kept, kept);
   std::size_t const size = m_gzip ? inflate_block(start, block_size) : read_descriptor(start, block_size);
@@ -351,7 +351,7 @@ InputFileBuffer::pos_type InputFileBuffer::seekoff(off_type offset, std::ios_bas
   if (direction == std::ios_base::end) {
     off_type const size = ::lseek(m_descriptor, 0, SEEK_END);
     // The descriptor has moved: the block no longer follows it.
-    char* const start = m_block.data() + putback_size;
+    char* const start = m_block.get() + putback_size;
     setg(start, start, start);
     m_file_offset = std::uint64_t(size < 0 ? 0 : size);
     return size < 0 ? pos_type(off_type(-1)) : seek_to(size + offset);
@@ -367,7 +367,7 @@ InputFileBuffer::pos_type InputFileBuffer::seek_to(off_type position) {
   if (position < 0 || ::lseek(m_descriptor, position, SEEK_SET) < 0) {
     return pos_type(off_type(-1));
   }
-  char* const start = m_block.data() + putback_size;
+  char* const start = m_block.get() + putback_size;
   setg(start, start, start);
   m_file_offset = std::uint64_t(position);
   m_deferred_error.clear();

@@ -46,8 +46,10 @@ private:
   int const m_descriptor;
   bool const m_gzip;
   // The block handed to the stream, after room for the last few bytes of
-  // the block before, which unget() may step back over.
-  std::vector<char> m_block;
+  // the block before, which unget() may step back over. Left uninitialised:
+  // only what is read into it is ever read from it, and a small file then
+  // touches (and faults in) only the pages it fills.
+  std::unique_ptr<char[]> m_block;
   // Where the descriptor stands: the file offset just past the block.
   std::uint64_t m_file_offset;
   // A failure met after some data: thrown when those have been read.
