@@ -29,7 +29,20 @@ void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 
+// The library's nothrow form (std::stable_sort's buffer) must come from the
+// same heap as the delete above.
+void* operator new(std::size_t size, std::nothrow_t const&) noexcept {
+  if (counting) {
+    ++allocations;
+  }
+  return std::malloc(size == 0 ? 1 : size);
+}
+
 void operator delete(void* p) noexcept {
+  std::free(p);
+}
+
+void operator delete(void* p, std::nothrow_t const&) noexcept {
   std::free(p);
 }
 
