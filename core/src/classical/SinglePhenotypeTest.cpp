@@ -540,14 +540,15 @@ double SinglePhenotypeTest::prepare_design(int model, std::string const& caller,
     }
     return smallest_singular_value(genetic_effect_matrix, n, g + 1);
   });
-  // A genetic column beyond the last column of xmat raises newmat's
+  // A genetic column beyond the column limit of xmat raises newmat's
   // exception, which the dispatch records as a matrix error.
-  if (n >= 1 && p + g > xmat.Ncols()) {
+  if (n >= 1 && p + g > design_column_limit) {
     xmat(1, p + g) = 0.0;
   }
   if (singular_values_certainly_at_least(design_gram, n, params.singular_value_limit)) {
     return means[0];
   }
+  reserve_design_columns(p + g);
   for (int i = 0; i < n; ++i) {
     double* const x = xmat.Store() + std::size_t(i) * std::size_t(xmat.Ncols()) + p;
     for (int j = 0; j < g; ++j) {
