@@ -363,4 +363,30 @@ TEST(ColumnProducts, MatchRowByRowSumsInEveryWidth) {
   }
 }
 
+// The residuals of least squares with up to thirteen columns (more than the
+// eight fitted in the residuals' own sweep) over more samples than one block
+// of 256 and an odd number of them, against an independent solution
+// (Eigen's Householder QR).
+TEST(LeastSquares, ResidualsOfEveryWidthMatchAnIndependentSolve) {
+  int const n = 301;
+  for (int p : {1, 2, 5, 8, 9, 13}) {
+    NEWMAT::Matrix X = oversized(n, p), Y = oversized(n, 1), residuals = oversized(n, 1);
+    Eigen::MatrixXd EX(n, p);
+    Eigen::VectorXd EY(n);
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < p; ++j) {
+        X(i + 1, j + 1) = EX(i, j) = (j == 0) ? 1.0 : std::sin(double((i + 3) * (j + 1)));
+      }
+      Y(i + 1, 1) = EY(i) = 0.25 * i / n + std::cos(double(i * 7));
+    }
+    Eigen::VectorXd const expected = EY - EX * EX.colPivHouseholderQr().solve(EY);
+    double const rss = core::regress_out(X, Y, n, p, &residuals);
+    EXPECT_NEAR(rss, expected.squaredNorm(), 1e-10 * expected.squaredNorm()) << p;
+    for (int i = 0; i < n; ++i) {
+      EXPECT_NEAR(residuals(i + 1, 1), expected(i), 1e-10) << p << " " << i;
+    }
+    EXPECT_EQ(residuals(n + 1, 1), 1234.5);
+  }
+}
+
 }  // namespace

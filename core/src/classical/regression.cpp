@@ -147,6 +147,72 @@ void products_by_eights(double const* a, double* centred, double mean, double co
   }
 }
 
+// Rows begin..begin + size - 1 of a least-squares fit: fitted[i] (the sum
+// over the columns before x, from the first row of the block) plus x[k][i]
+// beta[k] for the K columns of x in order (x pointing at the block's first
+// row), the residual y - fitted written into residuals (when given) and its
+// square added to *rss, row by row. Two rows are fitted at a time; each
+// row's value is rounded as it would be alone.
+template <int K>
+void residuals_of(double const* const* x, double const* beta, Eigen::Index begin, Eigen::Index size,
+                  double const* fitted, double const* y, double* residuals, double* rss) {
+  double const* columns[8] = {};
+  double b[8] = {};
+  std::copy(x, x + K, columns);
+  std::copy(beta, beta + K, b);
+  // The fitted values from start on, of one row (load gives a double) or
+  // two (an Eigen::Array2d).
+  auto fit = [&](auto start, auto const& load) {
+    auto f = start;
+    if constexpr (K > 0) {
+      f += load(columns[0]) * b[0];
+    }
+    if constexpr (K > 1) {
+      f += load(columns[1]) * b[1];
+    }
+    if constexpr (K > 2) {
+      f += load(columns[2]) * b[2];
+    }
+    if constexpr (K > 3) {
+      f += load(columns[3]) * b[3];
+    }
+    if constexpr (K > 4) {
+      f += load(columns[4]) * b[4];
+    }
+    if constexpr (K > 5) {
+      f += load(columns[5]) * b[5];
+    }
+    if constexpr (K > 6) {
+      f += load(columns[6]) * b[6];
+    }
+    if constexpr (K > 7) {
+      f += load(columns[7]) * b[7];
+    }
+    return f;
+  };
+  typedef Eigen::Array2d Pair;
+  double sum = *rss;
+  Eigen::Index i = 0;
+  for (; i + 2 <= size; i += 2) {
+    auto const pair = [i](double const* column) { return Eigen::Map<Pair const>(column + i); };
+    Pair const residual = Eigen::Map<Pair const>(y + begin + i) - fit(Pair(pair(fitted)), pair);
+    if (residuals) {
+      Eigen::Map<Pair>(residuals + begin + i) = residual;
+    }
+    Pair const squares = residual * residual;
+    sum += squares[0];
+    sum += squares[1];
+  }
+  for (; i < size; ++i) {
+    double const residual = y[begin + i] - fit(fitted[i], [i](double const* column) { return column[i]; });
+    if (residuals) {
+      residuals[begin + i] = residual;
+    }
+    sum += residual * residual;
+  }
+  *rss = sum;
+}
+
 // Column-major copies of X(1..n, 1..p) and Y(1..n, 1).
 void column_major(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, Eigen::MatrixXd* columns,
                   Eigen::VectorXd* y) {
@@ -203,25 +269,29 @@ double least_squares(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eige
   }
   *beta = *A * products;
   // The fitted value x'beta of each sample summed over the columns in
-  // order, a block of samples column by column, then the residual sum of
-  // squares over the samples in order.
+  // order, then the residual sum of squares over the samples in order. The
+  // last eight columns (at most) are added in the sweep that takes the
+  // residuals, the columns before them a block of samples column by column.
   double const* const b = beta->Store();
+  int const leading = std::max(p - 8, 0);
   Eigen::Index const block = 256;
-  double fitted[block];
+  double fitted[block] = {};
   double rss = 0;
+  std::vector<double const*> last(columns.begin() + leading, columns.end());
   for (Eigen::Index begin = 0; begin < n; begin += block) {
     Eigen::Index const size = std::min(block, n - begin);
     Eigen::Map<Eigen::ArrayXd> f(fitted, size);
-    f.setZero();
-    for (int j = 0; j < p; ++j) {
+    if (leading > 0) {
+      f.setZero();
+    }
+    for (int j = 0; j < leading; ++j) {
       f += Eigen::Map<Eigen::ArrayXd const>(columns[std::size_t(j)] + begin, size) * b[j];
     }
-    for (Eigen::Index i = 0; i < size; ++i) {
-      double const residual = y(begin + i) - fitted[i];
-      if (residuals) {
-        residuals[begin + i] = residual;
-      }
-      rss += residual * residual;
+    with_column_count(p - leading, [&](auto count) {
+      residuals_of<decltype(count)::value>(last.data(), b + leading, begin, size, fitted, y.data(), residuals, &rss);
+    });
+    for (double const*& column : last) {
+      column += size;
     }
   }
   return rss;
