@@ -34,6 +34,7 @@ struct ExposedTest : public core::SinglePhenotypeTest {
   using core::Tamsel2Base::genotype_matrix;
   using core::Tamsel2Base::number_of_samples;
   using core::Tamsel2Base::phenotype_matrix;
+  using core::Tamsel2Base::reserve_design_columns;
   using core::Tamsel2Base::se_vector;
   using core::Tamsel2Base::xmat;
   using core::Tamsel2Base::xmat_null_columns;

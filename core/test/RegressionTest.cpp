@@ -318,4 +318,75 @@ TEST(CrossProduct, UsesTheFirstRowsAndColumns) {
   EXPECT_EQ(gram(1, 0), gram(0, 1));
 }
 
+// Products of a column with up to seventeen others (one to three sweeps of
+// eight), with and without centring it first, against sums taken row by
+// row; the values are chosen so that the order of the additions shows in
+// the last bits.
+TEST(ColumnProducts, MatchRowByRowSumsInEveryWidth) {
+  int const n = 37;
+  std::vector<std::vector<double>> columns(17, std::vector<double>(n));
+  std::vector<double> a(n);
+  for (int i = 0; i < n; ++i) {
+    a[std::size_t(i)] = std::pow(1.37, i % 11) * ((i % 3) ? 1 : -1) + 1e-9 * i;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      columns[k][std::size_t(i)] = std::sin(double(i + 1) * double(k + 2)) * std::pow(10.0, double(k % 5));
+    }
+  }
+  std::vector<double const*> b;
+  for (std::vector<double> const& column : columns) {
+    b.push_back(column.data());
+  }
+  double const mean = 0.731;
+  for (int count : {0, 1, 5, 8, 9, 16, 17}) {
+    std::vector<double> expected(std::size_t(count) + 1, 0.0), plain(std::size_t(count), 0.0);
+    for (int i = 0; i < n; ++i) {
+      double const centred = a[std::size_t(i)] - mean;
+      for (int k = 0; k < count; ++k) {
+        plain[std::size_t(k)] += a[std::size_t(i)] * b[std::size_t(k)][i];
+        expected[std::size_t(k)] += centred * b[std::size_t(k)][i];
+      }
+      expected[std::size_t(count)] += centred * centred;
+    }
+    std::vector<double> out(std::size_t(count) + 1, -1.0);
+    core::column_products(a.data(), b.data(), count, n, out.data());
+    for (int k = 0; k < count; ++k) {
+      EXPECT_EQ(out[std::size_t(k)], plain[std::size_t(k)]) << count << " " << k;
+    }
+    std::vector<double> centred_a = a;
+    core::centre_column_products(centred_a.data(), mean, b.data(), count, n, out.data());
+    for (int k = 0; k <= count; ++k) {
+      EXPECT_EQ(out[std::size_t(k)], expected[std::size_t(k)]) << count << " " << k;
+    }
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(centred_a[std::size_t(i)], a[std::size_t(i)] - mean) << i;
+    }
+  }
+}
+
+// The residuals of least squares with up to thirteen columns (more than the
+// eight fitted in the residuals' own sweep) over more samples than one block
+// of 256 and an odd number of them, against an independent solution
+// (Eigen's Householder QR).
+TEST(LeastSquares, ResidualsOfEveryWidthMatchAnIndependentSolve) {
+  int const n = 301;
+  for (int p : {1, 2, 5, 8, 9, 13}) {
+    NEWMAT::Matrix X = oversized(n, p), Y = oversized(n, 1), residuals = oversized(n, 1);
+    Eigen::MatrixXd EX(n, p);
+    Eigen::VectorXd EY(n);
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < p; ++j) {
+        X(i + 1, j + 1) = EX(i, j) = (j == 0) ? 1.0 : std::sin(double((i + 3) * (j + 1)));
+      }
+      Y(i + 1, 1) = EY(i) = 0.25 * i / n + std::cos(double(i * 7));
+    }
+    Eigen::VectorXd const expected = EY - EX * EX.colPivHouseholderQr().solve(EY);
+    double const rss = core::regress_out(X, Y, n, p, &residuals);
+    EXPECT_NEAR(rss, expected.squaredNorm(), 1e-10 * expected.squaredNorm()) << p;
+    for (int i = 0; i < n; ++i) {
+      EXPECT_NEAR(residuals(i + 1, 1), expected(i), 1e-10) << p << " " << i;
+    }
+    EXPECT_EQ(residuals(n + 1, 1), 1234.5);
+  }
+}
+
 }  // namespace

@@ -257,26 +257,32 @@ TEST(SinglePhenotypeTest, DeterminantAndMatrixErrors) {
               std::string::npos);
   }
   // 73 covariates fill the design up to column 74: the general model's
-  // second genetic column falls outside it.
+  // second genetic column falls outside it, in the frequentist test of a
+  // quantitative phenotype and in the Bayesian test of a binary one.
   {
     std::vector<Covariate> covariates(73, Covariate{"C", 0});
-    Cohort cohort;
-    unsigned state = 12345;
-    for (int i = 0; i < 200; ++i) {
-      std::vector<double> z;
-      for (int k = 0; k < 73; ++k) {
-        state = state * 1103515245u + 12345u;
-        z.push_back(double((state >> 8) % 1000) / 100.0);
+    for (bool const bayesian : {false, true}) {
+      Cohort cohort;
+      unsigned state = 12345;
+      for (int i = 0; i < 200; ++i) {
+        std::vector<double> z;
+        for (int k = 0; k < 73; ++k) {
+          state = state * 1103515245u + 12345u;
+          z.push_back(double((state >> 8) % 1000) / 100.0);
+        }
+        cohort.push_back(
+            {dosage_probabilities(((i * 37) % 101) / 50.0), bayesian ? double(i % 2) : double((i * 7) % 5), z});
       }
-      cohort.push_back({dosage_probabilities(((i * 37) % 101) / 50.0), double((i * 7) % 5), z});
+      ClassicalRun wide({cohort}, bayesian ? "B" : "P", core::METHOD_EXPECTED,
+                        bayesian ? std::vector<int>{} : std::vector<int>{4}, covariates,
+                        bayesian ? std::vector<int>{4} : std::vector<int>{});
+      wide.run();
+      std::string const kind = bayesian ? "bayesian" : "frequentist";
+      EXPECT_EQ(wide.record.comments, std::vector<std::string>{kind + "_gen:model_not_fit:matrix_error"});
+      EXPECT_NE(wide.messages.str().find("!! Could not calculate " + kind + " 4 "), std::string::npos)
+          << wide.messages.str();
+      EXPECT_EQ((bayesian ? wide.record.bayesian_betas : wide.record.frequentist_betas)[0].size(), 2u);
     }
-    ClassicalRun wide({cohort}, "P", core::METHOD_EXPECTED, {4}, covariates);
-    wide.run();
-    EXPECT_EQ(wide.record.comments, std::vector<std::string>{"frequentist_gen:model_not_fit:matrix_error"});
-    EXPECT_NE(wide.messages.str().find("!! Could not calculate frequentist 4 pvalue at SNP rs42 because a matrix "
-                                       "error occurred.  This might indicate an especially rare SNP.\n"),
-              std::string::npos);
-    EXPECT_EQ(wide.record.frequentist_betas[0].size(), 2u);
   }
 }
 

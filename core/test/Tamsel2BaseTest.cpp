@@ -19,7 +19,8 @@ Cohort cohort_of(int n, Probabilities p = {{1, 0, 0}}, double phenotype = 0) {
 TEST(Tamsel2Base, StorageSizedOnceForAllSamples) {
   ClassicalRun run({cohort_of(300), cohort_of(200)}, "P", core::METHOD_EXPECTED, {1});
   EXPECT_EQ(run.test().xmat.Nrows(), 500);
-  EXPECT_EQ(run.test().xmat.Ncols(), 75);
+  // An intercept and two genetic columns: covariates widen it as they need.
+  EXPECT_EQ(run.test().xmat.Ncols(), 3);
   EXPECT_EQ(run.test().phenotype_matrix.Ncols(), 1);
   EXPECT_EQ(run.test().genotype_matrix.Ncols(), 3);
   EXPECT_EQ(run.test().genetic_effect_matrix.Nrows(), 500);
@@ -42,14 +43,23 @@ TEST(Tamsel2Base, CovariateColumns) {
   classical_test::LevelsMapping const three(3), any(1);
   // A discrete covariate with three levels: n - 1 indicators, none for the last level.
   double const expected[3][2] = {{1, 0}, {0, 1}, {0, 0}};
+  test.reserve_design_columns(5);
   for (int level = 1; level <= 3; ++level) {
     test.xmat(2, 4) = test.xmat(2, 5) = 9;
     EXPECT_EQ(test.populate_xmat_covariate_columns(2, 4, level, "D", three), 2u);
     EXPECT_EQ(test.xmat(2, 4), expected[level - 1][0]);
     EXPECT_EQ(test.xmat(2, 5), expected[level - 1][1]);
   }
+  // Widening the design to the column limit keeps what its rows hold.
+  test.xmat(2, 1) = 1.0;
+  EXPECT_EQ(test.populate_xmat_covariate_columns(2, 4, 2, "D", three), 2u);
   EXPECT_EQ(test.populate_xmat_covariate_columns(2, 74, 1.5, "C", any), 1u);
+  double const row[] = {1, 0, 0, 0, 1, 0};
+  for (int j = 1; j <= 6; ++j) {
+    EXPECT_EQ(test.xmat(2, j), row[j - 1]) << j;
+  }
   EXPECT_EQ(test.xmat(2, 74), 1.5);
+  EXPECT_EQ(test.xmat(3, 74), 0.0);
 
   struct Refused {
     int column;

@@ -524,6 +524,14 @@ TEST(BgenMatrixSetter, rows_taken_directly_keep_missing_ploidy_and_errors_of_the
        {255, 0, /* missing, read past */ 9, 9, 153, 51, 102},
        {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.6, 0, 0.4, 0.2, 0.4, 0.4},
        ""},
+      {"every sample diploid",
+       {2, 2, 2, 2},
+       2,
+       2,
+       false,
+       {255, 0, 0, 255, 51, 102, 0, 0},
+       {1, 0, 0, 0, 1, 0, 0.2, 0.4, 0.4, 0, 0, 1},
+       ""},
       {"ploidy 0 last", {2, 0}, 0, 2, false, {0, 255}, {0, 1, 0, 0, 0, 0}, ""},
       {"missing last", {1, missing | 1}, 1, 1, false, {102, 7}, {0.4, 0, 0.6, 0, 0, 0}, ""},
       {"sum above 1 in the middle",
@@ -580,6 +588,31 @@ TEST(BgenMatrixSetter, rows_taken_directly_keep_missing_ploidy_and_errors_of_the
         }
       }
     }
+  }
+}
+
+// Diploid samples are refused where the header's ploidy range leaves them
+// out, however the samples are decoded.
+TEST(BgenMatrixSetter, ploidy_outside_the_declared_range_is_an_error) {
+  struct Case {
+    std::vector<unsigned> ploidy;
+    unsigned min_ploidy, max_ploidy;
+    char const* error;
+  } const cases[] = {
+      {{2, 2}, 1, 1, "sample 0 has ploidy 2, outside the range 1 to 1"},
+      {{2, 2}, 3, 4, "sample 0 has ploidy 2, outside the range 3 to 4"},
+      {{2, 1}, 2, 2, "sample 1 has ploidy 1, outside the range 2 to 2"},
+  };
+  genfile::bgen::Context context;
+  context.flags = 2u << 2;
+  for (Case const& c : cases) {
+    std::vector<genfile::bgen::byte_t> const data =
+        probability_data(c.ploidy, c.min_ploidy, c.max_ploidy, false, std::vector<unsigned>(8, 0));
+    context.number_of_samples = std::uint32_t(c.ploidy.size());
+    MatrixOutcome const outcome = decode_both_ways("identity", [&](MatrixSetter& setter) {
+      genfile::bgen::v12::parse_probability_data(data.data(), data.data() + data.size(), context, setter);
+    });
+    EXPECT_NE(outcome.error.find(c.error), std::string::npos) << outcome.error;
   }
 }
 

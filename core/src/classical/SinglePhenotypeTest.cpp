@@ -512,32 +512,39 @@ double SinglePhenotypeTest::prepare_design(int model, std::string const& caller,
   double* const first = design_columns.col(p).data();
   double* const second = (g > 1) ? design_columns.col(p + 1).data() : nullptr;
   std::array<double, 2> const means = write_genetic_coding(genotype_matrix, n, model, first, second, 1);
-  for (int j = 0; j < g; ++j) {
-    double* const x = design_columns.col(p + j).data();
-    for (int i = 0; i < n; ++i) {
-      x[i] -= means[std::size_t(j)];
-    }
-  }
-  // Their products with every column up to their own, and with the
-  // outcome when asked for, each summed in sample order; the covariate
-  // block is the one kept with the covariate columns.
-  std::vector<double const*> columns;
-  for (int j = 0; j < p + g; ++j) {
-    columns.push_back(design_columns.col(j).data());
+  // Each genetic column is centred in the sweep that takes its products
+  // with the columns before it, with itself and, when asked for, with the
+  // outcome, each summed in sample order; the covariate block is the one
+  // kept with the covariate columns.
+  std::vector<double const*> operands;  // the columns before the genetic one, then the outcome
+  for (int j = 0; j < p; ++j) {
+    operands.push_back(design_columns.col(j).data());
   }
   design_gram.resize(p + g, p + g);
   design_gram.topLeftCorner(p, p) = covariate_design.cross_product;
-  std::vector<double> products(std::size_t(p + g));
-  for (int j = p; j < p + g; ++j) {
-    column_products(columns[std::size_t(j)], columns.data(), j + 1, n, products.data());
-    for (int k = 0; k <= j; ++k) {
-      design_gram(j, k) = design_gram(k, j) = products[std::size_t(k)];
-    }
-  }
   if (outcome_products) {
     outcome_products->resize(p + g);
     outcome_products->head(p) = covariate_design.outcome_products;
-    column_products(fit_outcome.data(), columns.data() + p, g, n, outcome_products->data() + p);
+  }
+  std::vector<double> products(std::size_t(p + g + 2));
+  for (int j = p; j < p + g; ++j) {
+    if (outcome_products) {
+      operands.push_back(fit_outcome.data());
+    }
+    int const count = int(operands.size());
+    centre_column_products(design_columns.col(j).data(), means[std::size_t(j - p)], operands.data(), count, n,
+                           products.data());
+    for (int k = 0; k < j; ++k) {
+      design_gram(j, k) = design_gram(k, j) = products[std::size_t(k)];
+    }
+    design_gram(j, j) = products[std::size_t(count)];
+    if (outcome_products) {
+      (*outcome_products)(j) = products[std::size_t(j)];
+    }
+    if (outcome_products) {
+      operands.pop_back();
+    }
+    operands.push_back(design_columns.col(j).data());
   }
 
   // The genetic columns with an intercept (the design's column 0), then
@@ -562,14 +569,15 @@ double SinglePhenotypeTest::prepare_design(int model, std::string const& caller,
     }
     return smallest_singular_value(genetic_effect_matrix, n, g + 1);
   });
-  // A genetic column beyond the last column of xmat raises newmat's
+  // A genetic column beyond the column limit of xmat raises newmat's
   // exception, which the dispatch records as a matrix error.
-  if (n >= 1 && p + g > xmat.Ncols()) {
+  if (n >= 1 && p + g > design_column_limit) {
     xmat(1, p + g) = 0.0;
   }
   if (singular_values_certainly_at_least(design_gram, n, params.singular_value_limit)) {
     return means[0];
   }
+  reserve_design_columns(p + g);
   for (int i = 0; i < n; ++i) {
     double* const x = xmat.Store() + std::size_t(i) * std::size_t(xmat.Ncols()) + p;
     for (int j = 0; j < g; ++j) {

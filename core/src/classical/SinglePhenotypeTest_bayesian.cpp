@@ -159,6 +159,9 @@ double SinglePhenotypeTest::binary_bayes_1(int model) {
   int const n = number_of_samples;
   int const p = xmat_null_columns;
   int const g = genetic_effect_columns;
+  // Beyond the column limit newmat raises its exception, which the
+  // dispatch records as a matrix error.
+  reserve_design_columns(p + g);
   for (int i = 1; i <= n; ++i) {
     for (int j = 1; j <= g; ++j) {
       xmat(i, p + j) = genetic_effect_matrix(i, j);

@@ -22,9 +22,6 @@ namespace core {
 
 namespace impl {
 namespace {
-// Every classical design fits into this many columns.
-int const design_column_limit = 75;
-
 // A count of genotypes as the exact test takes it: truncated toward zero.
 // Counts that cannot be tested come out as -1.
 int truncated_count(double count) {
@@ -100,10 +97,11 @@ void Tamsel2Base::set_storage() {
   for (int count : sample_counts) {
     total += count;
   }
-  // A run without tests (summaries only) builds no design: its two design
-  // matrices of 75 columns, by far the largest, are left empty.
+  // A run without tests (summaries only) builds no design: its design
+  // matrices are left empty. xmat starts as wide as an intercept, one column
+  // per covariate and two genetic columns; discrete covariates widen it.
   int const design_rows = (params.frequentist.empty() && params.bayesian.empty()) ? 0 : total;
-  xmat.ReSize(design_rows, impl::design_column_limit);
+  xmat.ReSize(design_rows, std::min(design_column_limit, 3 + int(params.covariate_columns.size())));
   xmat = 0.0;
   phenotype_matrix.ReSize(total, std::max<int>(1, int(params.mpheno.size())));
   phenotype_matrix = 0.0;
@@ -126,6 +124,22 @@ void Tamsel2Base::set_storage() {
   design_columns.resize(design_rows, 0);
   fit_outcome.setZero(total);
   fit_sign.setZero(total);
+}
+
+void Tamsel2Base::reserve_design_columns(int columns) {
+  int const wanted = std::min(columns, design_column_limit);
+  if (wanted <= xmat.Ncols()) {
+    return;
+  }
+  Matrix wider(xmat.Nrows(), wanted);
+  wider = 0.0;
+  std::size_t const from = std::size_t(xmat.Ncols()), to = std::size_t(wanted);
+  for (std::size_t i = 0; i < std::size_t(xmat.Nrows()); ++i) {
+    std::copy(xmat.Store() + i * from, xmat.Store() + (i + 1) * from, wider.Store() + i * to);
+  }
+  // Released, wider hands its storage over instead of being copied.
+  wider.Release();
+  xmat = wider;
 }
 
 void Tamsel2Base::operator()(PerSnpData* a_snp, ResultCallback callback) {
@@ -257,19 +271,22 @@ std::size_t Tamsel2Base::populate_xmat_covariate_columns(std::size_t row, int co
   char const* const caller = "Tamsel2Base::populate_xmat_covariate_columns()";
   char const* const explanation =
       "This could be due to a discrete covariate with too many levels, or too many covariates.";
-  // Row `row` of xmat; column j is x[j - 1].
-  double* const x = xmat.Store() + (row - 1) * std::size_t(xmat.Ncols());
   if (covariate.continuous) {
-    if (column >= xmat.Ncols()) {
+    if (column >= design_column_limit) {
       throw LimitExceededError(caller, "an internal limit on the number of matrix columns was exceeded.", explanation);
     }
+    reserve_design_columns(column);
+    // Row `row` of xmat; column j is x[j - 1].
+    double* const x = xmat.Store() + (row - 1) * std::size_t(xmat.Ncols());
     x[column - 1] = covariate_value;
     return 1;
   }
   int const levels = covariate.levels;
-  if (column + levels + 1 >= xmat.Ncols()) {
+  if (column + levels + 1 >= design_column_limit) {
     throw LimitExceededError(caller, "an internal limit on number of matrix columns was exceeded.", explanation);
   }
+  reserve_design_columns(column + levels - 2);
+  double* const x = xmat.Store() + (row - 1) * std::size_t(xmat.Ncols());
   if (!std::isnan(covariate_value)) {
     // The mapping gives each level a whole number 1..levels.
     assert(covariate_value >= 1 && covariate_value <= levels && covariate_value == std::floor(covariate_value));

@@ -74,12 +74,15 @@ public:
   // count is 0. which is always 0.
   void odds_ratios(PerSnpData& record, int which);
 
+  // Every classical design fits into this many columns.
+  static constexpr int design_column_limit = 75;
+
   // Writes one covariate of the sample in design row `row` of xmat from
   // `column` on and returns the number of columns it occupies: 1 for a
   // continuous covariate ("C"); n - 1 indicator columns for a discrete one
   // ("D") mapped to a level 1..n, level n having none. A missing discrete
   // value writes nothing. Throws core::LimitExceededError when the columns
-  // do not fit into xmat.
+  // do not fit within design_column_limit; widens xmat as they need.
   std::size_t populate_xmat_covariate_columns(std::size_t row, int column, double covariate_value,
                                               std::string const& covariate_type,
                                               genfile::CrossCohortCovariateValueMapping const& value_mapping);
@@ -157,6 +160,10 @@ protected:
 
   // Sizes the work storage for the run; called once by the constructor.
   void set_storage();
+  // Widens xmat to `columns` columns, or to design_column_limit when more
+  // are asked for, keeping its values; the new cells are 0. A narrower
+  // request leaves it as it is. Throws only for memory.
+  void reserve_design_columns(int columns);
 
   double const missing_value;
   core::context& context;
@@ -173,6 +180,8 @@ protected:
 
   // Design: column 1 the intercept, then the covariate columns, then the
   // genetic columns of the model being fitted; rows 1..number_of_samples.
+  // Only as wide as the designs of the run have needed (at most
+  // design_column_limit): its row stride is Ncols(), not the limit.
   Matrix xmat;
   // One column per tested phenotype; a binary phenotype as 1 case, 0 control.
   Matrix phenotype_matrix;

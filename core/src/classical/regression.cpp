@@ -38,24 +38,28 @@ double start_log_likelihood(Eigen::Index n, LogisticRegressionWork* work) {
   return work->start_log_likelihood;
 }
 
-// column_products for K = 1..8 columns in one sweep over the rows, whose
+// column_products for K = 0..8 columns in one sweep over the rows, whose
 // sums stay in registers: the chains of additions, one per column, run
-// side by side.
-template <int K>
-void column_products_of(double const* a, double const* const* b, Eigen::Index n, double* out) {
-  static_assert(K >= 1 && K <= 8, "one to eight columns");
-  double const* const b0 = b[0];
-  double const* const b1 = b[K > 1 ? 1 : 0];
-  double const* const b2 = b[K > 2 ? 2 : 0];
-  double const* const b3 = b[K > 3 ? 3 : 0];
-  double const* const b4 = b[K > 4 ? 4 : 0];
-  double const* const b5 = b[K > 5 ? 5 : 0];
-  double const* const b6 = b[K > 6 ? 6 : 0];
-  double const* const b7 = b[K > 7 ? 7 : 0];
-  double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
+// side by side. With Centre, a[i] - mean takes the place of a[i], is
+// stored into centred[i] and its square summed into out[K].
+template <int K, bool Centre>
+void column_products_of(double const* a, double* centred, double mean, double const* const* b, Eigen::Index n,
+                        double* out) {
+  static_assert(K >= 0 && K <= 8, "up to eight columns");
+  double const* const b0 = K > 0 ? b[0] : nullptr;
+  double const* const b1 = K > 1 ? b[1] : nullptr;
+  double const* const b2 = K > 2 ? b[2] : nullptr;
+  double const* const b3 = K > 3 ? b[3] : nullptr;
+  double const* const b4 = K > 4 ? b[4] : nullptr;
+  double const* const b5 = K > 5 ? b[5] : nullptr;
+  double const* const b6 = K > 6 ? b[6] : nullptr;
+  double const* const b7 = K > 7 ? b[7] : nullptr;
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0, square = 0;
   for (Eigen::Index i = 0; i < n; ++i) {
-    double const ai = a[i];
-    s0 += ai * b0[i];
+    double const ai = Centre ? a[i] - mean : a[i];
+    if constexpr (K > 0) {
+      s0 += ai * b0[i];
+    }
     if constexpr (K > 1) {
       s1 += ai * b1[i];
     }
@@ -77,11 +81,136 @@ void column_products_of(double const* a, double const* const* b, Eigen::Index n,
     if constexpr (K > 7) {
       s7 += ai * b7[i];
     }
+    if constexpr (Centre) {
+      square += ai * ai;
+      // After the reads of the row, so that centred may be a itself.
+      centred[i] = ai;
+    }
   }
   double const sums[8] = {s0, s1, s2, s3, s4, s5, s6, s7};
   for (int k = 0; k < K; ++k) {
     out[k] = sums[k];
   }
+  if constexpr (Centre) {
+    out[K] = square;
+  }
+}
+
+// Calls sweep(std::integral_constant<int, K>()) for K = count, 0..8.
+template <typename Sweep>
+void with_column_count(int count, Sweep const& sweep) {
+  switch (count) {
+    case 0:
+      return sweep(std::integral_constant<int, 0>());
+    case 1:
+      return sweep(std::integral_constant<int, 1>());
+    case 2:
+      return sweep(std::integral_constant<int, 2>());
+    case 3:
+      return sweep(std::integral_constant<int, 3>());
+    case 4:
+      return sweep(std::integral_constant<int, 4>());
+    case 5:
+      return sweep(std::integral_constant<int, 5>());
+    case 6:
+      return sweep(std::integral_constant<int, 6>());
+    case 7:
+      return sweep(std::integral_constant<int, 7>());
+    default:
+      return sweep(std::integral_constant<int, 8>());
+  }
+}
+
+// column_products of any number of columns, eight to a sweep. With
+// Centre the first sweep centres a into centred, whose square it sums, and
+// the later sweeps take the centred values.
+template <bool Centre>
+void products_by_eights(double const* a, double* centred, double mean, double const* const* b, int count,
+                        Eigen::Index n, double* out) {
+  int const first = std::min(count, 8);
+  double square = 0;
+  with_column_count(first, [&](auto columns) {
+    constexpr int K = decltype(columns)::value;
+    column_products_of<K, Centre>(a, centred, mean, b, n, out);
+    if constexpr (Centre) {
+      square = out[K];
+    }
+  });
+  double const* const rest = Centre ? centred : a;
+  for (int k = first; k < count; k += 8) {
+    with_column_count(std::min(count - k, 8), [&](auto columns) {
+      column_products_of<decltype(columns)::value, false>(rest, nullptr, 0, b + k, n, out + k);
+    });
+  }
+  if (Centre) {
+    out[count] = square;
+  }
+}
+
+// Rows begin..begin + size - 1 of a least-squares fit: fitted[i] (the sum
+// over the columns before x, from the first row of the block) plus x[k][i]
+// beta[k] for the K columns of x in order (x pointing at the block's first
+// row), the residual y - fitted written into residuals (when given) and its
+// square added to *rss, row by row. Two rows are fitted at a time; each
+// row's value is rounded as it would be alone.
+template <int K>
+void residuals_of(double const* const* x, double const* beta, Eigen::Index begin, Eigen::Index size,
+                  double const* fitted, double const* y, double* residuals, double* rss) {
+  double const* columns[8] = {};
+  double b[8] = {};
+  std::copy(x, x + K, columns);
+  std::copy(beta, beta + K, b);
+  // The fitted values from start on, of one row (load gives a double) or
+  // two (an Eigen::Array2d).
+  auto fit = [&](auto start, auto const& load) {
+    auto f = start;
+    if constexpr (K > 0) {
+      f += load(columns[0]) * b[0];
+    }
+    if constexpr (K > 1) {
+      f += load(columns[1]) * b[1];
+    }
+    if constexpr (K > 2) {
+      f += load(columns[2]) * b[2];
+    }
+    if constexpr (K > 3) {
+      f += load(columns[3]) * b[3];
+    }
+    if constexpr (K > 4) {
+      f += load(columns[4]) * b[4];
+    }
+    if constexpr (K > 5) {
+      f += load(columns[5]) * b[5];
+    }
+    if constexpr (K > 6) {
+      f += load(columns[6]) * b[6];
+    }
+    if constexpr (K > 7) {
+      f += load(columns[7]) * b[7];
+    }
+    return f;
+  };
+  typedef Eigen::Array2d Pair;
+  double sum = *rss;
+  Eigen::Index i = 0;
+  for (; i + 2 <= size; i += 2) {
+    auto const pair = [i](double const* column) { return Eigen::Map<Pair const>(column + i); };
+    Pair const residual = Eigen::Map<Pair const>(y + begin + i) - fit(Pair(pair(fitted)), pair);
+    if (residuals) {
+      Eigen::Map<Pair>(residuals + begin + i) = residual;
+    }
+    Pair const squares = residual * residual;
+    sum += squares[0];
+    sum += squares[1];
+  }
+  for (; i < size; ++i) {
+    double const residual = y[begin + i] - fit(fitted[i], [i](double const* column) { return column[i]; });
+    if (residuals) {
+      residuals[begin + i] = residual;
+    }
+    sum += residual * residual;
+  }
+  *rss = sum;
 }
 
 // Column-major copies of X(1..n, 1..p) and Y(1..n, 1).
@@ -140,25 +269,29 @@ double least_squares(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eige
   }
   *beta = *A * products;
   // The fitted value x'beta of each sample summed over the columns in
-  // order, a block of samples column by column, then the residual sum of
-  // squares over the samples in order.
+  // order, then the residual sum of squares over the samples in order. The
+  // last eight columns (at most) are added in the sweep that takes the
+  // residuals, the columns before them a block of samples column by column.
   double const* const b = beta->Store();
+  int const leading = std::max(p - 8, 0);
   Eigen::Index const block = 256;
-  double fitted[block];
+  double fitted[block] = {};
   double rss = 0;
+  std::vector<double const*> last(columns.begin() + leading, columns.end());
   for (Eigen::Index begin = 0; begin < n; begin += block) {
     Eigen::Index const size = std::min(block, n - begin);
     Eigen::Map<Eigen::ArrayXd> f(fitted, size);
-    f.setZero();
-    for (int j = 0; j < p; ++j) {
+    if (leading > 0) {
+      f.setZero();
+    }
+    for (int j = 0; j < leading; ++j) {
       f += Eigen::Map<Eigen::ArrayXd const>(columns[std::size_t(j)] + begin, size) * b[j];
     }
-    for (Eigen::Index i = 0; i < size; ++i) {
-      double const residual = y(begin + i) - fitted[i];
-      if (residuals) {
-        residuals[begin + i] = residual;
-      }
-      rss += residual * residual;
+    with_column_count(p - leading, [&](auto count) {
+      residuals_of<decltype(count)::value>(last.data(), b + leading, begin, size, fitted, y.data(), residuals, &rss);
+    });
+    for (double const*& column : last) {
+      column += size;
     }
   }
   return rss;
@@ -378,35 +511,11 @@ double smallest_singular_value(NEWMAT::Matrix const& X, int n, int p) {
 }
 
 void column_products(double const* a, double const* const* b, int count, Eigen::Index n, double* out) {
-  int k = 0;
-  for (; k + 8 <= count; k += 8) {
-    impl::column_products_of<8>(a, b + k, n, out + k);
-  }
-  switch (count - k) {
-    case 7:
-      impl::column_products_of<7>(a, b + k, n, out + k);
-      break;
-    case 6:
-      impl::column_products_of<6>(a, b + k, n, out + k);
-      break;
-    case 5:
-      impl::column_products_of<5>(a, b + k, n, out + k);
-      break;
-    case 4:
-      impl::column_products_of<4>(a, b + k, n, out + k);
-      break;
-    case 3:
-      impl::column_products_of<3>(a, b + k, n, out + k);
-      break;
-    case 2:
-      impl::column_products_of<2>(a, b + k, n, out + k);
-      break;
-    case 1:
-      impl::column_products_of<1>(a, b + k, n, out + k);
-      break;
-    default:
-      break;
-  }
+  impl::products_by_eights<false>(a, nullptr, 0, b, count, n, out);
+}
+
+void centre_column_products(double* a, double mean, double const* const* b, int count, Eigen::Index n, double* out) {
+  impl::products_by_eights<true>(a, a, mean, b, count, n, out);
 }
 
 void cross_product(NEWMAT::Matrix const& X, int n, int p, Eigen::MatrixXd* result) {

@@ -350,8 +350,9 @@ void decode_samples(byte_t const* ploidy, std::size_t first, std::size_t N, std:
 // above 2, stored values summing above 1) and before the last sample, whose
 // ordinary calls leave the setter as the calls for every sample would. Returns
 // the first sample not written and sets *index to the number of stored values
-// before it.
-template <typename ReadValue>
+// before it. AllDiploid: every ploidy byte is 2 (diploid, not missing), and
+// is not looked at again.
+template <bool AllDiploid, typename ReadValue>
 std::size_t store_unphased_rows(byte_t const* ploidy, std::size_t N, ReadValue const& read_value,
                                 ProbabilityScale const& scale, Eigen::MatrixXd& matrix, std::uint64_t* index) {
   double* const AA = matrix.col(0).data();
@@ -361,11 +362,11 @@ std::size_t store_unphased_rows(byte_t const* ploidy, std::size_t N, ReadValue c
   std::uint64_t k = 0;
   std::size_t i = 0;
   for (; i + 1 < N; ++i) {
-    unsigned const Z = ploidy[i] & 0x3F;
+    unsigned const Z = AllDiploid ? 2 : ploidy[i] & 0x3F;
     if (Z > 2) {
       break;
     }
-    if ((ploidy[i] & 0x80) != 0 || Z == 0) {
+    if (!AllDiploid && ((ploidy[i] & 0x80) != 0 || Z == 0)) {
       // Missing, or no stored values: the setter stores zeros.
       AA[i] = AB[i] = BB[i] = 0.0;
     } else if (Z == 2) {
@@ -428,8 +429,15 @@ void parse_probability_data(byte_t const* begin, byte_t const* end, Context cons
                     " bits per stored value; 1 to 32 are allowed");
   }
   // With two alleles a sample of ploidy Z stores Z values, phased or not.
-  std::uint64_t stored_values = 0;
+  // Most data are diploid samples none of which is missing: every ploidy
+  // byte is 2, which one sweep without branches tells.
+  unsigned not_two = 0;
   for (std::size_t i = 0; i < N; ++i) {
+    not_two |= ploidy[i] ^ 2u;
+  }
+  bool const all_diploid = not_two == 0 && min_ploidy <= 2 && max_ploidy >= 2;
+  std::uint64_t stored_values = all_diploid ? 2 * std::uint64_t(N) : 0;
+  for (std::size_t i = 0; i < N && !all_diploid; ++i) {
     unsigned const Z = ploidy[i] & 0x3F;
     if (Z < min_ploidy || Z > max_ploidy) {
       throw BGenError("sample " + std::to_string(i) + " has ploidy " + std::to_string(Z) + ", outside the range " +
@@ -453,7 +461,12 @@ void parse_probability_data(byte_t const* begin, byte_t const* end, Context cons
              : genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(setter);
   auto decode = [&](auto const& read_value) {
     std::uint64_t index = 0;  // stored values before sample `first`
-    std::size_t const first = matrix ? impl::store_unphased_rows(ploidy, N, read_value, scale, *matrix, &index) : 0;
+    std::size_t first = 0;
+    if (matrix && all_diploid) {
+      first = impl::store_unphased_rows<true>(ploidy, N, read_value, scale, *matrix, &index);
+    } else if (matrix) {
+      first = impl::store_unphased_rows<false>(ploidy, N, read_value, scale, *matrix, &index);
+    }
     impl::decode_samples(ploidy, first, N, index, phased, read_value, scale, setter);
   };
   if (bits == 8) {
