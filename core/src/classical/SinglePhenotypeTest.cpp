@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -26,6 +28,15 @@ namespace impl {
 namespace {
 void check(bool condition, char const* text) {
   check_invariant(condition, "core/src/classical/SinglePhenotypeTest.cpp", text);
+}
+
+// x where mask is all ones, +0 where it is all zeros.
+double masked(double x, std::uint64_t mask) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits &= mask;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
 }
 
 }  // namespace
@@ -326,13 +337,16 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         double const q[3] = {with_threshold ? double(status == 0) : p[0], with_threshold ? double(status == 1) : p[1],
                              with_threshold ? double(status == 2) : p[2]};
         if (with_cases) {
-          bool const is_case = cases[run_sample];
-          cases0 += is_case ? q[0] : 0.0;
-          cases1 += is_case ? q[1] : 0.0;
-          cases2 += is_case ? q[2] : 0.0;
-          others0 += is_case ? 0.0 : q[0];
-          others1 += is_case ? 0.0 : q[1];
-          others2 += is_case ? 0.0 : q[2];
+          // Each value goes to its group and +0 to the other, by masks:
+          // cases and controls come in no order, so a branch on the group
+          // would be mispredicted for half of the samples.
+          std::uint64_t const case_mask = std::uint64_t(0) - std::uint64_t(cases[run_sample] != 0);
+          cases0 += impl::masked(q[0], case_mask);
+          cases1 += impl::masked(q[1], case_mask);
+          cases2 += impl::masked(q[2], case_mask);
+          others0 += impl::masked(q[0], ~case_mask);
+          others1 += impl::masked(q[1], ~case_mask);
+          others2 += impl::masked(q[2], ~case_mask);
         } else {
           others0 += q[0];
           others1 += q[1];
