@@ -554,8 +554,6 @@ double SinglePhenotypeTest::prepare_design(int model, std::string const& caller,
     design_gram(j, j) = products[std::size_t(count)];
     if (outcome_products) {
       (*outcome_products)(j) = products[std::size_t(j)];
-    }
-    if (outcome_products) {
       operands.pop_back();
     }
     operands.push_back(design_columns.col(j).data());

@@ -115,12 +115,7 @@ std::size_t InputFileBuffer::read_descriptor(char* data, std::size_t capacity) {
 }
 
 bool InputFileBuffer::fill_input() {
-  if (m_inflater.avail_in == 0) {
-    std::size_t const got = read_descriptor(reinterpret_cast<char*>(m_input.data()), m_input.size());
-    m_inflater.next_in = m_input.data();
-    m_inflater.avail_in = uInt(got);
-  }
-  return m_inflater.avail_in > 0;
+  return gather_input(1);
 }
 
 // Moves the input not yet inflated to the front and reads on until it holds

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "genfile/string_utils/conversion.hpp"
 #include "genfile/values/VariantEntry.hpp"
 
 namespace genfile {
@@ -139,15 +138,6 @@ std::ostream& operator<<(std::ostream& out, CohortIndividualSource::ColumnType c
 std::ostream& operator<<(std::ostream& out, CohortIndividualSource::SingleColumnSpec const& spec);
 // The columns as name:code, separated by ",".
 std::ostream& operator<<(std::ostream& out, CohortIndividualSource::ColumnSpec const& spec);
-
-namespace string_utils {
-// The code of column_type_code, without a stream: callers compare the codes
-// of every column of every sample.
-template <>
-inline std::string to_string<CohortIndividualSource::ColumnType>(CohortIndividualSource::ColumnType const& type) {
-  return column_type_code(type);
-}
-}  // namespace string_utils
 }  // namespace genfile
 
 #endif
