@@ -171,6 +171,32 @@ TEST(LogisticKernel, SumsAtTheStartFollowTheLaneOrder) {
   }
 }
 
+// An intercept given as a null column (not read) gives what the column of
+// ones gives, bit for bit, in a step and at the start, with and without
+// samples after the last whole group of four.
+TEST(LogisticKernel, InterceptNotReadGivesTheSameNumbers) {
+  double const beta[] = {-0.4, 1.3, -0.2};
+  for (std::size_t const n : {1u, 6u, 256u, 1003u}) {
+    Design const d(n, 3, 17);
+    std::vector<double const*> without_ones = d.columns;
+    without_ones[0] = nullptr;
+    Step given(3), implied(3);
+    given.total = core::logistic_step(d.columns.data(), 3, beta, d.n(), d.sign.data(), given.scratch.data(),
+                                      given.information.data(), given.score.data());
+    implied.total = core::logistic_step(without_ones.data(), 3, beta, d.n(), d.sign.data(), implied.scratch.data(),
+                                        implied.information.data(), implied.score.data());
+    EXPECT_EQ(std::memcmp(&given.total, &implied.total, sizeof(double)), 0) << n;
+    EXPECT_TRUE(same(given.information, implied.information)) << n;
+    EXPECT_TRUE(same(given.score, implied.score)) << n;
+    core::logistic_start_information(d.columns.data(), 3, d.n(), d.sign.data(), given.scratch.data(),
+                                     given.information.data(), given.score.data());
+    core::logistic_start_information(without_ones.data(), 3, d.n(), d.sign.data(), implied.scratch.data(),
+                                     implied.information.data(), implied.score.data());
+    EXPECT_TRUE(same(given.information, implied.information)) << n;
+    EXPECT_TRUE(same(given.score, implied.score)) << n;
+  }
+}
+
 // Both builds compute the same numbers, bit for bit, so that results do not
 // depend on the processor.
 TEST(LogisticKernel, BuildsAgreeBitForBit) {

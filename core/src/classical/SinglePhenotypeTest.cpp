@@ -468,6 +468,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   }
   covariate_design.outcome_products.resize(P);
   column_products(fit_outcome.data(), columns.data(), P, n, covariate_design.outcome_products.data());
+  covariate_design.intercept_first = P > 0 && (design_columns.col(0).head(n).array() == 1.0).all();
   covariate_design.design_samples = design_samples;
   covariate_design.rows = n;
   covariate_design.columns = P;
@@ -477,7 +478,8 @@ double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, in
   std::vector<double> trace;
   fit_logistic_regression_of_signs(design_columns.topLeftCorner(n, p), fit_sign.head(n),
                                    "SinglePhenotypeTest::logistic_regression_freq()", &logistic_work, &logistic_fit,
-                                   params.debugkw2 ? &trace : nullptr);
+                                   params.debugkw2 ? &trace : nullptr,
+                                   covariate_design.intercept_first ? FirstColumn::ones : FirstColumn::any);
   if (params.debugkw2) {
     for (std::size_t t = 0; t < trace.size(); ++t) {
       params.tee << " " << t << " : dev = " << trace[t] << "\n";

@@ -233,6 +233,7 @@ protected:
     int rows = 0;
     Eigen::MatrixXd cross_product;     // X'X of the kept columns
     Eigen::VectorXd outcome_products;  // X'y, y the column of fit_outcome
+    bool intercept_first = false;      // column 0 holds only ones
   } covariate_design;
   // The design, column-major, rows 0..number_of_samples - 1: the kept
   // covariate columns, then the genetic columns of the model being fitted,

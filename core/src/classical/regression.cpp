@@ -319,14 +319,15 @@ void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::
 void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X,
                                       Eigen::Ref<Eigen::VectorXd const> const& signs, std::string const& caller,
                                       LogisticRegressionWork* work, LogisticRegressionFit* fit,
-                                      std::vector<double>* trace) {
+                                      std::vector<double>* trace, FirstColumn first) {
   Eigen::Index const n = X.rows();
   int const p = int(X.cols());
   double const* const sign = signs.data();
   work->step_scratch.resize(logistic_step_scratch_size(p));
   std::vector<double const*> columns;
   for (int j = 0; j < p; ++j) {
-    columns.push_back(X.col(j).data());
+    // The kernels take a null column as the ones of an intercept.
+    columns.push_back((j == 0 && first == FirstColumn::ones) ? nullptr : X.col(j).data());
   }
   fit->estimates.ReSize(1, p);
   fit->estimates = 0.0;

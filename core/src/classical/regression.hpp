@@ -54,12 +54,17 @@ void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::
                              std::string const& caller, LogisticRegressionWork* work, LogisticRegressionFit* fit,
                              std::vector<double>* trace = nullptr);
 
+// What a caller knows of a design's column 0: nothing, or that every value
+// is 1 (the intercept), which the fit then takes without reading it (with
+// the same numbers).
+enum class FirstColumn { any, ones };
+
 // The same fit with the outcome given as sign(i): 1 for a case, -1 for a
 // control.
 void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X,
                                       Eigen::Ref<Eigen::VectorXd const> const& sign, std::string const& caller,
                                       LogisticRegressionWork* work, LogisticRegressionFit* fit,
-                                      std::vector<double>* trace = nullptr);
+                                      std::vector<double>* trace = nullptr, FirstColumn first = FirstColumn::any);
 
 // The same fit of Y(i, 1) on X(i, 1..p), i = 1..n.
 void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, std::string const& caller,

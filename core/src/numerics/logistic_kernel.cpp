@@ -18,8 +18,10 @@ constexpr std::ptrdiff_t step_block = 256;
 // value 1/2 and weight 1/4, no log-likelihood). The sums of X'WX and of the
 // score are each formed in four lanes, which run over the whole groups of
 // four samples in order, block after block; the samples after the last
-// whole group are added one by one at the end.
-template <bool Start>
+// whole group are added one by one at the end. With Ones, column 0 is a
+// column of ones that is not read: each product with one of its values is
+// the other factor itself, so it is taken as that.
+template <bool Start, bool Ones>
 TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
                                 double const* sign, double* scratch, double* information, double* score) {
   std::ptrdiff_t const whole = n - n % 4;
@@ -31,7 +33,14 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
   double* const w = eta + step_block;
   double* const residual = w + step_block;         // y - mu
   double* const weighted = residual + step_block;  // w x_k, column k at k step_block
+  double* const ones = weighted + std::ptrdiff_t(p) * step_block;
   std::fill(sums, sums + 4 * (entries + p), 0.0);
+  if (Ones) {
+    std::fill(ones, ones + step_block, 1.0);
+  }
+  // Column j of the block starting at sample b0, and the weighted column k.
+  auto column = [&](int j, std::ptrdiff_t b0) -> double const* { return (Ones && j == 0) ? ones : columns[j] + b0; };
+  auto weighted_column = [&](int k) -> double const* { return (Ones && k == 0) ? w : weighted + k * step_block; };
   double total = 0;
   for (std::ptrdiff_t b0 = 0; b0 < whole; b0 += step_block) {
     std::ptrdiff_t const size = std::min(step_block, whole - b0);
@@ -44,8 +53,14 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
     } else {
       // The linear predictors column by column: each still the sum over
       // the columns in order.
-      for (std::ptrdiff_t i = 0; i < size; i += 4) {
-        store(eta + i, load(columns[0] + b0 + i) * all(beta[0]));
+      if (Ones) {
+        for (std::ptrdiff_t i = 0; i < size; i += 4) {
+          store(eta + i, all(beta[0]));
+        }
+      } else {
+        for (std::ptrdiff_t i = 0; i < size; i += 4) {
+          store(eta + i, load(columns[0] + b0 + i) * all(beta[0]));
+        }
       }
       for (int j = 1; j < p; ++j) {
         Lanes const b = all(beta[j]);
@@ -63,7 +78,7 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
         total = (((total + term[0]) + term[1]) + term[2]) + term[3];
       }
     }
-    for (int k = 0; k < p; ++k) {
+    for (int k = Ones ? 1 : 0; k < p; ++k) {
       double const* const x = columns[k] + b0;
       double* const wx = weighted + k * step_block;
       for (std::ptrdiff_t i = 0; i < size; i += 4) {
@@ -73,9 +88,9 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
     // Entry (j, k) of X'WX sums (w x_k) x_j, score entry j sums (y - mu)
     // x_j: all products with column j.
     for (int j = 0; j < p; ++j) {
-      BlockProducts products(columns[j] + b0, size);
+      BlockProducts products(column(j, b0), size);
       for (int k = 0; k <= j; ++k) {
-        products.add(weighted + k * step_block, sums + 4 * (j * (j + 1) / 2 + k));
+        products.add(weighted_column(k), sums + 4 * (j * (j + 1) / 2 + k));
       }
       products.add(residual, sums + 4 * (entries + j));
       products.finish();
@@ -88,7 +103,7 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
     Lanes e = all(0.0);
     for (int j = 0; j < p; ++j) {
       double x[4] = {0, 0, 0, 0};
-      std::memcpy(x, columns[j] + whole, std::size_t(rest) * sizeof(double));
+      std::memcpy(x, column(j, whole), std::size_t(rest) * sizeof(double));
       e = e + load(x) * all(beta[j]);
     }
     double s[4] = {1, 1, 1, 1};
@@ -102,22 +117,27 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
     }
   }
   for (int j = 0; j < p; ++j) {
-    double const* const xj = columns[j];
+    double const* const xj = column(j, whole);
     for (int k = 0; k <= j; ++k) {
-      double const* const xk = columns[k];
+      double const* const xk = column(k, whole);
       double tail = 0;
       for (std::ptrdiff_t t = 0; t < rest; ++t) {
-        tail += (tail_w[t] * xk[whole + t]) * xj[whole + t];
+        tail += (tail_w[t] * xk[t]) * xj[t];
       }
       information[j * p + k] = information[k * p + j] = sum_of(load(sums + 4 * (j * (j + 1) / 2 + k))) + tail;
     }
     double tail = 0;
     for (std::ptrdiff_t t = 0; t < rest; ++t) {
-      tail += xj[whole + t] * ((sign[whole + t] + 1.0) * 0.5 - tail_mu[t]);
+      tail += xj[t] * ((sign[whole + t] + 1.0) * 0.5 - tail_mu[t]);
     }
     score[j] = sum_of(load(sums + 4 * (entries + j))) + tail;
   }
   return total;
+}
+
+// Whether column 0 is given as null, a column of ones.
+bool ones_first(double const* const* columns, int p) {
+  return p > 0 && columns[0] == nullptr;
 }
 
 }  // namespace
@@ -125,30 +145,42 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
 
 std::size_t logistic_step_scratch_size(int p) {
   std::size_t const entries = std::size_t(p) * std::size_t(p + 1) / 2;
-  return 4 * (entries + std::size_t(p)) + std::size_t(impl::step_block) * std::size_t(p + 3);
+  return 4 * (entries + std::size_t(p)) + std::size_t(impl::step_block) * std::size_t(p + 4);
 }
 
 double logistic_step_baseline(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
                               double const* sign, double* scratch, double* information, double* score) {
-  return impl::step<false>(columns, p, beta, n, sign, scratch, information, score);
+  return impl::ones_first(columns, p)
+             ? impl::step<false, true>(columns, p, beta, n, sign, scratch, information, score)
+             : impl::step<false, false>(columns, p, beta, n, sign, scratch, information, score);
 }
 
 __attribute__((target("avx2"))) double logistic_step_avx2(double const* const* columns, int p, double const* beta,
                                                           std::ptrdiff_t n, double const* sign, double* scratch,
                                                           double* information, double* score) {
-  return impl::step<false>(columns, p, beta, n, sign, scratch, information, score);
+  return impl::ones_first(columns, p)
+             ? impl::step<false, true>(columns, p, beta, n, sign, scratch, information, score)
+             : impl::step<false, false>(columns, p, beta, n, sign, scratch, information, score);
 }
 
 void logistic_start_information_baseline(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
                                          double* scratch, double* information, double* score) {
-  impl::step<true>(columns, p, nullptr, n, sign, scratch, information, score);
+  if (impl::ones_first(columns, p)) {
+    impl::step<true, true>(columns, p, nullptr, n, sign, scratch, information, score);
+  } else {
+    impl::step<true, false>(columns, p, nullptr, n, sign, scratch, information, score);
+  }
 }
 
 __attribute__((target("avx2"))) void logistic_start_information_avx2(double const* const* columns, int p,
                                                                      std::ptrdiff_t n, double const* sign,
                                                                      double* scratch, double* information,
                                                                      double* score) {
-  impl::step<true>(columns, p, nullptr, n, sign, scratch, information, score);
+  if (impl::ones_first(columns, p)) {
+    impl::step<true, true>(columns, p, nullptr, n, sign, scratch, information, score);
+  } else {
+    impl::step<true, false>(columns, p, nullptr, n, sign, scratch, information, score);
+  }
 }
 
 bool avx2_available() {

@@ -27,7 +27,9 @@ namespace core {
 // and the samples after the last whole group added one by one. Nothing is
 // stored per sample: the samples are taken in blocks whose values stay in
 // the first-level cache, so that the design is read once. A NaN eta gives
-// NaN terms and sums. scratch holds logistic_step_scratch_size(p) doubles.
+// NaN terms and sums. columns[0] may be null for a column of ones (an
+// intercept), which is then not read; the results are the same as with
+// the ones given. scratch holds logistic_step_scratch_size(p) doubles.
 // Never throws.
 double logistic_step(double const* const* columns, int p, double const* beta, std::ptrdiff_t n, double const* sign,
                      double* scratch, double* information, double* score);
