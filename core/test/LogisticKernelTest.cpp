@@ -205,20 +205,24 @@ TEST(LogisticKernel, BuildsAgreeBitForBit) {
   }
   Design const d(1003, 4, 11);
   double const beta[] = {0.3, -1.7, 2.9, 0.01};
-  Step a(4), b(4);
-  a.total = core::logistic_step_baseline(d.columns.data(), 4, beta, d.n(), d.sign.data(), a.scratch.data(),
-                                         a.information.data(), a.score.data());
-  b.total = core::logistic_step_avx2(d.columns.data(), 4, beta, d.n(), d.sign.data(), b.scratch.data(),
-                                     b.information.data(), b.score.data());
-  EXPECT_EQ(std::memcmp(&a.total, &b.total, sizeof(double)), 0);
-  EXPECT_TRUE(same(a.information, b.information));
-  EXPECT_TRUE(same(a.score, b.score));
-  core::logistic_start_information_baseline(d.columns.data(), 4, d.n(), d.sign.data(), a.scratch.data(),
-                                            a.information.data(), a.score.data());
-  core::logistic_start_information_avx2(d.columns.data(), 4, d.n(), d.sign.data(), b.scratch.data(),
-                                        b.information.data(), b.score.data());
-  EXPECT_TRUE(same(a.information, b.information));
-  EXPECT_TRUE(same(a.score, b.score));
+  std::vector<double const*> without_ones = d.columns;
+  without_ones[0] = nullptr;
+  for (auto const& columns : {d.columns, without_ones}) {
+    Step a(4), b(4);
+    a.total = core::logistic_step_baseline(columns.data(), 4, beta, d.n(), d.sign.data(), a.scratch.data(),
+                                           a.information.data(), a.score.data());
+    b.total = core::logistic_step_avx2(columns.data(), 4, beta, d.n(), d.sign.data(), b.scratch.data(),
+                                       b.information.data(), b.score.data());
+    EXPECT_EQ(std::memcmp(&a.total, &b.total, sizeof(double)), 0);
+    EXPECT_TRUE(same(a.information, b.information));
+    EXPECT_TRUE(same(a.score, b.score));
+    core::logistic_start_information_baseline(columns.data(), 4, d.n(), d.sign.data(), a.scratch.data(),
+                                              a.information.data(), a.score.data());
+    core::logistic_start_information_avx2(columns.data(), 4, d.n(), d.sign.data(), b.scratch.data(),
+                                          b.information.data(), b.score.data());
+    EXPECT_TRUE(same(a.information, b.information));
+    EXPECT_TRUE(same(a.score, b.score));
+  }
 }
 
 }  // namespace
