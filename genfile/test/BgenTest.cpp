@@ -591,6 +591,55 @@ TEST(BgenMatrixSetter, rows_taken_directly_keep_missing_ploidy_and_errors_of_the
   }
 }
 
+// Rows that the decoder renormalises as it writes them, when asked, and the
+// caller's pass over the rest give bit for bit what the caller's pass over
+// every row gives.
+TEST(BgenMatrixSetter, rows_renormalised_while_decoded_match_a_pass_over_the_matrix) {
+  unsigned const missing = 0x80;
+  struct Case {
+    char const* what;
+    std::vector<unsigned> ploidy;
+    unsigned min_ploidy;
+    std::vector<unsigned> values;  // 8 bits each
+  };
+  Case const cases[] = {
+      // 1/255 + 227/255 + 27/255 and the like do not sum to exactly 1.
+      {"every sample diploid", {2, 2, 2, 2, 2}, 2, {1, 227, 100, 100, 2, 195, 254, 0, 2, 226}},
+      {"haploid and missing samples", {2, 1, missing | 2, 0, 2}, 0, {1, 235, 77, 9, 9, 2, 203}},
+  };
+  genfile::bgen::Context context;
+  context.flags = 2u << 2;
+  auto renormalise = [](Eigen::MatrixXd& m, std::size_t first) {
+    for (Eigen::Index i = Eigen::Index(first); i < m.rows(); ++i) {
+      genfile::vcf::renormalise_row(&m(i, 0), &m(i, 1), &m(i, 2));
+    }
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<genfile::bgen::byte_t> const data = probability_data(c.ploidy, c.min_ploidy, 2, false, c.values);
+    context.number_of_samples = std::uint32_t(c.ploidy.size());
+    Eigen::MatrixXd whole, in_reader;
+    {
+      MatrixSetter setter(whole, "identity");
+      genfile::bgen::v12::parse_probability_data(data.data(), data.data() + data.size(), context, setter);
+      EXPECT_EQ(setter.renormalised_rows(), 0u);
+    }
+    renormalise(whole, 0);
+    std::size_t first = 0;
+    {
+      MatrixSetter setter(in_reader, "identity");
+      setter.request_renormalised_rows();
+      genfile::bgen::v12::parse_probability_data(data.data(), data.data() + data.size(), context, setter);
+      first = setter.renormalised_rows();
+    }
+    // Every sample but the last, which goes through the per-sample calls.
+    EXPECT_EQ(first, c.ploidy.size() - 1);
+    renormalise(in_reader, first);
+    ASSERT_EQ(whole.rows(), in_reader.rows());
+    EXPECT_EQ(std::memcmp(whole.data(), in_reader.data(), std::size_t(whole.size()) * sizeof(double)), 0);
+  }
+}
+
 // Diploid samples are refused where the header's ploidy range leaves them
 // out, however the samples are decoded.
 TEST(BgenMatrixSetter, ploidy_outside_the_declared_range_is_an_error) {

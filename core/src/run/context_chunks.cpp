@@ -38,26 +38,19 @@ bool same_variant(VariantIdentifiers const& a, VariantIdentifiers const& b) {
          a.second_allele == b.second_allele;
 }
 
-// Divides each row of the N x 3 matrix by its sum when that sum is
-// positive; other rows keep their values.
+// Renormalises rows first.. of the N x 3 matrix (the rows before them the
+// reader renormalised as it wrote them).
 // Row by row over the three columns in place: a temporary column of sums
 // would be a heap block of N doubles allocated, copied and given back for
 // every variant, and at large N every one of its pages faulted in afresh.
-void renormalise(Eigen::MatrixXd& probabilities) {
+void renormalise(Eigen::MatrixXd& probabilities, Eigen::Index first) {
   assert(probabilities.cols() == 3);
   double* const p0 = probabilities.col(0).data();
   double* const p1 = probabilities.col(1).data();
   double* const p2 = probabilities.col(2).data();
   Eigen::Index const n = probabilities.rows();
-  for (Eigen::Index i = 0; i < n; ++i) {
-    double const sum = (p0[i] + p1[i]) + p2[i];
-    // A division by exactly 1 changes nothing, so rows that already sum
-    // to 1 (hard calls, most imputed rows) skip the three divisions.
-    if (sum > 0 && sum != 1.0) {
-      p0[i] /= sum;
-      p1[i] /= sum;
-      p2[i] /= sum;
-    }
+  for (Eigen::Index i = first; i < n; ++i) {
+    genfile::vcf::renormalise_row(p0 + i, p1 + i, p2 + i);
   }
 }
 }  // namespace
@@ -157,11 +150,16 @@ int context::read_chunk() {
       probabilities.resize(source.number_of_samples(), 3);
       // Counted before the read, so the number names this variant wherever the read fails.
       std::uint64_t const variant_number = source.number_of_snps_read() + 1;
+      std::size_t renormalised_rows = 0;
       try {
         genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>> setter(probabilities,
                                                                                 params.genotype_probability_scale);
+        if (params.renorm) {
+          setter.request_renormalised_rows();
+        }
         genfile::VariantDataReader::UniquePtr reader = source.read_variant_data();
         reader->get(params.genotype_field, setter);
+        renormalised_rows = setter.renormalised_rows();
       } catch (genfile::OperationUnsupportedError const& e) {
         params.errors << "\n!! Error reading genotype calls for SNP " << variant_number << " (" << ids.rsid << ") "
                       << " in cohort " << (i + 1) << ".\n"
@@ -175,7 +173,7 @@ int context::read_chunk() {
         halt();
       }
       if (params.renorm) {
-        impl::renormalise(probabilities);
+        impl::renormalise(probabilities, Eigen::Index(renormalised_rows));
       }
       if (i == 0) {
         record.snp =

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <typeinfo>
 
 #include <Eigen/Core>
@@ -344,6 +345,16 @@ void decode_samples(byte_t const* ploidy, std::size_t first, std::size_t N, std:
   }
 }
 
+template <bool Renormalise>
+inline void store_row(double aa, double ab, double bb, double* AA, double* AB, double* BB) {
+  if (Renormalise) {
+    genfile::vcf::renormalise_row(&aa, &ab, &bb);
+  }
+  *AA = aa;
+  *AB = ab;
+  *BB = bb;
+}
+
 // Writes the rows that the genotype matrix setter would store for unphased
 // samples 0, 1, ... into `matrix`, and stops at the first sample that the
 // setter would refuse or that needs the checks of the ordinary calls (ploidy
@@ -351,8 +362,9 @@ void decode_samples(byte_t const* ploidy, std::size_t first, std::size_t N, std:
 // ordinary calls leave the setter as the calls for every sample would. Returns
 // the first sample not written and sets *index to the number of stored values
 // before it. AllDiploid: every ploidy byte is 2 (diploid, not missing), and
-// is not looked at again.
-template <bool AllDiploid, typename ReadValue>
+// is not looked at again. Renormalise: each row is stored renormalised
+// (genfile::vcf::renormalise_row), while its values are at hand.
+template <bool AllDiploid, bool Renormalise, typename ReadValue>
 std::size_t store_unphased_rows(byte_t const* ploidy, std::size_t N, ReadValue const& read_value,
                                 ProbabilityScale const& scale, Eigen::MatrixXd& matrix, std::uint64_t* index) {
   double* const AA = matrix.col(0).data();
@@ -374,14 +386,10 @@ std::size_t store_unphased_rows(byte_t const* ploidy, std::size_t N, ReadValue c
       if (v0 + v1 > d) {
         break;
       }
-      AA[i] = scale(v0);
-      AB[i] = scale(v1);
-      BB[i] = scale(d - v0 - v1);
+      store_row<Renormalise>(scale(v0), scale(v1), scale(d - v0 - v1), AA + i, AB + i, BB + i);
     } else {
       std::uint64_t const v = read_value(k);
-      AA[i] = scale(v);
-      AB[i] = 0.0;
-      BB[i] = scale(d - v);
+      store_row<Renormalise>(scale(v), 0.0, scale(d - v), AA + i, AB + i, BB + i);
     }
     k += Z;
   }
@@ -456,16 +464,28 @@ void parse_probability_data(byte_t const* begin, byte_t const* end, Context cons
 
   impl::ProbabilityScale const scale(bits, stored_values);
   setter.set_number_of_samples(N);
-  Eigen::MatrixXd* const matrix =
-      phased ? nullptr
-             : genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(setter);
+  using MatrixSetter = genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>;
+  MatrixSetter* const direct = phased ? nullptr : MatrixSetter::direct_setter(setter);
+  Eigen::MatrixXd* const matrix = direct ? direct->probability_matrix() : nullptr;
+  bool const renormalise = matrix && direct->renormalised_rows_requested();
   auto decode = [&](auto const& read_value) {
     std::uint64_t index = 0;  // stored values before sample `first`
     std::size_t first = 0;
-    if (matrix && all_diploid) {
-      first = impl::store_unphased_rows<true>(ploidy, N, read_value, scale, *matrix, &index);
-    } else if (matrix) {
-      first = impl::store_unphased_rows<false>(ploidy, N, read_value, scale, *matrix, &index);
+    if (matrix) {
+      // Each combination compiled apart, so that no sample pays for a
+      // choice made once per variant.
+      auto store = [&](auto all_diploid_tag, auto renormalise_tag) {
+        return impl::store_unphased_rows<decltype(all_diploid_tag)::value, decltype(renormalise_tag)::value>(
+            ploidy, N, read_value, scale, *matrix, &index);
+      };
+      if (all_diploid) {
+        first = renormalise ? store(std::true_type(), std::true_type()) : store(std::true_type(), std::false_type());
+      } else {
+        first = renormalise ? store(std::false_type(), std::true_type()) : store(std::false_type(), std::false_type());
+      }
+      if (renormalise) {
+        direct->set_renormalised_rows(first);
+      }
     }
     impl::decode_samples(ploidy, first, N, index, phased, read_value, scale, setter);
   };

@@ -26,6 +26,7 @@ void GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::set_number_of_samples(s
   // nothing.
   m_result.derived().resize(Eigen::Index(N), 3);
   m_rows_unset = true;
+  m_renormalised_rows = 0;
 }
 
 void GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::set(std::size_t i, double AA, double AB, double BB) {
@@ -53,12 +54,15 @@ Eigen::MatrixXd* GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::probability
   return &m_result.derived();
 }
 
+GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>* GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_setter(
+    PerSampleEntriesSetter& setter) {
+  return typeid(setter) == typeid(GenotypeSetter) ? &static_cast<GenotypeSetter&>(setter) : nullptr;
+}
+
 Eigen::MatrixXd* GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(
     PerSampleEntriesSetter& setter) {
-  if (typeid(setter) != typeid(GenotypeSetter)) {
-    return nullptr;
-  }
-  return static_cast<GenotypeSetter&>(setter).probability_matrix();
+  GenotypeSetter* const direct = direct_setter(setter);
+  return direct ? direct->probability_matrix() : nullptr;
 }
 
 GenotypeSetter<boost::function<void(std::size_t, double, double, double)>>::GenotypeSetter(Callback const& callback,

@@ -14,6 +14,19 @@ namespace vcf {
 template <typename T>
 class GenotypeSetter;
 
+// Divides a sample's three probabilities by their sum when that sum is
+// positive; other rows keep their values. A division by exactly 1 changes
+// nothing, so rows that already sum to 1 (hard calls, most imputed rows)
+// skip the three divisions.
+inline void renormalise_row(double* AA, double* AB, double* BB) {
+  double const sum = (*AA + *AB) + *BB;
+  if (sum > 0 && sum != 1.0) {
+    *AA /= sum;
+    *AB /= sum;
+    *BB /= sum;
+  }
+}
+
 // Stores the triple of sample i in row i of an N x 3 matrix. The
 // matrix is held by reference and must outlive the setter.
 template <>
@@ -47,14 +60,28 @@ public:
   // thousands of samples would pay a pass over its matrix for nothing).
   Eigen::MatrixXd* probability_matrix();
 
-  // probability_matrix() of setter when it is exactly this setter (no
-  // derived setter is bypassed), else null.
+  // setter when it is exactly this setter (no derived setter is
+  // bypassed), else null.
+  static GenotypeSetter* direct_setter(PerSampleEntriesSetter& setter);
+  // probability_matrix() of direct_setter(setter), or null.
   static Eigen::MatrixXd* direct_probability_matrix(PerSampleEntriesSetter& setter);
+
+  // Renormalising in the reader. A caller that will renormalise the rows
+  // after the read (renormalise_row on each) says so first; a reader that
+  // writes rows [0, k) directly may then store them renormalised and say
+  // so, so that the caller's pass starts at row k instead of reading the
+  // variant again. set_number_of_samples() sets k back to 0.
+  void request_renormalised_rows() { m_renormalised_rows_requested = true; }
+  bool renormalised_rows_requested() const { return m_renormalised_rows_requested; }
+  void set_renormalised_rows(std::size_t k) { m_renormalised_rows = k; }
+  std::size_t renormalised_rows() const { return m_renormalised_rows; }
 
 private:
   Eigen::MatrixBase<Eigen::MatrixXd>& m_result;
   // The rows of the variant still hold whatever was there before it.
   bool m_rows_unset;
+  bool m_renormalised_rows_requested = false;
+  std::size_t m_renormalised_rows = 0;
 
   void zero_unset_rows();
 };
