@@ -113,6 +113,9 @@ TEST(ValueMappingTest, PoolingMixedKindsMatchesCountingOneByOne) {
       {"texts", {{b, a, upper_b, a, high, empty, b, NA, a}}},
       {"integers", {{huge, one, minus_one, one, NA, huge, minus_one}}},
       {"reals", {{one_real, half, tiny, half, one_real, NA, NA}}},
+      // Reals up to an entry that is not a finite real, then counted one by one.
+      {"reals, then a text", {{half, one_real, half, NA, a, one_real, tiny}}},
+      {"reals and an infinity", {{tiny, half, VariantEntry(std::numeric_limits<double>::infinity()), half, tiny}}},
       {"every kind at once", {{a, one, one_real, chr, a, chr, one, half, NA, minus_one, b}}},
       {"levels spread over sources", {{a, one_real, b}, {}, {b, half, a, one}, {one_real, NA, a}}},
       {"only missing", {{NA, NA}}},

@@ -152,9 +152,13 @@ std::string ContinuousVariableCrossCohortCovariateValueMapping::get_summary(std:
   out << " ";
   impl::write_summary_cell(out, variance);
 
+  // Mapped in the order of the raw levels, which a normalising mapping
+  // keeps, so that each level goes at the end without a search; a level
+  // mapped onto one already there takes its place's count, as with
+  // mapped[level] = count.
   Histogram mapped;
   for (Histogram::const_iterator i = raw.begin(); i != raw.end(); ++i) {
-    mapped[get_mapped_value(i->first)] = i->second;
+    mapped.emplace_hint(mapped.end(), get_mapped_value(i->first), 0)->second = i->second;
   }
   if (mapped != raw) {
     calculate_mean_and_variance(mapped, &mean, &variance);
