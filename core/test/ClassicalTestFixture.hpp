@@ -29,6 +29,7 @@ double const NaN = std::numeric_limits<double>::quiet_NaN();
 // The work storage of the test, opened up for inspection.
 struct ExposedTest : public core::SinglePhenotypeTest {
   explicit ExposedTest(core::context& context) : core::SinglePhenotypeTest(context) {}
+  using core::SinglePhenotypeTest::design_dosages;
   using core::Tamsel2Base::beta_vector;
   using core::Tamsel2Base::genetic_effect_matrix;
   using core::Tamsel2Base::genotype_matrix;

@@ -352,13 +352,18 @@ TEST(ColumnProducts, MatchRowByRowSumsInEveryWidth) {
     for (int k = 0; k < count; ++k) {
       EXPECT_EQ(out[std::size_t(k)], plain[std::size_t(k)]) << count << " " << k;
     }
-    std::vector<double> centred_a = a;
-    core::centre_column_products(centred_a.data(), mean, b.data(), count, n, out.data());
+    // In place, and into another column with a left as it was.
+    std::vector<double> in_place = a, elsewhere(a.size(), -1.0);
+    core::centre_column_products(in_place.data(), in_place.data(), mean, b.data(), count, n, out.data());
+    std::vector<double> out_elsewhere(std::size_t(count) + 1, -1.0);
+    core::centre_column_products(a.data(), elsewhere.data(), mean, b.data(), count, n, out_elsewhere.data());
     for (int k = 0; k <= count; ++k) {
       EXPECT_EQ(out[std::size_t(k)], expected[std::size_t(k)]) << count << " " << k;
+      EXPECT_EQ(out_elsewhere[std::size_t(k)], expected[std::size_t(k)]) << count << " " << k;
     }
     for (int i = 0; i < n; ++i) {
-      EXPECT_EQ(centred_a[std::size_t(i)], a[std::size_t(i)] - mean) << i;
+      EXPECT_EQ(in_place[std::size_t(i)], a[std::size_t(i)] - mean) << i;
+      EXPECT_EQ(elsewhere[std::size_t(i)], a[std::size_t(i)] - mean) << i;
     }
   }
 }

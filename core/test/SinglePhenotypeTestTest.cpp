@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -47,11 +48,18 @@ TEST(SinglePhenotypeTest, SamplesInDesignAndCounts) {
       EXPECT_NEAR(run.record.cases_genotype_counts[0][g], c.cases[g], 1e-15) << c.method << " " << g;
       EXPECT_NEAR(run.record.controls_genotype_counts[0][g], c.controls[g], 1e-15) << c.method << " " << g;
     }
-    // Rows in sample order: intercept, covariate, phenotype, probabilities.
+    // Rows in sample order: intercept, covariate, phenotype, probabilities
+    // (of an additive test of expected dosages only the dosages).
     EXPECT_EQ(test.xmat(1, 1), 1.0);
     EXPECT_EQ(test.xmat(1, 2), 1.0);
     EXPECT_EQ(test.phenotype_matrix(1, 1), 1.0);
-    EXPECT_EQ(test.genotype_matrix(1, 2), 0.9);
+    if (c.method == core::METHOD_EXPECTED) {
+      ASSERT_TRUE(test.design_dosages.taken);
+      EXPECT_EQ(test.design_dosages.values(0), 0.9 + 2 * 0.05);
+      EXPECT_EQ(test.design_dosages.sum, ((0.9 + 2 * 0.05) + (0.85 + 2 * 0.05)) + (0.05 + 2 * 0.0));
+    } else {
+      EXPECT_EQ(test.genotype_matrix(1, 2), 0.9);
+    }
     EXPECT_EQ(test.xmat(c.rows, 2), 5.0);
   }
 }
@@ -178,6 +186,47 @@ TEST(SinglePhenotypeTest, QuantitativeExpectedTestMatchesLeastSquares) {
       EXPECT_NEAR(find(row, stem + "pvalue").as<double>(), expected, 1e-9 * expected);
     } else {
       EXPECT_NEAR(find(row, stem + "pvalue").as<double>(), core::fdtrc(1, df, F), 1e-12);
+    }
+  }
+}
+
+// A run of additive tests alone takes each sample's dosage instead of its
+// row; its results are those of the run that keeps the rows, bit for bit,
+// for both kinds of phenotype, with samples left out of the design
+// (missing phenotype or covariate, unusable probabilities, no mass) among
+// the others and over two cohorts.
+TEST(SinglePhenotypeTest, AdditiveTestsFromDosagesMatchTheRowsPath) {
+  std::vector<Cohort> cohorts(2);
+  for (int i = 0; i < 160; ++i) {
+    double const d = ((i * 37) % 101) / 50.0;
+    double const z = ((i * 11) % 13) / 3.0;
+    Probabilities p = dosage_probabilities(d);
+    if (i % 41 == 7) {
+      p = {{NaN, 0.5, 0.5}};
+    } else if (i % 53 == 9) {
+      p = {{0, 0, 0}};
+    }
+    double const y = (i % 37 == 5) ? NaN : 0.3 * d + ((i * 17) % 23) / 7.0;
+    cohorts[std::size_t(i % 2)].push_back({p, y, {i % 29 == 3 ? NaN : z}});
+  }
+  for (char const* type : {"P", "B"}) {
+    std::vector<Cohort> runs = cohorts;
+    if (std::string(type) == "B") {
+      for (Cohort& cohort : runs) {
+        for (Sample& sample : cohort) {
+          sample.phenotype = std::isnan(sample.phenotype) ? NaN : double(sample.phenotype > 1.6);
+        }
+      }
+    }
+    ClassicalRun dosages(runs, type, core::METHOD_EXPECTED, {1}, {{"C", 0}});
+    ClassicalRun rows(runs, type, core::METHOD_EXPECTED, {1, 2}, {{"C", 0}});
+    Row const from_dosages = dosages.run();
+    Row const from_rows = rows.run();
+    ASSERT_TRUE(dosages.test().design_dosages.taken);
+    ASSERT_FALSE(rows.test().design_dosages.taken);
+    for (char const* column : {"frequentist_add_pvalue", "frequentist_add_beta_1", "frequentist_add_se_1"}) {
+      double const a = find(from_dosages, column).as<double>(), b = find(from_rows, column).as<double>();
+      EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << type << " " << column << " " << a << " " << b;
     }
   }
 }

@@ -136,7 +136,9 @@ TEST(Tamsel2Base, GeneticEffectCoding) {
     for (Probabilities const& p : rows) {
       cohort.push_back(Sample{p, 0, {}});
     }
-    ClassicalRun run({cohort}, "P", c.method, {c.model});
+    // A second model keeps the rows, which a run of additive tests of
+    // expected dosages alone does not.
+    ClassicalRun run({cohort}, "P", c.method, {c.model, 2});
     run.params.singular_value_limit = 1e-9;
     run.params.call_thresh = 0.5;
     ExposedTest& test = run.test();

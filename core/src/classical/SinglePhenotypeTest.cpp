@@ -242,6 +242,11 @@ void SinglePhenotypeTest::build_sample_tables(PerSnpData const& snp, int pheno_n
   tables.phenotype = pheno_num;
 }
 
+namespace {
+// What create_matrices keeps of each sample it takes into the design.
+constexpr int keep_nothing = 0, keep_rows = 1, keep_dosages = 2;
+}  // namespace
+
 void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   bool const binary = pheno_num != -1 && phenotype_types[std::size_t(pheno_num)] == "B";
   bool const threshold = params.method == METHOD_THRESHOLD;
@@ -276,6 +281,15 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   if (tested) {
     std::fill(design_samples.begin(), design_samples.end(), 0);
   }
+  // A run of additive tests of expected dosages takes the dosages alone:
+  // the rows would be written and read again only to make them.
+  bool const dosages_only = tested && additive_dosages_only();
+  design_dosages.taken = dosages_only;
+  if (dosages_only && design_dosages.values.size() != Eigen::Index(design_samples.size())) {
+    design_dosages.values.resize(Eigen::Index(design_samples.size()));
+  }
+  double* const dosage_rows = design_dosages.values.data();
+  double dosage_sum = 0;
   // Without tests, a cohort whose samples all take part and all hold
   // certain calls or nothing (the hard calls of binary PED and VCF GT) is
   // summed by counting its calls. That holds while the calling keeps a
@@ -307,7 +321,9 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     auto take_rows = [&](auto threshold_tag, auto cases_tag, auto rows_tag) {
       constexpr bool with_threshold = decltype(threshold_tag)::value;
       constexpr bool with_cases = decltype(cases_tag)::value;
-      constexpr bool with_rows = decltype(rows_tag)::value;
+      // What is kept of each sample taken: nothing, its row, or its dosage.
+      constexpr int kept = decltype(rows_tag)::value;
+      constexpr bool with_rows = kept == keep_rows;
       for (std::size_t k = first; k < end; ++k) {
         std::size_t const run_sample = all_counted ? offset + (k - first) : counted_samples[k];
         std::size_t const i = run_sample - offset;
@@ -331,6 +347,12 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
           row[0] = p[0];
           row[1] = p[1];
           row[2] = p[2];
+          taken[run_sample] = 1;
+        } else if (kept == keep_dosages) {
+          // As the additive coding of write_genetic_coding makes it.
+          double const dosage = p[1] + 2 * p[2];
+          dosage_rows[r] = dosage;
+          dosage_sum += dosage;
           taken[run_sample] = 1;
         }
         sums.add(p[0], p[1], p[2]);
@@ -357,12 +379,21 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
       }
     };
     auto take_rows_calling = [&](auto threshold_tag) {
+      using Nothing = std::integral_constant<int, keep_nothing>;
+      using Rows = std::integral_constant<int, keep_rows>;
+      using Dosages = std::integral_constant<int, keep_dosages>;
       if (!tested) {
-        take_rows(threshold_tag, std::false_type(), std::false_type());
+        take_rows(threshold_tag, std::false_type(), Nothing());
+      } else if (dosages_only) {
+        if (binary) {
+          take_rows(threshold_tag, std::true_type(), Dosages());
+        } else {
+          take_rows(threshold_tag, std::false_type(), Dosages());
+        }
       } else if (binary) {
-        take_rows(threshold_tag, std::true_type(), std::true_type());
+        take_rows(threshold_tag, std::true_type(), Rows());
       } else {
-        take_rows(threshold_tag, std::false_type(), std::true_type());
+        take_rows(threshold_tag, std::false_type(), Rows());
       }
     };
     boost::optional<CallCounts> calls;
@@ -391,6 +422,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   }
   number_of_samples = int(r);
   design_probability_sums = sums;
+  design_dosages.sum = dosage_sum;
   genetic_effect_columns = 1;
   if (!tested) {
     return;
@@ -502,6 +534,12 @@ double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, in
   return logistic_fit.deviance;
 }
 
+bool SinglePhenotypeTest::additive_dosages_only() const {
+  return params.method == METHOD_EXPECTED && params.bayesian.empty() && !params.debugkw &&
+         std::all_of(params.frequentist.begin(), params.frequentist.end(),
+                     [](int model) { return model == RISK_MODEL_ADDITIVE; });
+}
+
 void SinglePhenotypeTest::begin_model(int model, std::string const& caller) {
   int const g = number_of_genetic_parameters(model);
   genetic_effect_columns = g;
@@ -527,7 +565,13 @@ double SinglePhenotypeTest::prepare_design(int model, std::string const& caller,
   // The genetic columns go straight into the column-major design, centred.
   double* const first = design_columns.col(p).data();
   double* const second = (g > 1) ? design_columns.col(p + 1).data() : nullptr;
-  std::array<double, 2> const means = write_genetic_coding(genotype_matrix, n, model, first, second, 1);
+  // The uncentred columns: the dosages create_matrices kept, or the coding
+  // of genotype_matrix written into the design.
+  assert(!design_dosages.taken || model == RISK_MODEL_ADDITIVE);
+  std::array<double, 2> const means = design_dosages.taken
+                                          ? std::array<double, 2>{{design_dosages.sum / n, 0.0}}
+                                          : write_genetic_coding(genotype_matrix, n, model, first, second, 1);
+  double const* const uncentred[2] = {design_dosages.taken ? design_dosages.values.data() : first, second};
   // Each genetic column is centred in the sweep that takes its products
   // with the columns before it, with itself and, when asked for, with the
   // outcome, each summed in sample order; the covariate block is the one
@@ -548,8 +592,8 @@ double SinglePhenotypeTest::prepare_design(int model, std::string const& caller,
       operands.push_back(fit_outcome.data());
     }
     int const count = int(operands.size());
-    centre_column_products(design_columns.col(j).data(), means[std::size_t(j - p)], operands.data(), count, n,
-                           products.data());
+    centre_column_products(uncentred[j - p], design_columns.col(j).data(), means[std::size_t(j - p)], operands.data(),
+                           count, n, products.data());
     for (int k = 0; k < j; ++k) {
       design_gram(j, k) = design_gram(k, j) = products[std::size_t(k)];
     }

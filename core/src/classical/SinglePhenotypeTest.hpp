@@ -164,6 +164,17 @@ public:
   // (argument "x") or df < 1 ("df").
   static double checked_chdtrc(double df, double x);
 
+protected:
+  // Where additive_dosages_only() holds, create_matrices keeps of each
+  // sample in the design its dosage (rows 0..number_of_samples - 1) and
+  // their sum, in row order, instead of the rows of genotype_matrix, and
+  // prepare_design makes the genetic column from them.
+  struct DesignDosages {
+    bool taken = false;
+    Eigen::VectorXd values;
+    double sum = 0;
+  } design_dosages;
+
 private:
   // Runs one frequentist or Bayesian model inside the failure guard.
   void run_frequentist_model(PerSnpData& snp, std::size_t j, int model);
@@ -255,6 +266,11 @@ private:
   void missing_data_posterior_terms(Matrix const& theta, int model, Matrix* score, Matrix* information);
   // X'y of the design of normal_1, kept from variant to variant.
   Eigen::VectorXd linear_outcome_products;
+  // Whether every test of the run is a frequentist additive test of
+  // expected dosages (without the trace), whose only use of a sample's
+  // probabilities is its dosage P(AB) + 2 P(BB).
+  bool additive_dosages_only() const;
+
   struct BayesianNullFit {
     std::vector<char> design_samples;
     int columns = -1;

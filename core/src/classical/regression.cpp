@@ -515,8 +515,9 @@ void column_products(double const* a, double const* const* b, int count, Eigen::
   impl::products_by_eights<false>(a, nullptr, 0, b, count, n, out);
 }
 
-void centre_column_products(double* a, double mean, double const* const* b, int count, Eigen::Index n, double* out) {
-  impl::products_by_eights<true>(a, a, mean, b, count, n, out);
+void centre_column_products(double const* a, double* centred, double mean, double const* const* b, int count,
+                            Eigen::Index n, double* out) {
+  impl::products_by_eights<true>(a, centred, mean, b, count, n, out);
 }
 
 void cross_product(NEWMAT::Matrix const& X, int n, int p, Eigen::MatrixXd* result) {

@@ -136,12 +136,14 @@ bool singular_values_certainly_at_least(Eigen::MatrixXd const& gram, int n, doub
 // a time. Never throws.
 void column_products(double const* a, double const* const* b, int count, Eigen::Index n, double* out);
 
-// Subtracts mean from each of a[0..n-1] and gives what column_products
-// would give for the centred a: out[k] = sum over i of a[i] b[k][i] for
-// k = 0..count-1, then out[count] = the sum of the squares of the centred
-// a[i]; each sum taken in row order, in one sweep over the rows for up to
-// eight columns. b must not hold a. Never throws.
-void centre_column_products(double* a, double mean, double const* const* b, int count, Eigen::Index n, double* out);
+// Writes a[i] - mean into centred[i] (centred may be a) for i = 0..n-1
+// and gives what column_products would give for the centred values:
+// out[k] = sum over i of centred[i] b[k][i] for k = 0..count-1, then
+// out[count] = the sum of their squares; each sum taken in row order, in
+// one sweep over the rows for up to eight columns. b must not hold a or
+// centred. Never throws.
+void centre_column_products(double const* a, double* centred, double mean, double const* const* b, int count,
+                            Eigen::Index n, double* out);
 
 // X'X of X(1..n, 1..p) into *result (resized to p x p), each entry summed
 // over the rows in order.
