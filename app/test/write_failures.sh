@@ -14,9 +14,12 @@ if [ -w /dev/full ]; then
   case "$out" in *'"/dev/full"'*'No space left on device'*) ;; *) fail "no named error for /dev/full in: $out";; esac
 fi
 
-# The reader closes the pipe at once; the writer must notice, not die of SIGPIPE.
-"$tamsel" $one -o - -log run.log 2> err.txt | true
-status=${PIPESTATUS[0]}
+# A pipe whose reader is closed before the writer starts (with `| true` the
+# reader's exit raced the writer's few bytes); the writer must notice, not
+# die of SIGPIPE. (perl is part of every Debian system.)
+perl -e 'pipe(my $r, my $w) or die "pipe: $!"; close $r; open(STDOUT, ">&", $w) or die "dup: $!"; exec @ARGV or die "exec: $!"' \
+  "$tamsel" $one -o - -log run.log 2> err.txt
+status=$?
 [ $status = 255 ] || fail "-o - into a closed pipe ended with status $status"
 grep -q "Broken pipe" run.log err.txt || fail "no broken-pipe error in the log"
 set -e
