@@ -97,25 +97,27 @@ void Tamsel2Base::set_storage() {
   for (int count : sample_counts) {
     total += count;
   }
-  // A run without tests (summaries only) builds no design: its design
-  // matrices are left empty. xmat starts as wide as an intercept, one column
-  // per covariate and two genetic columns; discrete covariates widen it.
+  // A run without tests (summaries only) builds no design and fits
+  // nothing: its design and fitting matrices are left empty (the pages of
+  // zeros would only be touched for nothing). xmat starts as wide as an
+  // intercept, one column per covariate and two genetic columns; discrete
+  // covariates widen it.
   int const design_rows = (params.frequentist.empty() && params.bayesian.empty()) ? 0 : total;
   xmat.ReSize(design_rows, std::min(design_column_limit, 3 + int(params.covariate_columns.size())));
   xmat = 0.0;
   phenotype_matrix.ReSize(total, std::max<int>(1, int(params.mpheno.size())));
   phenotype_matrix = 0.0;
-  genetic_effect_matrix.ReSize(total, 3);
+  genetic_effect_matrix.ReSize(design_rows, 3);
   genetic_effect_matrix = 0.0;
   genotype_matrix.ReSize(total, 3);
   genotype_matrix = 0.0;
-  posterior_genotype_matrix.ReSize(total, 3);
+  posterior_genotype_matrix.ReSize(design_rows, 3);
   posterior_genotype_matrix = 0.0;
-  residual_matrix.ReSize(total, 1);
+  residual_matrix.ReSize(design_rows, 1);
   residual_matrix = 0.0;
-  logistic_work.linear_predictor.assign(std::size_t(total), 0.0);
-  logistic_work.fitted.assign(std::size_t(total), 0.0);
-  logistic_work.weights.assign(std::size_t(total), 0.0);
+  logistic_work.linear_predictor.assign(std::size_t(design_rows), 0.0);
+  logistic_work.fitted.assign(std::size_t(design_rows), 0.0);
+  logistic_work.weights.assign(std::size_t(design_rows), 0.0);
   se_vector.assign(2, 0.0);
   beta_vector.assign(2, 0.0);
   design_samples.assign(std::size_t(total), 0);
