@@ -164,29 +164,9 @@ void residuals_of(double const* const* x, double const* beta, Eigen::Index begin
   // two (an Eigen::Array2d).
   auto fit = [&](auto start, auto const& load) {
     auto f = start;
-    if constexpr (K > 0) {
-      f += load(columns[0]) * b[0];
-    }
-    if constexpr (K > 1) {
-      f += load(columns[1]) * b[1];
-    }
-    if constexpr (K > 2) {
-      f += load(columns[2]) * b[2];
-    }
-    if constexpr (K > 3) {
-      f += load(columns[3]) * b[3];
-    }
-    if constexpr (K > 4) {
-      f += load(columns[4]) * b[4];
-    }
-    if constexpr (K > 5) {
-      f += load(columns[5]) * b[5];
-    }
-    if constexpr (K > 6) {
-      f += load(columns[6]) * b[6];
-    }
-    if constexpr (K > 7) {
-      f += load(columns[7]) * b[7];
+#pragma GCC unroll 8
+    for (int k = 0; k < K; ++k) {
+      f += load(columns[k]) * b[k];
     }
     return f;
   };

@@ -33,10 +33,6 @@ struct InformationMeasure {
 // Computes the information measure of rows 1..n of probabilities.
 InformationMeasure information_measure(NEWMAT::Matrix const& probabilities, int n);
 
-// The running sums behind the two measures above, taken sample by sample,
-// so that a pass that visits each sample's probabilities for other reasons
-// computes both measures on the way instead of two more passes. Adding the
-// rows of a matrix in order gives exactly the values of the functions above.
 // The numbers of samples called AA, AB and BB.
 struct CallCounts {
   std::uint64_t aa = 0;
@@ -50,6 +46,10 @@ struct CallCounts {
 // row is anything else.
 boost::optional<CallCounts> count_certain_calls(double const* aa, double const* ab, double const* bb, std::size_t n);
 
+// The running sums behind the two measures above, taken sample by sample,
+// so that a pass that visits each sample's probabilities for other reasons
+// computes both measures on the way instead of two more passes. Adding the
+// rows of a matrix in order gives exactly the values of the functions above.
 class ProbabilitySums {
 public:
   void add(double p_aa, double p_ab, double p_bb) {

@@ -95,8 +95,7 @@ void FromFileCohortIndividualSource::check_values_are_unique(std::string const& 
   if (m_entries.empty()) {
     return;
   }
-  std::size_t const column_i =
-      string_utils::case_insensitive_equality(column_name, "ID_1") ? 0 : find_column_name(column_name);
+  std::size_t const column_i = column_index(column_name);
   auto const text = [&](std::size_t k) -> std::string const& {
     return boost::get<std::string>(m_entries[k][column_i].get_data());
   };
@@ -315,6 +314,10 @@ bool FromFileCohortIndividualSource::check_for_column(std::string const& column_
   return m_column_index_by_lowercase_name.find(column_name) != m_column_index_by_lowercase_name.end();
 }
 
+std::size_t FromFileCohortIndividualSource::column_index(std::string const& column_name) const {
+  return string_utils::case_insensitive_equality(column_name, "ID_1") ? 0 : find_column_name(column_name);
+}
+
 std::size_t FromFileCohortIndividualSource::find_column_name(std::string const& column_name) const {
   auto const where = m_column_index_by_lowercase_name.find(column_name);
   if (where == m_column_index_by_lowercase_name.end()) {
@@ -327,8 +330,7 @@ std::size_t FromFileCohortIndividualSource::find_column_name(std::string const& 
 CohortIndividualSource::Entry FromFileCohortIndividualSource::get_entry(std::size_t sample_i,
                                                                         std::string const& column_name) const {
   check_sample_index(sample_i, "FromFileCohortIndividualSource::get_entry()");
-  std::size_t const column_i =
-      string_utils::case_insensitive_equality(column_name, "ID_1") ? 0 : find_column_name(column_name);
+  std::size_t const column_i = column_index(column_name);
   return m_entries[sample_i][column_i];
 }
 
@@ -338,8 +340,7 @@ void FromFileCohortIndividualSource::get_column_values(std::string const& column
   if (m_entries.empty()) {
     return;
   }
-  std::size_t const column_i =
-      string_utils::case_insensitive_equality(column_name, "ID_1") ? 0 : find_column_name(column_name);
+  std::size_t const column_i = column_index(column_name);
   for (std::size_t i = 0; i < m_entries.size(); ++i) {
     callback(i, m_entries[i][column_i]);
   }

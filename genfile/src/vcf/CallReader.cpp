@@ -44,21 +44,6 @@ void guard_sample(bool strict, std::size_t i, std::string const& field, Feed fee
   }
 }
 
-// The row (AA, AB, BB) that the genotype setter stores for a sample of one
-// or two allele calls (-1 missing) of 0 and 1: the genotype, a haploid call
-// as the homozygote of its allele, nothing where a call is missing. Returns
-// false for any other sample, which needs the setter's own checks.
-bool plain_call_row(std::int64_t const* call, std::uint64_t ploidy, double* row) {
-  if ((ploidy != 1 && ploidy != 2) || call[0] > 1 || call[ploidy - 1] > 1) {
-    return false;
-  }
-  row[0] = row[1] = row[2] = 0.0;
-  if (call[0] >= 0 && call[ploidy - 1] >= 0) {
-    row[ploidy == 1 ? 2 * call[0] : call[0] + call[1]] = 1.0;
-  }
-  return true;
-}
-
 // What a character of a plain GT value stands for: the copies of allele 1
 // that "0" and "1" carry, 4 for "." so that a genotype with a missing
 // allele sums to 4 or more, and 16 for any other character.
@@ -81,6 +66,20 @@ int const missing_plain_allele = 4;
 // 2, or missing.
 double const plain_genotype_rows[9][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0},
                                           {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+
+// The row (AA, AB, BB) that the genotype setter stores for a sample of one
+// or two allele calls (-1 missing) of 0 and 1: the genotype, a haploid call
+// as the homozygote of its allele, nothing where a call is missing. Returns
+// false for any other sample, which needs the setter's own checks.
+bool plain_call_row(std::int64_t const* call, std::uint64_t ploidy, double* row) {
+  if ((ploidy != 1 && ploidy != 2) || call[0] > 1 || call[ploidy - 1] > 1) {
+    return false;
+  }
+  auto code = [](std::int64_t allele) { return allele < 0 ? missing_plain_allele : int(allele); };
+  double const* const plain = plain_genotype_rows[code(call[0]) + code(call[ploidy - 1])];
+  std::copy(plain, plain + 3, row);
+  return true;
+}
 
 // The three probabilities of a value "p,q,r" of plain decimals (as
 // string_utils::strtod reads them) that are plainly probabilities: each

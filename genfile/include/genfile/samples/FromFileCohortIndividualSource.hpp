@@ -95,6 +95,8 @@ private:
   std::map<std::string, std::size_t, string_utils::CaseInsensitiveLess> m_column_index_by_lowercase_name;
 
 private:
+  // The column of column_name: ID_1 is the first column whatever its name.
+  std::size_t column_index(std::string const& column_name) const;
   void setup(std::istream& stream);
   bool read_line(std::istream& stream, std::string* line, std::size_t line_number) const;
   bool next_line_is_comment(std::istream& stream) const;
