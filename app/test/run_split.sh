@@ -2,9 +2,10 @@
 # A run split into -range pieces that run side by side, whose results are
 # checked and joined with scripts/join-pieces.sh as the README shows, gives
 # every row of the whole run, in order, apart from the running index, which
-# restarts in every piece; a piece that failed or was killed stops the join
-# (fixtures: data/classical, ten variants on chromosome 01 at positions 1000
-# to 10000).
+# restarts in every piece. A piece that failed or was killed, one run with
+# other analysis options, one named twice and one with a temporary file
+# beside it stop the join (fixtures: data/classical, ten variants on
+# chromosome 01 at positions 1000 to 10000).
 fixtures=classical
 source "$(dirname "$0")/run_common.bash"
 
@@ -14,12 +15,22 @@ run whole "${analysis[@]}" -o "$work/whole.txt"
 expect_status whole 0
 
 join_pieces=$(cd "$(dirname "$0")/../.." && pwd)/scripts/join-pieces.sh
+# join_status NAME PIECES...: the join script's status; its output in
+# $work/NAME.txt, its messages in $work/NAME.screen.
+join_status() {
+  local name=$1
+  shift
+  set +e
+  bash "$join_pieces" "$@" >"$work/$name.txt" 2>"$work/$name.screen"
+  status=$?
+  set -e
+}
 mkdir -p "$work/pieces"
 pieces=("1 01:-2500" "2 01:2501-7000" "3 01:7001-")
 for piece in "${pieces[@]}"; do
   set -- $piece
   (
-    run "piece-$1" "${analysis[@]}" -range "$2" -o "$work/pieces/piece-$1.txt"
+    run "piece-$1" "${analysis[@]}" -range "$2" -o "$work/pieces/piece-$1.txt" -log "$work/pieces/piece-$1.log"
     echo "$status" >"$work/piece-$1.status"
   ) &
 done
@@ -32,9 +43,8 @@ done
 
 # The README's command: the rows of every piece under one header line, once
 # each named piece is checked for its completion line.
-if ! bash "$join_pieces" "$work"/pieces/piece-{1..3}.txt >"$work/joined.txt" 2>"$work/join.screen"; then
-  fail "join: the completed pieces were not joined: $(cat "$work/join.screen")"
-fi
+join_status joined "$work"/pieces/piece-{1..3}.txt
+expect_status joined 0
 
 # without_index FILE: the column names and rows of FILE without the index column.
 without_index() {
@@ -52,6 +62,70 @@ if [ "$(awk '$1 !~ /^#/ && $7 == "1"' "$work"/pieces/piece-*.txt | wc -l)" != 3 
   fail "pieces: every piece's running index should start at 1"
 fi
 
+# expect_refused NAME TEXT...: the join NAME failed, naming each TEXT, and
+# wrote no rows.
+expect_refused() {
+  local name=$1 text
+  shift
+  expect_status "$name" 1
+  for text in "$@"; do
+    expect_screen "$name" "$text"
+  done
+  if [ -s "$work/$name.txt" ]; then
+    fail "$name: the join wrote rows"
+  fi
+}
+
+# Third pieces run otherwise (the table's options replace the analysis
+# options; each has its own -o and -log): a piece may read its own genotype
+# file (a piece per chromosome) and differ in what does not change its rows,
+# but not in the sample file or in an option of the analysis. The first
+# difference is named with both sides.
+mkdir -p "$work/copy" "$work/third"
+cp "$data/cohort.gen" "$data/cohort.sample" "$work/copy/"
+# third NAME OUTPUT-NAME EXPECTED-TEXT OPTIONS...: runs the third piece NAME
+# and joins it after pieces 1 and 2; an empty EXPECTED-TEXT means it joins.
+third() {
+  local name=$1 output=$work/third/$2 expected=$3
+  shift 3
+  run "third-$name" "$@" -range 01:7001- -o "$output" -log "$work/third/$name.log"
+  expect_status "third-$name" 0
+  join_status "join-$name" "$work"/pieces/piece-{1,2}.txt "$output"
+  if [ -z "$expected" ]; then
+    expect_status "join-$name" 0
+    expect_same_rows "join-$name" "$work/join-$name.txt" "$work/joined.txt"
+  else
+    expect_refused "join-$name" "$output: was run $expected" "every piece must be run with the same analysis options"
+    expect_no_screen "join-$name" "piece-2"
+  fi
+}
+third genotype-file genotype-file.txt.gz "" -data "$work/copy/cohort.gen" cohort.sample -frequentist 1 2 \
+  -method expected -pheno status -cov_all -hwe -assume_chromosome 01 -chunk 2 -printids -no_clobber \
+  -analysis_name "the third piece" -analysis_description "its own words"
+third cov-names cov-names.txt "without -cov_all, $work/pieces/piece-1.txt with -cov_all" \
+  -data cohort.gen cohort.sample -frequentist 1 2 -method expected -pheno status -cov_names age -hwe
+third sample-file sample-file.txt \
+  "with the -data sample file(s) $work/copy/cohort.sample, $work/pieces/piece-1.txt with the -data sample file(s) cohort.sample" \
+  -data cohort.gen "$work/copy/cohort.sample" -frequentist 1 2 -method expected -pheno status -cov_all -hwe
+third models models.txt "with -frequentist 1, $work/pieces/piece-1.txt with -frequentist 1 2" \
+  -data cohort.gen cohort.sample -frequentist 1 -method expected -pheno status -cov_all -hwe
+third without-hwe without-hwe.txt "without -hwe, $work/pieces/piece-1.txt with -hwe" \
+  -data cohort.gen cohort.sample -frequentist 1 2 -method expected -pheno status -cov_all
+
+# A piece named twice, by the same name or by another name of its file,
+# would give its rows twice.
+ln -s piece-2.txt "$work/pieces/link-2.txt"
+twice=(
+  "same-name|$work/pieces/piece-2.txt: is named twice: name each piece once|$work/pieces/piece-2.txt"
+  "dot-path|$work/pieces/./piece-2.txt: is the same file as $work/pieces/piece-2.txt, named before|$work/pieces/./piece-2.txt"
+  "link|$work/pieces/link-2.txt: is the same file as $work/pieces/piece-2.txt, named before|$work/pieces/link-2.txt"
+)
+for case in "${twice[@]}"; do
+  IFS='|' read -r name expected again <<<"$case"
+  join_status "twice-$name" "$work"/pieces/piece-{1,2}.txt "$again" "$work/pieces/piece-3.txt"
+  expect_refused "twice-$name" "$expected"
+done
+
 # A piece that failed at its start (its range holds no variant) leaves no
 # results file, and one killed while it ran (here while it waits for its
 # genotype file) leaves only its .tmp- file: the check names both, and
@@ -68,33 +142,45 @@ for _ in $(seq 1000); do
 done
 kill -9 $killed
 { wait $killed; } 2>/dev/null || true
-# join_status NAME PIECES...: the join script's status; its output in
-# $work/NAME.txt, its messages in $work/NAME.screen.
-join_status() {
-  local name=$1
-  shift
-  set +e
-  bash "$join_pieces" "$@" >"$work/$name.txt" 2>"$work/$name.screen"
-  status=$?
-  set -e
-}
 join_status refused "$work"/pieces/piece-{1..5}.txt
-expect_status refused 1
-expect_screen refused "$work/pieces/piece-4.txt: is missing: the piece failed at its start or never ran; see its log"
-expect_screen refused "$work/pieces/piece-5.txt: stopped while it ran, killed or on an error (only $work/pieces/piece-5.txt.tmp-"
+expect_refused refused "$work/pieces/piece-4.txt: is missing: the piece failed at its start or never ran; see its log" \
+  "$work/pieces/piece-5.txt: stopped while it ran, killed or on an error (only $work/pieces/piece-5.txt.tmp-"
 expect_no_screen refused "piece-3"
-if [ -s "$work/refused.txt" ]; then
-  fail "refused: the join wrote rows"
-fi
-# A complete run of the piece before the killed one does not hide the kill;
-# the leftover of a kill before a complete run is no fault.
-cp "$work/pieces/piece-3.txt" "$work/pieces/piece-5.txt"
-touch -d '1 hour ago' "$work/pieces/piece-5.txt"
-join_status stale "$work"/pieces/piece-{3,5}.txt
-expect_status stale 1
-expect_screen stale "$work/pieces/piece-5.txt: a later run of the piece stopped while it ran"
-touch -d '2 hours ago' "$work"/pieces/piece-5.txt.tmp-*
-join_status rerun "$work"/pieces/piece-{3,5}.txt
-expect_status rerun 0
+
+# A results file with a temporary file beside it is refused, naming both,
+# whichever file's time is the newer (a copy made with cp -r has fresh
+# times, and the older file may be copied last): the start times written in
+# the files tell whether the run that stopped came before the complete one
+# (remove its file) or after it. The killed piece's file was empty.
+mkdir "$work/study"
+cp "$work"/pieces/piece-{1..3}.txt "$work/study/"
+sed -i 's/^#  started: .*/#  started: 2026-03-02 10:00:00/' "$work/study/piece-2.txt"
+# stopped_run NAME START: a temporary file beside piece 2 whose run started at
+# START and stopped after its first rows.
+stopped_run() {
+  grep -v '^# Completed successfully' "$work/study/piece-2.txt" |
+    sed "s/^#  started: .*/#  started: $2/" >"$work/study/piece-2.txt.tmp-$1"
+}
+stopped_run Early1 "2026-03-01 10:00:00"
+cp -r "$work/study" "$work/copied"
+touch -d '1 hour ago' "$work/copied/piece-2.txt"
+join_status copied "$work"/copied/piece-{1..3}.txt
+expect_refused copied "$work/copied/piece-2.txt: $work/copied/piece-2.txt.tmp-Early1 beside it is left by an earlier run of the piece that stopped (started 2026-03-01 10:00:00; $work/copied/piece-2.txt started 2026-03-02 10:00:00 and completed): remove $work/copied/piece-2.txt.tmp-Early1"
+rm "$work/copied/piece-2.txt.tmp-Early1"
+join_status copied-mended "$work"/copied/piece-{1..3}.txt
+expect_status copied-mended 0
+expect_same_rows copied-mended "$work/copied-mended.txt" "$work/joined.txt"
+
+rm "$work/study/piece-2.txt.tmp-Early1"
+stopped_run Later1 "2026-03-03 10:00:00"
+touch -d '1 hour ago' "$work/study/piece-2.txt.tmp-Later1"
+cp "$work/pieces/piece-5.txt.tmp-"* "$work/study/piece-3.txt.tmp-Empty1"
+grep -v '^# Completed successfully' "$work/pieces/piece-1.txt" >"$work/study/piece-1.txt"
+cp "$work/study/piece-1.txt" "$work/study/piece-1.txt.tmp-Part01"
+join_status leftovers "$work"/study/piece-{1..3}.txt
+expect_refused leftovers \
+  "$work/study/piece-1.txt: did not complete (no \"# Completed successfully\" line), and $work/study/piece-1.txt.tmp-Part01 beside it is left by a run of the piece that stopped: remove both" \
+  "$work/study/piece-2.txt: $work/study/piece-2.txt.tmp-Later1 beside it is left by a later run of the piece that stopped (or still runs), killed or on an error (started 2026-03-03 10:00:00; $work/study/piece-2.txt, which completed, started 2026-03-02 10:00:00): remove $work/study/piece-2.txt.tmp-Later1, and if that run was to replace $work/study/piece-2.txt, see its log and run the piece again" \
+  "$work/study/piece-3.txt: $work/study/piece-3.txt.tmp-Empty1 beside it is left by a run of the piece that stopped (or still runs), killed or on an error; $work/study/piece-3.txt completed: remove $work/study/piece-3.txt.tmp-Empty1"
 
 finish
