@@ -200,7 +200,7 @@ for example in "${examples[@]}"; do
 done
 # Every variant of the -mpheno example gets a Bayes factor: enough samples
 # have both phenotypes and the covariates.
-if rows "$study/lipids.txt" | grep -q 'model_not_fit'; then
+if rows "$study/lipids.txt" 2>/dev/null | grep -q 'model_not_fit'; then
   fail "mpheno: a variant got no Bayes factor"
 fi
 
