@@ -15,20 +15,21 @@ mkdir "$work/bin"
 ln -s "$tamsel" "$work/bin/tamsel"
 export PATH="$work/bin:$PATH"
 
-# readme_block PATTERN: the README's indented code block that has a line
-# matching PATTERN (an awk regular expression), without its indent.
+# readme_block VARIABLE PATTERN: sets VARIABLE to the README's indented code
+# block that has a line matching PATTERN (an awk regular expression),
+# without its indent.
 readme_block() {
-  local block
-  block=$(awk -v pattern="$1" '
+  local found
+  found=$(awk -v pattern="$2" '
     /^    / && (in_block || previous == "") {
       in_block = 1; block = block substr($0, 5) "\n"; if ($0 ~ pattern) found = 1; previous = $0; next
     }
     { if (found) exit; in_block = 0; block = ""; previous = $0 }
     END { if (found) printf "%s", block }' "$readme")
-  if [ -z "$block" ]; then
-    fail "README: no example matches $1"
+  if [ -z "$found" ]; then
+    fail "README: no example matches $2"
   fi
-  printf '%s\n' "$block"
+  printf -v "$1" '%s' "$found"
 }
 
 # run_block NAME FOLDER SCRIPT [VARIABLE=VALUE...]: runs SCRIPT with bash in
@@ -73,7 +74,7 @@ mkdir "$plink"
 printf 'fA\ta1\t0\t0\t1\t-9\nfA\ta2\t0\t0\t2\t-9\nfB\tb1\t0\t0\t0\t-9\nfC\tc1\t0\t0\t2\t-9\n' >"$plink/study.fam"
 printf 'FID IID bmi status\nfA a1 25.1 2\nfA a2 -9 1\nfB b1 30 0\n' >"$plink/pheno.txt"
 printf '#FID\tIID\tage\tpc1\nfA\ta2\t40\t0.1\nfA\ta1\t-9\t0.2\nfC\tc1\t61\t-0.3\n' >"$plink/covar.txt"
-recipe=$(readme_block "^    awk 'function na")
+readme_block recipe "^    awk 'function na"
 run_block recipe "$plink" "$recipe"
 expect_status recipe 0
 cat >"$work/recipe.expected" <<'EOF'
@@ -116,7 +117,8 @@ done
 
 # PLINK 2's GEN export: the chromosome in place of the SNPID.
 printf '1 v1 1000 A G 0 0 1 0 1 0 0 0 0 1 0 0\n2 v2 2000 C T 1 0 0 1 0 0 1 0 0 1 0 0\n' >"$plink/plink.gen"
-run_block gen "$plink" "$(readme_block "plink.gen > study.gen")"
+readme_block gen_recipe "plink.gen > study.gen"
+run_block gen "$plink" "$gen_recipe"
 expect_status gen 0
 run gen-read -data "$plink/study.gen" "$plink/study.sample" -summary_stats_only -o "$work/gen.txt"
 expect_status gen-read 0
@@ -126,7 +128,8 @@ expect_row gen-read "$work/gen.txt" "v2 v2 02 2000 C T 2 1 1 4 0 0 0 4 0 0 0 4"
 # PLINK 2's A-transpose export (tab-separated, counts of COUNTED, here G):
 # the dosage file's alleleB is the counted allele.
 printf 'CHR\tSNP\t(C)M\tPOS\tCOUNTED\tALT\tfA_a1\tfA_a2\tfB_b1\tfC_c1\n1\tv1\t0\t1000\tG\tA\t2\t1\tNA\t0\n' >"$plink/calls.traw"
-run_block dosage "$plink" "$(readme_block "A-transpose" | grep -v '^plink2 ')"
+readme_block dosage_recipe "A-transpose"
+run_block dosage "$plink" "$(grep -v '^plink2 ' <<<"$dosage_recipe")"
 expect_status dosage 0
 run dosage-read -data "$plink/study.dosage" "$plink/study.sample" -summary_stats_only -o "$work/dosage.txt"
 expect_status dosage-read 0
@@ -135,7 +138,8 @@ expect_row dosage-read "$work/dosage.txt" "v1 v1 01 1000 A G 1 1 1 1 1 1 1 1 1 1
 # --- A study with the README's sample-file columns ---------------------------
 study=$work/study
 mkdir "$study"
-readme_block "^    ID_1 ID_2 missing" | head -n 2 >"$work/columns.txt"
+readme_block sample_file "^    ID_1 ID_2 missing"
+head -n 2 <<<"$sample_file" >"$work/columns.txt"
 "$python" - "$work/columns.txt" "$study" <<'EOF'
 import random, sys
 random.seed(36)
@@ -174,7 +178,7 @@ for name in ("study_chr01.gen", "study_chr02.gen"):
 EOF
 
 # The job-array script, one task at a time.
-array_script=$(readme_block "SBATCH --array")
+readme_block array_script "SBATCH --array"
 for task in 1 2; do
   run_block "array-$task" "$study" "$array_script" SLURM_ARRAY_TASK_ID=$task
   expect_status "array-$task" 0
@@ -191,7 +195,7 @@ examples=(
 )
 for example in "${examples[@]}"; do
   IFS='|' read -r name pattern columns <<<"$example"
-  block=$(readme_block "$pattern")
+  readme_block block "$pattern"
   run_block "$name" "$study" "$block"
   expect_status "$name" 0
   for output in $(grep -o -e ' -o [^ ]*' <<<"$block" | cut -c5-); do
@@ -207,7 +211,7 @@ fi
 # The results database: two analyses (the analysis options in place of the
 # "..."), listed, completed, and the first one's rows in its view.
 if command -v sqlite3 >/dev/null; then
-  database=$(readme_block "-odb results.db")
+  readme_block database "-odb results.db"
   run_block database "$study" \
     "${database//.../-data study.gen study.sample -frequentist 1 -method expected -pheno status -cov_all}"
   expect_status database 0
