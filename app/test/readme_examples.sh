@@ -1,0 +1,229 @@
+#!/usr/bin/env bash
+# The README's examples run as written: each one is read from README.md
+# itself and run in a scratch folder with tamsel on the PATH, on small data
+# made here. The sample-file recipe turns PLINK files into a sample file
+# that matches genotype files naming their samples FID_IID or IID; the GEN
+# and dosage recipes turn PLINK 2's exports into files read with their
+# chromosomes and alleles; the job-array script runs task by task without a
+# scheduler; the Bayesian, -mpheno, newml and results-database examples run
+# on a study whose sample file has the README's columns. GNU parallel and
+# the join of pieces are left to run_split.sh.
+source "$(dirname "$0")/run_common.bash"
+
+readme=$(cd "$(dirname "$0")/../.." && pwd)/README.md
+mkdir "$work/bin"
+ln -s "$tamsel" "$work/bin/tamsel"
+export PATH="$work/bin:$PATH"
+
+# readme_block VARIABLE PATTERN: sets VARIABLE to the README's indented code
+# block that has a line matching PATTERN (an awk regular expression),
+# without its indent.
+readme_block() {
+  local found
+  found=$(awk -v pattern="$2" '
+    /^    / && (in_block || previous == "") {
+      in_block = 1; block = block substr($0, 5) "\n"; if ($0 ~ pattern) found = 1; previous = $0; next
+    }
+    { if (found) exit; in_block = 0; block = ""; previous = $0 }
+    END { if (found) printf "%s", block }' "$readme")
+  if [ -z "$found" ]; then
+    fail "README: no example matches $2"
+  fi
+  printf -v "$1" '%s' "$found"
+}
+
+# run_block NAME FOLDER SCRIPT [VARIABLE=VALUE...]: runs SCRIPT with bash in
+# FOLDER; the screen goes to $work/NAME.screen, the status to $status.
+run_block() {
+  local name=$1 folder=$2 script=$3
+  shift 3
+  set +e
+  (cd "$folder" && env "$@" bash -e -c "$script") >"$work/$name.screen" 2>&1
+  status=$?
+  set -e
+}
+
+# expect_completed NAME FILE COLUMN...: FILE is a completed results file
+# with these columns.
+expect_completed() {
+  local name=$1 file=$2
+  shift 2
+  if ! grep -q '^# Completed successfully' "$file" 2>/dev/null; then
+    fail "$name: $file is not a completed results file"
+    return
+  fi
+  local header column
+  header=" $(rows "$file" | head -n 1) "
+  for column in "$@"; do
+    [[ "$header" == *" $column "* ]] || fail "$name: $file lacks the column $column"
+  done
+}
+
+# expect_row NAME FILE TEXT: a row of FILE begins with the fields of TEXT.
+expect_row() {
+  if ! rows "$2" 2>/dev/null | awk -v text="$3 " 'index($0 " ", text) == 1 { found = 1 } END { exit !found }'; then
+    fail "$1: no row of $2 begins with: $3"
+    rows "$2" 2>/dev/null | sed 's/^/    | /' | head -n 5
+  fi
+}
+
+# --- PLINK files: the sample-file, GEN and dosage recipes --------------------
+# Four samples, two of family fA; b1 lacks status (0), c1 bmi and status.
+plink=$work/plink
+mkdir "$plink"
+printf 'fA\ta1\t0\t0\t1\t-9\nfA\ta2\t0\t0\t2\t-9\nfB\tb1\t0\t0\t0\t-9\nfC\tc1\t0\t0\t2\t-9\n' >"$plink/study.fam"
+printf 'FID IID bmi status\nfA a1 25.1 2\nfA a2 -9 1\nfB b1 30 0\n' >"$plink/pheno.txt"
+printf '#FID\tIID\tage\tpc1\nfA\ta2\t40\t0.1\nfA\ta1\t-9\t0.2\nfC\tc1\t61\t-0.3\n' >"$plink/covar.txt"
+readme_block recipe "^    awk 'function na"
+run_block recipe "$plink" "$recipe"
+expect_status recipe 0
+cat >"$work/recipe.expected" <<'EOF'
+ID_1 ID_2 missing sex age pc1 bmi status
+0 0 0 D C C P B
+fA_a1 a1 0 male NA 0.2 25.1 1
+fA_a2 a2 0 female 40 0.1 NA 0
+fB_b1 b1 0 NA NA NA 30 NA
+fC_c1 c1 0 female 61 -0.3 NA NA
+EOF
+if ! diff "$work/recipe.expected" "$plink/study.sample" >"$work/recipe.diff"; then
+  fail "recipe: study.sample differs from the expected one"
+  sed 's/^/    | /' "$work/recipe.diff"
+fi
+# Without a covariate file, /dev/null in its place.
+without_covariates=${recipe//covar.txt//dev/null}
+run_block recipe-without-covariates "$plink" "${without_covariates//> study.sample/> plain.sample}"
+expect_status recipe-without-covariates 0
+if [ "$(head -n 2 "$plink/plain.sample" 2>&1)" != $'ID_1 ID_2 missing sex bmi status\n0 0 0 D P B' ]; then
+  fail "recipe-without-covariates: the column names and types are not those of the phenotypes alone"
+fi
+
+# The sample file matches the .fam file (IID is ID_2) and VCF files that
+# name the samples FID_IID (ID_1) or IID (ID_2). Two variants: the calls of
+# the four samples are BB, AB, missing, AA on v1 and AA on v2.
+printf '\x6c\x1b\x01\x1b\x00' >"$plink/study.bed"
+printf '1\tv1\t0\t1000\tA\tG\n1\tv2\t0\t2000\tC\tT\n' >"$plink/study.bim"
+for names in fid_iid iid; do
+  {
+    printf '##fileformat=VCFv4.2\n##FORMAT=<ID=GT,Number=1,Type=String,Description="Genotype">\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT'
+    if [ $names = iid ]; then printf '\t%s' a1 a2 b1 c1; else printf '\t%s' fA_a1 fA_a2 fB_b1 fC_c1; fi
+    printf '\n1\t1000\tv1\tA\tG\t.\t.\t.\tGT\t1/1\t0/1\t./.\t0/0\n1\t2000\tv2\tC\tT\t.\t.\t.\tGT\t0/0\t0/0\t0/0\t0/0\n'
+  } >"$plink/$names.vcf"
+done
+for file in study.bed fid_iid.vcf iid.vcf; do
+  run "match-$file" -data "$plink/$file" "$plink/study.sample" -summary_stats_only -o "$work/match-$file.txt"
+  expect_status "match-$file" 0
+  expect_row "match-$file" "$work/match-$file.txt" "v1 v1 01 1000 A G 1 1 1 1 1 1 1 1 1 1 1 4"
+done
+
+# PLINK 2's GEN export: the chromosome in place of the SNPID.
+printf '1 v1 1000 A G 0 0 1 0 1 0 0 0 0 1 0 0\n2 v2 2000 C T 1 0 0 1 0 0 1 0 0 1 0 0\n' >"$plink/plink.gen"
+readme_block gen_recipe "plink.gen > study.gen"
+run_block gen "$plink" "$gen_recipe"
+expect_status gen 0
+run gen-read -data "$plink/study.gen" "$plink/study.sample" -summary_stats_only -o "$work/gen.txt"
+expect_status gen-read 0
+expect_row gen-read "$work/gen.txt" "v1 v1 01 1000 A G 1 1 1 1 1 1 1 1 1 1 1 4"
+expect_row gen-read "$work/gen.txt" "v2 v2 02 2000 C T 2 1 1 4 0 0 0 4 0 0 0 4"
+
+# PLINK 2's A-transpose export (tab-separated, counts of COUNTED, here G):
+# the dosage file's alleleB is the counted allele.
+printf 'CHR\tSNP\t(C)M\tPOS\tCOUNTED\tALT\tfA_a1\tfA_a2\tfB_b1\tfC_c1\n1\tv1\t0\t1000\tG\tA\t2\t1\tNA\t0\n' >"$plink/calls.traw"
+readme_block dosage_recipe "A-transpose"
+run_block dosage "$plink" "$(grep -v '^plink2 ' <<<"$dosage_recipe")"
+expect_status dosage 0
+run dosage-read -data "$plink/study.dosage" "$plink/study.sample" -summary_stats_only -o "$work/dosage.txt"
+expect_status dosage-read 0
+expect_row dosage-read "$work/dosage.txt" "v1 v1 01 1000 A G 1 1 1 1 1 1 1 1 1 1 1 4"
+
+# --- A study with the README's sample-file columns ---------------------------
+study=$work/study
+mkdir "$study"
+readme_block sample_file "^    ID_1 ID_2 missing"
+head -n 2 <<<"$sample_file" >"$work/columns.txt"
+"$python" - "$work/columns.txt" "$study" <<'EOF'
+import random, sys
+random.seed(36)
+names, types = [line.split() for line in open(sys.argv[1])]
+folder, n = sys.argv[2], 240
+def value(name, kind, i):
+    if kind == "0":
+        return "0" if name.lower() == "missing" else "s%d" % i
+    if random.random() < 0.04:
+        return "NA"
+    return {"D": lambda: random.choice(["female", "male"]), "C": lambda: "%.1f" % random.uniform(20, 70),
+            "P": lambda: "%.3f" % random.gauss(0, 1), "B": lambda: random.choice("01")}[kind]()
+with open(folder + "/study.sample", "w") as out:
+    out.write(" ".join(names) + "\n" + " ".join(types) + "\n")
+    for i in range(1, n + 1):
+        out.write(" ".join(value(name, kind, i) for name, kind in zip(names, types)) + "\n")
+def genotypes():
+    fields = []
+    for _ in range(n):
+        g = sum(random.random() < 0.3 for _ in range(2))
+        p = [0.0, 0.0, 0.0]
+        if random.random() < 0.02:
+            pass
+        elif random.random() < 0.7:
+            p[g] = 1.0
+        else:
+            p = [0.05, 0.05, 0.05]
+            p[g] = 0.9
+        fields += ["%g" % x for x in p]
+    return " ".join(fields)
+# study.gen with its chromosome column, the files of one chromosome without.
+lines = ["SNP%d rs%d %d A G %s\n" % (k, k, 1000 * k, genotypes()) for k in range(1, 7)]
+open(folder + "/study.gen", "w").writelines("01 " + line for line in lines)
+for name in ("study_chr01.gen", "study_chr02.gen"):
+    open(folder + "/" + name, "w").writelines(lines)
+EOF
+
+# The job-array script, one task at a time.
+readme_block array_script "SBATCH --array"
+for task in 1 2; do
+  run_block "array-$task" "$study" "$array_script" SLURM_ARRAY_TASK_ID=$task
+  expect_status "array-$task" 0
+  expect_completed "array-$task" "$study/pieces/chr0$task.txt" frequentist_add_pvalue
+  expect_row "array-$task" "$study/pieces/chr0$task.txt" "SNP1 rs1 0$task 1000 A G"
+done
+
+# The examples whose command names its results file with -o, and columns
+# that file must have.
+examples=(
+  "bayesian|-mean_bf 1 1|frequentist_add_pvalue bayesian_add_log10_bf bayesian_gen_log10_bf bayesian_mean_bf"
+  "mpheno|-mpheno ldl hdl|bayesian_add_log10_bf bayesian_gen_log10_bf"
+  "newml|-method newml|frequentist_add_lrt_pvalue"
+)
+for example in "${examples[@]}"; do
+  IFS='|' read -r name pattern columns <<<"$example"
+  readme_block block "$pattern"
+  run_block "$name" "$study" "$block"
+  expect_status "$name" 0
+  for output in $(grep -o -e ' -o [^ ]*' <<<"$block" | cut -c5-); do
+    expect_completed "$name" "$study/$output" $columns
+  done
+done
+# Every variant of the -mpheno example gets a Bayes factor: enough samples
+# have both phenotypes and the covariates.
+if rows "$study/lipids.txt" 2>/dev/null | grep -q 'model_not_fit'; then
+  fail "mpheno: a variant got no Bayes factor"
+fi
+
+# The results database: two analyses (the analysis options in place of the
+# "..."), listed, completed, and the first one's rows in its view.
+if command -v sqlite3 >/dev/null; then
+  readme_block database "-odb results.db"
+  run_block database "$study" \
+    "${database//.../-data study.gen study.sample -frequentist 1 -method expected -pheno status -cov_all}"
+  expect_status database 0
+  expect_screen database "|first|Analysis4View|"
+  expect_screen database "|second|"
+  if [ "$(grep -c '|successfully completed$' "$work/database.screen")" != 2 ]; then
+    fail "database: both analyses should be listed as successfully completed"
+  fi
+  expect_screen database "chromosome|position|rsid|alleleA|alleleB|analysis|"
+  expect_screen database $'\n01|1000|rs1|A|G|first|'
+else
+  echo "sqlite3 is not installed: the results-database example was not run"
+fi
+
+finish
