@@ -260,8 +260,38 @@ TEST(parametersTest, fatal_settings_halt_with_status_255_and_no_clobber_with_0) 
     }
   }
   // an absent output under -no_clobber is fine
-  EXPECT_NO_THROW(
-      processed({"-data", "a", "b", "-summary_stats_only", "-o", "/nonexistent-folder/out.txt", "-no_clobber"}));
+  EXPECT_NO_THROW(processed({"-data", "a", "b", "-summary_stats_only", "-o", "no-such-output.txt", "-no_clobber"}));
+}
+
+// An output in a folder that is not there is refused as opening it would
+// refuse it, before anything is read; "-" is the standard output.
+TEST(parametersTest, outputs_need_their_folder) {
+  struct Case {
+    Strings output;
+    std::string message;  // "" when accepted
+  };
+  std::string const cannot = "\" cannot be opened for writing: ";
+  std::vector<Case> const cases = {
+      {{"-o", "/nonexistent-folder/out.txt"},
+       "The output file \"/nonexistent-folder/out.txt" + cannot + "the folder \"/nonexistent-folder\" does not exist."},
+      {{"-odb", "/nonexistent-folder/sub/out.db"},
+       "The output file \"/nonexistent-folder/sub/out.db" + cannot +
+           "the folder \"/nonexistent-folder/sub\" does not exist."},
+      {{"-odb", "/dev/null/out.db"}, "The output file \"/dev/null/out.db" + cannot + "\"/dev/null\" is not a folder."},
+      {{"-o", "-"}, ""},
+      {{"-odb", "out.db"}, ""}};
+  for (Case const& c : cases) {
+    Strings args = {"-data", "a", "b", "-summary_stats_only"};
+    args.insert(args.end(), c.output.begin(), c.output.end());
+    SCOPED_TRACE(testing::PrintToString(args));
+    try {
+      processed(args);
+      EXPECT_EQ(c.message, "");
+    } catch (genfile::ResourceNotOpenedError const& e) {
+      EXPECT_TRUE(e.is_output());
+      EXPECT_EQ(e.format_message(), c.message);
+    }
+  }
 }
 
 TEST(parametersTest, rejected_values_name_their_option) {

@@ -1,12 +1,13 @@
 // Checks of the command line as a whole, made while the options are
 // processed and before anything is opened for writing: outputs that would
-// overwrite an input, values outside their option's range, and options that
-// the run as configured would not use.
+// overwrite an input or whose folder is missing, values outside their
+// option's range, and options that the run as configured would not use.
 #include "core/parameters.hpp"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include "genfile/Error.hpp"
 #include "genfile/sources/SNPDataSource.hpp"
 #include "genfile/string_utils/string_utils.hpp"
 #include "genfile/values/Chromosome.hpp"
@@ -312,6 +314,31 @@ void parameters::check_outputs_are_not_inputs() const {
         "-log", {outputs[1].value},
         "Options \"-log\" and \"" + outputs[0].option + "\" name the same file \"" + outputs[1].value +
             "\"; the log would overwrite the results. Choose another file for one of them");
+  }
+}
+
+std::string parameters::describe_missing_folder(std::string const& filename) {
+  std::string const folder = boost::filesystem::path(filename).parent_path().string();
+  if (folder.empty()) {
+    return "";  // the current folder
+  }
+  struct stat status;
+  if (::stat(folder.c_str(), &status) == 0) {
+    return S_ISDIR(status.st_mode) ? "" : "\"" + folder + "\" is not a folder";
+  }
+  return errno == ENOTDIR ? "a part of the folder path \"" + folder + "\" is not a folder"
+                          : "the folder \"" + folder + "\" does not exist";
+}
+
+void parameters::check_output_folders() const {
+  for (char const* option : {"-o", "-odb"}) {
+    if (m_options.check_if_option_was_supplied(option)) {
+      std::string const filename = m_options.get_value(option);
+      std::string const reason = filename == "-" ? "" : describe_missing_folder(filename);
+      if (!reason.empty()) {
+        throw genfile::ResourceNotOpenedError(filename, genfile::ResourceNotOpenedError::eOutput, reason);
+      }
+    }
   }
 }
 
