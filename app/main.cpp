@@ -8,14 +8,45 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "appcontext/HaltProgramWithReturnCode.hpp"
 #include "appcontext/OptionProcessingException.hpp"
 #include "core/context.hpp"
 #include "core/parameters.hpp"
 #include "db/Error.hpp"
 #include "genfile/Error.hpp"
+#include "genfile/string_utils/string_utils.hpp"
 
 namespace impl {
+// What a user can do about a failure of the results database, by its kind;
+// SQLite's own words and the failing function say what went wrong, not
+// what to do.
+std::string advise_on(db::Error const& error) {
+  switch (error.primary_code()) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return "Another process holds the database: run again once it has finished, or name another file with -odb.";
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      return "The database cannot be written: check the permissions of the file given to -odb and of its folder, or "
+             "name another file with -odb.";
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+      return "The disk that holds the database is full or failing: free space, or name a file on another disk with "
+             "-odb.";
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      return "The file given to -odb is not a results database, or is damaged: name another file with -odb.";
+    case SQLITE_CANTOPEN:
+      return "The file given to -odb cannot be opened or created: check that it is not a folder and that its folder "
+             "may be written to, or name another file with -odb.";
+    default:
+      return "The results database could not be used: name another file with -odb, or write the results to a text "
+             "file with -o.";
+  }
+}
+
 void write_hint(core::parameters& params, bool with_prompt) {
   params.errors << "Run \"" << (with_prompt ? "$ " : "") << params.application_name << " "
                 << params.options().get_help_option_name() << "\" for usage information." << std::endl;
@@ -84,10 +115,16 @@ int main(int argc, char** argv) {
     // Failures met after the run driver's own handlers (a results file that
     // could not be finished) still name the file and the reason.
     params.errors << "!! Error (" << e.what() << "): " << e.format_message() << std::endl;
+    for (std::string const& line : genfile::string_utils::split(e.hint(), "\n")) {
+      if (!line.empty()) {
+        params.errors << "!! " << line << std::endl;
+      }
+    }
     impl::write_hint(params, true);
   } catch (db::Error const& e) {
     // The results database failed: locked too long, read-only, full.
-    params.errors << "!! Error (" << e.what() << "): " << e.format_message() << std::endl;
+    params.errors << "!! Error (" << e.what() << "): " << e.format_message() << std::endl
+                  << "!! " << impl::advise_on(e) << std::endl;
     impl::write_hint(params, true);
   } catch (std::exception const& e) {
     params.errors << "!! Error (" << e.what() << "): " << std::endl;

@@ -128,6 +128,6 @@ planted planted_expected 0.9 -method expected -pheno status
 planted planted_ml 0.9 -method ml -pheno status
 planted planted_score 0.9 -method score -pheno status
 planted planted_threshold 0.8 -method threshold -pheno status
-planted planted_bmi 0.8 -method expected -pheno bmi "${priors[@]}"
+planted planted_bmi 0.8 -method expected -pheno bmi -prior_qt_mean_b 0 -prior_qt_V_b 0.04 -prior_qt_a 2 -prior_qt_b 1
 
 finish

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Output files: a completed run closes its results file and ends with status 0;
-# a log that stops accepting writes makes it an error; -no_clobber refuses to
-# touch an existing output (status 0); a database table name is checked before
-# any database is opened; empty text cells keep blank-separated rows whole.
+# a log that stops accepting writes makes it an error; an output in a missing
+# folder is refused before anything is read; -no_clobber refuses to touch an
+# existing output (status 0); a database table name is checked before any
+# database is opened, and a database that refuses the run says what to do;
+# empty text cells keep blank-separated rows whole.
 source "$(dirname "$0")/run_common.bash"
 one="-data a.gen a.sample -summary_stats_only"
 
@@ -16,7 +18,11 @@ if [ -w /dev/full ]; then
   run_case log_write_failure 255 $one -o results.csv -log /dev/full
 fi
 PREPARE=
+# An output or log in a folder that does not exist is refused, with the
+# reason, before anything is read.
 run_case output_unopenable 255 $one -o missing_folder/results.csv
+run_case database_unopenable 255 $one -odb missing_folder/results.db
+[ ! -e missing_folder ] || fail "database_unopenable: the folder was made"
 
 # Variants without an alternative identifier (as in many BGEN files): in a
 # blank-separated file the empty cell is written NA, so that every row has as
@@ -43,5 +49,13 @@ run_case no_clobber_database 0 $one -odb existing.db -no_clobber -log run.log
 PREPARE='echo keep > results.db'
 run_case bad_table_name 255 $one -odb results.db -table_name bad-name
 [ "$(cat results.db)" = keep ] || fail "results.db was changed"
+# A database that refuses the run says, after its own words, what to do.
+PREPARE="cp '$data/a.gen' '$data/a.sample' . && echo keep > results.db"
+run_case not_a_database 255 $one -odb results.db
+[ "$(cat results.db)" = keep ] || fail "not_a_database: results.db was changed"
+first_analysis="$one -odb results.db -table_name Results -analysis_name first -analysis_description plain"
+PREPARE="cp '$data/a.gen' '$data/a.sample' . && '$tamsel' $first_analysis >/dev/null"
+run_case table_name_taken 255 $one -odb results.db -table_name Results -analysis_name second
+run_case analysis_name_taken 255 $one -odb results.db -analysis_name first -analysis_description plain
 PREPARE=
 finish

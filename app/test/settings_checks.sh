@@ -15,4 +15,5 @@ run_case mpheno_twice 255 -data a.gen a.sample -bayesian 1 -method expected -mph
 run_case mpheno_without_bayesian 255 -data a.gen a.sample -frequentist 1 -method expected -mpheno q r
 run_case condition_on_dosage_first 255 -data a.gen a.sample $test -pheno p -condition_on dom rs1
 run_case log_unopenable 255 -log missing_folder/run.log -data a.gen a.sample -summary_stats_only
+run_case log_is_folder 255 -log . -data a.gen a.sample -summary_stats_only
 finish

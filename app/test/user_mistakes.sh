@@ -50,5 +50,8 @@ check plink_style_options '!! Error (OptionProcessingException): The following o
 --bfile: options take one dash, and there is no option -bfile; for --pheno write -pheno (options take one dash); for -cov_nams the nearest option is -cov_names.
 Run "tamsel_v1.0.0 -help" for usage information.' \
   --bfile study --pheno status -cov_nams age -frequentist 1 -method expected -data a.gen a.sample
+check double_dash_help '!! Error (OptionProcessingException): The following options were not recognised: --help.
+For --help write -help (options take one dash).
+Run "tamsel_v1.0.0 -help" for usage information.' --help
 
 finish

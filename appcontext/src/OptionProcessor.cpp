@@ -162,18 +162,30 @@ bool OptionProcessor::try_to_parse_positional_option(int, char** argv, int i) {
   return false;
 }
 
+bool OptionProcessor::is_request_name(std::string const& name) const {
+  return !name.empty() && (name == m_help_option_name || name == m_spec_option_name);
+}
+
 std::string OptionProcessor::find_near_option(std::string const& name) const {
   // Short names are near too many others to suggest one on a difference.
   std::size_t const limit = name.size() <= 3 ? 0 : (name.size() <= 5 ? 1 : 2);
   std::string nearest;
   std::size_t best = limit + 1;
+  auto const consider = [&](std::string const& candidate) {
+    std::size_t const distance = impl::edit_distance(name, candidate);
+    if (distance < best) {
+      best = distance;
+      nearest = candidate;
+    }
+  };
   for (auto const& entry : m_option_definitions) {
     if (!entry.second.is_hidden()) {
-      std::size_t const distance = impl::edit_distance(name, entry.first);
-      if (distance < best) {
-        best = distance;
-        nearest = entry.first;
-      }
+      consider(entry.first);
+    }
+  }
+  for (std::string const& request : {m_help_option_name, m_spec_option_name}) {
+    if (!request.empty()) {
+      consider(request);
     }
   }
   return nearest;
@@ -187,7 +199,9 @@ std::string OptionProcessor::advise_on_unknown_option(std::string const& argumen
   }
   bool const two_dashes = name_start > 1;
   std::string const one_dash = "-" + argument.substr(name_start);
-  if (two_dashes && check_if_option_is_defined(one_dash)) {
+  // The help and specification requests are names the command line takes
+  // too, though no option declares them.
+  if (two_dashes && (check_if_option_is_defined(one_dash) || is_request_name(one_dash))) {
     return "for " + argument + " write " + one_dash + " (options take one dash)";
   }
   std::string const nearest = find_near_option(one_dash);

@@ -119,7 +119,8 @@ TEST(OptionProcessorTest, command_lines_are_accepted_or_rejected_with_exact_mess
 }
 
 // Arguments that look like misspelt options get advice after the list: two
-// dashes where options take one, or the nearest visible option name. Stray
+// dashes where options take one, or the nearest visible option name (the
+// help and specification requests included). Stray
 // values, very short names and hidden options get none.
 TEST(OptionProcessorTest, unrecognised_options_get_advice_on_dashes_and_near_names) {
   std::string const unknown = "The following options were not recognised: ";
@@ -136,6 +137,11 @@ TEST(OptionProcessorTest, unrecognised_options_get_advice_on_dashes_and_near_nam
        unknown +
            "--one, 1, -lisst.\nFor --one write -one (options take one dash); for -lisst the nearest option is -list"},
       {{"-on", "--", "-secrets", "y"}, unknown + "-on, --, -secrets, y."},
+      // The help and specification requests are names too, though not options.
+      {{"--help"}, unknown + "--help.\nFor --help write -help (options take one dash)"},
+      {{"--spec", "-halp"},
+       unknown + "--spec, -halp.\nFor --spec write -spec (options take one dash); for -halp the "
+                 "nearest option is -help"},
   };
   for (Case const& c : cases) {
     appcontext::OptionProcessor options;

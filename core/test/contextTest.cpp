@@ -252,8 +252,8 @@ TEST(contextTest, LongColumnNamesNameThePhenotypesCovariatesAndMethod) {
       {{}, -1, "NULL", {1}, core::METHOD_ML, "age_frequentist_add_ml"},
   };
   for (Case const& c : cases) {
-    RunContext run(
-        {"-data", fixture("a.gen"), fixture("a.sample"), "-summary_stats_only", "-use_long_column_naming_scheme"});
+    RunContext run({"-data", fixture("a.gen"), fixture("a.sample"), "-frequentist", "1", "-method", "expected",
+                    "-pheno", "bmi", "-use_long_column_naming_scheme"});
     core::context& context = *run.context;
     context.phenotype_names = {"bmi", "height"};
     context.covariate_names = {"age", "sex"};

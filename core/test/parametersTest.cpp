@@ -118,8 +118,9 @@ TEST(parametersTest, option_values_fill_the_typed_fields) {
          EXPECT_EQ(p.covariate_columns, (std::vector<int>{-3}));
          EXPECT_FALSE(p.no_covariates);
        }},
-      {with_test({"-bayesian", "1", "-prior_add", "0", "2",          "0",   "0.3", "-prior_gen", "1",     "2",
-                  "3",         "4", "5",          "6", "-prior_cov", "0.5", "50",  "-t_prior",   "-t_df", "5"}),
+      {with_test({"-bayesian", "1",          "4",          "-cov_names", "age",      "-prior_add", "0", "2",
+                  "0",         "0.3",        "-prior_gen", "1",          "2",        "3",          "4", "5",
+                  "6",         "-prior_cov", "0.5",        "50",         "-t_prior", "-t_df",      "5"}),
        [](core::parameters const& p) {
          EXPECT_EQ(p.prior_add[0], 0);
          EXPECT_EQ(p.prior_add[1], 4);
@@ -132,7 +133,7 @@ TEST(parametersTest, option_values_fill_the_typed_fields) {
          EXPECT_TRUE(p.t_prior);
          EXPECT_EQ(p.t_df, 5);
        }},
-      {with_test({"-bayesian", "1", "-prior_cov", "0", "1000"}),
+      {with_test({"-bayesian", "1", "-prior_cov", "0", "1000", "-condition_on", "rs1"}),
        [](core::parameters const& p) {
          EXPECT_EQ(p.prior_cov, (std::vector<double>{0, 1000}));
        }},
@@ -260,8 +261,38 @@ TEST(parametersTest, fatal_settings_halt_with_status_255_and_no_clobber_with_0) 
     }
   }
   // an absent output under -no_clobber is fine
-  EXPECT_NO_THROW(
-      processed({"-data", "a", "b", "-summary_stats_only", "-o", "/nonexistent-folder/out.txt", "-no_clobber"}));
+  EXPECT_NO_THROW(processed({"-data", "a", "b", "-summary_stats_only", "-o", "no-such-output.txt", "-no_clobber"}));
+}
+
+// An output in a folder that is not there is refused as opening it would
+// refuse it, before anything is read; "-" is the standard output.
+TEST(parametersTest, outputs_need_their_folder) {
+  struct Case {
+    Strings output;
+    std::string message;  // "" when accepted
+  };
+  std::string const cannot = "\" cannot be opened for writing: ";
+  std::vector<Case> const cases = {
+      {{"-o", "/nonexistent-folder/out.txt"},
+       "The output file \"/nonexistent-folder/out.txt" + cannot + "the folder \"/nonexistent-folder\" does not exist."},
+      {{"-odb", "/nonexistent-folder/sub/out.db"},
+       "The output file \"/nonexistent-folder/sub/out.db" + cannot +
+           "the folder \"/nonexistent-folder/sub\" does not exist."},
+      {{"-odb", "/dev/null/out.db"}, "The output file \"/dev/null/out.db" + cannot + "\"/dev/null\" is not a folder."},
+      {{"-o", "-"}, ""},
+      {{"-odb", "out.db"}, ""}};
+  for (Case const& c : cases) {
+    Strings args = {"-data", "a", "b", "-summary_stats_only"};
+    args.insert(args.end(), c.output.begin(), c.output.end());
+    SCOPED_TRACE(testing::PrintToString(args));
+    try {
+      processed(args);
+      EXPECT_EQ(c.message, "");
+    } catch (genfile::ResourceNotOpenedError const& e) {
+      EXPECT_TRUE(e.is_output());
+      EXPECT_EQ(e.format_message(), c.message);
+    }
+  }
 }
 
 TEST(parametersTest, rejected_values_name_their_option) {
@@ -319,6 +350,89 @@ TEST(parametersTest, rejected_values_name_their_option) {
     }
   }
   EXPECT_THROW(processed(with_test({"-condition_on", "chr=1"})), genfile::BadArgumentError);
+}
+
+// Every option is refused where the run as configured would not read it,
+// naming what it needs, and accepted where the run reads it.
+TEST(parametersTest, options_the_run_would_not_use_are_refused) {
+  Strings const bayesian = {"-data", "a", "b", "-bayesian", "1", "-pheno", "p", "-method"};
+  auto const with_bayesian = [&bayesian](std::string const& method, Strings extra) {
+    Strings args = bayesian;
+    args.push_back(method);
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  };
+  Strings const summary = {"-data", "a", "b", "-summary_stats_only"};
+  auto const with_summary = [&summary](Strings extra) {
+    Strings args = summary;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  };
+  std::string const covariates = "covariates (-cov_names, -cov_all, -cov_all_discrete or -cov_all_continuous)";
+  std::string const fits = "-frequentist, or -bayesian with -method ml or newml";
+  std::string const newml_priors = "a -method other than newml (which takes -prior_sd and -prior_mean)";
+  struct Case {
+    Strings args;
+    std::string option;
+    std::string needs;  // "" when the option is used
+  };
+  std::vector<Case> const cases = {
+      {with_summary({"-method", "ml"}), "-method",
+       "-frequentist or -bayesian (without a test, only threshold and expected change the summary statistics)"},
+      {with_summary({"-method", "threshold", "-call_thresh", "0.8"}), "-method", ""},
+      {with_summary({"-method", "expected"}), "-method", ""},
+      {with_bayesian("newml", {"-t_prior"}), "-t_prior", newml_priors},
+      {with_bayesian("newml", {"-prior_add", "0", "1", "0", "1"}), "-prior_add", newml_priors},
+      {with_bayesian("ml", {"-t_df", "4"}), "-t_df", "-t_prior"},
+      {with_bayesian("ml", {"-t_prior", "-t_df", "4"}), "-t_df", ""},
+      {with_bayesian("ml", {"-prior_dom", "0", "1", "0", "1"}), "-prior_dom", "-bayesian 2 (dom)"},
+      {with_bayesian("ml", {"-bayesian", "2", "-prior_dom", "0", "1", "0", "1"}), "-prior_dom", ""},
+      {with_bayesian("ml", {"-prior_gen", "0", "1", "0", "1", "0", "1"}), "-prior_gen", "-bayesian 4 (gen)"},
+      {with_bayesian("ml", {"-prior_cov", "0", "10"}), "-prior_cov", covariates},
+      {with_bayesian("newml", {"-prior_cov", "0", "10", "-cov_names", "age"}), "-prior_cov", ""},
+      // The dosages of -condition_on are covariates.
+      {with_bayesian("ml", {"-prior_cov", "0", "10", "-condition_on", "rs1"}), "-prior_cov", ""},
+      {with_test({"-use_raw_covariates", "-condition_on", "rs1"}), "-use_raw_covariates", ""},
+      {with_bayesian("expected", {"-prior_qt_V_q", "1"}), "-prior_qt_V_q", "-bayesian 4 (gen)"},
+      {with_bayesian("expected", {"-prior_qt_mean_q", "0"}), "-prior_qt_mean_q", "-bayesian 4 (gen)"},
+      {with_bayesian("expected", {"-bayesian", "4", "-prior_qt_mean_q", "0"}), "-prior_qt_mean_q", ""},
+      {with_bayesian("newml", {"-prior_qt_mean_b", "0"}), "-prior_qt_mean_b", "a -method other than newml"},
+      {with_bayesian("newml", {"-prior_qt_a", "1"}), "-prior_qt_a", "a -method other than newml"},
+      {with_bayesian("newml", {"-mean_bf", "1"}), "-mean_bf", "a -method other than newml"},
+      {with_bayesian("score", {"-max_iterations", "5"}), "-max_iterations", fits},
+      {with_bayesian("ml", {"-max_iterations", "5"}), "-max_iterations", ""},
+      {with_test({"-max_iterations", "5"}, "score"), "-max_iterations", ""},
+      {with_bayesian("expected", {"-tolerance", "0.01"}), "-tolerance", fits},
+      {with_bayesian("score", {"-tolerance", "0.01"}), "-tolerance", fits},
+      {with_test({"-tolerance", "0.01"}, "expected"), "-tolerance", ""},
+      {with_bayesian("score", {"-info_limit", "0.5"}), "-info_limit", "-frequentist with -method score"},
+      {with_test({"-info_limit", "0.5"}, "score"), "-info_limit", ""},
+      {with_test({"-total_prob_limit", "0.5"}, "newml"), "-total_prob_limit",
+       "a -method other than newml, or -summary_stats_only"},
+      {with_summary({"-total_prob_limit", "0.5"}), "-total_prob_limit", ""},
+      {with_test({"-hwe"}, "newml"), "-hwe", "a -method other than newml, or -summary_stats_only"},
+      {with_summary({"-hwe"}), "-hwe", ""},
+      {with_test({"-singular_value_limit", "0.1"}, "newml"), "-singular_value_limit", "a -method other than newml"},
+      {with_test({"-use_raw_phenotypes"}, "newml"), "-use_raw_phenotypes",
+       "a continuous phenotype (type P), which -method newml does not take"},
+      {with_test({"-quantile_normalise_phenotypes"}, "newml"), "-quantile_normalise_phenotypes",
+       "a continuous phenotype (type P), which -method newml does not take"},
+      {with_summary({"-use_long_column_naming_scheme"}), "-use_long_column_naming_scheme", "-frequentist or -bayesian"},
+      {with_test({"-use_long_column_naming_scheme"}, "newml"), "-use_long_column_naming_scheme",
+       "a -method other than newml"},
+      {with_test({"-use_long_column_naming_scheme"}), "-use_long_column_naming_scheme", ""},
+      {with_test({"-minimum_predictor_count", "2"}, "newml"), "-minimum_predictor_count", ""}};
+  for (auto const& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    try {
+      processed(c.args);
+      EXPECT_EQ(c.needs, "") << "accepted";
+    } catch (appcontext::OptionProcessingException const& e) {
+      EXPECT_EQ(e.option(), c.option);
+      EXPECT_EQ(e.message(), "Option \"" + c.option + "\" has no effect unless the run uses " + c.needs +
+                                 "; remove it, or add what it needs");
+    }
+  }
 }
 
 TEST(parametersTest, the_results_sink_needs_an_output_option) {

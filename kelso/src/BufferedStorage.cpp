@@ -5,6 +5,18 @@
 #include "genfile/Error.hpp"
 
 namespace kelso {
+namespace impl {
+namespace {
+// The tests name every column of a run before its first block of rows is
+// written; a column after that is the program's fault, not the input's.
+std::string late_column(std::string const& name) {
+  return "the result column \"" + name +
+         "\" came after the first rows were written, when the columns are fixed; this is a fault of tamsel: please "
+         "report it with the command line that shows it";
+}
+}  // namespace
+}  // namespace impl
+
 BufferedStorage::BufferedStorage(std::string const& class_name, std::size_t block_size)
     : m_class_name(class_name), m_block_size(block_size), m_columns_fixed(false) {
   assert(block_size > 0);
@@ -17,7 +29,8 @@ void BufferedStorage::add_variable(std::string const& name) {
     return;
   }
   if (m_columns_fixed) {
-    throw genfile::BadArgumentError(m_class_name + "::add_variable()", "variable=\"" + name + "\"", "");
+    throw genfile::BadArgumentError(m_class_name + "::add_variable()", "variable=\"" + name + "\"",
+                                    impl::late_column(name));
   }
   register_variable(name);
 }
@@ -39,7 +52,8 @@ void BufferedStorage::store_per_variant_data(genfile::SNPIdentifyingData2 const&
   if (where != m_variable_indices.end()) {
     column = where->second;
   } else if (m_columns_fixed) {
-    throw genfile::BadArgumentError(m_class_name + "::store_per_variant_data()", "variable=\"" + variable + "\"", "");
+    throw genfile::BadArgumentError(m_class_name + "::store_per_variant_data()", "variable=\"" + variable + "\"",
+                                    impl::late_column(variable));
   } else {
     column = register_variable(variable);
   }

@@ -342,7 +342,10 @@ TEST_F(FlatFileOutputterTest, a_new_column_after_the_first_block_is_refused) {
     } catch (genfile::BadArgumentError const& e) {
       EXPECT_EQ(e.function(), "kelso::FlatFileOutputter::store_per_variant_data()");
       EXPECT_EQ(e.arguments(), "variable=\"y\"");
-      EXPECT_EQ(e.message(), "");
+      // The message says what happened and what to do, after the function.
+      EXPECT_EQ(e.message(),
+                "the result column \"y\" came after the first rows were written, when the columns are fixed; this is "
+                "a fault of tamsel: please report it with the command line that shows it");
     }
     try {
       outputter.add_variable("z");
@@ -350,6 +353,7 @@ TEST_F(FlatFileOutputterTest, a_new_column_after_the_first_block_is_refused) {
     } catch (genfile::BadArgumentError const& e) {
       EXPECT_EQ(e.function(), "kelso::FlatFileOutputter::add_variable()");
       EXPECT_EQ(e.arguments(), "variable=\"z\"");
+      EXPECT_NE(e.message().find("column \"z\" came after the first rows"), std::string::npos);
     }
     // A known name is still accepted.
     EXPECT_NO_THROW(outputter.add_variable("x"));

@@ -121,8 +121,10 @@ private:
   // options take one, or a name near that of a visible option.
   void process_unknown_options() const;
   std::string advise_on_unknown_option(std::string const& argument) const;
-  // The visible option nearest to name within a few letters' difference,
-  // or "" when none is that near.
+  // True for the names of the help and specification requests.
+  bool is_request_name(std::string const& name) const;
+  // The visible option (or request name) nearest to name within a few
+  // letters' difference, or "" when none is that near.
   std::string find_near_option(std::string const& name) const;
   void check_required_options_are_supplied() const;
   void check_mutually_exclusive_options_are_not_supplied() const;

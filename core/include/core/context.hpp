@@ -181,6 +181,10 @@ public:
   // risk model 6 (het+hom) for every method but newml. Returns 1 when the run
   // may go on, 0 after writing why it may not.
   int check_options();
+  // Refuses an option that the sample data leave without effect (a setting
+  // of continuous phenotypes when the phenotype is binary, and the like):
+  // throws appcontext::OptionProcessingException naming the option.
+  void check_options_take_effect_on_data() const;
   // n followed by its ordinal suffix, as the sample-table messages use it:
   // 1st, 2nd, 3rd, 0th, and "th " (with a blank) for 4 to 20.
   std::string format_count(std::uint64_t n) const;

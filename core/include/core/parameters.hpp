@@ -46,7 +46,9 @@ public:
   // appcontext::HaltProgramWithReturnCode with -1 for a fatal setting (odd
   // -data count, unopenable log, invalid method, no test, bad phenotypes,
   // misplaced dosage word) and with 0 when -no_clobber finds the output
-  // present; a bad -condition_on variant raises genfile::BadArgumentError.
+  // present; a bad -condition_on variant raises genfile::BadArgumentError;
+  // an -o or -odb file in a folder that does not exist raises
+  // genfile::ResourceNotOpenedError.
   // With "-o -" the screen stream of `tee` becomes the standard error, so
   // that the standard output carries the results only.
   void process_options(int argc, char** argv);
@@ -62,7 +64,9 @@ public:
   // OptionProcessingException when neither was given,
   // OptionValueInvalidException for a bad -table_name, the halt
   // request with 0 under -no_clobber when the output exists, and whatever
-  // creating the outputter raises.
+  // creating the outputter raises; a table or analysis name that the
+  // database already holds (genfile::BadArgumentError) gets a hint naming
+  // the options that choose another.
   kelso::Storage::UniquePtr get_results_sink();
 
   appcontext::OptionProcessor& options() { return m_options; }
@@ -167,6 +171,12 @@ private:
   void check_outputs_are_not_inputs() const;
   void check_value_ranges() const;
   void check_options_take_effect();
+  // Why no file named `filename` can be created: its folder does not exist,
+  // or is not a folder; "" when the folder is there.
+  static std::string describe_missing_folder(std::string const& filename);
+  // Throws genfile::ResourceNotOpenedError (an output) naming the -o or
+  // -odb file whose folder is missing, as opening it would.
+  void check_output_folders() const;
   // Writes the refusal and throws the halt request with 0 when -no_clobber was
   // given and an entry named `filename` exists.
   void check_no_clobber(std::string const& filename);

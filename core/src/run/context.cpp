@@ -211,6 +211,7 @@ void context::unsafe_process() {
     // The reason has been written; the run ends as a failed run.
     halt();
   }
+  check_options_take_effect_on_data();
 
   std::size_t const C = params.data.size();
   number_of_snps = m_genotype_sources[0]->total_number_of_snps();

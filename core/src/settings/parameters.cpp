@@ -1,7 +1,10 @@
 #include "core/parameters.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -114,6 +117,7 @@ void parameters::process_options(int argc, char** argv) {
     }
   }
   open_log_file();
+  check_output_folders();
   set_data_files();
 
   missing_code = m_options.get_value("-missing_code");
@@ -198,9 +202,23 @@ void parameters::open_log_file() {
     return;
   }
   std::string const filename = m_options.get_value("-log");
-  std::unique_ptr<std::ofstream> log(new std::ofstream(filename.c_str(), std::ios::out | std::ios::trunc));
-  if (!log->is_open()) {
-    fail("ERROR : could not open the log file \"" + filename + "\".");
+  std::string reason = describe_missing_folder(filename);
+  std::unique_ptr<std::ofstream> log;
+  if (reason.empty()) {
+    errno = 0;
+    log.reset(new std::ofstream(filename.c_str(), std::ios::out | std::ios::trunc));
+    if (!log->is_open()) {
+      reason = errno == 0 ? "" : std::strerror(errno);
+    }
+  }
+  if (!log || !log->is_open()) {
+    // The reason goes on a line of its own, after the line that scripts
+    // know.
+    if (!reason.empty()) {
+      reason[0] = char(std::toupper(static_cast<unsigned char>(reason[0])));
+      reason = "\n        " + reason + ".";
+    }
+    fail("ERROR : could not open the log file \"" + filename + "\"." + reason);
   }
   errors.add_stream("log", *log);
   tee.add_stream("log", std::move(log));

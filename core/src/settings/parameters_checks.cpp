@@ -1,12 +1,13 @@
 // Checks of the command line as a whole, made while the options are
 // processed and before anything is opened for writing: outputs that would
-// overwrite an input, values outside their option's range, and options that
-// the run as configured would not use.
+// overwrite an input or whose folder is missing, values outside their
+// option's range, and options that the run as configured would not use.
 #include "core/parameters.hpp"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -14,6 +15,8 @@
 
 #include <boost/filesystem.hpp>
 
+#include "core/RiskModel.hpp"
+#include "genfile/Error.hpp"
 #include "genfile/sources/SNPDataSource.hpp"
 #include "genfile/string_utils/string_utils.hpp"
 #include "genfile/values/Chromosome.hpp"
@@ -162,8 +165,10 @@ char const* const non_negative_priors[] = {"-prior_qt_a", "-prior_qt_b"};
 // What the run as configured makes of an option: the options below take
 // effect only in the runs that `takes_effect` accepts. Giving one in any
 // other run is refused (or, for an option that changes only what is
-// traced, warned about), naming what it needs. Options become live here as
-// the tests that read them are built.
+// traced, warned about), naming what it needs. An option may have several
+// rows; the first that the run fails names what is missing. Options that
+// take effect only with some sample data (the phenotype's type, continuous
+// covariates) are refused by the run driver once the sample files are read.
 struct OptionUse {
   char const* option;
   bool (*takes_effect)(parameters const&);
@@ -171,14 +176,29 @@ struct OptionUse {
   bool refuse;
 };
 
+bool with_tests(parameters const& p) {
+  return !p.frequentist.empty() || !p.bayesian.empty();
+}
 bool with_newml(parameters const& p) {
   return p.method == METHOD_NEWML;
+}
+// Method newml tests with its own component; a run without tests (summary
+// statistics only) takes the classical one whatever the method.
+bool with_newml_tests(parameters const& p) {
+  return p.method == METHOD_NEWML && with_tests(p);
+}
+bool without_newml_tests(parameters const& p) {
+  return !with_newml_tests(p);
 }
 bool with_bayesian(parameters const& p) {
   return !p.bayesian.empty();
 }
 bool with_newml_bayesian(parameters const& p) {
   return p.method == METHOD_NEWML && !p.bayesian.empty();
+}
+template <int model>
+bool with_bayesian_model(parameters const& p) {
+  return std::find(p.bayesian.begin(), p.bayesian.end(), model) != p.bayesian.end();
 }
 // The test of several phenotypes (-mpheno) has priors of its own and a
 // fixed sample limit.
@@ -188,17 +208,22 @@ bool with_single_phenotype_bayesian(parameters const& p) {
 bool with_mpheno_bayesian(parameters const& p) {
   return !p.bayesian.empty() && !p.mpheno.empty();
 }
-bool with_tests(parameters const& p) {
-  return !p.frequentist.empty() || !p.bayesian.empty();
-}
 bool with_single_phenotype_tests(parameters const& p) {
   return with_tests(p) && p.mpheno.empty();
 }
 bool with_iterative_fit(parameters const& p) {
   return p.method == METHOD_ML || p.method == METHOD_EM || p.method == METHOD_NEWML || p.method == METHOD_SCORE;
 }
-bool with_score(parameters const& p) {
-  return p.method == METHOD_SCORE;
+// The fits that iterate to the tolerance or take a likelihood-ratio
+// p-value against it: every frequentist test, and the Bayesian ones of
+// methods ml and newml (the Bayes factors of threshold, expected and score
+// come from fits of a fixed precision).
+bool with_tolerance(parameters const& p) {
+  return with_tests(p) && (!p.frequentist.empty() || p.method == METHOD_ML || p.method == METHOD_NEWML);
+}
+// Only the frequentist score test weighs the information measure.
+bool with_frequentist_score(parameters const& p) {
+  return p.method == METHOD_SCORE && !p.frequentist.empty();
 }
 bool with_threshold(parameters const& p) {
   return p.method == METHOD_THRESHOLD;
@@ -206,11 +231,20 @@ bool with_threshold(parameters const& p) {
 bool without_threshold(parameters const& p) {
   return p.method != METHOD_THRESHOLD;
 }
+// Without a test the method changes only how genotypes are counted: the
+// calls of threshold, the renormalised probabilities of expected.
+bool with_method_in_use(parameters const& p) {
+  return with_tests(p) || p.method == METHOD_THRESHOLD || p.method == METHOD_EXPECTED;
+}
+// The dosages of -condition_on are covariates too.
 bool with_covariates(parameters const& p) {
-  return !p.no_covariates;
+  return !p.no_covariates || !p.condition_on.empty();
 }
 bool with_normalised_phenotypes(parameters const& p) {
   return with_tests(p) && !p.flags.at("use_raw_phenotypes");
+}
+bool with_t_prior(parameters const& p) {
+  return p.t_prior;
 }
 bool with_database(parameters const& p) {
   return p.options().check_if_option_was_supplied("-odb");
@@ -222,47 +256,89 @@ bool without_expected(parameters const& p) {
   return p.method != METHOD_EXPECTED;
 }
 
+char const* const newml_tests = "-method newml with -frequentist or -bayesian";
+char const* const not_newml = "a -method other than newml";
+char const* const not_newml_priors = "a -method other than newml (which takes -prior_sd and -prior_mean)";
+char const* const not_newml_or_summary = "a -method other than newml, or -summary_stats_only";
+char const* const single_bayesian = "-bayesian with -pheno";
+char const* const covariates = "covariates (-cov_names, -cov_all, -cov_all_discrete or -cov_all_continuous)";
+char const* const continuous_phenotype = "a continuous phenotype (type P), which -method newml does not take";
+
 OptionUse const option_uses[] = {
+    {"-method", &with_method_in_use,
+     "-frequentist or -bayesian (without a test, only threshold and expected change the summary statistics)", true},
     {"-stratify_on", &with_newml, "-method newml", true},
     {"-interaction", &with_newml, "-method newml", true},
-    {"-full_parameter_estimates", &with_newml, "-method newml", true},
-    {"-minimum_predictor_count", &with_newml, "-method newml", true},
-    {"-haploid_genotype_coding", &with_newml, "-method newml", true},
     {"-sex_column", &with_newml, "-method newml", true},
-    {"-baseline_phenotype", &with_newml, "-method newml", true},
-    {"-debug", &with_newml, "-method newml", false},
+    {"-full_parameter_estimates", &with_newml_tests, newml_tests, true},
+    {"-minimum_predictor_count", &with_newml_tests, newml_tests, true},
+    {"-haploid_genotype_coding", &with_newml_tests, newml_tests, true},
+    {"-baseline_phenotype", &with_newml_tests, newml_tests, true},
+    {"-debug", &with_newml_tests, newml_tests, false},
     {"-prior_sd", &with_newml_bayesian, "-method newml with -bayesian", true},
     {"-prior_mean", &with_newml_bayesian, "-method newml with -bayesian", true},
-    {"-t_prior", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
-    {"-t_df", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
-    {"-prior_add", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
-    {"-prior_dom", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
-    {"-prior_rec", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
-    {"-prior_het", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
-    {"-prior_gen", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
-    {"-prior_cov", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-t_prior", &with_single_phenotype_bayesian, single_bayesian, true},
+    {"-t_prior", &without_newml_tests, not_newml_priors, true},
+    {"-t_df", &with_single_phenotype_bayesian, single_bayesian, true},
+    {"-t_df", &without_newml_tests, not_newml_priors, true},
+    {"-t_df", &with_t_prior, "-t_prior", true},
+    {"-prior_add", &with_single_phenotype_bayesian, single_bayesian, true},
+    {"-prior_add", &without_newml_tests, not_newml_priors, true},
+    {"-prior_add", &with_bayesian_model<RISK_MODEL_ADDITIVE>, "-bayesian 1 (add)", true},
+    {"-prior_dom", &with_single_phenotype_bayesian, single_bayesian, true},
+    {"-prior_dom", &without_newml_tests, not_newml_priors, true},
+    {"-prior_dom", &with_bayesian_model<RISK_MODEL_DOMINANT>, "-bayesian 2 (dom)", true},
+    {"-prior_rec", &with_single_phenotype_bayesian, single_bayesian, true},
+    {"-prior_rec", &without_newml_tests, not_newml_priors, true},
+    {"-prior_rec", &with_bayesian_model<RISK_MODEL_RECESSIVE>, "-bayesian 3 (rec)", true},
+    {"-prior_gen", &with_single_phenotype_bayesian, single_bayesian, true},
+    {"-prior_gen", &without_newml_tests, not_newml_priors, true},
+    {"-prior_gen", &with_bayesian_model<RISK_MODEL_GENERAL>, "-bayesian 4 (gen)", true},
+    {"-prior_het", &with_single_phenotype_bayesian, single_bayesian, true},
+    {"-prior_het", &without_newml_tests, not_newml_priors, true},
+    {"-prior_het", &with_bayesian_model<RISK_MODEL_HETEROZYGOTE>, "-bayesian 5 (het)", true},
+    // Covariate effects are the only ones this prior describes, in the
+    // classical Bayesian tests and in those of method newml alike.
+    {"-prior_cov", &with_single_phenotype_bayesian, single_bayesian, true},
+    {"-prior_cov", &with_covariates, covariates, true},
     {"-prior_qt_mean_b", &with_bayesian, "-bayesian", true},
+    {"-prior_qt_mean_b", &without_newml_tests, not_newml, true},
     {"-prior_qt_mean_q", &with_bayesian, "-bayesian", true},
+    {"-prior_qt_mean_q", &without_newml_tests, not_newml, true},
+    {"-prior_qt_mean_q", &with_bayesian_model<RISK_MODEL_GENERAL>, "-bayesian 4 (gen)", true},
     {"-prior_qt_V_b", &with_bayesian, "-bayesian", true},
+    {"-prior_qt_V_b", &without_newml_tests, not_newml, true},
     {"-prior_qt_V_q", &with_bayesian, "-bayesian", true},
-    {"-prior_qt_a", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
-    {"-prior_qt_b", &with_single_phenotype_bayesian, "-bayesian with -pheno", true},
+    {"-prior_qt_V_q", &without_newml_tests, not_newml, true},
+    {"-prior_qt_V_q", &with_bayesian_model<RISK_MODEL_GENERAL>, "-bayesian 4 (gen)", true},
+    {"-prior_qt_a", &with_single_phenotype_bayesian, single_bayesian, true},
+    {"-prior_qt_a", &without_newml_tests, not_newml, true},
+    {"-prior_qt_b", &with_single_phenotype_bayesian, single_bayesian, true},
+    {"-prior_qt_b", &without_newml_tests, not_newml, true},
     {"-prior_mqt_c", &with_mpheno_bayesian, "-bayesian with -mpheno", true},
     {"-prior_mqt_Q", &with_mpheno_bayesian, "-bayesian with -mpheno", true},
+    {"-mean_bf", &without_newml_tests, not_newml, true},
     {"-max_iterations", &with_iterative_fit, "-method ml, em, score or newml", true},
-    {"-info_limit", &with_score, "-method score", true},
+    {"-max_iterations", &with_tolerance, "-frequentist, or -bayesian with -method ml or newml", true},
+    {"-info_limit", &with_frequentist_score, "-frequentist with -method score", true},
     {"-call_thresh", &with_threshold, "-method threshold", true},
     {"-total_prob_limit", &without_threshold, "a -method other than threshold", true},
+    {"-total_prob_limit", &without_newml_tests, not_newml_or_summary, true},
     {"-tolerance", &with_single_phenotype_tests, "-frequentist or -bayesian with -pheno", true},
+    {"-tolerance", &with_tolerance, "-frequentist, or -bayesian with -method ml or newml", true},
     {"-singular_value_limit", &with_tests, "-frequentist or -bayesian", true},
+    {"-singular_value_limit", &without_newml_tests, not_newml, true},
     {"-lower_sample_limit", &with_single_phenotype_tests, "-frequentist or -bayesian with -pheno", true},
+    {"-hwe", &without_newml_tests, not_newml_or_summary, true},
     {"-use_raw_phenotypes", &with_tests, "-frequentist or -bayesian", true},
+    {"-use_raw_phenotypes", &without_newml_tests, continuous_phenotype, true},
     {"-quantile_normalise_phenotypes", &with_normalised_phenotypes,
      "-frequentist or -bayesian without -use_raw_phenotypes", true},
-    {"-use_raw_covariates", &with_covariates,
-     "covariates (-cov_names, -cov_all, -cov_all_discrete or -cov_all_continuous)", true},
+    {"-quantile_normalise_phenotypes", &without_newml_tests, continuous_phenotype, true},
+    {"-use_raw_covariates", &with_covariates, covariates, true},
     {"-table_name", &with_database, "-odb", true},
-    {"-use_long_column_naming_scheme", &with_tests, "-frequentist or -bayesian", false},
+    {"-use_long_column_naming_scheme", &with_tests, "-frequentist or -bayesian", true},
+    {"-use_long_column_naming_scheme", &without_newml_tests, not_newml, true},
     {"-print_samples", &with_debugkw, "-debugkw", false},
     {"-renorm", &without_expected, "a -method other than expected (which renormalises already)", false},
 };
@@ -312,6 +388,31 @@ void parameters::check_outputs_are_not_inputs() const {
         "-log", {outputs[1].value},
         "Options \"-log\" and \"" + outputs[0].option + "\" name the same file \"" + outputs[1].value +
             "\"; the log would overwrite the results. Choose another file for one of them");
+  }
+}
+
+std::string parameters::describe_missing_folder(std::string const& filename) {
+  std::string const folder = boost::filesystem::path(filename).parent_path().string();
+  if (folder.empty()) {
+    return "";  // the current folder
+  }
+  struct stat status;
+  if (::stat(folder.c_str(), &status) == 0) {
+    return S_ISDIR(status.st_mode) ? "" : "\"" + folder + "\" is not a folder";
+  }
+  return errno == ENOTDIR ? "a part of the folder path \"" + folder + "\" is not a folder"
+                          : "the folder \"" + folder + "\" does not exist";
+}
+
+void parameters::check_output_folders() const {
+  for (char const* option : {"-o", "-odb"}) {
+    if (m_options.check_if_option_was_supplied(option)) {
+      std::string const filename = m_options.get_value(option);
+      std::string const reason = filename == "-" ? "" : describe_missing_folder(filename);
+      if (!reason.empty()) {
+        throw genfile::ResourceNotOpenedError(filename, genfile::ResourceNotOpenedError::eOutput, reason);
+      }
+    }
   }
 }
 

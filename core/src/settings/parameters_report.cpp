@@ -3,6 +3,7 @@
 #include "core/parameters.hpp"
 
 #include "appcontext/OptionProcessingException.hpp"
+#include "genfile/Error.hpp"
 #include "kelso/FlatFileOutputter.hpp"
 #include "kelso/FlatTableDBOutputter.hpp"
 
@@ -113,9 +114,22 @@ kelso::Storage::UniquePtr parameters::get_results_sink() {
           "Table name \"" + table_name +
               "\" may contain only the letters A-Z and a-z, the digits 0-9 and the underscore");
     }
-    return kelso::Storage::UniquePtr(new kelso::FlatTableDBOutputter(filename, m_options.get_value("-analysis_name"),
-                                                                     m_options.get_value("-analysis_description"),
-                                                                     m_options.get_values_as_map(1), table_name));
+    try {
+      return kelso::Storage::UniquePtr(new kelso::FlatTableDBOutputter(filename, m_options.get_value("-analysis_name"),
+                                                                       m_options.get_value("-analysis_description"),
+                                                                       m_options.get_values_as_map(1), table_name));
+    } catch (genfile::BadArgumentError& e) {
+      // The database refuses a name that an earlier analysis holds; the
+      // options that choose another are named here, where they are known.
+      if (e.arguments().compare(0, 11, "table_name=") == 0) {
+        e.add_hint("Name another results table with -table_name, or write to another database with -odb.");
+      } else if (e.arguments().compare(0, 14, "analysis_name=") == 0) {
+        e.add_hint(
+            "Give the analysis another name with -analysis_name (or another description with "
+            "-analysis_description), or write to another database with -odb.");
+      }
+      throw;
+    }
   }
   throw appcontext::OptionProcessingException("-o/-odb", "You must supply either -o or -odb.");
 }

@@ -25,7 +25,8 @@ public:
   BufferedStorage(std::string const& class_name, std::size_t block_size = 1000);
 
   // See kelso::Storage. The errors name class_name and the operation, with
-  // arguments variable="<name>" and an empty message.
+  // arguments variable="<name>" and a message that says the column came
+  // too late.
   void add_variable(std::string const& name) override;
   void create_new_variant(genfile::SNPIdentifyingData2 const& snp) override;
   void store_per_variant_data(genfile::SNPIdentifyingData2 const& snp, std::string const& variable,
