@@ -267,6 +267,38 @@ TEST(FromFileCohortIndividualSourceTest, MissingValueListDecidesWhatIsMissing) {
   EXPECT_THROW(read_text(text, "NA, -9"), genfile::UnexpectedMissingValueError);
 }
 
+// -9, the missing code of PLINK files, refused in a binary phenotype: the
+// error advises the missing-value list that would make it missing; other
+// refused values, and -9 as a number elsewhere, get no such advice.
+TEST(FromFileCohortIndividualSourceTest, BinaryMinusNineIsRefusedWithTheMissingCodeAdvice) {
+  struct Case {
+    std::string text;
+    std::string missing;
+    std::string hint;
+  };
+  std::vector<Case> const cases = {
+      {"ID_1 p\n0 B\ns1 -9\n", "NA",
+       "If -9 marks a missing value (as in PLINK files), -missing_code NA,-9 makes it missing."},
+      {"ID_1 p\n0 B\ns1 -9\n", " NA , . ",
+       "If -9 marks a missing value (as in PLINK files), -missing_code NA,.,-9 makes it missing."},
+      {"ID_1 p\n0 B\ns1 -9\n", "",
+       "If -9 marks a missing value (as in PLINK files), -missing_code -9 makes it missing."},
+      {"ID_1 p\n0 B\ns1 2\n", "NA", ""},
+      {"ID_1 p\n0 B\ns1 -9.0\n", "NA", ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.text + " with missing values \"" + c.missing + "\"");
+    try {
+      read_text(c.text, c.missing);
+      ADD_FAILURE() << "no error";
+    } catch (genfile::MalformedInputError const& e) {
+      EXPECT_EQ(e.line(), 2);
+      EXPECT_EQ(e.column(), 1);
+      EXPECT_EQ(e.hint(), c.hint);
+    }
+  }
+}
+
 TEST(FromFileCohortIndividualSourceTest, ConvertersAcceptTheirValues) {
   struct Case {
     std::string choice;

@@ -177,9 +177,10 @@ public:
   // Warns when the samples of all cohorts together are fewer than
   // -lower_sample_limit (unless -summary_stats_only).
   void sanity_check_data() const;
-  // Checks the method, models and phenotype against each other, and refuses
-  // risk model 6 (het+hom) for every method but newml. Returns 1 when the run
-  // may go on, 0 after writing why it may not.
+  // Checks the method, models and phenotype against each other, refuses
+  // risk model 6 (het+hom) for every method but newml, and then the tested
+  // phenotypes' values (check_tested_phenotype_values). Returns 1 when the
+  // run may go on, 0 after writing why it may not.
   int check_options();
   // Refuses an option that the sample data leave without effect (a setting
   // of continuous phenotypes when the phenotype is binary, and the like):
@@ -208,6 +209,18 @@ public:
   void print_covariate_and_phenotype_summaries(
       genfile::CohortIndividualSource::ColumnSpec const& column_spec,
       std::vector<genfile::CrossCohortCovariateValueMapping*> const& value_mappings) const;
+  // Warns once for each continuous column the run uses (the phenotypes in
+  // use and the chosen covariates) that holds -9 while -missing_code does
+  // not make it missing: -9, the missing code of PLINK files, would enter
+  // the tests as a value. Reads the value mappings.
+  void warn_of_minus_nine_values() const;
+  // Refuses a run whose tests would compare nothing: a tested phenotype
+  // without a value among the included samples, or a binary one (or,
+  // under -method newml, a discrete one) with a single level among them.
+  // The included samples are those left after the sample exclusions with
+  // the phenotype and every chosen covariate present. Returns 1 to go on,
+  // 0 after writing why the run cannot.
+  int check_tested_phenotype_values() const;
 
   // Prepares the chunk buffer: records with one genotype matrix per cohort
   // and one entry per requested model, as many as -chunk or the variants of
@@ -281,6 +294,9 @@ private:
   // unwinding (appcontext::HaltProgramWithReturnCode(-1)); the caller has
   // written the reason.
   [[noreturn]] void halt() const;
+  // The phenotypes that the summaries show and the tests use: the -mpheno
+  // ones, else the -pheno one; none under -summary_stats_only.
+  std::vector<std::string> phenotypes_in_use() const;
   // The phenotype choice of read_sample_files for -pheno and for -mpheno.
   int choose_single_phenotype();
   int choose_multiple_phenotypes();

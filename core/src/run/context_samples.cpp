@@ -117,16 +117,22 @@ int context::read_sample_files() {
     }
   }
   std::vector<std::string> const names = column_spec.get_names();
+  // Either refusal of a -cov_names column lists those it can name.
+  std::string const available =
+      "        The covariate columns (of type C or D) are: " +
+      (covariate_names.empty() ? std::string("(none)") : genfile::string_utils::join(covariate_names, ", ")) + ".";
   for (std::string const& name : params.cov_names) {
     if (impl::index_of(names, name) < 0) {
       params.errors << "COMPUTER SAYS NO!!!!!! The covariate name \"" << name
-                    << "\" you have specified is not found in the sample files" << std::endl;
+                    << "\" you have specified is not found in the sample files" << std::endl
+                    << available << std::endl;
       return 0;
     }
     int const k = impl::index_of(covariate_names, name);
     if (k < 0) {
       params.errors << "COMPUTER SAYS NO!!!!!! The covariate name \"" << name
-                    << "\" you have specified is not listed as a covariate" << std::endl;
+                    << "\" you have specified is not listed as a covariate" << std::endl
+                    << available << std::endl;
       return 0;
     }
     if (!impl::contains(chosen, k + 1)) {
@@ -210,6 +216,7 @@ int context::read_sample_files() {
   }
 
   print_covariate_and_phenotype_summaries(column_spec, m_value_mappings);
+  warn_of_minus_nine_values();
 
   if (params.no_covariates) {
     number_of_covariates_and_phenotypes = 0;
@@ -365,6 +372,18 @@ int context::choose_multiple_phenotypes() {
   return impl::check_priors(params, required, positive, general);
 }
 
+std::vector<std::string> context::phenotypes_in_use() const {
+  std::vector<std::string> result;
+  if (!flag("summary_stats_only")) {
+    if (option_supplied("-mpheno")) {
+      result = params.mpheno;
+    } else if (params.pheno != "NULL") {
+      result.push_back(params.pheno);
+    }
+  }
+  return result;
+}
+
 void context::print_covariate_and_phenotype_summaries(
     genfile::CohortIndividualSource::ColumnSpec const& column_spec,
     std::vector<genfile::CrossCohortCovariateValueMapping*> const& value_mappings) const {
@@ -419,16 +438,7 @@ void context::print_covariate_and_phenotype_summaries(
     params.tee << "  " << std::setw(int(W)) << name << " : " << summary_of(name) << std::endl;
   }
 
-  // The phenotypes in use: the -mpheno ones, else the -pheno one; none with
-  // -summary_stats_only or when no phenotype was named.
-  std::vector<std::string> phenotypes;
-  if (!flag("summary_stats_only")) {
-    if (option_supplied("-mpheno")) {
-      phenotypes = params.mpheno;
-    } else if (params.pheno != "NULL") {
-      phenotypes.push_back(params.pheno);
-    }
-  }
+  std::vector<std::string> const phenotypes = phenotypes_in_use();
   params.tee << "Phenotype summary :" << std::endl;
   if (phenotypes.empty()) {
     params.tee << "  (no phenotypes in use.)\n";

@@ -68,6 +68,9 @@ int context::check_options() {
       }
     }
   }
+  if (result == 1) {
+    result = check_tested_phenotype_values();
+  }
   if (params.debugkw) {
     params.tee << "...done" << std::endl;
   }

@@ -82,6 +82,13 @@ std::vector<std::string> FromFileCohortIndividualSource::parse_missing_values(st
   return string_utils::split_and_strip_discarding_empty_entries(missing_values, ",", " \t");
 }
 
+std::string FromFileCohortIndividualSource::minus_nine_advice(std::vector<std::string> const& missing_values) {
+  std::vector<std::string> codes = missing_values;
+  codes.push_back("-9");
+  return "If -9 marks a missing value (as in PLINK files), -missing_code " + string_utils::join(codes, ",") +
+         " makes it missing.";
+}
+
 double FromFileCohortIndividualSource::finite_double_from_string(std::string const& text) {
   double const result = string_utils::to_repr<double>(text);
   if (!std::isfinite(result)) {
@@ -292,10 +299,14 @@ void FromFileCohortIndividualSource::read_samples(std::istream& stream) {
         try {
           row[j] = m_get_entry_from_string(field, m_column_types[j]);
         } catch (string_utils::StringConversionError const&) {
-          throw MalformedInputError(m_filename,
+          MalformedInputError error(m_filename,
                                     "Column \"" + m_column_names[j] + "\" expects " +
                                         impl::expected_value(m_column_types[j]) + ", found \"" + field + "\"",
                                     int(line_number), int(j));
+          if (m_column_types[j] == eBinaryPhenotype && field == "-9") {
+            error.add_hint(minus_nine_advice(m_missing_values));
+          }
+          throw error;
         }
       }
     }

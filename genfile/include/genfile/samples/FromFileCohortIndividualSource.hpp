@@ -66,11 +66,18 @@ public:
   // CohortIndividualSource::find_samples_by_value.
   std::vector<std::size_t> find_samples_by_value(std::string const& column_name, Entry const& value) const;
 
-protected:
-  std::size_t get_number_of_comment_lines() const { return m_number_of_comment_lines; }
   // Splits a comma-separated list of missing-value texts, stripping blanks and
   // tabs and dropping empty pieces.
   static std::vector<std::string> parse_missing_values(std::string const& missing_values);
+  // -9 is the missing code of PLINK files, and those who make sample files
+  // from them often keep it. The advice for a column that holds -9 while it
+  // is not among missing_values: one sentence naming the -missing_code list
+  // (missing_values followed by -9) that makes it missing. A binary
+  // phenotype's -9 is refused with this advice as its hint.
+  static std::string minus_nine_advice(std::vector<std::string> const& missing_values);
+
+protected:
+  std::size_t get_number_of_comment_lines() const { return m_number_of_comment_lines; }
   // The real number a cell denotes. "nan" and "inf" are refused with
   // string_utils::StringConversionError like any non-number: a NaN cannot be
   // ordered among the levels and an infinity poisons every mean.
