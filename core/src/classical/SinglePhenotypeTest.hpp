@@ -266,6 +266,20 @@ private:
   void missing_data_posterior_terms(Matrix const& theta, int model, Matrix* score, Matrix* information);
   // X'y of the design of normal_1, kept from variant to variant.
   Eigen::VectorXd linear_outcome_products;
+  // The counted samples that take no row at the variant, as indices into
+  // sample_tables.counted (the rows of the covariate block), ascending.
+  std::vector<Eigen::Index> left_out_rows;
+  // Builds covariate_design.block from the covariates and phenotypes of the
+  // counted samples. Throws core::LimitExceededError when the covariate
+  // columns do not fit.
+  void build_covariate_block(PerSnpData const& snp);
+  // Whether the run's tests read the covariate columns from xmat rather
+  // than from design_columns: every test but the frequentist ones of
+  // methods threshold and expected.
+  bool covariates_read_from_xmat() const;
+  // Writes the covariate columns of the design into rows
+  // 1..number_of_samples of xmat, unless they are there already.
+  void write_covariates_into_xmat();
   // Whether every test of the run is a frequentist additive test of
   // expected dosages (without the trace), whose only use of a sample's
   // probabilities is its dosage P(AB) + 2 P(BB).
