@@ -180,9 +180,11 @@ protected:
   std::vector<std::string>& covariate_types;
 
   // Design: column 1 the intercept, then the covariate columns, then the
-  // genetic columns of the model being fitted; rows 1..number_of_samples.
-  // Only as wide as the designs of the run have needed (at most
-  // design_column_limit): its row stride is Ncols(), not the limit.
+  // genetic columns of the model being fitted; rows 1..number_of_samples
+  // (the single-phenotype test writes them only for the tests that read
+  // them here: see covariate_design). Only as wide as the designs of the
+  // run have needed (at most design_column_limit): its row stride is
+  // Ncols(), not the limit.
   Matrix xmat;
   // One column per tested phenotype; a binary phenotype as 1 case, 0 control.
   Matrix phenotype_matrix;
