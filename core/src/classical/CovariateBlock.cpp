@@ -68,25 +68,22 @@ CrossProductRounding CovariateBlock::cross_products_without(std::vector<Eigen::I
   if (left == 0) {
     return CrossProductRounding();
   }
-  // Each entry loses the terms of the rows left out, in their order; the
-  // entries carry the rounding of the block's sums and of the subtractions.
-  std::vector<double> x(static_cast<std::size_t>(p));
-  for (Eigen::Index const row : left_out) {
-    for (int j = 0; j < p; ++j) {
-      x[std::size_t(j)] = m_columns(row, j);
-    }
-    double const y = m_outcome(row);
-    for (int j = 0; j < p; ++j) {
-      double const xj = x[std::size_t(j)];
-      for (int k = 0; k <= j; ++k) {
-        (*gram)(j, k) -= xj * x[std::size_t(k)];
-      }
-      (*xty)(j) -= y * xj;
-    }
+  // The products of the rows left out are summed, and subtracted from the
+  // block's sums: each entry carries the rounding of both sums and of the
+  // subtraction.
+  Eigen::MatrixXd rows_left(left, p);
+  Eigen::VectorXd outcome_left(left);
+  for (Eigen::Index i = 0; i < left; ++i) {
+    rows_left.row(i) = m_columns.row(left_out[std::size_t(i)]);
+    outcome_left(i) = m_outcome(left_out[std::size_t(i)]);
   }
+  Eigen::MatrixXd products = Eigen::MatrixXd::Zero(p, p);
+  products.selfadjointView<Eigen::Lower>().rankUpdate(rows_left.transpose());
+  gram->triangularView<Eigen::Lower>() -= products;
   gram->triangularView<Eigen::StrictlyUpper>() = gram->transpose();
+  xty->noalias() -= rows_left.transpose() * outcome_left;
   CrossProductRounding rounding;
-  rounding.terms = double(rows() + left);
+  rounding.terms = double(rows() + left + 1);
   rounding.trace = m_gram.trace();
   return rounding;
 }
