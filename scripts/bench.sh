@@ -6,8 +6,19 @@
 #   adjusted for age and a three-level site, straight from a BGEN file
 #   (layout 2, 8-bit, zlib) to a results file, at 5,000 and at 50,000
 #   samples (2,000 variants each), against --glm;
+# - the same two regressions at 50,000 samples of 1,000 variants, where
+#   reading the sample file is a larger share of the run;
 # - -method newml -frequentist 1 on the binary phenotype with the same
-#   covariates, 5,000 samples, against the same --glm logistic run;
+#   covariates, 5,000 samples, against the same --glm logistic run, and
+#   again on data where every second variant leaves every sample uncertain
+#   (three probabilities above 0);
+# - genotype calls of the kind genotyping arrays give, made by PLINK 2's
+#   --dummy with 3% of the calls missing at every variant, with 14
+#   covariate columns (age, a three-level site, sex and ten principal
+#   components): logistic and linear regression and logistic regression
+#   without covariates on binary PED, 5,000 samples x 3,000 variants, and
+#   logistic regression on BGEN (exported by PLINK 2, 8 bits), 2,000
+#   samples x 40,000 variants, against --glm;
 # - reading: a summaries-only run over the 5,000 x 2,000 data in each
 #   format (BGEN, VCF with GP, VCF with GT, binary PED, dosage and GEN),
 #   against PLINK 2 reading the same file with --freq.
@@ -17,8 +28,18 @@
 # printed, with the load average before and after. The BGEN files are made
 # by the project's own generator with a fixed seed; PLINK 2 writes the other
 # formats from the 5,000-sample BGEN file (the VCF files are compressed with
-# bgzip, from the Debian package tabix). Everything is made once and kept in
-# the data folder for later runs.
+# bgzip, from the Debian package tabix), and makes the data with missing
+# calls from fixed seeds. Everything is made once and kept in the data
+# folder for later runs.
+#
+# Both programs fit the same model to the same samples: PLINK 2 reads the
+# BGEN files with ref-first, so that both count the second allele. Of a
+# binary PED file tamsel counts the allele of the sixth column of the .bim
+# file and PLINK 2 that of the fifth, so there their estimates have
+# opposite signs and the same sizes. Under logistic regression tamsel gives
+# the p-value of the likelihood-ratio test and PLINK 2 that of the Wald
+# test; tamsel reports linear effects of the phenotype in standard
+# deviations.
 #
 # Environment: BENCH_DIR (data and outputs, default build/bench),
 # BENCH_RUNS (repetitions, default 3), TAMSEL (a built tamsel binary; when
@@ -39,20 +60,27 @@ if [ -z "${TAMSEL:-}" ]; then
 fi
 mkdir -p "$dir"
 
-# make_bgen SAMPLES: the BGEN and sample files of that many samples.
+# make_bgen STEM SAMPLES VARIANTS [uncertain]: the BGEN and sample files
+# of that many samples and variants.
 make_bgen() {
-  local stem="$dir/data-${1}x${variants}"
+  local stem=$1
   if [ ! -s "$stem.bgen" ] || [ ! -s "$stem.sample" ]; then
     echo "Making $stem.bgen and $stem.sample ..."
     "${BENCH_GENERATOR:?BENCH_GENERATOR must name the data generator when TAMSEL is set}" \
-      "$1" "$variants" "$stem"
+      "$2" "$3" "$stem" ${4:+"$4"}
   fi
 }
-make_bgen 5000
-make_bgen 50000
 small="$dir/data-5000x${variants}"
 large="$dir/data-50000x${variants}"
+wide="$dir/data-50000x1000"
+uncertain="$dir/uncertain-5000x${variants}"
+make_bgen "$small" 5000 "$variants"
+make_bgen "$large" 50000 "$variants"
+make_bgen "$wide" 50000 1000
+make_bgen "$uncertain" 5000 "$variants" uncertain
 
+calls_bed="$dir/calls-5000x3000"
+calls_bgen="$dir/calls-2000x40000"
 have_plink=0
 if command -v plink2 > /dev/null; then
   have_plink=1
@@ -101,8 +129,60 @@ if command -v plink2 > /dev/null; then
       { $3 = $2; counted = $5; $5 = $6; $6 = counted; print }' "$dir/calls.traw" > "$small.dosage"
     rm "$dir/calls.traw" "$dir/calls.log"
   fi
+
+  # make_calls STEM SAMPLES VARIANTS SEED OUTPUT...: genotype calls with 3%
+  # missing at every variant, written by PLINK 2's OUTPUT options, and their
+  # samples' covariates and phenotypes drawn by PLINK 2 (14 normal draws
+  # per sample from the next seed): STEM.cov and STEM.pheno for PLINK 2
+  # (status coded 1 control, 2 case) and STEM.sample for tamsel. PLINK 2's
+  # own sample file of a BGEN export is kept as STEM-plink.sample.
+  make_calls() {
+    local stem=$1 samples=$2 calls=$3 seed=$4
+    shift 4
+    if [ -s "$stem.sample" ]; then
+      return
+    fi
+    echo "Making $stem with PLINK 2 ..."
+    plink2 --dummy "$samples" "$calls" 0.03 --seed "$seed" --threads 1 "$@" --out "$stem" > /dev/null
+    if [ -e "$stem.sample" ]; then
+      mv "$stem.sample" "$stem-plink.sample"
+    fi
+    plink2 --dummy "$samples" 1 pheno-ct=15 scalar-pheno --seed "$((seed + 1))" --threads 1 \
+      --out "$stem-draws" > /dev/null
+    # Draws 1 to 3: age, site, sex; 4 to 13: the components (standard
+    # deviation 0.1); 14 and 15: the noise of the phenotypes, which both
+    # depend on the covariates.
+    awk -v stem="$stem" 'BEGIN {
+        split("north centre south", sites, " ")
+        for (k = 1; k <= 10; ++k) {
+          names = names " PC" k
+        }
+        print "#IID age site sex" names > (stem ".cov")
+        print "#IID status level" > (stem ".pheno")
+        print "ID_1 ID_2 missing age site sex" names " status level" > (stem ".sample")
+        print "0 0 0 C D D C C C C C C C C C C B P" > (stem ".sample")
+      }
+      NR == 1 { next }
+      {
+        age = sprintf("%.1f", 50 + 10 * $3)
+        site = ($4 < -0.43) ? 1 : (($4 < 0.43) ? 2 : 3)
+        sex = ($5 > 0) ? 1 : 2
+        components = ""
+        for (k = 6; k <= 15; ++k) {
+          components = components " " sprintf("%.6g", 0.1 * $k)
+        }
+        liability = 0.04 * (age - 50) + 0.4 * (site == 3) - 0.3 * (sex == 1) + 2 * $6
+        status = (liability + $17 > 0) ? 1 : 0
+        print $1, age, sites[site], sex components > (stem ".cov")
+        print $1, status + 1, sprintf("%.4f", liability + $16) > (stem ".pheno")
+        print $1, $1, 0, age, sites[site], sex components, status, sprintf("%.4f", liability + $16) > (stem ".sample")
+      }' "$stem-draws.psam"
+    rm "$stem-draws".* "$stem.log"
+  }
+  make_calls "$calls_bed" 5000 3000 37 --make-bed
+  make_calls "$calls_bgen" 2000 40000 39 --export bgen-1.2 bits=8
 else
-  echo "plink2 is not installed (apt-get install plink2): timing tamsel alone, on BGEN only."
+  echo "plink2 is not installed (apt-get install plink2): timing tamsel alone, on the project's BGEN files only."
 fi
 
 # Best wall-clock time of the runs so far, per label, in seconds.
@@ -151,12 +231,36 @@ regressions() {
   done
 }
 
+# The regressions of tamsel and PLINK 2 on the data with missing calls,
+# adjusted for all 14 covariate columns.
+calls_regressions() {
+  local label=$1 data=$2 pheno=$3
+  shift 3
+  tamsel_run "$label" "$data" "${data%.*}.sample" -frequentist 1 -method expected -pheno "$pheno" -cov_all
+  plink_run "$label" "$@" --pheno "${data%.*}.pheno" --covar "${data%.*}.cov" --pheno-name "$pheno" \
+    --glm no-firth omit-ref hide-covar
+}
+
 uptime_before=$(uptime)
 for ((r = 1; r <= runs; ++r)); do
   echo "Run $r of $runs ..."
   regressions "$small" 5000
   regressions "$large" 50000
+  regressions "$wide" 50000x1000
   tamsel_run newml "$small.bgen" "$small.sample" -method newml -frequentist 1 -pheno status -cov_names age site
+  tamsel_run newml-uncertain "$uncertain.bgen" "$uncertain.sample" -method newml -frequentist 1 -pheno status \
+    -cov_names age site
+  plink_run status-uncertain --bgen "$uncertain.bgen" ref-first --sample "$uncertain.sample" \
+    --glm no-firth omit-ref hide-covar --pheno-name status --covar-name age site
+  if [ $have_plink = 1 ]; then
+    calls_regressions calls-status "$calls_bed.bed" status --bfile "$calls_bed"
+    calls_regressions calls-level "$calls_bed.bed" level --bfile "$calls_bed"
+    tamsel_run calls-no-covariates "$calls_bed.bed" "$calls_bed.sample" -frequentist 1 -method expected -pheno status
+    plink_run calls-no-covariates --bfile "$calls_bed" --pheno "$calls_bed.pheno" --pheno-name status \
+      --glm no-firth omit-ref allow-no-covars
+    calls_regressions calls-bgen-status "$calls_bgen.bgen" status \
+      --bgen "$calls_bgen.bgen" ref-first --sample "$calls_bgen-plink.sample"
+  fi
   tamsel_run read-bgen "$small.bgen" "$small.sample" -summary_stats_only
   plink_run read-bgen --bgen "$small.bgen" ref-first --sample "$small.sample" --freq
   if [ $have_plink = 1 ]; then
@@ -175,10 +279,10 @@ for ((r = 1; r <= runs; ++r)); do
 done
 
 echo
-echo "Best of $runs wall-clock times in seconds, ${variants} variants, one thread."
+echo "Best of $runs wall-clock times in seconds, one thread; ${variants} variants where the row names none."
 echo "Load before: ${uptime_before##*load}"
 echo "Load after:  $(uptime | sed 's/.*load//')"
-printf '%-44s %8s %8s %8s\n' "run" "tamsel" "PLINK 2" "ratio"
+printf '%-54s %8s %8s %8s\n' "run" "tamsel" "PLINK 2" "ratio"
 # row TITLE TAMSEL_LABEL [PLINK_LABEL]
 row() {
   local title=$1 mine=tamsel-$2 theirs=plink-${3:-$2}
@@ -186,17 +290,24 @@ row() {
     return
   fi
   if [ -n "${best[$theirs]:-}" ]; then
-    printf '%-44s %8s %8s %8s\n' "$title" "${best[$mine]}" "${best[$theirs]}" \
+    printf '%-54s %8s %8s %8s\n' "$title" "${best[$mine]}" "${best[$theirs]}" \
       "$(awk -v a="${best[$mine]}" -v b="${best[$theirs]}" 'BEGIN { printf "%.2f", a / b }')"
   else
-    printf '%-44s %8s %8s %8s\n' "$title" "${best[$mine]}" "-" "-"
+    printf '%-54s %8s %8s %8s\n' "$title" "${best[$mine]}" "-" "-"
   fi
 }
 row "logistic, BGEN, 5,000 samples" status-5000
 row "linear, BGEN, 5,000 samples" level-5000
 row "logistic, BGEN, 50,000 samples" status-50000
 row "linear, BGEN, 50,000 samples" level-50000
+row "logistic, BGEN, 50,000 samples x 1,000" status-50000x1000
+row "linear, BGEN, 50,000 samples x 1,000" level-50000x1000
 row "newml logistic vs --glm, 5,000 samples" newml status-5000
+row "newml vs --glm, 5,000, half the variants uncertain" newml-uncertain status-uncertain
+row "logistic, PED 5,000 x 3,000, missing calls, 14 cov." calls-status
+row "linear, PED 5,000 x 3,000, missing calls, 14 cov." calls-level
+row "logistic, PED 5,000 x 3,000, missing calls, no cov." calls-no-covariates
+row "logistic, BGEN 2,000 x 40,000, missing calls, 14 cov." calls-bgen-status
 row "summaries vs --freq, BGEN" read-bgen
 row "summaries vs --freq, VCF GP (bgzip)" read-vcf-gp
 row "summaries vs --freq, VCF GT (bgzip)" read-vcf-gt

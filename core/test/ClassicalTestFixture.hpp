@@ -31,6 +31,8 @@ struct ExposedTest : public core::SinglePhenotypeTest {
   explicit ExposedTest(core::context& context) : core::SinglePhenotypeTest(context) {}
   using core::SinglePhenotypeTest::design_dosages;
   using core::Tamsel2Base::beta_vector;
+  using core::Tamsel2Base::covariate_design;
+  using core::Tamsel2Base::design_columns;
   using core::Tamsel2Base::genetic_effect_matrix;
   using core::Tamsel2Base::genotype_matrix;
   using core::Tamsel2Base::number_of_samples;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -50,8 +51,8 @@ TEST(SinglePhenotypeTest, SamplesInDesignAndCounts) {
     }
     // Rows in sample order: intercept, covariate, phenotype, probabilities
     // (of an additive test of expected dosages only the dosages).
-    EXPECT_EQ(test.xmat(1, 1), 1.0);
-    EXPECT_EQ(test.xmat(1, 2), 1.0);
+    EXPECT_EQ(test.design_columns(0, 0), 1.0);
+    EXPECT_EQ(test.design_columns(0, 1), 1.0);
     EXPECT_EQ(test.phenotype_matrix(1, 1), 1.0);
     if (c.method == core::METHOD_EXPECTED) {
       ASSERT_TRUE(test.design_dosages.taken);
@@ -60,25 +61,129 @@ TEST(SinglePhenotypeTest, SamplesInDesignAndCounts) {
     } else {
       EXPECT_EQ(test.genotype_matrix(1, 2), 0.9);
     }
-    EXPECT_EQ(test.xmat(c.rows, 2), 5.0);
+    EXPECT_EQ(test.design_columns(c.rows - 1, 1), 5.0);
   }
 }
 
-// A copy of a covariate is dropped from designs of more than 10 samples.
+// A copy of a covariate is dropped from designs of more than 10 samples,
+// of one phenotype and of several.
 TEST(SinglePhenotypeTest, CollinearCovariateDropped) {
   for (int n : {10, 12}) {
     Cohort cohort;
+    std::vector<std::vector<double>> phenotypes;
     for (int i = 0; i < n; ++i) {
       double const z = (i * 7) % 5;
       cohort.push_back({{{1, 0, 0}}, 0.5 * i, {z, 2.0 * i, z}});
+      phenotypes.push_back({0.5 * i, double(i % 3)});
     }
-    ClassicalRun run({cohort}, "P", core::METHOD_EXPECTED, {1}, {{"C", 0}, {"C", 0}, {"C", 0}});
+    std::vector<Covariate> const covariates = {{"C", 0}, {"C", 0}, {"C", 0}};
+    ClassicalRun run({cohort}, "P", core::METHOD_EXPECTED, {1}, covariates);
     ExposedTest& test = run.test();
     test.create_matrices(run.record, 0);
     EXPECT_EQ(test.xmat_null_columns, n > 10 ? 3 : 4) << n;
+    ClassicalRun joint({cohort}, "P", core::METHOD_EXPECTED, {}, covariates, {1});
+    joint.test_jointly({phenotypes});
+    ExposedMultipleTest& multiple = joint.multiple_test();
+    multiple.create_matrices_mpheno(joint.record);
+    EXPECT_EQ(multiple.xmat_null_columns, n > 10 ? 3 : 4) << n;
     if (n > 10) {
       // The kept columns moved left: intercept, z, 2i.
-      EXPECT_EQ(test.xmat(3, 3), 4.0);
+      EXPECT_EQ(test.design_columns(2, 2), 4.0);
+      EXPECT_EQ(multiple.xmat(3, 3), 4.0);
+    }
+  }
+}
+
+// Variants at which some samples have no genotype: the design's covariate
+// columns, their cross products and the tests are those of the samples
+// that have one, whether none is left out, a few (whose terms the cross
+// products lose), the same few as at the variant before, many (summed
+// again), or the one sample without which two covariates are equal (the
+// second is dropped). Least squares is checked against an independent
+// solution (Eigen's QR); logistic regression against the run of a fresh
+// test on the same samples alone, to the bit.
+TEST(SinglePhenotypeTest, DesignsLeavingSamplesOutAreThoseOfTheirRows) {
+  int const N = 128;
+  Cohort cohort;
+  for (int i = 0; i < N; ++i) {
+    double const z = ((i * 11) % 13) / 3.0;
+    double const site = 1 + (i * 7) % 3;
+    double const w = (i == 5) ? 7.0 : z;
+    double const d = ((i * 37) % 101) / 50.0;
+    double const y = 0.4 * z + 0.3 * d + ((i * 17) % 23) / 7.0;
+    cohort.push_back({dosage_probabilities(d), y, {z, site, w}});
+  }
+  std::vector<Covariate> const covariates = {{"C", 0}, {"D", 3}, {"C", 0}};
+  std::vector<int> many;
+  for (int i = 0; i < 20; ++i) {
+    many.push_back(3 * i);
+  }
+  struct Variant {
+    std::vector<int> left_out;
+    int columns;  // intercept, z, two site indicators, w
+  } const variants[] = {{{}, 5}, {{3, 17, 40}, 5}, {{3, 17, 40}, 5}, {many, 5}, {{5}, 4}, {{}, 5}};
+
+  Cohort binary = cohort;
+  for (Sample& sample : binary) {
+    sample.phenotype = double(sample.phenotype > 3.2);
+  }
+  ClassicalRun linear({cohort}, "P", core::METHOD_EXPECTED, {1}, covariates);
+  ClassicalRun logistic({binary}, "B", core::METHOD_EXPECTED, {1}, covariates);
+  for (std::size_t v = 0; v < sizeof variants / sizeof variants[0]; ++v) {
+    Variant const& variant = variants[v];
+    std::vector<int> rows;
+    Cohort kept;
+    for (int i = 0; i < N; ++i) {
+      bool const left = std::find(variant.left_out.begin(), variant.left_out.end(), i) != variant.left_out.end();
+      for (ClassicalRun* run : {&linear, &logistic}) {
+        for (int g = 0; g < 3; ++g) {
+          run->record.genotype_probabilities[0](i, g) =
+              left ? NaN : cohort[std::size_t(i)].probabilities[std::size_t(g)];
+        }
+      }
+      if (!left) {
+        rows.push_back(i);
+        kept.push_back(binary[std::size_t(i)]);
+      }
+    }
+    Row const from_linear = linear.run();
+    int const n = int(rows.size()), p = variant.columns;
+    Eigen::MatrixXd X(n, 6);
+    Eigen::VectorXd Y(n);
+    for (int r = 0; r < n; ++r) {
+      Sample const& sample = cohort[std::size_t(rows[std::size_t(r)])];
+      double const site = sample.covariates[1];
+      X.row(r) << 1, sample.covariates[0], double(site == 1), double(site == 2), sample.covariates[2],
+          sample.probabilities[1] + 2 * sample.probabilities[2];
+      Y(r) = sample.phenotype;
+    }
+    if (p == 4) {
+      // Without w: the genetic column takes its place.
+      X.col(4) = X.col(5);
+      X.conservativeResize(n, 5);
+    }
+    ExposedTest& test = linear.test();
+    ASSERT_EQ(test.number_of_samples, n) << v;
+    ASSERT_EQ(test.xmat_null_columns, p) << v;
+    EXPECT_EQ(test.design_columns.topLeftCorner(n, p), X.leftCols(p)) << v;
+    Eigen::MatrixXd const XtX = X.leftCols(p).transpose() * X.leftCols(p);
+    Eigen::VectorXd const XtY = X.leftCols(p).transpose() * Y;
+    EXPECT_LT((test.covariate_design.cross_product - XtX).cwiseAbs().maxCoeff(), 1e-12 * XtX.maxCoeff()) << v;
+    EXPECT_LT((test.covariate_design.outcome_products - XtY).cwiseAbs().maxCoeff(), 1e-12 * XtY.cwiseAbs().maxCoeff())
+        << v;
+    Eigen::VectorXd const beta = X.colPivHouseholderQr().solve(Y);
+    double const rss = (Y - X * beta).squaredNorm();
+    double const se = std::sqrt((X.transpose() * X).inverse()(p, p) * rss / (n - p - 1));
+    EXPECT_NEAR(find(from_linear, "frequentist_add_beta_1").as<double>(), beta(p), 1e-10) << v;
+    EXPECT_NEAR(find(from_linear, "frequentist_add_se_1").as<double>(), se, 1e-10) << v;
+
+    Row const from_logistic = logistic.run();
+    ClassicalRun alone({kept}, "B", core::METHOD_EXPECTED, {1}, covariates);
+    Row const from_alone = alone.run();
+    for (char const* column : {"frequentist_add_pvalue", "frequentist_add_beta_1", "frequentist_add_se_1"}) {
+      double const a = find(from_logistic, column).as<double>(), b = find(from_alone, column).as<double>();
+      EXPECT_TRUE(std::isfinite(a)) << v << " " << column;
+      EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << v << " " << column << " " << a << " " << b;
     }
   }
 }

@@ -4,9 +4,12 @@
 // covariates age (continuous) and site (three levels). The same arguments
 // always give the same files.
 //
-//   make_association_data SAMPLES VARIANTS STEM
+//   make_association_data SAMPLES VARIANTS STEM [uncertain]
 //
-// writes STEM.bgen and STEM.sample.
+// writes STEM.bgen and STEM.sample. With "uncertain", every second variant
+// (the second, fourth, ...) gives every sample three probabilities above 0,
+// as imputation does where no genotype is sure.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,11 +36,29 @@ void imputed_call(int g, double certainty, bool toward_lower, unsigned char* out
   out[1] = static_cast<unsigned char>(probabilities[1]);
 }
 
+// The 8-bit probabilities of genotype g with at most the given certainty
+// (and at most 250/255), the rest spread over the two other genotypes,
+// each of which keeps at least 1/255.
+void uncertain_call(int g, double certainty, bool toward_lower, unsigned char* out) {
+  int probabilities[3] = {0, 0, 0};
+  int const main = std::min(250, int(std::lround(certainty * 255)));
+  int const rest = 255 - main;
+  int const far_share = std::max(1, rest / 4);
+  int const neighbour = g == 0 ? 1 : (g == 2 ? 1 : (toward_lower ? 0 : 2));
+  int const far = 3 - g - neighbour;
+  probabilities[g] = main;
+  probabilities[neighbour] = rest - far_share;
+  probabilities[far] = far_share;
+  out[0] = static_cast<unsigned char>(probabilities[0]);
+  out[1] = static_cast<unsigned char>(probabilities[1]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: make_association_data SAMPLES VARIANTS STEM\n";
+  bool const uncertain = argc == 5 && std::string(argv[4]) == "uncertain";
+  if (argc != 4 && !uncertain) {
+    std::cerr << "usage: make_association_data SAMPLES VARIANTS STEM [uncertain]\n";
     return 2;
   }
   int const samples = std::atoi(argv[1]);
@@ -66,13 +87,19 @@ int main(int argc, char** argv) {
   for (int v = 0; v < variants; ++v) {
     double const frequency = 0.02 + 0.48 * uniform(rng);
     double const quality = 0.3 + 0.7 * uniform(rng);  // share of samples called with certainty
+    bool const all_uncertain = uncertain && v % 2 == 1;
     for (int i = 0; i < samples; ++i) {
       int const g = int(uniform(rng) < frequency) + int(uniform(rng) < frequency);
       double certainty = 1.0;
       if (uniform(rng) > quality) {
         certainty = 0.5 + 0.5 * uniform(rng);
       }
-      imputed_call(g, certainty, uniform(rng) < 0.5, &values[std::size_t(2 * i)]);
+      bool const toward_lower = uniform(rng) < 0.5;
+      if (all_uncertain) {
+        uncertain_call(g, certainty, toward_lower, &values[std::size_t(2 * i)]);
+      } else {
+        imputed_call(g, certainty, toward_lower, &values[std::size_t(2 * i)]);
+      }
       if (v == 0) {
         first_calls[std::size_t(i)] = g;
       }

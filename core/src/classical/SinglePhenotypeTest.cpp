@@ -240,6 +240,9 @@ void SinglePhenotypeTest::build_sample_tables(PerSnpData const& snp, int pheno_n
     tables.controls_counted.push_back(controls);
   }
   tables.phenotype = pheno_num;
+  // The covariate block holds the phenotypes of the counted samples.
+  covariate_design.block_built = false;
+  covariate_design.columns = -1;
 }
 
 namespace {
@@ -278,8 +281,12 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   // are all that the summaries take, so neither the rows nor the samples
   // that took them are kept.
   bool const tested = !(params.pheno == "NULL" || pheno_num < 0);
+  // The counted samples that take no row, as indices into the list of
+  // counted samples (the rows of the covariate block).
+  std::vector<Eigen::Index>& left_out = left_out_rows;
   if (tested) {
     std::fill(design_samples.begin(), design_samples.end(), 0);
+    left_out.clear();
   }
   // A run of additive tests of expected dosages takes the dosages alone:
   // the rows would be written and read again only to make them.
@@ -340,6 +347,9 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
           status = (total < total_limit) ? -1 : 0;
         }
         if (status == -1) {
+          if (kept != keep_nothing) {
+            left_out.push_back(Eigen::Index(k));
+          }
           continue;
         }
         if (with_rows) {
@@ -435,75 +445,126 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     xmat_null_columns = covariate_design.columns;
     return;
   }
+  covariate_design.columns = -1;
+  covariate_design.in_xmat = false;
+  int const n = number_of_samples;
+  if (n > 0 && !covariate_design.block_built) {
+    build_covariate_block(snp);
+  }
+  CovariateBlock const& block = covariate_design.block;
+  int P = (n > 0) ? block.columns() : 0;
+  // Room for the genetic columns after the covariate ones.
+  if (design_columns.cols() < P + 2) {
+    design_columns.resize(design_columns.rows(), P + 2);
+  }
+  Eigen::MatrixXd& gram = covariate_design.cross_product;
+  Eigen::VectorXd& outcome_products = covariate_design.outcome_products;
+  covariate_design.rounding = CrossProductRounding();
+  if (n > 0) {
+    block.copy_rows(left_out_rows, &design_columns, fit_outcome.data());
+    covariate_design.rounding =
+        block.cross_products_without(left_out_rows, design_columns, fit_outcome.data(), &gram, &outcome_products);
+  } else {
+    gram.resize(0, 0);
+    outcome_products.resize(0);
+  }
   double* const phenotype_rows = phenotype_matrix.Store();
   std::size_t const phenotype_stride = std::size_t(phenotype_matrix.Ncols());
-  std::size_t taken_rows = 0;
-  for (std::size_t k = 0; k < sample_tables.counted.size(); ++k) {
-    std::size_t const run_sample = counted_samples[k];
-    if (taken[run_sample]) {
-      double const y = sample_tables.phenotypes[run_sample];
-      phenotype_rows[phenotype_stride * taken_rows] = y;
-      fit_outcome[Eigen::Index(taken_rows)] = y;
-      fit_sign[Eigen::Index(taken_rows)] = (y == 1.0) ? 1.0 : -1.0;
-      ++taken_rows;
+  for (int i = 0; i < n; ++i) {
+    double const y = fit_outcome[i];
+    phenotype_rows[phenotype_stride * std::size_t(i)] = y;
+    fit_sign[i] = (y == 1.0) ? 1.0 : -1.0;
+  }
+  if (params.debugkw) {
+    params.tee << " covariates matrix : " << n << " rows, " << P << " columns\n";
+  }
+  if (n > 10) {
+    std::vector<int> const kept = collinear_free_columns(gram);
+    if (int(kept.size()) < P) {
+      // The kept columns move left in order, each to a place at or before
+      // its own.
+      int const q = int(kept.size());
+      for (int k = 0; k < q; ++k) {
+        int const from = kept[std::size_t(k)];
+        design_columns.col(k).head(n) = design_columns.col(from).head(n);
+        outcome_products(k) = outcome_products(from);
+        for (int l = 0; l < q; ++l) {
+          gram(k, l) = gram(from, kept[std::size_t(l)]);
+        }
+      }
+      gram.conservativeResize(q, q);
+      outcome_products.conservativeResize(q);
+      P = q;
     }
   }
-  covariate_design.columns = -1;
+  xmat_null_columns = P;
+  // Column 0 is the intercept, which the trimming keeps.
+  covariate_design.intercept_first = P > 0;
+  if (covariates_read_from_xmat()) {
+    write_covariates_into_xmat();
+  }
+  covariate_design.design_samples = design_samples;
+  covariate_design.columns = P;
+}
+
+void SinglePhenotypeTest::build_covariate_block(PerSnpData const& snp) {
+  std::vector<int> const& chosen = params.covariate_columns;
   std::vector<ResolvedCovariate> resolved;
   for (int k : chosen) {
     std::size_t const index = std::size_t(k - 1);
     resolved.push_back(
         resolve_covariate(covariate_types[index], *value_mappings[std::size_t(covariate_mapping_indices[index])]));
   }
-  int cols = 0;
-  std::size_t row = 1;
-  std::size_t run_sample = 0;
-  for (std::size_t c = 0; c < snp.genotype_probabilities.size() && row <= r; ++c) {
-    std::size_t const samples = std::size_t(snp.genotype_probabilities[c].rows());
-    for (std::size_t sample = 0; sample < samples && row <= r; ++sample, ++run_sample) {
-      if (!design_samples[run_sample]) {
-        continue;
+  // Each sample's columns are written into the first row of xmat, as a
+  // design's rows are, and copied from there.
+  Eigen::Index const rows = Eigen::Index(sample_tables.counted.size());
+  Eigen::MatrixXd values;
+  Eigen::VectorXd outcome(rows);
+  Eigen::Index k = 0;
+  for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
+    for (; std::size_t(k) < sample_tables.counted_ends[c]; ++k) {
+      std::size_t const run_sample = sample_tables.counted[std::size_t(k)];
+      std::vector<double> const& covariates = covariate_values[c][run_sample - sample_tables.cohort_offsets[c]];
+      int cols = 2;
+      for (std::size_t m = 0; m < chosen.size(); ++m) {
+        cols += int(populate_xmat_covariate_columns(1, cols, covariates[std::size_t(chosen[m])], resolved[m]));
       }
-      std::vector<double> const& covariates = covariate_values[c][sample];
-      cols = 2;
-      for (std::size_t k = 0; k < chosen.size(); ++k) {
-        cols += int(populate_xmat_covariate_columns(row, cols, covariates[std::size_t(chosen[k])], resolved[k]));
+      double* const x = xmat.Store();
+      x[0] = 1.0;
+      if (values.cols() == 0) {
+        values.resize(rows, cols - 1);
       }
-      xmat.Store()[(row - 1) * std::size_t(xmat.Ncols())] = 1.0;
-      ++row;
+      for (int j = 0; j < cols - 1; ++j) {
+        values(k, j) = x[j];
+      }
+      outcome(k) = sample_tables.phenotypes[run_sample];
     }
   }
-  xmat_null_columns = (number_of_samples > 0) ? cols - 1 : 0;
-  if (params.debugkw) {
-    params.tee << " covariates matrix : " << number_of_samples << " rows, " << xmat_null_columns << " columns\n";
-  }
-  if (number_of_samples > 10) {
-    trim_collinear_covariates();
-  }
+  covariate_design.block.assign(std::move(values), std::move(outcome));
+  covariate_design.block_built = true;
+}
 
-  int const n = number_of_samples;
-  int const P = xmat_null_columns;
-  cross_product(xmat, n, P, &covariate_design.cross_product);
-  // Room for the genetic columns after the covariate ones.
-  if (design_columns.cols() < P + 2) {
-    design_columns.resize(design_columns.rows(), P + 2);
+bool SinglePhenotypeTest::covariates_read_from_xmat() const {
+  bool const fixed_genotypes = params.method == METHOD_THRESHOLD || params.method == METHOD_EXPECTED;
+  return !fixed_genotypes || !params.bayesian.empty();
+}
+
+void SinglePhenotypeTest::write_covariates_into_xmat() {
+  if (covariate_design.in_xmat) {
+    return;
   }
-  for (int i = 0; i < n; ++i) {
-    double const* x = xmat.Store() + std::size_t(i) * std::size_t(xmat.Ncols());
-    for (int j = 0; j < P; ++j) {
-      design_columns(i, j) = x[j];
+  int const n = number_of_samples;
+  int const p = xmat_null_columns;
+  reserve_design_columns(p);
+  std::size_t const stride = std::size_t(xmat.Ncols());
+  for (int j = 0; j < p; ++j) {
+    double const* const column = design_columns.col(j).data();
+    double* x = xmat.Store() + j;
+    for (int i = 0; i < n; ++i, x += stride) {
+      *x = column[i];
     }
   }
-  std::vector<double const*> columns;
-  for (int j = 0; j < P; ++j) {
-    columns.push_back(design_columns.col(j).data());
-  }
-  covariate_design.outcome_products.resize(P);
-  column_products(fit_outcome.data(), columns.data(), P, n, covariate_design.outcome_products.data());
-  covariate_design.intercept_first = P > 0 && (design_columns.col(0).head(n).array() == 1.0).all();
-  covariate_design.design_samples = design_samples;
-  covariate_design.rows = n;
-  covariate_design.columns = P;
+  covariate_design.in_xmat = true;
 }
 
 double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, int p, int) {
@@ -632,9 +693,16 @@ double SinglePhenotypeTest::prepare_design(int model, std::string const& caller,
   if (n >= 1 && p + g > design_column_limit) {
     xmat(1, p + g) = 0.0;
   }
-  if (singular_values_certainly_at_least(design_gram, n, params.singular_value_limit)) {
+  // The covariate block may carry the rounding of the sums it was made
+  // from, which then bounds that of the whole.
+  CrossProductRounding rounding = covariate_design.rounding;
+  if (rounding.terms > 0) {
+    rounding.trace += design_gram.trace();
+  }
+  if (singular_values_certainly_at_least(design_gram, n, params.singular_value_limit, rounding)) {
     return means[0];
   }
+  write_covariates_into_xmat();
   reserve_design_columns(p + g);
   for (int i = 0; i < n; ++i) {
     double* const x = xmat.Store() + std::size_t(i) * std::size_t(xmat.Ncols()) + p;

@@ -29,15 +29,17 @@ public:
   // recorded as comments; core::LimitExceededError from the design leaves.
   void test_impl(PerSnpData& snp) override;
 
-  // Fills the design for the variant: rows 1..number_of_samples of xmat
-  // (intercept and covariate columns), phenotype_matrix and genotype_matrix,
-  // and the record's per-cohort genotype and sample counts. A sample with a
-  // missing phenotype or covariate is left out and not counted; a sample
-  // without usable genotype probabilities (below the call threshold under
-  // method threshold, below the total-probability limit otherwise, or not
-  // finite) is counted but takes no row. Collinear covariate columns are
-  // dropped when more than 10 samples take part. Throws
-  // core::LimitExceededError when the covariate columns do not fit.
+  // Fills the design for the variant: rows 0..number_of_samples - 1 of
+  // design_columns (intercept and covariate columns) with their cross
+  // products, the same rows of xmat (from 1) where the run's tests read
+  // them there, phenotype_matrix, fit_outcome, fit_sign and genotype_matrix
+  // (or design_dosages), and the record's per-cohort genotype and sample
+  // counts. A sample with a missing phenotype or covariate is left out and
+  // not counted; a sample without usable genotype probabilities (below the
+  // call threshold under method threshold, below the total-probability
+  // limit otherwise, or not finite) is counted but takes no row. Collinear
+  // covariate columns are dropped when more than 10 samples take part.
+  // Throws core::LimitExceededError when the covariate columns do not fit.
   void create_matrices(PerSnpData& snp, int pheno_num);
 
   // Builds sample_tables for the phenotype pheno_num (-1 for none) from the
@@ -266,6 +268,20 @@ private:
   void missing_data_posterior_terms(Matrix const& theta, int model, Matrix* score, Matrix* information);
   // X'y of the design of normal_1, kept from variant to variant.
   Eigen::VectorXd linear_outcome_products;
+  // The counted samples that take no row at the variant, as indices into
+  // sample_tables.counted (the rows of the covariate block), ascending.
+  std::vector<Eigen::Index> left_out_rows;
+  // Builds covariate_design.block from the covariates and phenotypes of the
+  // counted samples. Throws core::LimitExceededError when the covariate
+  // columns do not fit.
+  void build_covariate_block(PerSnpData const& snp);
+  // Whether the run's tests read the covariate columns from xmat rather
+  // than from design_columns: every test but the frequentist ones of
+  // methods threshold and expected.
+  bool covariates_read_from_xmat() const;
+  // Writes the covariate columns of the design into rows
+  // 1..number_of_samples of xmat, unless they are there already.
+  void write_covariates_into_xmat();
   // Whether every test of the run is a frequentist additive test of
   // expected dosages (without the trace), whose only use of a sample's
   // probabilities is its dosage P(AB) + 2 P(BB).

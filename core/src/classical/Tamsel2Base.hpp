@@ -16,6 +16,7 @@
 #include <newmat/newmat.h>
 #include <Eigen/Core>
 
+#include "classical/CovariateBlock.hpp"
 #include "classical/missing_data_likelihood.hpp"
 #include "classical/regression.hpp"
 #include "classical/summary_measures.hpp"
@@ -179,9 +180,11 @@ protected:
   std::vector<std::string>& covariate_types;
 
   // Design: column 1 the intercept, then the covariate columns, then the
-  // genetic columns of the model being fitted; rows 1..number_of_samples.
-  // Only as wide as the designs of the run have needed (at most
-  // design_column_limit): its row stride is Ncols(), not the limit.
+  // genetic columns of the model being fitted; rows 1..number_of_samples
+  // (the single-phenotype test writes them only for the tests that read
+  // them here: see covariate_design). Only as wide as the designs of the
+  // run have needed (at most design_column_limit): its row stride is
+  // Ncols(), not the limit.
   Matrix xmat;
   // One column per tested phenotype; a binary phenotype as 1 case, 0 control.
   Matrix phenotype_matrix;
@@ -222,18 +225,25 @@ protected:
     double deviance = 0;
   } null_fit;
   // The covariate columns of the design depend only on which samples take
-  // part. While design_samples stays the same, create_matrices keeps rows
-  // 1..number_of_samples, columns 1..xmat_null_columns of xmat as they are
-  // (the fitters write only the columns after them) together with their
-  // cross products, their products with the phenotype and a column-major
-  // copy; nothing else writes them.
+  // part. The single-phenotype design takes them, and their cross
+  // products, from a block of all the samples counted at every variant,
+  // built by the first design that has a row. While design_samples stays
+  // the same, create_matrices keeps columns 0..xmat_null_columns - 1 of
+  // design_columns as they are (the fitters write only the columns after
+  // them) together with their cross products and their products with the
+  // phenotype (which may carry the rounding of the block's sums: see
+  // rounding), and, once written, rows 1..number_of_samples of the same
+  // columns of xmat; nothing else writes them.
   struct CovariateDesign {
+    CovariateBlock block;
+    bool block_built = false;
     std::vector<char> design_samples;
-    int columns = -1;  // -1 while nothing is kept
-    int rows = 0;
+    int columns = -1;                  // -1 while nothing is kept
     Eigen::MatrixXd cross_product;     // X'X of the kept columns
     Eigen::VectorXd outcome_products;  // X'y, y the column of fit_outcome
+    CrossProductRounding rounding;     // of both
     bool intercept_first = false;      // column 0 holds only ones
+    bool in_xmat = false;              // xmat holds the columns too
   } covariate_design;
   // The design, column-major, rows 0..number_of_samples - 1: the kept
   // covariate columns, then the genetic columns of the model being fitted,
@@ -280,13 +290,18 @@ protected:
   static int number_of_genetic_parameters(int model) { return model == RISK_MODEL_GENERAL ? 2 : 1; }
 
   // Drops the covariate columns of rows 1..number_of_samples of xmat that
-  // are (nearly) linear combinations of the columns before them, when the
-  // determinant of X'X of columns 1..xmat_null_columns is below 1e-5: the
-  // intercept stays, each later column stays when the determinant of the
-  // kept columns with it exceeds 1e-5. The kept columns move left in order
+  // are (nearly) linear combinations of the columns before them, as
+  // collinear_free_columns decides. The kept columns move left in order
   // and xmat_null_columns becomes their number. The designs call it when
   // more than 10 samples take part. Never throws but for memory.
   void trim_collinear_covariates();
+  // The covariate columns (0-based, in order) that the designs keep, from
+  // the cross products X'X of all of them: all of them unless the
+  // determinant of X'X is below 1e-5; then the intercept (column 0) and
+  // each later column for which the determinant of X'X of the kept columns
+  // with it exceeds 1e-5. Writes its steps to the trace (-debugkw). Never
+  // throws but for memory.
+  std::vector<int> collinear_free_columns(Eigen::MatrixXd const& gram) const;
 
   // The messages of Bayesian model `model` (its code) that failed at the
   // variant: a matrix error of newmat always, with newmat's text under

@@ -12,55 +12,69 @@ namespace core {
 namespace impl {
 namespace {
 double const determinant_limit = 1e-5;
+
+// The determinant of the rows and columns of gram listed in columns.
+double determinant_of(Eigen::MatrixXd const& gram, std::vector<int> const& columns) {
+  int const p = int(columns.size());
+  NEWMAT::Matrix block(p, p);
+  for (int j = 0; j < p; ++j) {
+    for (int k = 0; k < p; ++k) {
+      block.element(j, k) = gram(columns[std::size_t(j)], columns[std::size_t(k)]);
+    }
+  }
+  return block.Determinant();
+}
 }  // namespace
 }  // namespace impl
 
-void Tamsel2Base::trim_collinear_covariates() {
-  int const n = number_of_samples;
-  std::vector<int> columns;
-  for (int j = 1; j <= xmat_null_columns; ++j) {
-    columns.push_back(j);
+std::vector<int> Tamsel2Base::collinear_free_columns(Eigen::MatrixXd const& gram) const {
+  int const p = int(gram.rows());
+  std::vector<int> all;
+  for (int j = 0; j < p; ++j) {
+    all.push_back(j);
   }
-  double const determinant = cross_product(xmat, n, columns).Determinant();
+  double const determinant = impl::determinant_of(gram, all);
   if (params.debugkw) {
     params.tee << " determinant of XTX = " << determinant << "\n";
   }
   if (!(determinant < impl::determinant_limit)) {
-    return;
+    return all;
   }
-  std::vector<int> kept(1, 1);
-  for (int j = 2; j <= xmat_null_columns; ++j) {
+  std::vector<int> kept(1, 0);
+  for (int j = 1; j < p; ++j) {
     kept.push_back(j);
-    bool const ok = cross_product(xmat, n, kept).Determinant() > impl::determinant_limit;
+    bool const ok = impl::determinant_of(gram, kept) > impl::determinant_limit;
     if (!ok) {
       kept.pop_back();
     }
     if (params.debugkw) {
-      params.tee << " column " << j << (ok ? " is ok" : " is not good") << "\n";
+      params.tee << " column " << j + 1 << (ok ? " is ok" : " is not good") << "\n";
     }
   }
+  if (params.debugkw) {
+    params.tee << " new dim : " << kept.size() << "\n old dim : " << p << "\n"
+               << " new determinant of XTX = " << impl::determinant_of(gram, kept) << "\n"
+               << " new design matrix has " << kept.size() << " columns\n";
+  }
+  return kept;
+}
+
+void Tamsel2Base::trim_collinear_covariates() {
+  int const n = number_of_samples;
+  Eigen::MatrixXd gram;
+  cross_product(xmat, n, xmat_null_columns, &gram);
+  std::vector<int> const kept = collinear_free_columns(gram);
   // The kept columns move left in order; each moves to a place at or
   // before its own, so copying in order overwrites nothing still needed.
   for (std::size_t k = 0; k < kept.size(); ++k) {
     int const to = int(k) + 1;
-    if (kept[k] != to) {
+    if (kept[k] + 1 != to) {
       for (int i = 1; i <= n; ++i) {
-        xmat(i, to) = xmat(i, kept[k]);
+        xmat(i, to) = xmat(i, kept[k] + 1);
       }
     }
   }
-  if (params.debugkw) {
-    params.tee << " new dim : " << kept.size() << "\n old dim : " << xmat_null_columns << "\n";
-  }
   xmat_null_columns = int(kept.size());
-  if (params.debugkw) {
-    std::vector<int> all;
-    for (int j = 1; j <= xmat_null_columns; ++j) {
-      all.push_back(j);
-    }
-    params.tee << " new determinant of XTX = " << cross_product(xmat, n, all).Determinant() << "\n"
-               << " new design matrix has " << xmat_null_columns << " columns\n";
-  }
 }
 
 }  // namespace core

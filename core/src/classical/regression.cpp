@@ -513,7 +513,8 @@ void cross_product(NEWMAT::Matrix const& X, int n, int p, Eigen::MatrixXd* resul
   result->triangularView<Eigen::StrictlyUpper>() = result->transpose();
 }
 
-bool singular_values_certainly_at_least(Eigen::MatrixXd const& gram, int n, double limit) {
+bool singular_values_certainly_at_least(Eigen::MatrixXd const& gram, int n, double limit,
+                                        CrossProductRounding const& rounding) {
   int const p = int(gram.rows());
   // smallest_singular_value never reports more than 1e10.
   if (n < p || p < 1 || !(limit <= 1e10)) {
@@ -529,35 +530,17 @@ bool singular_values_certainly_at_least(Eigen::MatrixXd const& gram, int n, doub
   }
   // Each entry of gram is a sum of n products, off by at most n u times the
   // sum of their magnitudes, which Cauchy-Schwarz bounds by the diagonal;
-  // so the rounding of gram moves its eigenvalues by at most n u trace.
+  // so the rounding of gram moves its eigenvalues by at most n u trace
+  // (with the terms and trace of `rounding` where they are larger).
   // The eigenvalue solver adds a multiple of p u times the norm, and a
   // decomposition of the design itself a multiple of n p u times its
   // largest singular value. The bounds are doubled and more for safety.
   double const u = std::numeric_limits<double>::epsilon();
-  double const eigenvalue_margin = 2.0 * (n + 10.0 * p) * u * trace;
+  double const terms = std::max(double(n), rounding.terms);
+  double const eigenvalue_margin = 2.0 * (terms + 10.0 * p) * u * std::max(trace, rounding.trace);
   double const singular_value_margin = 10.0 * n * p * u * std::sqrt(trace);
   double const lowest = solver.eigenvalues()(0) - eigenvalue_margin;
   return lowest > 0 && std::sqrt(lowest) - singular_value_margin >= limit;
-}
-
-NEWMAT::Matrix cross_product(NEWMAT::Matrix const& X, int n, std::vector<int> const& columns) {
-  int const p = int(columns.size());
-  NEWMAT::Matrix result(p, p);
-  result = 0.0;
-  for (int i = 1; i <= n; ++i) {
-    double const* x = impl::row(X, i);
-    for (int j = 0; j < p; ++j) {
-      for (int k = 0; k <= j; ++k) {
-        result.element(j, k) += x[columns[std::size_t(j)] - 1] * x[columns[std::size_t(k)] - 1];
-      }
-    }
-  }
-  for (int j = 0; j < p; ++j) {
-    for (int k = 0; k < j; ++k) {
-      result.element(k, j) = result.element(j, k);
-    }
-  }
-  return result;
 }
 
 }  // namespace core

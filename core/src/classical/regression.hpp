@@ -120,16 +120,29 @@ double regress_out(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int 
 // value exceeds 1e10. newmat raises its exception when n < p.
 double smallest_singular_value(NEWMAT::Matrix const& X, int n, int p);
 
+// How far the rounding of a cross-product matrix may reach: each entry is
+// a sum of at most `terms` products whose magnitudes add up to at most the
+// square root of the product of the two diagonal entries of a matrix of
+// trace `trace`. A matrix summed over the n rows of its design has terms n
+// and its own trace; one made from the sums of more rows, less the terms
+// of some of them, has more terms and the larger trace.
+struct CrossProductRounding {
+  double terms = 0;
+  double trace = 0;
+};
+
 // Whether every singular value of an n x p design is certainly at least
 // limit, judged from its cross-product matrix gram = X'X (p x p) without
 // decomposing the design: true when the smallest eigenvalue of gram, less
 // a bound on the rounding errors of forming gram and of the eigenvalues and
 // of a direct decomposition of the design, still gives a singular value of
-// at least limit. False means only "not certain" (a singular value below or
-// near limit, n < p, a limit above 1e10, a value that is not a number):
-// the caller then decides with smallest_singular_value, so both ways
-// decide alike. Never throws.
-bool singular_values_certainly_at_least(Eigen::MatrixXd const& gram, int n, double limit);
+// at least limit. The rounding of gram is taken as that of sums over the n
+// rows, or as `rounding` where that reaches further. False means only "not
+// certain" (a singular value below or near limit, n < p, a limit above
+// 1e10, a value that is not a number): the caller then decides with
+// smallest_singular_value, so both ways decide alike. Never throws.
+bool singular_values_certainly_at_least(Eigen::MatrixXd const& gram, int n, double limit,
+                                        CrossProductRounding const& rounding = CrossProductRounding());
 
 // out[k] = sum over i = 0..n-1 of a[i] b[k][i], for k = 0..count-1, each
 // sum taken in row order (as a row-by-row accumulation would), several at
@@ -148,9 +161,6 @@ void centre_column_products(double const* a, double* centred, double mean, doubl
 // X'X of X(1..n, 1..p) into *result (resized to p x p), each entry summed
 // over the rows in order.
 void cross_product(NEWMAT::Matrix const& X, int n, int p, Eigen::MatrixXd* result);
-
-// X'X of X(1..n, columns) for the listed 1-based columns, as a square matrix.
-NEWMAT::Matrix cross_product(NEWMAT::Matrix const& X, int n, std::vector<int> const& columns);
 
 }  // namespace core
 

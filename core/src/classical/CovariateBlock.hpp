@@ -1,0 +1,60 @@
+// The covariate columns of every sample that can take part in a design,
+// with what depends on them alone: their cross products and their products
+// with the outcome. The samples of one variant's design are these less the
+// few whose genotype is missing there, so a design takes its columns and
+// cross products from the block instead of building them from its rows.
+#ifndef CORE_COVARIATEBLOCK_HPP
+#define CORE_COVARIATEBLOCK_HPP
+
+#include <vector>
+
+#include <Eigen/Core>
+
+#include "classical/regression.hpp"
+
+namespace core {
+
+class CovariateBlock {
+public:
+  // Takes the columns' values (one row per sample, in the order of the
+  // designs' rows) and the outcome of each sample, and sums X'X and X'y,
+  // each entry over the rows in order. Never throws but for memory.
+  void assign(Eigen::MatrixXd values, Eigen::VectorXd outcome);
+
+  Eigen::Index rows() const { return m_columns.rows(); }
+  int columns() const { return int(m_columns.cols()); }
+
+  // Writes the rows that are not listed in left_out (row indices,
+  // ascending), in order, of each column into the same column of *design
+  // from its row 0, and of the outcome into outcome[0..]. design must have
+  // at least columns() columns and as many rows as are written. Never
+  // throws.
+  void copy_rows(std::vector<Eigen::Index> const& left_out, Eigen::MatrixXd* design, double* outcome) const;
+
+  // X'X and X'y of the rows not listed in left_out into *gram and *xty
+  // (resized), design and outcome holding those rows as copy_rows wrote
+  // them. While at most one row in eight is left out, the terms of those
+  // rows are taken from the block's sums, one after the other: the result
+  // may then differ in its last bits from sums of the rows that stay, and
+  // the reach of its rounding is returned. Otherwise every entry is summed
+  // over the rows of design in order, and an empty reach (that of such
+  // sums) is returned. Never throws but for memory.
+  CrossProductRounding cross_products_without(std::vector<Eigen::Index> const& left_out, Eigen::MatrixXd const& design,
+                                              double const* outcome, Eigen::MatrixXd* gram, Eigen::VectorXd* xty) const;
+
+private:
+  Eigen::MatrixXd m_columns;
+  Eigen::VectorXd m_outcome;
+  Eigen::MatrixXd m_gram;  // X'X
+  Eigen::VectorXd m_xty;   // X'y
+};
+
+// X'X and X'y of the first n rows of the first p columns of X into *gram
+// and *xty (resized), each entry summed over the rows in order (as
+// column_products sums). Never throws but for memory.
+void cross_products_of_columns(Eigen::MatrixXd const& X, Eigen::Index n, int p, double const* y, Eigen::MatrixXd* gram,
+                               Eigen::VectorXd* xty);
+
+}  // namespace core
+
+#endif
