@@ -395,6 +395,53 @@ TEST(LogLikelihood, CacheFollowsPointAndLevels) {
   }
 }
 
+// The null model keeps its derivatives at the points of a fit: at the next
+// variant over the same samples it gives, bit for bit, what a new model
+// gives, whatever the samples' total probabilities; so it does over other
+// samples, and where the new probabilities take a sample into log space
+// (sample 7, whose probability of its outcome is about 2.2e-280 at the
+// second point: with total 1 it stays out of log space, with 0.3 it goes in).
+TEST(LogLikelihood, NullModelRefitsGiveWhatANewModelGives) {
+  int const N = 30;
+  Numbers numbers;
+  Vector outcome(N);
+  Matrix covariates(N, 1);
+  for (int i = 0; i < N; ++i) {
+    outcome(i) = numbers.next() < 0.4 ? 1 : 0;
+    covariates(i, 0) = 2 * numbers.next() - 1;
+  }
+  outcome(7) = 1;
+  covariates(7, 0) = 643.95;
+  auto null_model = [&]() { return LogisticRegressionLogLikelihood::create(make_design(outcome, covariates, {})); };
+  Matrix const ones = Matrix::Ones(N, 1);
+  Matrix totals(N, 1);
+  for (int i = 0; i < N; ++i) {
+    totals(i) = 1 - 1e-16 * (i % 3) - 0.4 * (i % 4 == 0);
+  }
+  totals(7) = 0.3;
+  std::vector<Vector> const points = {Vector::Zero(2), (Vector(2) << 0, -1).finished(),
+                                      (Vector(2) << 0.3, -0.2).finished()};
+  Ranges const all = all_samples(N), fewer{core::SampleRange(0, 5), core::SampleRange(6, N)};
+  struct Variant {
+    Matrix const& totals;
+    Ranges const& included;
+  };
+  LogLikelihood::UniquePtr const model = null_model();
+  for (Variant const& v :
+       {Variant{ones, all}, Variant{totals, all}, Variant{ones, all}, Variant{ones, fewer}, Variant{totals, fewer}}) {
+    LogLikelihood::UniquePtr const fresh = null_model();
+    model->set_predictor_levels(Matrix(1, 0), v.totals, v.included);
+    fresh->set_predictor_levels(Matrix(1, 0), v.totals, v.included);
+    for (Vector const& point : points) {
+      model->evaluate_at(point, 2);
+      fresh->evaluate_at(point, 2);
+      EXPECT_EQ(model->get_value_of_function(), fresh->get_value_of_function());
+      EXPECT_EQ(model->get_value_of_first_derivative(), fresh->get_value_of_first_derivative());
+      EXPECT_EQ(model->get_value_of_second_derivative(), fresh->get_value_of_second_derivative());
+    }
+  }
+}
+
 TEST(LogLikelihood, Summaries) {
   Vector const y = Vector::LinSpaced(20, 0, 19).unaryExpr([](double v) { return std::fmod(v, 3.0); });
   auto multinomial = MultinomialRegressionLogLikelihood::create(make_design(y, Matrix(20, 0), {}), 3);

@@ -5,6 +5,7 @@
 // and with a sample whose mixture is evaluated in log space.
 #include "likelihood/case_control/logistic_mixture_kernel.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -110,6 +111,115 @@ TEST(LogisticMixtureKernel, ValueAloneAndBuildsAgreeBitForBit) {
     EXPECT_TRUE(same(a.gradient, b.gradient));
     EXPECT_TRUE(same(a.hessian, b.hessian));
   }
+}
+
+// The sums of the kernel formed directly, one sample and one level at a
+// time: S = sum of pi q, w = pi q / S, value = sum of ln S, gradient =
+// sum of w (y - mu) x, Hessian = sum of w (1 - q)(1 - 2q) x x' less the
+// outer product of each sample's gradient; x at a level is the common
+// values followed by the level's values, y - mu = sign (1 - q).
+struct Direct {
+  explicit Direct(Mixture const& data, std::vector<core::SampleRange> const& ranges) {
+    core::LogisticMixture const& m = data.m;
+    int const C = m.common, H = m.level_columns, D = C + H;
+    gradient.assign(std::size_t(D), 0.0);
+    hessian.assign(std::size_t(D * D), 0.0);
+    for (core::SampleRange const& range : ranges) {
+      for (int s = range.begin(); s < range.end(); ++s) {
+        std::vector<std::vector<double>> x(std::size_t(m.levels), std::vector<double>(std::size_t(D)));
+        std::vector<double> q(std::size_t(m.levels)), joint(std::size_t(m.levels));
+        double S = 0;
+        for (int l = 0; l < m.levels; ++l) {
+          double t = 0;
+          for (int j = 0; j < D; ++j) {
+            x[std::size_t(l)][std::size_t(j)] = j < C ? m.common_columns[j][s] : m.level_column[l * H + j - C][s];
+            t += x[std::size_t(l)][std::size_t(j)] * (j < C ? m.common_beta[j] : m.level_beta[j - C]);
+          }
+          q[std::size_t(l)] = 1 / (1 + std::exp(-m.sign[s] * t));
+          joint[std::size_t(l)] = m.probabilities[l][s] * q[std::size_t(l)];
+          S += joint[std::size_t(l)];
+        }
+        value += std::log(S);
+        std::vector<double> g(std::size_t(D), 0.0);
+        for (int l = 0; l < m.levels; ++l) {
+          double const a = joint[std::size_t(l)] / S * (1 - q[std::size_t(l)]);
+          for (int j = 0; j < D; ++j) {
+            g[std::size_t(j)] += m.sign[s] * a * x[std::size_t(l)][std::size_t(j)];
+            for (int k = 0; k < D; ++k) {
+              hessian[std::size_t(j * D + k)] += a * (1 - 2 * q[std::size_t(l)]) * x[std::size_t(l)][std::size_t(j)] *
+                                                 x[std::size_t(l)][std::size_t(k)];
+            }
+          }
+        }
+        for (int j = 0; j < D; ++j) {
+          gradient[std::size_t(j)] += g[std::size_t(j)];
+          for (int k = 0; k < D; ++k) {
+            hessian[std::size_t(j * D + k)] -= g[std::size_t(j)] * g[std::size_t(k)];
+          }
+        }
+      }
+    }
+  }
+  double value = 0;
+  std::vector<double> gradient, hessian;
+};
+
+// Against the direct sums, at a point inside a fit and at one where the
+// level parameters are 0 (the start of a fit, where every level has the
+// same linear predictor). Rounding differs: agreement to 1e-12 of the
+// largest entry.
+TEST(LogisticMixtureKernel, AgreesWithTheSumsFormedDirectly) {
+  for (auto const& shape : {std::pair<int, int>(1, 0), {3, 1}, {3, 2}, {2, 1}}) {
+    for (double level_beta : {0.0, 0.6}) {
+      SCOPED_TRACE(std::to_string(shape.first) + " levels of " + std::to_string(shape.second) + ", level beta " +
+                   std::to_string(level_beta));
+      Mixture data(40, shape.first, shape.second);
+      data.common[1][9] = 3;  // a sample of the ordinary kind, which the direct sums can take
+      data.level_beta[0] = level_beta;
+      data.level_beta[1] = level_beta / 2;
+      int const D = 2 + shape.second;
+      std::vector<core::SampleRange> const ranges = {core::SampleRange(0, 7), core::SampleRange(9, 40)};
+      Result kernel(D);
+      kernel.value = core::logistic_mixture_derivatives(data.m, ranges, &kernel.work, kernel.gradient.data(),
+                                                        kernel.hessian.data());
+      Direct const direct(data, ranges);
+      EXPECT_NEAR(kernel.value, direct.value, 1e-12 * std::abs(direct.value));
+      double scale = 0;
+      for (double h : direct.hessian) {
+        scale = std::max(scale, std::abs(h));
+      }
+      for (int j = 0; j < D; ++j) {
+        EXPECT_NEAR(kernel.gradient[std::size_t(j)], direct.gradient[std::size_t(j)], 1e-12 * scale) << j;
+        for (int k = 0; k < D; ++k) {
+          EXPECT_NEAR(kernel.hessian[std::size_t(j * D + k)], direct.hessian[std::size_t(j * D + k)], 1e-12 * scale)
+              << j << ", " << k;
+        }
+      }
+    }
+  }
+}
+
+// With a single level each sample's posterior weight is 1: the derivatives
+// are the same bit for bit whatever the (positive) probabilities, which
+// only add the sum of their logarithms to the value; so they are for the
+// sample evaluated in log space.
+TEST(LogisticMixtureKernel, SingleLevelDerivativesDoNotDependOnTheProbabilities) {
+  Mixture data(40, 1, 0);
+  std::vector<core::SampleRange> const ranges = {core::SampleRange(0, 40)};
+  Result ones(2), others(2);
+  std::fill(data.pi[0].begin(), data.pi[0].end(), 1.0);
+  ones.value =
+      core::logistic_mixture_derivatives(data.m, ranges, &ones.work, ones.gradient.data(), ones.hessian.data());
+  double logs = 0;
+  for (std::size_t i = 0; i < 40; ++i) {
+    data.pi[0][i] = 0.3 + 0.7 * double(i) / 40 + 1e-16 * double(i % 3);
+    logs += std::log(data.pi[0][i]);
+  }
+  others.value =
+      core::logistic_mixture_derivatives(data.m, ranges, &others.work, others.gradient.data(), others.hessian.data());
+  EXPECT_TRUE(same(ones.gradient, others.gradient));
+  EXPECT_TRUE(same(ones.hessian, others.hessian));
+  EXPECT_NEAR(others.value, ones.value + logs, 1e-12 * std::abs(ones.value));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "genfile/Error.hpp"
@@ -46,6 +47,8 @@ void LogisticRegressionLogLikelihood::set_predictor_levels(Matrix const& levels,
                                                            SampleRanges const& included_samples) {
   m_design->set_predictor_levels(levels, probabilities, included_samples);
   m_state = 0;
+  m_memo.set_model(m_design->number_of_predictor_levels() == 1 && m_design->number_of_predictor_columns() == 0,
+                   m_design->included_samples());
   // The columns the kernel reads: the baseline and the covariates, which
   // are the same at every level, then each level's predictor and
   // interaction columns, and each level's probabilities.
@@ -116,12 +119,22 @@ void LogisticRegressionLogLikelihood::evaluate_at(Point const& parameters, int n
     m_state |= VALUE;
     return;
   }
+  m_value_of_first_derivative.resize(D);
+  m_value_of_second_derivative.resize(D, D);
+  if (m_memo.active()) {
+    if (double const* kept = m_memo.find(m_parameters)) {
+      m_value_of_function =
+          logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work, nullptr, nullptr);
+      m_value_of_first_derivative = Eigen::Map<Vector const>(kept, D);
+      m_value_of_second_derivative = Eigen::Map<Matrix const>(kept + D, D, D);
+      m_state = VALUE | DERIVATIVES;
+      return;
+    }
+  }
   m_kernel_gradient.resize(D);
   m_kernel_hessian.resize(D * D);
   m_value_of_function = logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work,
                                                      m_kernel_gradient.data(), m_kernel_hessian.data());
-  m_value_of_first_derivative.resize(D);
-  m_value_of_second_derivative.resize(D, D);
   for (int j = 0; j < D; ++j) {
     m_value_of_first_derivative(column_of(j)) = m_kernel_gradient(j);
     for (int k = 0; k < D; ++k) {
@@ -129,6 +142,45 @@ void LogisticRegressionLogLikelihood::evaluate_at(Point const& parameters, int n
     }
   }
   m_state = VALUE | DERIVATIVES;
+  if (m_memo.active()) {
+    m_memo.add(m_parameters, m_value_of_first_derivative, m_value_of_second_derivative);
+  }
+}
+
+void LogisticRegressionLogLikelihood::DerivativeMemo::set_model(bool single_level, SampleRanges const& samples) {
+  if (!single_level || samples != m_samples) {
+    m_entries = 0;
+    m_values.clear();
+    m_samples = samples;
+  }
+  m_active = single_level;
+}
+
+double const* LogisticRegressionLogLikelihood::DerivativeMemo::find(Point const& point) const {
+  std::size_t const D = std::size_t(point.size());
+  std::size_t const stride = D * (D + 2);
+  for (int e = 0; e < m_entries; ++e) {
+    double const* const entry = m_values.data() + std::size_t(e) * stride;
+    if (std::memcmp(entry, point.data(), D * sizeof(double)) == 0) {
+      return entry + D;
+    }
+  }
+  return nullptr;
+}
+
+void LogisticRegressionLogLikelihood::DerivativeMemo::add(Point const& point, Vector const& gradient,
+                                                          Matrix const& hessian) {
+  if (m_entries == capacity) {
+    return;
+  }
+  std::size_t const D = std::size_t(point.size());
+  if (m_values.capacity() == 0) {
+    m_values.reserve(std::size_t(capacity) * D * (D + 2));
+  }
+  m_values.insert(m_values.end(), point.data(), point.data() + D);
+  m_values.insert(m_values.end(), gradient.data(), gradient.data() + D);
+  m_values.insert(m_values.end(), hessian.data(), hessian.data() + D * D);
+  ++m_entries;
 }
 }  // namespace case_control
 }  // namespace core

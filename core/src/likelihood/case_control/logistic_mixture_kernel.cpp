@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "numerics/logistic_kernel.hpp"
 #include "numerics/logistic_lanes.hpp"
@@ -155,6 +156,13 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
     }
   }
 
+  // At a point where the level parameters are 0 (the start of a fit) every
+  // level has the first level's u: one exponential then serves them all.
+  bool shared = L > 1;
+  for (int l = 1; l < L && shared; ++l) {
+    shared = std::memcmp(column(layout.u + l), common, std::size_t(padded) * sizeof(double)) == 0;
+  }
+
   // Per group of four samples: q and 1 - q at each level from e =
   // exp(-|u|), which lies in (0, 1] (1 / (1 + e) and e / (1 + e) in some
   // order, neither overflowing nor cancelling); the mixture S of the
@@ -165,27 +173,39 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
   double* const complement = q + 4 * L;
   double* const a = complement + 4 * L;
   double* const c = a + 4 * L;
-  for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-    Lanes S = all(0.0);
+  // The group's q, 1 - q and probability times q at each level, and their
+  // sum S; with Shared the first level's q serves every level.
+  auto mix = [&](std::ptrdiff_t i, auto shared_levels) __attribute__((always_inline)) {
+    Lanes S = all(0.0), ql = all(0.0), cl = all(0.0);
     for (int l = 0; l < L; ++l) {
-      Lanes const u = load(column(layout.u + l) + i);
-      Lanes const e = exp_of_nonpositive(u > all(0.0) ? -u : u);
-      Lanes const one_over = all(1.0) / (all(1.0) + e);
-      Lanes const e_over = e * one_over;
-      Lanes const ql = u >= all(0.0) ? one_over : e_over;
+      if (l == 0 || !decltype(shared_levels)::value) {
+        Lanes const u = load(column(layout.u + l) + i);
+        Lanes const e = exp_of_nonpositive(u > all(0.0) ? -u : u);
+        Lanes const one_over = all(1.0) / (all(1.0) + e);
+        Lanes const e_over = e * one_over;
+        ql = u >= all(0.0) ? one_over : e_over;
+        cl = u >= all(0.0) ? e_over : one_over;
+      }
       Lanes const pl = load(probability[l] + i);
       Lanes const joint = pl == all(0.0) ? all(0.0) : pl * ql;
       store(q + 4 * l, ql);
-      store(complement + 4 * l, u >= all(0.0) ? e_over : one_over);
+      store(complement + 4 * l, cl);
       store(a + 4 * l, joint);
       S = S + joint;
     }
+    return S;
+  };
+  double sum = *value;
+  for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+    Lanes const S = shared ? mix(i, std::true_type()) : mix(i, std::false_type());
     Lanes const inverse = all(1.0) / S;
     double terms[4];
     store(terms, log_of_normal(S));
     for (int l = 0; l < L; ++l) {
       Lanes const cl = load(complement + 4 * l);
-      Lanes const al = (load(a + 4 * l) * inverse) * cl;
+      // With a single level the posterior weight is 1 exactly, whatever the
+      // sample's probability: the derivatives then do not depend on it.
+      Lanes const al = L == 1 ? cl : (load(a + 4 * l) * inverse) * cl;
       store(a + 4 * l, al);
       store(c + 4 * l, al * (cl - load(q + 4 * l)));
     }
@@ -202,7 +222,7 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
       }
     }
     for (int k = 0; k < count; ++k) {
-      *value += terms[k];
+      sum += terms[k];
     }
     if constexpr (Derivatives) {
       if (count < 4) {
@@ -248,6 +268,7 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
       }
     }
   }
+  *value = sum;
   if constexpr (!Derivatives) {
     return;
   }

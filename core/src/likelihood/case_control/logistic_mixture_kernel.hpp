@@ -48,7 +48,10 @@ struct LogisticMixtureWork {
 // the samples of the ranges are read. A sample whose S is below 1e-280 (so
 // small that terms may have underflowed) is evaluated in log space,
 // shifted by its largest ln q. A sample without any positive level
-// probability gives -inf and NaN; NaN inputs give NaN. With gradient null
+// probability gives -inf and NaN; NaN inputs give NaN. With a single level
+// (L = 1) every sample's posterior weight is 1 exactly, so that the
+// derivatives do not depend on the (positive) probabilities: in log space
+// too, where q is below 1e-280 and 1 - q rounds to 1. With gradient null
 // only the log-likelihood is computed (hessian is then not used). Never
 // throws but for memory.
 double logistic_mixture_derivatives(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
