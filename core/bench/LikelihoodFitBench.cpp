@@ -114,6 +114,59 @@ void BM_MultinomialFit(benchmark::State& state) {
 }
 BENCHMARK(BM_MultinomialFit)->Unit(benchmark::kMicrosecond);
 
+// One evaluation of the logistic model with both derivatives, over a
+// variant where every sample is uncertain: at the start of a fit (the
+// predictor's parameter 0, where every level has the same linear
+// predictor) and at a point inside it.
+void BM_LogisticEvaluation(benchmark::State& state) {
+  Data const data = make_data();
+  Vector outcome(samples);
+  for (int i = 0; i < samples; ++i) {
+    outcome(i) = double((i * 7) % 3 == 0);
+  }
+  auto ll = core::case_control::LogisticRegressionLogLikelihood::create(make_design(outcome, data.covariates, {"add"}));
+  ll->set_predictor_levels(additive_levels(), data.genotypes[5], ll->get_design().nonmissing_samples());
+  Vector point = Vector::Constant(ll->get_parameters().size(), 0.01);
+  point(1) = state.range(0) == 0 ? 0.0 : 0.2;
+  Vector other = point;
+  for (auto _ : state) {
+    ll->evaluate_at(point, 2);
+    benchmark::DoNotOptimize(ll->get_value_of_function());
+    std::swap(point, other);
+    point(0) = -point(0);
+  }
+}
+BENCHMARK(BM_LogisticEvaluation)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The null model's fit at one variant after another over the same samples,
+// whose total probabilities differ in the last bits.
+void BM_NullRefit(benchmark::State& state) {
+  Data const data = make_data();
+  Vector outcome(samples);
+  for (int i = 0; i < samples; ++i) {
+    outcome(i) = double((i * 7) % 3 == 0 || data.covariates(i, 0) > 1);
+  }
+  auto ll = core::case_control::LogisticRegressionLogLikelihood::create(make_design(outcome, data.covariates, {}));
+  Ranges const included = ll->get_design().nonmissing_samples();
+  std::vector<Matrix> totals;
+  for (Matrix const& genotypes : data.genotypes) {
+    totals.push_back(genotypes.rowwise().sum());
+  }
+  Matrix const levels(1, 0);
+  Eigen::ColPivHouseholderQR<Matrix> solver;
+  Vector const start = Vector::Zero(ll->get_parameters().size());
+  int v = 0;
+  for (auto _ : state) {
+    ll->set_predictor_levels(levels, totals[std::size_t(v)], included);
+    v = (v + 1) % variants;
+    core::impl::Derivative<LogLikelihood> derivative(*ll);
+    core::impl::NewMLStoppingCondition<LogLikelihood> stop(*ll, 0.001, 20, nullptr);
+    Vector const estimates = core::find_root_by_newton_raphson(derivative, start, stop, solver);
+    benchmark::DoNotOptimize(estimates.data());
+  }
+}
+BENCHMARK(BM_NullRefit)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
