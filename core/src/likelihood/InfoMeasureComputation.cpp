@@ -1,6 +1,8 @@
 #include "likelihood/InfoMeasureComputation.hpp"
 
 #include <cassert>
+#include <cmath>
+#include <limits>
 
 namespace core {
 
@@ -18,19 +20,16 @@ void InfoMeasureComputation::list_variables(VariableCallback const& callback) co
 
 namespace impl {
 namespace {
-// The variance of the level (0, 1 or 2) of a sample with probabilities p0,
-// p1, p2, after its missing mass is spread as f0, f1, f2 times it onto the
-// three; the mean and second moment summed over the levels in order.
-inline double level_variance(double missing, double p0, double p1, double p2, double f0, double f1, double f2) {
-  double const q0 = f0 * missing + p0, q1 = f1 * missing + p1, q2 = f2 * missing + p2;
-  double mean = 0, second = 0;
-  mean += q0 * 0.0;
-  second += q0 * 0.0 * 0.0;
-  mean += q1 * 1.0;
-  second += q1 * 1.0 * 1.0;
-  mean += q2 * 2.0;
-  second += q2 * 2.0 * 2.0;
-  return second - mean * mean;
+// The variance of the level (0, 1 or 2) of a sample whose probabilities,
+// after any filling, are q0, q1, q2: the mean and the second moment summed
+// over the levels in order, 0 + q0 0 + q1 1 + q2 2 and 0 + q0 0 0 + q1 1 1
+// + q2 2 2. Level 0 adds exactly 0 where q0 is a number (NaN where it is
+// not), and the other products are exact, so the sums are formed here as
+// q1 + q2 2 and q1 + q2 2 2.
+inline double level_variance(double q0, double q1, double q2) {
+  double const mean = q1 + q2 * 2.0;
+  double const second = q1 + q2 * 2.0 * 2.0;
+  return std::isfinite(q0) ? second - mean * mean : std::numeric_limits<double>::quiet_NaN();
 }
 }  // namespace
 }  // namespace impl
@@ -71,19 +70,27 @@ void InfoMeasureComputation::operator()(genfile::SNPIdentifyingData2 const&, Gen
   double const h0 = 1 - theta, h1 = theta;
 
   // The sums of variances, range by range, each divided by its expected
-  // value under the frequency before it is taken off.
+  // value under the frequency before it is taken off. Missing mass is
+  // spread by the frequency for a diploid and a haploid sample, nowhere for
+  // the measure that ignores ploidy; a sample without missing mass has the
+  // same variance under all three.
   double info_haploid = 0, info_diploid = 0, brindle = 0;
   for (SampleRange const& range : included) {
     double haploid_sum = 0, diploid_sum = 0, brindle_sum = 0;
     for (int i = range.begin(); i < range.end(); ++i) {
       double const missing = 1 - ((g0[i] + g1[i]) + g2[i]);
+      double const unfilled = impl::level_variance(0 * missing + g0[i], 0 * missing + g1[i], 0 * missing + g2[i]);
       if (ploidies[i] == 1) {
-        haploid_sum += impl::level_variance(missing, g0[i], g1[i], g2[i], h0, h1, 0);
+        haploid_sum += missing == 0
+                           ? unfilled
+                           : impl::level_variance(h0 * missing + g0[i], h1 * missing + g1[i], 0 * missing + g2[i]);
       }
       if (ploidies[i] == 2) {
-        diploid_sum += impl::level_variance(missing, g0[i], g1[i], g2[i], d0, d1, d2);
+        diploid_sum += missing == 0
+                           ? unfilled
+                           : impl::level_variance(d0 * missing + g0[i], d1 * missing + g1[i], d2 * missing + g2[i]);
       }
-      brindle_sum += impl::level_variance(missing, g0[i], g1[i], g2[i], 0, 0, 0);
+      brindle_sum += unfilled;
     }
     info_haploid -= haploid_sum / (theta * (1 - theta));
     info_diploid -= diploid_sum / (2 * theta * (1 - theta));

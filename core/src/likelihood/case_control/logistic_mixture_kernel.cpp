@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 #include "numerics/logistic_kernel.hpp"
 #include "numerics/logistic_lanes.hpp"
@@ -16,7 +15,7 @@ namespace {
 // Samples per block: the block's copies of the design, its linear
 // predictors and its per-sample weights stay in the first-level cache
 // between the passes over it.
-constexpr std::ptrdiff_t mixture_block = 128;
+constexpr std::ptrdiff_t mixture_block = 64;
 
 // Where the work storage keeps what: the sums over the samples (lanes of four
 // doubles), then the block's columns (mixture_block doubles each).
@@ -32,42 +31,49 @@ struct MixtureLayout {
     sums = level_level + H * (H + 1) / 2;
     // Columns: the block's copy of the design where it does not end with a
     // whole group of four (padded with values 0, probability 1 at the first
-    // level and 0 at the others, sign 1), u = (2y - 1) t at each level,
-    // then the per-sample weights from which the sums are formed (those of
-    // padding 0).
+    // level and 0 at the others, sign 1), u = (2y - 1) t at each level, q
+    // and 1 - q at each level, a and c at each level, the mixture S, 1 / S
+    // and the log-likelihood terms, then the per-sample weights from which
+    // the sums are formed (those of padding 0).
     x = 0;
     z = x + C;  // level l's column h at z + l H + h
     probability = z + L * H;
     sign = probability + L;
     u = sign + 1;
-    signed_A = u + L;                        // (2y - 1) A, A = sum of a over the levels
+    q = u + L;
+    complement = q + L;
+    a = complement + L;
+    c = a + L;
+    mixture = c + L;
+    inverse = mixture + 1;
+    terms = inverse + 1;
+    signed_A = terms + 1;                    // (2y - 1) A, A = sum of a over the levels
     weighted_x = signed_A + 1;               // (C - A^2) x_k, C = sum of c over the levels
     signed_gradient = weighted_x + this->C;  // (2y - 1) sum of a z_h
     cross = signed_gradient + H;             // sum of c z_h less A sum of a z_h
     curvature = cross + H;                   // (h, g), g <= h: sum of c z_h z_g less the product of the a z sums
     ones = curvature + H * (H + 1) / 2;
     columns = ones + 1;
-    // And the lanes of one group's q, 1 - q, a and c at each level.
-    size = 4 * sums + mixture_block * columns + 4 * 4 * L;
+    size = 4 * sums + mixture_block * columns;
   }
   int C, L, H;
   int gradient_level, common_common, common_level, level_level, sums;
-  int x, z, probability, sign, u, signed_A, weighted_x, signed_gradient, cross, curvature, ones, columns;
+  int x, z, probability, sign, u, q, complement, a, c, mixture, inverse, terms;
+  int signed_A, weighted_x, signed_gradient, cross, curvature, ones, columns;
   std::ptrdiff_t size;
 };
 
-// Sample s's a and c at every level (lane k of a and c), from its u (lane
-// k of us, levels stride apart) and its probabilities, and its
-// log-likelihood term, in log space: each ln q shifted by the largest of
-// them over the levels of positive (or NaN) probability, so that no term
-// of the mixture underflows.
-void sample_in_log_space(double const* us, std::ptrdiff_t stride, double const* const* probabilities, std::ptrdiff_t s,
-                         int L, int k, double* a, double* c, double* term) {
+// A sample's a and c at every level and its log-likelihood term, in log
+// space: each ln q shifted by the largest of them over the levels of
+// positive (or NaN) probability, so that no term of the mixture underflows.
+// u, a and c point to the sample's entry of the first level's column, the
+// levels stride apart; s is its index among the probabilities.
+void sample_in_log_space(double const* u, std::ptrdiff_t stride, double const* const* probabilities, std::ptrdiff_t s,
+                         int L, double* a, double* c, double* term) {
   double shift = -std::numeric_limits<double>::infinity();
   for (int l = 0; l < L; ++l) {
-    double const u = us[l * stride + k];
-    double const log_q = std::min(u, 0.0) - std::log1p(std::exp(-std::abs(u)));
-    a[4 * l + k] = log_q;
+    double const log_q = std::min(u[l * stride], 0.0) - std::log1p(std::exp(-std::abs(u[l * stride])));
+    a[l * stride] = log_q;
     if (!(probabilities[l][s] <= 0) && log_q > shift) {
       shift = log_q;
     }
@@ -75,28 +81,40 @@ void sample_in_log_space(double const* us, std::ptrdiff_t stride, double const* 
   double sum = 0;
   for (int l = 0; l < L; ++l) {
     double const probability = probabilities[l][s];
-    double& w = a[4 * l + k];
+    double& w = a[l * stride];
     w = (probability <= 0) ? 0 : probability * std::exp(w - shift);
     sum += w;
   }
   *term = shift + std::log(sum);
   for (int l = 0; l < L; ++l) {
-    double const u = us[l * stride + k];
-    double const e = std::exp(-std::abs(u));
-    double const q = u >= 0 ? 1 / (1 + e) : e / (1 + e);
-    double const complement = u >= 0 ? e / (1 + e) : 1 / (1 + e);
-    a[4 * l + k] = a[4 * l + k] / sum * complement;
-    c[4 * l + k] = a[4 * l + k] * (complement - q);
+    double const e = std::exp(-std::abs(u[l * stride]));
+    double const q = u[l * stride] >= 0 ? 1 / (1 + e) : e / (1 + e);
+    double const complement = u[l * stride] >= 0 ? e / (1 + e) : 1 / (1 + e);
+    a[l * stride] = a[l * stride] / sum * complement;
+    c[l * stride] = a[l * stride] * (complement - q);
   }
+}
+
+// sum + terms[0] + ... + terms[n - 1], added in that order. Not inlined:
+// in a function of its own the running sum stays in a register, where the
+// kernel around it, short of registers, would keep it in memory, adding a
+// store and a load to each step of the chain.
+__attribute__((noinline)) double add_in_order(double sum, double const* terms, std::ptrdiff_t n) {
+  for (std::ptrdiff_t k = 0; k < n; ++k) {
+    sum += terms[k];
+  }
+  return sum;
 }
 
 // The samples begin .. begin + size - 1 (size <= mixture_block) of one
 // range: their log-likelihood terms, in sample order, added to *value, and
-// with Derivatives their shares of the sums.
+// with Derivatives their shares of the sums. Each step is a pass over the
+// block whose groups of four are independent of each other, so that the
+// long chains of one group (an exponential, two divisions and a logarithm)
+// overlap with those of the next.
 template <bool Derivatives, int Levels, int LevelColumns>
 TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const& layout, double* lanes, double* block,
-                                   double* group, double const** inputs, std::ptrdiff_t begin, std::ptrdiff_t size,
-                                   double* value) {
+                                   double const** inputs, std::ptrdiff_t begin, std::ptrdiff_t size, double* value) {
   // The numbers of levels and of level columns, known to the compiler for
   // the common models.
   int const C = layout.C, L = Levels ? Levels : layout.L, H = Levels ? LevelColumns : layout.H;
@@ -156,121 +174,130 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
     }
   }
 
-  // At a point where the level parameters are 0 (the start of a fit) every
-  // level has the first level's u: one exponential then serves them all.
+  // q and 1 - q at each level from e = exp(-|u|), which lies in (0, 1]
+  // (1 / (1 + e) and e / (1 + e) in some order, neither overflowing nor
+  // cancelling). At a point where the level parameters are 0 (the start of
+  // a fit) every level has the first level's u, and its q serves them all.
   bool shared = L > 1;
   for (int l = 1; l < L && shared; ++l) {
     shared = std::memcmp(column(layout.u + l), common, std::size_t(padded) * sizeof(double)) == 0;
   }
+  for (int l = 0; l < (shared ? 1 : L); ++l) {
+    double const* const u = column(layout.u + l);
+    double* const q = column(layout.q + l);
+    double* const complement = column(layout.complement + l);
+    for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+      Lanes const ul = load(u + i);
+      Lanes const e = exp_of_nonpositive(ul > all(0.0) ? -ul : ul);
+      Lanes const one_over = all(1.0) / (all(1.0) + e);
+      Lanes const e_over = e * one_over;
+      store(q + i, ul >= all(0.0) ? one_over : e_over);
+      store(complement + i, ul >= all(0.0) ? e_over : one_over);
+    }
+  }
+  auto q_of = [&](int l) { return column(layout.q + (shared ? 0 : l)); };
+  auto complement_of = [&](int l) { return column(layout.complement + (shared ? 0 : l)); };
 
-  // Per group of four samples: q and 1 - q at each level from e =
-  // exp(-|u|), which lies in (0, 1] (1 / (1 + e) and e / (1 + e) in some
-  // order, neither overflowing nor cancelling); the mixture S of the
-  // probabilities times q; the posterior weight w = probability q / S of
-  // each level, a = w (1 - q) and c = a (1 - 2q), and from them the
-  // sample's weights of the sums.
-  double* const q = group;  // lanes of each level
-  double* const complement = q + 4 * L;
-  double* const a = complement + 4 * L;
-  double* const c = a + 4 * L;
-  // The group's q, 1 - q and probability times q at each level, and their
-  // sum S; with Shared the first level's q serves every level.
-  auto mix = [&](std::ptrdiff_t i, auto shared_levels) __attribute__((always_inline)) {
-    Lanes S = all(0.0), ql = all(0.0), cl = all(0.0);
-    for (int l = 0; l < L; ++l) {
-      if (l == 0 || !decltype(shared_levels)::value) {
-        Lanes const u = load(column(layout.u + l) + i);
-        Lanes const e = exp_of_nonpositive(u > all(0.0) ? -u : u);
-        Lanes const one_over = all(1.0) / (all(1.0) + e);
-        Lanes const e_over = e * one_over;
-        ql = u >= all(0.0) ? one_over : e_over;
-        cl = u >= all(0.0) ? e_over : one_over;
-      }
-      Lanes const pl = load(probability[l] + i);
-      Lanes const joint = pl == all(0.0) ? all(0.0) : pl * ql;
-      store(q + 4 * l, ql);
-      store(complement + 4 * l, cl);
-      store(a + 4 * l, joint);
-      S = S + joint;
-    }
-    return S;
-  };
-  double sum = *value;
+  // The probability times q at each level (kept in a's columns), the
+  // mixture S of them, and the log-likelihood terms ln S and 1 / S.
+  double* const a = column(layout.a);  // level l's at a + l mixture_block
+  double* const c = column(layout.c);
+  double* const S = column(layout.mixture);
+  double* const inverse = column(layout.inverse);
+  double* const terms = column(layout.terms);
   for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-    Lanes const S = shared ? mix(i, std::true_type()) : mix(i, std::false_type());
-    Lanes const inverse = all(1.0) / S;
-    double terms[4];
-    store(terms, log_of_normal(S));
+    Lanes sum = all(0.0);
     for (int l = 0; l < L; ++l) {
-      Lanes const cl = load(complement + 4 * l);
-      // With a single level the posterior weight is 1 exactly, whatever the
-      // sample's probability: the derivatives then do not depend on it.
-      Lanes const al = L == 1 ? cl : (load(a + 4 * l) * inverse) * cl;
-      store(a + 4 * l, al);
-      store(c + 4 * l, al * (cl - load(q + 4 * l)));
+      Lanes const pl = load(probability[l] + i);
+      Lanes const joint = pl == all(0.0) ? all(0.0) : pl * load(q_of(l) + i);
+      store(a + l * mixture_block + i, joint);
+      sum = sum + joint;
     }
-    std::ptrdiff_t const count = std::min(std::ptrdiff_t(4), size - i);
-    // Below this a term of the sum may have underflowed; above it such a
-    // term is less than 1e-28 of the sum.
-    LaneBits const small = S >= all(1e-280) ? LaneBits{0, 0, 0, 0} : LaneBits{1, 1, 1, 1};
+    store(S + i, sum);
+    store(terms + i, log_of_normal(sum));
+  }
+  if constexpr (Derivatives) {
+    // The posterior weight w = probability q / S of each level, a = w (1 -
+    // q) and c = a (1 - 2q). With a single level the weight is 1 exactly,
+    // whatever the sample's probability: the derivatives then do not
+    // depend on it.
+    if (L > 1) {
+      for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+        store(inverse + i, all(1.0) / load(S + i));
+      }
+    }
+    for (int l = 0; l < L; ++l) {
+      double* const al = a + l * mixture_block;
+      double* const cl = c + l * mixture_block;
+      double const* const ql = q_of(l);
+      double const* const complement = complement_of(l);
+      for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+        Lanes const one_less = load(complement + i);
+        Lanes const ai = L == 1 ? one_less : (load(al + i) * load(inverse + i)) * one_less;
+        store(al + i, ai);
+        store(cl + i, ai * (one_less - load(ql + i)));
+      }
+    }
+  }
+  // Below this a term of the sum may have underflowed; above it such a
+  // term is less than 1e-28 of the sum.
+  for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+    LaneBits const small = load(S + i) >= all(1e-280) ? LaneBits{0, 0, 0, 0} : LaneBits{1, 1, 1, 1};
     if ((small[0] | small[1] | small[2] | small[3]) != 0) {
-      for (int k = 0; k < count; ++k) {
-        if (small[k]) {
-          sample_in_log_space(column(layout.u) + i, mixture_block, m.probabilities, begin + i + k, L, k, a, c,
-                              &terms[k]);
-        }
-      }
-    }
-    for (int k = 0; k < count; ++k) {
-      sum += terms[k];
-    }
-    if constexpr (Derivatives) {
-      if (count < 4) {
-        for (int l = 0; l < L; ++l) {
-          for (std::ptrdiff_t k = count; k < 4; ++k) {
-            a[4 * l + k] = c[4 * l + k] = 0;
-          }
-        }
-      }
-      Lanes A = all(0.0), Csum = all(0.0);
-      for (int l = 0; l < L; ++l) {
-        A = A + load(a + 4 * l);
-        Csum = Csum + load(c + 4 * l);
-      }
-      Lanes const signs = load(sign + i);
-      store(column(layout.signed_A) + i, signs * A);
-      Lanes const common_weight = Csum - A * A;
-      for (int k = 0; k < C; ++k) {
-        store(column(layout.weighted_x + k) + i, common_weight * load(x[k] + i));
-      }
-      for (int h = 0; h < H; ++h) {
-        Lanes gradient = all(0.0), curvature = all(0.0);
-        for (int l = 0; l < L; ++l) {
-          Lanes const zl = load(z[l * H + h] + i);
-          gradient = gradient + load(a + 4 * l) * zl;
-          curvature = curvature + load(c + 4 * l) * zl;
-        }
-        store(column(layout.signed_gradient + h) + i, signs * gradient);
-        store(column(layout.cross + h) + i, curvature - A * gradient);
-      }
-      for (int h = 0; h < H; ++h) {
-        for (int g = 0; g <= h; ++g) {
-          Lanes curvature = all(0.0), gh = all(0.0), gg = all(0.0);
-          for (int l = 0; l < L; ++l) {
-            Lanes const zh = load(z[l * H + h] + i);
-            Lanes const zg = load(z[l * H + g] + i);
-            curvature = curvature + (load(c + 4 * l) * zh) * zg;
-            gh = gh + load(a + 4 * l) * zh;
-            gg = gg + load(a + 4 * l) * zg;
-          }
-          store(column(layout.curvature + h * (h + 1) / 2 + g) + i, curvature - gh * gg);
+      for (std::ptrdiff_t k = i; k < std::min(i + 4, size); ++k) {
+        if (small[k - i]) {
+          sample_in_log_space(column(layout.u) + k, mixture_block, m.probabilities, begin + k, L, a + k, c + k,
+                              terms + k);
         }
       }
     }
   }
-  *value = sum;
+  *value = add_in_order(*value, terms, size);
   if constexpr (!Derivatives) {
     return;
+  }
+
+  // The sample's weights of the sums, those of padding 0.
+  for (int l = 0; l < L; ++l) {
+    std::fill(a + l * mixture_block + size, a + l * mixture_block + padded, 0.0);
+    std::fill(c + l * mixture_block + size, c + l * mixture_block + padded, 0.0);
+  }
+  for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+    Lanes A = all(0.0), Csum = all(0.0);
+    for (int l = 0; l < L; ++l) {
+      A = A + load(a + l * mixture_block + i);
+      Csum = Csum + load(c + l * mixture_block + i);
+    }
+    Lanes const signs = load(sign + i);
+    store(column(layout.signed_A) + i, signs * A);
+    Lanes const common_weight = Csum - A * A;
+    for (int k = 0; k < C; ++k) {
+      store(column(layout.weighted_x + k) + i, common_weight * load(x[k] + i));
+    }
+    for (int h = 0; h < H; ++h) {
+      Lanes gradient = all(0.0), curvature = all(0.0);
+      for (int l = 0; l < L; ++l) {
+        Lanes const zl = load(z[l * H + h] + i);
+        gradient = gradient + load(a + l * mixture_block + i) * zl;
+        curvature = curvature + load(c + l * mixture_block + i) * zl;
+      }
+      store(column(layout.signed_gradient + h) + i, signs * gradient);
+      store(column(layout.cross + h) + i, curvature - A * gradient);
+    }
+    for (int h = 0; h < H; ++h) {
+      for (int g = 0; g <= h; ++g) {
+        Lanes curvature = all(0.0), gh = all(0.0), gg = all(0.0);
+        for (int l = 0; l < L; ++l) {
+          Lanes const zh = load(z[l * H + h] + i);
+          Lanes const zg = load(z[l * H + g] + i);
+          Lanes const al = load(a + l * mixture_block + i);
+          curvature = curvature + (load(c + l * mixture_block + i) * zh) * zg;
+          gh = gh + al * zh;
+          gg = gg + al * zg;
+        }
+        store(column(layout.curvature + h * (h + 1) / 2 + g) + i, curvature - gh * gg);
+      }
+    }
   }
 
   // The block's shares of the sums: row j of the common block, of the
@@ -307,7 +334,6 @@ TAMSEL_LANES_INLINE double mixture(LogisticMixture const& m, std::vector<SampleR
   work->columns.resize(std::size_t(C + layout.L * H + layout.L));
   double* const lanes = work->values.data();
   double* const block = lanes + 4 * layout.sums;
-  double* const group = block + mixture_block * layout.columns;
   std::fill(lanes, lanes + 4 * layout.sums, 0.0);
   std::fill(block + mixture_block * layout.ones, block + mixture_block * (layout.ones + 1), 1.0);
   double value = 0;
@@ -318,13 +344,13 @@ TAMSEL_LANES_INLINE double mixture(LogisticMixture const& m, std::vector<SampleR
       double const** const inputs = work->columns.data();
       // The null model, and one predictor (or two) at three levels.
       if (layout.L == 1 && layout.H == 0) {
-        add_block<Derivatives, 1, 0>(m, layout, lanes, block, group, inputs, i, size, &range_value);
+        add_block<Derivatives, 1, 0>(m, layout, lanes, block, inputs, i, size, &range_value);
       } else if (layout.L == 3 && layout.H == 1) {
-        add_block<Derivatives, 3, 1>(m, layout, lanes, block, group, inputs, i, size, &range_value);
+        add_block<Derivatives, 3, 1>(m, layout, lanes, block, inputs, i, size, &range_value);
       } else if (layout.L == 3 && layout.H == 2) {
-        add_block<Derivatives, 3, 2>(m, layout, lanes, block, group, inputs, i, size, &range_value);
+        add_block<Derivatives, 3, 2>(m, layout, lanes, block, inputs, i, size, &range_value);
       } else {
-        add_block<Derivatives, 0, 0>(m, layout, lanes, block, group, inputs, i, size, &range_value);
+        add_block<Derivatives, 0, 0>(m, layout, lanes, block, inputs, i, size, &range_value);
       }
     }
     value += range_value;
