@@ -175,6 +175,17 @@ TEST(InfoMeasureComputation, BothMeasures) {
        {{0, 3}},
        1,
        1 - 0.25 / (2 * 0.25 * 0.75) / 3},
+      // A haploid sample missing 0.2 of its probability, beside a certain
+      // AA and AB: theta = 1.3 / 4.8; filled by (1 - theta, theta), its B
+      // probability is 0.3 + 0.2 theta, and its variance that times one
+      // less itself. Unfilled, its variance is 0.3 - 0.3^2 (counted as
+      // diploid), and theta_all = 1.3 / 5.6.
+      {"haploid sample with missing probability",
+       {{0.5, 0.3, 0}, {1, 0, 0}, {0, 1, 0}},
+       {1, 2, 2},
+       {{0, 3}},
+       1 - (0.3 + 0.2 * 1.3 / 4.8) * (0.7 - 0.2 * 1.3 / 4.8) / (1.3 / 4.8 * (1 - 1.3 / 4.8)) / 3,
+       1 - (0.3 - 0.09) / (2 * 1.3 / 5.6 * (1 - 1.3 / 5.6)) / 3},
   };
   for (InfoCase const& c : cases) {
     SCOPED_TRACE(c.name);
