@@ -395,12 +395,14 @@ TEST(LogLikelihood, CacheFollowsPointAndLevels) {
   }
 }
 
-// The null model keeps its derivatives at the points of a fit: at the next
-// variant over the same samples it gives, bit for bit, what a new model
-// gives, whatever the samples' total probabilities; so it does over other
-// samples, and where the new probabilities take a sample into log space
-// (sample 7, whose probability of its outcome is about 2.2e-280 at the
-// second point: with total 1 it stays out of log space, with 0.3 it goes in).
+// The null model keeps its derivatives, and each sample's term of its
+// value, at the points of a fit: at the next variant over the same samples
+// it gives, bit for bit, what a new model gives, whatever the samples'
+// total probabilities (and wherever they changed); so it does at a point
+// it last saw two variants before, over other samples, and where the new
+// probabilities take a sample into log space (sample 7, whose probability
+// of its outcome is about 2.2e-280 at the second point: with total 1 it
+// stays out of log space, with 0.3 it goes in).
 TEST(LogLikelihood, NullModelRefitsGiveWhatANewModelGives) {
   int const N = 30;
   Numbers numbers;
@@ -425,16 +427,18 @@ TEST(LogLikelihood, NullModelRefitsGiveWhatANewModelGives) {
   struct Variant {
     Matrix const& totals;
     Ranges const& included;
+    std::vector<int> points;
   };
   LogLikelihood::UniquePtr const model = null_model();
   for (Variant const& v :
-       {Variant{ones, all}, Variant{totals, all}, Variant{ones, all}, Variant{ones, fewer}, Variant{totals, fewer}}) {
+       {Variant{ones, all, {0, 1, 2}}, Variant{totals, all, {0, 1, 2}}, Variant{ones, all, {0, 2}},
+        Variant{ones, all, {0, 1, 2}}, Variant{ones, fewer, {0, 1}}, Variant{totals, fewer, {1, 2}}}) {
     LogLikelihood::UniquePtr const fresh = null_model();
     model->set_predictor_levels(Matrix(1, 0), v.totals, v.included);
     fresh->set_predictor_levels(Matrix(1, 0), v.totals, v.included);
-    for (Vector const& point : points) {
-      model->evaluate_at(point, 2);
-      fresh->evaluate_at(point, 2);
+    for (int p : v.points) {
+      model->evaluate_at(points[std::size_t(p)], 2);
+      fresh->evaluate_at(points[std::size_t(p)], 2);
       EXPECT_EQ(model->get_value_of_function(), fresh->get_value_of_function());
       EXPECT_EQ(model->get_value_of_first_derivative(), fresh->get_value_of_first_derivative());
       EXPECT_EQ(model->get_value_of_second_derivative(), fresh->get_value_of_second_derivative());

@@ -47,8 +47,8 @@ void LogisticRegressionLogLikelihood::set_predictor_levels(Matrix const& levels,
                                                            SampleRanges const& included_samples) {
   m_design->set_predictor_levels(levels, probabilities, included_samples);
   m_state = 0;
-  m_memo.set_model(m_design->number_of_predictor_levels() == 1 && m_design->number_of_predictor_columns() == 0,
-                   m_design->included_samples());
+  m_memo.start_variant(m_design->number_of_predictor_levels() == 1 && m_design->number_of_predictor_columns() == 0,
+                       m_design->predictor_level_probabilities().col(0), m_design->included_samples());
   // The columns the kernel reads: the baseline and the covariates, which
   // are the same at every level, then each level's predictor and
   // interaction columns, and each level's probabilities.
@@ -122,19 +122,21 @@ void LogisticRegressionLogLikelihood::evaluate_at(Point const& parameters, int n
   m_value_of_first_derivative.resize(D);
   m_value_of_second_derivative.resize(D, D);
   if (m_memo.active()) {
-    if (double const* kept = m_memo.find(m_parameters)) {
-      m_value_of_function =
-          logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work, nullptr, nullptr);
-      m_value_of_first_derivative = Eigen::Map<Vector const>(kept, D);
-      m_value_of_second_derivative = Eigen::Map<Matrix const>(kept + D, D, D);
+    int const kept = m_memo.find(m_parameters);
+    if (kept >= 0) {
+      m_value_of_function = value_at_kept_point(kept);
+      m_value_of_first_derivative = Eigen::Map<Vector const>(m_memo.gradient(kept), D);
+      m_value_of_second_derivative = Eigen::Map<Matrix const>(m_memo.hessian(kept), D, D);
       m_state = VALUE | DERIVATIVES;
       return;
     }
+    m_terms.resize(std::size_t(m_design->matrix().rows()));
   }
   m_kernel_gradient.resize(D);
   m_kernel_hessian.resize(D * D);
-  m_value_of_function = logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work,
-                                                     m_kernel_gradient.data(), m_kernel_hessian.data());
+  m_value_of_function =
+      logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work, m_kernel_gradient.data(),
+                                   m_kernel_hessian.data(), m_memo.active() ? m_terms.data() : nullptr);
   for (int j = 0; j < D; ++j) {
     m_value_of_first_derivative(column_of(j)) = m_kernel_gradient(j);
     for (int k = 0; k < D; ++k) {
@@ -143,44 +145,51 @@ void LogisticRegressionLogLikelihood::evaluate_at(Point const& parameters, int n
   }
   m_state = VALUE | DERIVATIVES;
   if (m_memo.active()) {
-    m_memo.add(m_parameters, m_value_of_first_derivative, m_value_of_second_derivative);
+    m_memo.add(m_parameters, m_value_of_first_derivative, m_value_of_second_derivative, m_terms.data());
   }
 }
 
-void LogisticRegressionLogLikelihood::DerivativeMemo::set_model(bool single_level, SampleRanges const& samples) {
-  if (!single_level || samples != m_samples) {
-    m_entries = 0;
-    m_values.clear();
-    m_samples = samples;
+double LogisticRegressionLogLikelihood::value_at_kept_point(int point) {
+  double* const terms = m_memo.terms(point);
+  SampleRanges const& samples = m_design->included_samples();
+  std::vector<int> const* changed = m_memo.changed_terms(point);
+  if (!changed) {
+    logistic_mixture_derivatives(m_mixture, samples, &m_work, nullptr, nullptr, terms);
+  } else if (!changed->empty()) {
+    compute_terms(*changed, terms);
   }
-  m_active = single_level;
+  m_memo.terms_updated(point);
+  return logistic_mixture_value(samples, terms);
 }
 
-double const* LogisticRegressionLogLikelihood::DerivativeMemo::find(Point const& point) const {
-  std::size_t const D = std::size_t(point.size());
-  std::size_t const stride = D * (D + 2);
-  for (int e = 0; e < m_entries; ++e) {
-    double const* const entry = m_values.data() + std::size_t(e) * stride;
-    if (std::memcmp(entry, point.data(), D * sizeof(double)) == 0) {
-      return entry + D;
+void LogisticRegressionLogLikelihood::compute_terms(std::vector<int> const& samples, double* terms) {
+  // The samples' values side by side, as a model of their own: each
+  // sample's term depends on its own values alone.
+  int const n = int(samples.size());
+  int const C = m_mixture.common;
+  m_gathered.resize(std::size_t(n) * std::size_t(C + 3));
+  m_gathered_columns.resize(std::size_t(C + 1));
+  auto gather = [&](int column, double const* from) {
+    double* const to = m_gathered.data() + std::size_t(column) * std::size_t(n);
+    for (int k = 0; k < n; ++k) {
+      to[k] = from[samples[std::size_t(k)]];
     }
+    return to;
+  };
+  for (int j = 0; j < C; ++j) {
+    m_gathered_columns[std::size_t(j)] = gather(j, m_mixture.common_columns[j]);
   }
-  return nullptr;
-}
-
-void LogisticRegressionLogLikelihood::DerivativeMemo::add(Point const& point, Vector const& gradient,
-                                                          Matrix const& hessian) {
-  if (m_entries == capacity) {
-    return;
+  m_gathered_columns[std::size_t(C)] = gather(C, m_mixture.probabilities[0]);
+  LogisticMixture gathered = m_mixture;
+  gathered.common_columns = m_gathered_columns.data();
+  gathered.probabilities = m_gathered_columns.data() + C;
+  gathered.sign = gather(C + 1, m_mixture.sign);
+  m_gathered_samples.assign(1, SampleRange(0, n));
+  double* const gathered_terms = m_gathered.data() + std::size_t(C + 2) * std::size_t(n);
+  logistic_mixture_derivatives(gathered, m_gathered_samples, &m_work, nullptr, nullptr, gathered_terms);
+  for (int k = 0; k < n; ++k) {
+    terms[samples[std::size_t(k)]] = gathered_terms[k];
   }
-  std::size_t const D = std::size_t(point.size());
-  if (m_values.capacity() == 0) {
-    m_values.reserve(std::size_t(capacity) * D * (D + 2));
-  }
-  m_values.insert(m_values.end(), point.data(), point.data() + D);
-  m_values.insert(m_values.end(), gradient.data(), gradient.data() + D);
-  m_values.insert(m_values.end(), hessian.data(), hessian.data() + D * D);
-  ++m_entries;
 }
 }  // namespace case_control
 }  // namespace core

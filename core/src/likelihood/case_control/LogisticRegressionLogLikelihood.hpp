@@ -12,6 +12,7 @@
 
 #include "likelihood/case_control/LogLikelihood.hpp"
 #include "likelihood/case_control/RegressionDesign.hpp"
+#include "likelihood/case_control/SingleLevelMemo.hpp"
 #include "likelihood/case_control/logistic_mixture_kernel.hpp"
 
 namespace core {
@@ -45,32 +46,11 @@ private:
   // computed together.
   enum State { VALUE = 1, DERIVATIVES = 2 };
 
-  // A model of one level without level columns (the null model) has
-  // derivatives that depend on the point and on the samples summed over,
-  // not on the level probabilities (each sample's posterior weight is 1).
-  // Those computed at the points of its last fits over the same samples
-  // are kept: evaluated at such a point again (matched bit for bit), the
-  // model computes only its value.
-  class DerivativeMemo {
-  public:
-    // Forgets every point unless the model is still of one level and sums
-    // over the same samples.
-    void set_model(bool single_level, SampleRanges const& samples);
-    bool active() const { return m_active; }
-    // The gradient (D values) and then the Hessian (D x D, column-major)
-    // kept for the point, or null.
-    double const* find(Point const& point) const;
-    void add(Point const& point, Vector const& gradient, Matrix const& hessian);
-
-  private:
-    // Points kept: a fit takes a few Newton steps.
-    static int const capacity = 32;
-    bool m_active = false;
-    SampleRanges m_samples;
-    int m_entries = 0;
-    // Per point: the point, the gradient and the Hessian.
-    std::vector<double> m_values;
-  };
+  // The value at a point whose derivatives the memo keeps, from the kept
+  // terms brought up to date.
+  double value_at_kept_point(int point);
+  // The terms of the listed samples, written at their indices.
+  void compute_terms(std::vector<int> const& samples, double* terms);
 
   RegressionDesign::UniquePtr m_design;
   IntegerMatrix m_parameter_identity;
@@ -91,7 +71,13 @@ private:
   double m_value_of_function;
   Vector m_value_of_first_derivative;
   Matrix m_value_of_second_derivative;
-  DerivativeMemo m_memo;
+  // What a null model keeps of its evaluations, and work storage for its
+  // terms.
+  SingleLevelMemo m_memo;
+  std::vector<double> m_terms;
+  std::vector<double> m_gathered;
+  std::vector<double const*> m_gathered_columns;
+  SampleRanges m_gathered_samples;
 };
 }  // namespace case_control
 }  // namespace core

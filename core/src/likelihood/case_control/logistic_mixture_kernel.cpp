@@ -107,14 +107,16 @@ __attribute__((noinline)) double add_in_order(double sum, double const* terms, s
 }
 
 // The samples begin .. begin + size - 1 (size <= mixture_block) of one
-// range: their log-likelihood terms, in sample order, added to *value, and
-// with Derivatives their shares of the sums. Each step is a pass over the
+// range: their log-likelihood terms, in sample order, added to *value (and
+// with out_terms also written there, at their indices), and with
+// Derivatives their shares of the sums. Each step is a pass over the
 // block whose groups of four are independent of each other, so that the
 // long chains of one group (an exponential, two divisions and a logarithm)
 // overlap with those of the next.
 template <bool Derivatives, int Levels, int LevelColumns>
 TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const& layout, double* lanes, double* block,
-                                   double const** inputs, std::ptrdiff_t begin, std::ptrdiff_t size, double* value) {
+                                   double const** inputs, std::ptrdiff_t begin, std::ptrdiff_t size, double* value,
+                                   double* out_terms) {
   // The numbers of levels and of level columns, known to the compiler for
   // the common models.
   int const C = layout.C, L = Levels ? Levels : layout.L, H = Levels ? LevelColumns : layout.H;
@@ -253,6 +255,9 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
     }
   }
   *value = add_in_order(*value, terms, size);
+  if (out_terms) {
+    std::memcpy(out_terms + begin, terms, std::size_t(size) * sizeof(double));
+  }
   if constexpr (!Derivatives) {
     return;
   }
@@ -327,7 +332,7 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
 
 template <bool Derivatives>
 TAMSEL_LANES_INLINE double mixture(LogisticMixture const& m, std::vector<SampleRange> const& ranges,
-                                   LogisticMixtureWork* work, double* gradient, double* hessian) {
+                                   LogisticMixtureWork* work, double* gradient, double* hessian, double* terms) {
   MixtureLayout const layout(m);
   int const C = layout.C, H = layout.H, D = C + H;
   work->values.resize(std::size_t(layout.size));
@@ -338,19 +343,21 @@ TAMSEL_LANES_INLINE double mixture(LogisticMixture const& m, std::vector<SampleR
   std::fill(block + mixture_block * layout.ones, block + mixture_block * (layout.ones + 1), 1.0);
   double value = 0;
   for (SampleRange const& range : ranges) {
+    // The terms of a range are added in sample order, and the ranges' sums
+    // in order (as logistic_mixture_value adds them).
     double range_value = 0;
     for (std::ptrdiff_t i = range.begin(); i < range.end(); i += mixture_block) {
       std::ptrdiff_t const size = std::min(mixture_block, range.end() - i);
       double const** const inputs = work->columns.data();
       // The null model, and one predictor (or two) at three levels.
       if (layout.L == 1 && layout.H == 0) {
-        add_block<Derivatives, 1, 0>(m, layout, lanes, block, inputs, i, size, &range_value);
+        add_block<Derivatives, 1, 0>(m, layout, lanes, block, inputs, i, size, &range_value, terms);
       } else if (layout.L == 3 && layout.H == 1) {
-        add_block<Derivatives, 3, 1>(m, layout, lanes, block, inputs, i, size, &range_value);
+        add_block<Derivatives, 3, 1>(m, layout, lanes, block, inputs, i, size, &range_value, terms);
       } else if (layout.L == 3 && layout.H == 2) {
-        add_block<Derivatives, 3, 2>(m, layout, lanes, block, inputs, i, size, &range_value);
+        add_block<Derivatives, 3, 2>(m, layout, lanes, block, inputs, i, size, &range_value, terms);
       } else {
-        add_block<Derivatives, 0, 0>(m, layout, lanes, block, inputs, i, size, &range_value);
+        add_block<Derivatives, 0, 0>(m, layout, lanes, block, inputs, i, size, &range_value, terms);
       }
     }
     value += range_value;
@@ -380,27 +387,36 @@ TAMSEL_LANES_INLINE double mixture(LogisticMixture const& m, std::vector<SampleR
 }  // namespace impl
 
 double logistic_mixture_derivatives_baseline(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
-                                             LogisticMixtureWork* work, double* gradient, double* hessian) {
+                                             LogisticMixtureWork* work, double* gradient, double* hessian,
+                                             double* terms) {
   if (!gradient) {
-    return impl::mixture<false>(mixture, ranges, work, gradient, hessian);
+    return impl::mixture<false>(mixture, ranges, work, gradient, hessian, terms);
   }
-  return impl::mixture<true>(mixture, ranges, work, gradient, hessian);
+  return impl::mixture<true>(mixture, ranges, work, gradient, hessian, terms);
 }
 
 __attribute__((target("avx2"))) double logistic_mixture_derivatives_avx2(LogisticMixture const& mixture,
                                                                          std::vector<SampleRange> const& ranges,
                                                                          LogisticMixtureWork* work, double* gradient,
-                                                                         double* hessian) {
+                                                                         double* hessian, double* terms) {
   if (!gradient) {
-    return impl::mixture<false>(mixture, ranges, work, gradient, hessian);
+    return impl::mixture<false>(mixture, ranges, work, gradient, hessian, terms);
   }
-  return impl::mixture<true>(mixture, ranges, work, gradient, hessian);
+  return impl::mixture<true>(mixture, ranges, work, gradient, hessian, terms);
 }
 
 double logistic_mixture_derivatives(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
-                                    LogisticMixtureWork* work, double* gradient, double* hessian) {
+                                    LogisticMixtureWork* work, double* gradient, double* hessian, double* terms) {
   return (avx2_available() ? logistic_mixture_derivatives_avx2 : logistic_mixture_derivatives_baseline)(
-      mixture, ranges, work, gradient, hessian);
+      mixture, ranges, work, gradient, hessian, terms);
+}
+
+double logistic_mixture_value(std::vector<SampleRange> const& ranges, double const* terms) {
+  double value = 0;
+  for (SampleRange const& range : ranges) {
+    value += impl::add_in_order(0, terms + range.begin(), range.size());
+  }
+  return value;
 }
 
 }  // namespace core

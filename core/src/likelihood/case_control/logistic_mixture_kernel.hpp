@@ -44,25 +44,35 @@ struct LogisticMixtureWork {
 // The log-likelihood of the samples of the canonical ranges (the sum of
 // each range in sample order, added range by range); into gradient (C + H:
 // the common parameters, then the level ones) its first derivatives and
-// into hessian ((C + H) x (C + H), row major, symmetric) its second. Only
-// the samples of the ranges are read. A sample whose S is below 1e-280 (so
-// small that terms may have underflowed) is evaluated in log space,
-// shifted by its largest ln q. A sample without any positive level
-// probability gives -inf and NaN; NaN inputs give NaN. With a single level
-// (L = 1) every sample's posterior weight is 1 exactly, so that the
-// derivatives do not depend on the (positive) probabilities: in log space
-// too, where q is below 1e-280 and 1 - q rounds to 1. With gradient null
-// only the log-likelihood is computed (hessian is then not used). Never
-// throws but for memory.
+// into hessian ((C + H) x (C + H), row major, symmetric) its second; into
+// terms, where given, each sample's term (its ln S) at the sample's index.
+// Only the samples of the ranges are read, and only their terms written.
+// A sample whose S is below 1e-280 (so small that terms may have
+// underflowed) is evaluated in log space, shifted by its largest ln q. A
+// sample without any positive level probability gives -inf and NaN; NaN
+// inputs give NaN. A sample's term depends on its own values alone. With a
+// single level (L = 1) every sample's posterior weight is 1 exactly, so
+// that the derivatives do not depend on the (positive) probabilities: in
+// log space too, where q is below 1e-280 and 1 - q rounds to 1. With
+// gradient null only the log-likelihood is computed (hessian is then not
+// used). Never throws but for memory.
 double logistic_mixture_derivatives(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
-                                    LogisticMixtureWork* work, double* gradient, double* hessian);
+                                    LogisticMixtureWork* work, double* gradient, double* hessian,
+                                    double* terms = nullptr);
 
 // The two builds, which the function above chooses between; the AVX2 one
 // may only be called where avx2_available() (logistic_kernel.hpp).
 double logistic_mixture_derivatives_baseline(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
-                                             LogisticMixtureWork* work, double* gradient, double* hessian);
+                                             LogisticMixtureWork* work, double* gradient, double* hessian,
+                                             double* terms = nullptr);
 double logistic_mixture_derivatives_avx2(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
-                                         LogisticMixtureWork* work, double* gradient, double* hessian);
+                                         LogisticMixtureWork* work, double* gradient, double* hessian,
+                                         double* terms = nullptr);
+
+// The log-likelihood from the samples' terms (at their indices), added as
+// logistic_mixture_derivatives adds them: the same value, bit for bit, as
+// it returns with those terms.
+double logistic_mixture_value(std::vector<SampleRange> const& ranges, double const* terms);
 
 }  // namespace core
 
