@@ -10,6 +10,7 @@
 #include "genfile/Error.hpp"
 #include "likelihood/NewMLStoppingCondition.hpp"
 #include "likelihood/case_control/RegressionDesign.hpp"
+#include "likelihood/row_totals.hpp"
 
 namespace core {
 
@@ -165,8 +166,9 @@ void NewMLSinglePhenotypeTest::get_dosage(Genotypes const& genotypes, std::strin
     get_diploid_dosage(genotypes, risk_model, probabilities, levels);
   }
   // Samples with too little genotype information count as missing.
+  impl::row_totals(*probabilities, &m_totals);
   for (Eigen::Index i = 0; i < probabilities->rows(); ++i) {
-    if (m_threshold_weight > probabilities->row(i).sum()) {
+    if (m_threshold_weight > m_totals(i)) {
       probabilities->row(i).setZero();
     }
   }

@@ -164,6 +164,7 @@ private:
   std::vector<ParameterNamingScheme> m_parameter_naming_schemes;
 
   // Per-variant work storage, kept from variant to variant.
+  mutable Vector m_totals;  // get_dosage's, of each sample's probabilities
   Matrix m_predictor_probabilities;
   Matrix m_predictor_levels;
   Matrix m_stratified_probabilities;

@@ -103,6 +103,7 @@ private:
   std::map<std::string, std::unique_ptr<PerVariantComputation>> m_computations;
   int m_haploid_genotype_coding;
   Matrix m_genotypes;
+  Vector m_totals;  // of each sample's genotype probabilities
   Vector m_ploidy;
   SampleRanges m_included_samples;
   appcontext::OstreamTee& m_log;

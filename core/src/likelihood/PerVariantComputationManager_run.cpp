@@ -7,6 +7,7 @@
 #include "core/PerSnpData.hpp"
 #include "genfile/Error.hpp"
 #include "likelihood/PerVariantComputationManager.hpp"
+#include "likelihood/row_totals.hpp"
 
 namespace core {
 
@@ -37,8 +38,9 @@ void PerVariantComputationManager::get_genotype_calls(PerSnpData const& data, Re
   assert(offset == m_number_of_samples);
   // Too little probability is no genotype (a NaN sum is left to the
   // inclusion test, which it fails).
+  impl::row_totals(m_genotypes, &m_totals);
   for (Eigen::Index i = 0; i < m_genotypes.rows(); ++i) {
-    if (m_genotypes.row(i).sum() < m_total_probability_threshold) {
+    if (m_totals(i) < m_total_probability_threshold) {
       m_genotypes.row(i).setZero();
     }
   }
@@ -150,13 +152,14 @@ int PerVariantComputationManager::determine_male_coding_column(genfile::SNPIdent
 void PerVariantComputationManager::get_included_samples() {
   m_included_samples.clear();
   int const N = m_number_of_samples;
+  impl::row_totals(m_genotypes, &m_totals);
   for (int i = 0; i < N;) {
-    if (!(m_genotypes.row(i).sum() >= m_total_probability_threshold)) {
+    if (!(m_totals(i) >= m_total_probability_threshold)) {
       ++i;
       continue;
     }
     int const begin = i;
-    while (i < N && m_genotypes.row(i).sum() >= m_total_probability_threshold) {
+    while (i < N && m_totals(i) >= m_total_probability_threshold) {
       ++i;
     }
     m_included_samples.push_back(SampleRange(begin, i));

@@ -141,8 +141,11 @@ void RegressionDesign::centre_predictor_level_columns() {
     }
   }
   m_column_means *= 1 / denominator;
+  // Column by column: a row-wise subtraction would step through the rows.
   for (int l = 0; l < L; ++l) {
-    m_predictor_level_columns.middleCols(l * H, H).rowwise() -= m_column_means.transpose();
+    for (int c = 0; c < H; ++c) {
+      m_predictor_level_columns.col(l * H + c).array() -= m_column_means(c);
+    }
   }
 }
 
