@@ -3,7 +3,6 @@
 // like a missing code, and phenotypes that leave the tests nothing to compare.
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <set>
 
 #include "core/Method.hpp"
@@ -81,7 +80,11 @@ int context::check_tested_phenotype_values() const {
   for (std::string const& phenotype : phenotypes_in_use()) {
     std::uint64_t with_value = 0;
     std::uint64_t included = 0;
-    std::map<genfile::VariantEntry, std::uint64_t> levels;
+    // The first included sample's level, and whether another has a
+    // different one: all that the test below needs (a set of the levels
+    // would keep a node for each sample of a continuous phenotype).
+    genfile::VariantEntry level;
+    bool another_level = false;
     for (std::size_t c = 0; c < m_sample_sources.size(); ++c) {
       m_sample_sources[c]->get_column_values(phenotype, [&](std::size_t s, genfile::VariantEntry const& entry) {
         if (entry.is_missing()) {
@@ -93,8 +96,11 @@ int context::check_tested_phenotype_values() const {
             return;
           }
         }
-        ++included;
-        ++levels[entry];
+        if (included++ == 0) {
+          level = entry;
+        } else if (entry < level || level < entry) {
+          another_level = true;
+        }
       });
     }
     if (included == 0) {
@@ -110,8 +116,7 @@ int context::check_tested_phenotype_values() const {
     }
     genfile::CohortIndividualSource::ColumnType const type = spec[phenotype].type();
     bool const binary = type == genfile::CohortIndividualSource::eBinaryPhenotype;
-    if (levels.size() == 1 && (binary || type == genfile::CohortIndividualSource::eDiscreteCovariate)) {
-      genfile::VariantEntry const& level = levels.begin()->first;
+    if (!another_level && (binary || type == genfile::CohortIndividualSource::eDiscreteCovariate)) {
       params.errors << "!! Error: the " << (binary ? "binary" : "discrete") << " phenotype \"" << phenotype
                     << "\" has the single level " << genfile::string_utils::to_string(level)
                     << (binary ? (level == genfile::VariantEntry(1) ? " (case)" : " (control)") : "") << " among the "

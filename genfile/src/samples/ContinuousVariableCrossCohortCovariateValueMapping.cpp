@@ -5,6 +5,8 @@
 #include <iomanip>
 #include <limits>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace genfile {
 
@@ -17,6 +19,79 @@ void write_summary_cell(std::ostream& out, T const& value) {
   std::ostringstream cell;
   cell << std::fixed << std::setprecision(4) << value;
   out << std::setw(8) << std::left << cell.str();
+}
+
+// Levels and their counts in increasing order of level: a Histogram, or
+// the mapped levels of a summary held side by side (a map would keep a node
+// per level, one per sample of a continuous phenotype).
+typedef std::vector<std::pair<VariantEntry, std::uint32_t>> Levels;
+
+// The first level not less than value.
+CrossCohortCovariateValueMapping::Histogram::const_iterator first_not_less(
+    CrossCohortCovariateValueMapping::Histogram const& levels, VariantEntry const& value) {
+  return levels.lower_bound(value);
+}
+Levels::const_iterator first_not_less(Levels const& levels, VariantEntry const& value) {
+  return std::lower_bound(levels.begin(), levels.end(), value,
+                          [](Levels::value_type const& level, VariantEntry const& v) { return level.first < v; });
+}
+
+// Mean and sample variance of the levels weighted by their counts, as
+// calculate_mean_and_variance describes.
+template <typename Container>
+void mean_and_variance(Container const& levels, double* result_mean, double* result_variance) {
+  double const NaN = std::numeric_limits<double>::quiet_NaN();
+  std::uint64_t n = 0;
+  double sum = 0.0;
+  for (auto i = levels.begin(); i != levels.end(); ++i) {
+    n += i->second;
+    sum += i->second * i->first.template as<double>();
+  }
+  if (n == 0) {
+    *result_mean = *result_variance = NaN;
+    return;
+  }
+  double const mean = sum / n;
+  *result_mean = mean;
+  if (n == 1) {
+    *result_variance = NaN;
+    return;
+  }
+  // A second pass over the deviations: the textbook Q/n - mean^2 loses every
+  // significant digit when the values are large relative to their spread.
+  double sum_of_squares = 0.0;
+  for (auto i = levels.begin(); i != levels.end(); ++i) {
+    double const deviation = i->first.template as<double>() - mean;
+    sum_of_squares += i->second * deviation * deviation;
+  }
+  *result_variance = sum_of_squares / (n - 1);
+}
+
+// The bins of get_numerical_histogram.
+template <typename Container>
+ContinuousVariableCrossCohortCovariateValueMapping::Bins numerical_histogram(Container const& levels,
+                                                                             unsigned long number_of_bins) {
+  ContinuousVariableCrossCohortCovariateValueMapping::Bins result;
+  if (levels.size() <= 9) {
+    return result;
+  }
+  double const B = number_of_bins;
+  double const min = levels.begin()->first.template as<double>();
+  double const max = levels.rbegin()->first.template as<double>();
+  double const lower = min - (max - min) / (2 * B);
+  double const upper = max + (max - lower) / (2 * B);
+  double const width = (upper - lower) / B;
+  for (unsigned long i = 0; i < number_of_bins; ++i) {
+    double const lo = lower + i * width;
+    double const hi = lower + (i + 1) * width;
+    double count = 0;
+    for (auto key = first_not_less(levels, VariantEntry(lo));
+         key != levels.end() && key->first.is_double() && key->first.template as<double>() < hi; ++key) {
+      ++count;
+    }
+    result[std::make_pair(lo, hi)] = count;
+  }
+  return result;
 }
 }  // namespace
 }  // namespace impl
@@ -44,57 +119,13 @@ void ContinuousVariableCrossCohortCovariateValueMapping::calculate_mean_and_vari
                                                                                      double* result_variance) {
   assert(result_mean != 0);
   assert(result_variance != 0);
-  double const NaN = std::numeric_limits<double>::quiet_NaN();
-  std::uint64_t n = 0;
-  double sum = 0.0;
-  for (Histogram::const_iterator i = histogram.begin(); i != histogram.end(); ++i) {
-    n += i->second;
-    sum += i->second * i->first.as<double>();
-  }
-  if (n == 0) {
-    *result_mean = *result_variance = NaN;
-    return;
-  }
-  double const mean = sum / n;
-  *result_mean = mean;
-  if (n == 1) {
-    *result_variance = NaN;
-    return;
-  }
-  // A second pass over the deviations: the textbook Q/n - mean^2 loses every
-  // significant digit when the values are large relative to their spread.
-  double sum_of_squares = 0.0;
-  for (Histogram::const_iterator i = histogram.begin(); i != histogram.end(); ++i) {
-    double const deviation = i->first.as<double>() - mean;
-    sum_of_squares += i->second * deviation * deviation;
-  }
-  *result_variance = sum_of_squares / (n - 1);
+  impl::mean_and_variance(histogram, result_mean, result_variance);
 }
 
 ContinuousVariableCrossCohortCovariateValueMapping::Bins
 ContinuousVariableCrossCohortCovariateValueMapping::get_numerical_histogram(Histogram const& histogram,
                                                                             unsigned long number_of_bins) const {
-  Bins result;
-  if (histogram.size() <= 9) {
-    return result;
-  }
-  double const B = number_of_bins;
-  double const min = histogram.begin()->first.as<double>();
-  double const max = histogram.rbegin()->first.as<double>();
-  double const lower = min - (max - min) / (2 * B);
-  double const upper = max + (max - lower) / (2 * B);
-  double const width = (upper - lower) / B;
-  for (unsigned long i = 0; i < number_of_bins; ++i) {
-    double const lo = lower + i * width;
-    double const hi = lower + (i + 1) * width;
-    double count = 0;
-    for (Histogram::const_iterator key = histogram.lower_bound(Entry(lo));
-         key != histogram.end() && key->first.is_double() && key->first.as<double>() < hi; ++key) {
-      ++count;
-    }
-    result[std::make_pair(lo, hi)] = count;
-  }
-  return result;
+  return impl::numerical_histogram(histogram, number_of_bins);
 }
 
 std::string ContinuousVariableCrossCohortCovariateValueMapping::print_numerical_histogram(Bins const& bins,
@@ -152,16 +183,38 @@ std::string ContinuousVariableCrossCohortCovariateValueMapping::get_summary(std:
   out << " ";
   impl::write_summary_cell(out, variance);
 
-  // Mapped in the order of the raw levels, which a normalising mapping
-  // keeps, so that each level goes at the end without a search; a level
-  // mapped onto one already there takes its place's count, as with
-  // mapped[level] = count.
-  Histogram mapped;
+  // The mapped levels with the raw levels' counts. The mappings of this
+  // family keep the order of the levels, so each goes at the end, and a
+  // level mapped onto the one before it takes its place's count (as with
+  // mapped[level] = count); levels out of order are sorted as a map sorts
+  // them.
+  impl::Levels mapped;
+  mapped.reserve(raw.size());
+  bool in_order = true;
   for (Histogram::const_iterator i = raw.begin(); i != raw.end(); ++i) {
-    mapped.emplace_hint(mapped.end(), get_mapped_value(i->first), 0)->second = i->second;
+    Entry value = get_mapped_value(i->first);
+    if (!mapped.empty() && value < mapped.back().first) {
+      in_order = false;
+      break;
+    }
+    if (!mapped.empty() && !(mapped.back().first < value)) {
+      mapped.back().second = i->second;
+    } else {
+      mapped.emplace_back(std::move(value), i->second);
+    }
   }
-  if (mapped != raw) {
-    calculate_mean_and_variance(mapped, &mean, &variance);
+  if (!in_order) {
+    Histogram sorted;
+    for (Histogram::const_iterator i = raw.begin(); i != raw.end(); ++i) {
+      sorted[get_mapped_value(i->first)] = i->second;
+    }
+    mapped.assign(sorted.begin(), sorted.end());
+  }
+  auto const same_level = [](impl::Levels::value_type const& a, Histogram::value_type const& b) {
+    return a.first == b.first && a.second == b.second;
+  };
+  if (!std::equal(mapped.begin(), mapped.end(), raw.begin(), raw.end(), same_level)) {
+    impl::mean_and_variance(mapped, &mean, &variance);
     out << "\n" << prefix << std::setw(W + 3) << std::right << ("(" + get_mapping_name() + "):") << " ";
     impl::write_summary_cell(out, get_number_of_missing_values());
     out << " ";
@@ -174,7 +227,7 @@ std::string ContinuousVariableCrossCohortCovariateValueMapping::get_summary(std:
     impl::write_summary_cell(out, variance);
   }
   if (mapped.size() > 9) {
-    Bins const bins = get_numerical_histogram(mapped, 31);
+    Bins const bins = impl::numerical_histogram(mapped, 31);
     out << "\n"
         << prefix << std::setw(W + 3) << std::right << "(histogram):"
         << " ";

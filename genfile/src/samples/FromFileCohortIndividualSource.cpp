@@ -99,17 +99,22 @@ double FromFileCohortIndividualSource::finite_double_from_string(std::string con
 
 void FromFileCohortIndividualSource::check_values_are_unique(std::string const& column_name,
                                                              std::string const& message) const {
-  if (m_entries.empty()) {
+  std::size_t const N = m_entries.number_of_rows();
+  if (N == 0) {
     return;
   }
   std::size_t const column_i = column_index(column_name);
-  auto const text = [&](std::size_t k) -> std::string const& {
-    return boost::get<std::string>(m_entries[k][column_i].get_data());
-  };
+  for (std::size_t k = 0; k < N; ++k) {
+    if (!m_entries.is_text(k, column_i)) {
+      // Only texts are compared: as reading a text out of any other entry.
+      boost::get<std::string>(m_entries.get(k, column_i).get_data());
+    }
+  }
+  auto const text = [&](std::size_t k) { return m_entries.text(k, column_i); };
   // Sorted by text, equal texts by line: the first sample that repeats an
   // earlier one is then the lowest second member of a run of equal texts.
   // One vector of indices instead of a set node per sample.
-  std::vector<std::size_t> order(m_entries.size());
+  std::vector<std::size_t> order(N);
   for (std::size_t k = 0; k < order.size(); ++k) {
     order[k] = k;
   }
@@ -124,7 +129,7 @@ void FromFileCohortIndividualSource::check_values_are_unique(std::string const& 
     }
   }
   if (repeat < order.size()) {
-    std::string const& id = text(repeat);
+    std::string const id(text(repeat));
     throw DuplicateIndividualError(m_filename, id, message.empty() ? id : message,
                                    int(m_number_of_comment_lines + 2 + repeat), -1);
   }
@@ -270,6 +275,7 @@ bool FromFileCohortIndividualSource::is_missing_value(std::string const& text) c
 }
 
 void FromFileCohortIndividualSource::read_samples(std::istream& stream) {
+  m_entries = EntryTable(m_column_names.size());
   std::string line;
   std::vector<std::pair<std::size_t, std::size_t>> fields;
   std::string field;
@@ -283,8 +289,8 @@ void FromFileCohortIndividualSource::read_samples(std::istream& stream) {
                                           std::to_string(m_column_names.size()) + " columns",
                                 int(line_number), -1);
     }
-    m_entries.emplace_back(fields.size());
-    std::vector<Entry>& row = m_entries.back();
+    m_entries.add_row();
+    std::size_t const row = m_entries.number_of_rows() - 1;
     for (std::size_t j = 0; j < fields.size(); ++j) {
       field.assign(line, fields[j].first, fields[j].second);
       if (is_missing_value(field)) {
@@ -294,10 +300,10 @@ void FromFileCohortIndividualSource::read_samples(std::istream& stream) {
                                                 "\", a missing value, but every sample needs an identifier",
                                             int(line_number), int(j));
         }
-        // row[j] is already missing.
+        // The cell is already missing.
       } else {
         try {
-          row[j] = m_get_entry_from_string(field, m_column_types[j]);
+          m_entries.set(row, j, m_get_entry_from_string(field, m_column_types[j]));
         } catch (string_utils::StringConversionError const&) {
           MalformedInputError error(m_filename,
                                     "Column \"" + m_column_names[j] + "\" expects " +
@@ -314,7 +320,7 @@ void FromFileCohortIndividualSource::read_samples(std::istream& stream) {
 }
 
 std::size_t FromFileCohortIndividualSource::get_number_of_individuals() const {
-  return m_entries.size();
+  return m_entries.number_of_rows();
 }
 
 CohortIndividualSource::ColumnSpec FromFileCohortIndividualSource::get_column_spec() const {
@@ -342,18 +348,18 @@ CohortIndividualSource::Entry FromFileCohortIndividualSource::get_entry(std::siz
                                                                         std::string const& column_name) const {
   check_sample_index(sample_i, "FromFileCohortIndividualSource::get_entry()");
   std::size_t const column_i = column_index(column_name);
-  return m_entries[sample_i][column_i];
+  return m_entries.get(sample_i, column_i);
 }
 
 void FromFileCohortIndividualSource::get_column_values(std::string const& column_name,
                                                        ColumnValueCallback callback) const {
   // An unknown column is an error only where get_entry would be called.
-  if (m_entries.empty()) {
+  if (m_entries.number_of_rows() == 0) {
     return;
   }
   std::size_t const column_i = column_index(column_name);
-  for (std::size_t i = 0; i < m_entries.size(); ++i) {
-    callback(i, m_entries[i][column_i]);
+  for (std::size_t i = 0; i < m_entries.number_of_rows(); ++i) {
+    callback(i, m_entries.get(i, column_i));
   }
 }
 
@@ -370,14 +376,16 @@ std::vector<std::size_t> FromFileCohortIndividualSource::find_samples_by_value(s
   if (upper_name == "ID_1" || upper_name == m_column_names[0]) {
     // Identifiers are unique, so a pass finds the one sample; a map kept for
     // this would cost every run a node per sample.
-    auto const where = std::find_if(m_entries.begin(), m_entries.end(),
-                                    [&value](std::vector<Entry> const& row) { return row[0] == value; });
-    if (where == m_entries.end()) {
+    std::size_t where = 0;
+    while (where < m_entries.number_of_rows() && !(m_entries.get(where, 0) == value)) {
+      ++where;
+    }
+    if (where == m_entries.number_of_rows()) {
       throw BadArgumentError("FromFileCohortIndividualSource::find_entries()",
                              "entry=\"" + string_utils::to_string(value) + "\"",
                              "The entry was not found in column \"" + column_name + "\"");
     }
-    return std::vector<std::size_t>(1, std::size_t(where - m_entries.begin()));
+    return std::vector<std::size_t>(1, where);
   }
   return CohortIndividualSource::find_samples_by_value(column_name, value);
 }

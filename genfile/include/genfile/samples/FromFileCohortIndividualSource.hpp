@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "genfile/samples/CohortIndividualSource.hpp"
+#include "genfile/samples/EntryTable.hpp"
 #include "genfile/string_utils/string_utils.hpp"
 
 namespace genfile {
@@ -97,7 +98,8 @@ private:
   std::size_t m_number_of_comment_lines;
   std::vector<std::string> m_column_names;
   std::vector<ColumnType> m_column_types;
-  std::vector<std::vector<Entry>> m_entries;
+  // One row per sample, one cell per column.
+  EntryTable m_entries;
   // Keys in lower case, found by a name in any case.
   std::map<std::string, std::size_t, string_utils::CaseInsensitiveLess> m_column_index_by_lowercase_name;
 
