@@ -131,12 +131,20 @@ TEST(FromFileCohortIndividualSourceTest, FirstRepeatInFileOrderIsReported) {
     std::string repeated;
     int line;
   };
-  std::vector<Case> const cases = {
+  std::vector<Case> cases = {
       {{"c", "a", "b", "c", "a"}, "c", 5},  // a, the earlier text, repeats later
       {{"b", "a", "a", "b"}, "a", 4},
       {{"s1", "s1", "s1"}, "s1", 3},
       {{"x", "y", "z", "w", "y10", "y"}, "y", 7},  // a prefix is no repeat
   };
+  // Thousands of samples, the repeat far from the first: s4321 at line 5002.
+  Case many{{}, "s4321", 5002};
+  for (int i = 0; i < 5000; ++i) {
+    many.ids.push_back("s" + std::to_string(i));
+  }
+  many.ids.push_back("s4321");
+  many.ids.push_back("s17");
+  cases.push_back(many);
   for (Case const& c : cases) {
     std::string text = "ID_1\n0\n";
     for (std::string const& id : c.ids) {

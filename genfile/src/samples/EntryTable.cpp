@@ -60,32 +60,4 @@ void EntryTable::set(std::size_t row, std::size_t column, Entry const& value) {
   }
 }
 
-EntryTable::Entry EntryTable::get(std::size_t row, std::size_t column) const {
-  assert(row < m_rows && column < m_columns);
-  Cell const& source = cell(row, column);
-  switch (source.kind) {
-    case Entry::eMissing:
-      return Entry();
-    case Entry::eString:
-      return Entry(std::string(text(row, column)));
-    case Entry::eInteger:
-      return Entry(Entry::Integer(source.integer));
-    case Entry::eDouble:
-      return Entry(source.real);
-    default:
-      return m_other_entries[source.place];
-  }
-}
-
-bool EntryTable::is_text(std::size_t row, std::size_t column) const {
-  return cell(row, column).kind == Entry::eString;
-}
-
-std::string_view EntryTable::text(std::size_t row, std::size_t column) const {
-  Cell const& source = cell(row, column);
-  assert(source.kind == Entry::eString);
-  std::string const& block = m_text_blocks[source.place >> 32];
-  return std::string_view(block.data() + (source.place & 0xFFFFFFFFu), source.size);
-}
-
 }  // namespace genfile

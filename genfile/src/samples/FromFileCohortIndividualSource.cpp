@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <istream>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "genfile/Error.hpp"
@@ -64,6 +66,15 @@ bool parse_type_code(std::string const& code, CohortIndividualSource::ColumnType
   return true;
 }
 
+// The 64-bit FNV-1a hash of a text.
+std::size_t hash_of(std::string_view text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (char c : text) {
+    hash = (hash ^ std::uint64_t(static_cast<unsigned char>(c))) * 1099511628211ull;
+  }
+  return std::size_t(hash ^ (hash >> 32));
+}
+
 // What a column of the type holds, for the message about a value it refuses.
 char const* expected_value(CohortIndividualSource::ColumnType type) {
   switch (type) {
@@ -104,34 +115,31 @@ void FromFileCohortIndividualSource::check_values_are_unique(std::string const& 
     return;
   }
   std::size_t const column_i = column_index(column_name);
+  // The texts seen so far, in a hash table of sample indices (open
+  // addressing, at most half full): one vector instead of a set node per
+  // sample, and the first sample that repeats an earlier one is found in
+  // sample order.
+  std::size_t slots = 1;
+  while (slots < 2 * N) {
+    slots *= 2;
+  }
+  std::vector<std::size_t> table(slots, N);
   for (std::size_t k = 0; k < N; ++k) {
     if (!m_entries.is_text(k, column_i)) {
       // Only texts are compared: as reading a text out of any other entry.
       boost::get<std::string>(m_entries.get(k, column_i).get_data());
     }
-  }
-  auto const text = [&](std::size_t k) { return m_entries.text(k, column_i); };
-  // Sorted by text, equal texts by line: the first sample that repeats an
-  // earlier one is then the lowest second member of a run of equal texts.
-  // One vector of indices instead of a set node per sample.
-  std::vector<std::size_t> order(N);
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    order[k] = k;
-  }
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    int const compared = text(a).compare(text(b));
-    return compared < 0 || (compared == 0 && a < b);
-  });
-  std::size_t repeat = order.size();
-  for (std::size_t k = 1; k < order.size(); ++k) {
-    if (order[k] < repeat && text(order[k]) == text(order[k - 1])) {
-      repeat = order[k];
+    std::string_view const text = m_entries.text(k, column_i);
+    std::size_t slot = impl::hash_of(text) & (slots - 1);
+    while (table[slot] != N && m_entries.text(table[slot], column_i) != text) {
+      slot = (slot + 1) & (slots - 1);
     }
-  }
-  if (repeat < order.size()) {
-    std::string const id(text(repeat));
-    throw DuplicateIndividualError(m_filename, id, message.empty() ? id : message,
-                                   int(m_number_of_comment_lines + 2 + repeat), -1);
+    if (table[slot] != N) {
+      std::string const id(text);
+      throw DuplicateIndividualError(m_filename, id, message.empty() ? id : message,
+                                     int(m_number_of_comment_lines + 2 + k), -1);
+    }
+    table[slot] = k;
   }
 }
 

@@ -36,11 +36,25 @@ public:
   // the value.
   void set(std::size_t row, std::size_t column, Entry const& value);
   // A copy of the cell's value, of the kind it was set with.
-  Entry get(std::size_t row, std::size_t column) const;
+  Entry get(std::size_t row, std::size_t column) const {
+    Cell const& source = cell(row, column);
+    switch (source.kind) {
+      case Entry::eMissing:
+        return Entry();
+      case Entry::eString:
+        return Entry(std::string(text(source)));
+      case Entry::eInteger:
+        return Entry(Entry::Integer(source.integer));
+      case Entry::eDouble:
+        return Entry(source.real);
+      default:
+        return m_other_entries[source.place];
+    }
+  }
   // Whether the cell holds a text, and its characters (valid while the
   // table lives; the cell must hold a text).
-  bool is_text(std::size_t row, std::size_t column) const;
-  std::string_view text(std::size_t row, std::size_t column) const;
+  bool is_text(std::size_t row, std::size_t column) const { return cell(row, column).kind == Entry::eString; }
+  std::string_view text(std::size_t row, std::size_t column) const { return text(cell(row, column)); }
 
 private:
   struct Cell {
@@ -65,6 +79,9 @@ private:
   }
   // Copies the characters into a text block and returns their place.
   std::uint64_t store_text(std::string const& text);
+  std::string_view text(Cell const& cell) const {
+    return std::string_view(m_text_blocks[cell.place >> 32].data() + (cell.place & 0xFFFFFFFFu), cell.size);
+  }
 
   std::size_t m_columns;
   std::size_t m_rows;
