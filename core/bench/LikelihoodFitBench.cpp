@@ -167,6 +167,25 @@ void BM_NullRefit(benchmark::State& state) {
 }
 BENCHMARK(BM_NullRefit)->Unit(benchmark::kMicrosecond);
 
+void BM_NullValue(benchmark::State& state) {
+  Data const data = make_data();
+  Vector outcome(samples);
+  for (int i = 0; i < samples; ++i) {
+    outcome(i) = double((i * 7) % 3 == 0 || data.covariates(i, 0) > 1);
+  }
+  auto ll = core::case_control::LogisticRegressionLogLikelihood::create(make_design(outcome, data.covariates, {}));
+  Matrix const totals = data.genotypes[3].rowwise().sum();
+  ll->set_predictor_levels(Matrix(1, 0), totals, ll->get_design().nonmissing_samples());
+  Vector point = Vector::Constant(ll->get_parameters().size(), 0.01);
+  int const derivatives = int(state.range(0));
+  for (auto _ : state) {
+    ll->evaluate_at(point, derivatives);
+    benchmark::DoNotOptimize(ll->get_value_of_function());
+    point(0) = -point(0);
+  }
+}
+BENCHMARK(BM_NullValue)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -48,7 +48,7 @@ void LogisticRegressionLogLikelihood::set_predictor_levels(Matrix const& levels,
   m_design->set_predictor_levels(levels, probabilities, included_samples);
   m_state = 0;
   m_memo.start_variant(m_design->number_of_predictor_levels() == 1 && m_design->number_of_predictor_columns() == 0,
-                       m_design->predictor_level_probabilities().col(0), m_design->included_samples());
+                       m_design->predictor_level_probabilities(), m_design->included_samples());
   // The columns the kernel reads: the baseline and the covariates, which
   // are the same at every level, then each level's predictor and
   // interaction columns, and each level's probabilities.

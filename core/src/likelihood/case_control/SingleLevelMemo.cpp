@@ -8,7 +8,7 @@
 namespace core {
 namespace case_control {
 
-void SingleLevelMemo::start_variant(bool single_level, Vector const& probabilities, SampleRanges const& samples) {
+void SingleLevelMemo::start_variant(bool single_level, Matrix const& probabilities, SampleRanges const& samples) {
   if (!single_level || !m_active || samples != m_samples) {
     m_kept = 0;
     m_samples = samples;
@@ -19,7 +19,8 @@ void SingleLevelMemo::start_variant(bool single_level, Vector const& probabiliti
   }
   ++m_variant;
   std::swap(m_probabilities, m_previous_probabilities);
-  m_probabilities.assign(probabilities.data(), probabilities.data() + probabilities.size());
+  assert(probabilities.cols() == 1);
+  m_probabilities.assign(probabilities.data(), probabilities.data() + probabilities.rows());
 }
 
 int SingleLevelMemo::find(Vector const& point) const {

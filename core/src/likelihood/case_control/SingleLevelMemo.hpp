@@ -25,10 +25,10 @@ public:
   typedef std::vector<SampleRange> SampleRanges;
 
   // A new variant. For a model of one level without level columns
-  // (single_level), its probabilities (one per sample) and the samples
-  // summed over; a model of any other shape, or other samples than the
-  // last variant's, forgets every kept point.
-  void start_variant(bool single_level, Vector const& probabilities, SampleRanges const& samples);
+  // (single_level), its probabilities (one column, one row per sample) and
+  // the samples summed over; a model of any other shape, or other samples
+  // than the last variant's, forgets every kept point.
+  void start_variant(bool single_level, Matrix const& probabilities, SampleRanges const& samples);
   bool active() const { return m_active; }
 
   // The kept point equal to point bit for bit, or -1.
@@ -52,7 +52,7 @@ public:
 
 private:
   // A fit takes a few Newton steps; the points of a few fits are kept.
-  static int const capacity = 16;
+  static constexpr int capacity = 16;
   struct Point {
     Eigen::Index parameters = 0;
     std::vector<double> values;  // the point, the gradient, the Hessian

@@ -68,8 +68,8 @@ private:
     std::uint32_t size;  // of a text
     std::uint32_t kind;  // Entry::Kind
   };
-  static std::size_t const rows_per_block = 4096;
-  static std::size_t const text_block_size = 1 << 16;
+  static constexpr std::size_t rows_per_block = 4096;
+  static constexpr std::size_t text_block_size = 1 << 16;
 
   Cell& cell(std::size_t row, std::size_t column) {
     return m_blocks[row / rows_per_block][(row % rows_per_block) * m_columns + column];
