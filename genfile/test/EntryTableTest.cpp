@@ -47,15 +47,20 @@ TEST(EntryTableTest, EveryKindComesBackAsSet) {
       }
     }
   }
-  // Texts longer than a block of text, among short ones.
-  for (std::size_t length : {70000u, 3u, 70001u}) {
+  // Texts longer than a block of text, and than the longest a block
+  // holds (16 MiB less a byte), among short ones.
+  std::vector<VariantEntry> texts;
+  for (std::size_t length : {70000, 3, 70001, 1 << 24}) {
+    texts.push_back(VariantEntry(std::string(length, 'y')));
     table.add_row();
-    table.set(table.number_of_rows() - 1, 1, VariantEntry(std::string(length, 'y')));
+    table.set(table.number_of_rows() - 1, 1, texts.back());
   }
-  for (std::size_t r = rows; r < rows + 3; ++r) {
-    EXPECT_EQ(table.get(r, 1), VariantEntry(std::string(r == rows + 1 ? 3 : 70000 + (r - rows) / 2, 'y')));
-    EXPECT_EQ(table.get(r, 0), VariantEntry());
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    EXPECT_TRUE(table.is_text(rows + k, 1));
+    EXPECT_TRUE(table.text(rows + k, 1) == boost::get<std::string>(texts[k].get_data()));
+    EXPECT_EQ(table.get(rows + k, 0), VariantEntry());
   }
+  EXPECT_EQ(table.get(rows + 2, 1), texts[2]);
   // -0.0 keeps its sign.
   EXPECT_TRUE(std::signbit(table.get(0, 5).as<double>()));
 }
