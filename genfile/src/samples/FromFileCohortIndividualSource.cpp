@@ -172,18 +172,18 @@ void FromFileCohortIndividualSource::setup(std::istream& stream) {
 // stream that does not throw) is an error at the given line, so damage is never
 // taken for the end of the file.
 bool FromFileCohortIndividualSource::read_line(std::istream& stream, std::string* line, std::size_t line_number) const {
-  std::string const message = "The data could not be read to its end";
+  char const* const message = "The data could not be read to its end";
   bool result = false;
   try {
     result = static_cast<bool>(std::getline(stream, *line));
   } catch (InputError const& e) {
-    throw MalformedInputError(m_filename, message + " (" + e.message() + ")", int(line_number), -1);
+    throw MalformedInputError(m_filename, message + (" (" + e.message() + ")"), int(line_number), -1);
   } catch (std::ios_base::failure const&) {
     // A stream already failed by an earlier read reports itself this way.
-    throw MalformedInputError(m_filename, message + " (read error)", int(line_number), -1);
+    throw MalformedInputError(m_filename, std::string(message) + " (read error)", int(line_number), -1);
   }
   if (stream.bad()) {
-    throw MalformedInputError(m_filename, message + " (read error)", int(line_number), -1);
+    throw MalformedInputError(m_filename, std::string(message) + " (read error)", int(line_number), -1);
   }
   return result;
 }

@@ -21,12 +21,14 @@ void LevelCountingCrossCohortCovariateValueMapping::add_entries_from_source(Coho
   // per sample) is counted by sorting its values and adding each run of
   // equal ones at once: one look-up per level instead of one per sample,
   // and a histogram filled in order. That fills it as adding the values one
-  // by one in sample order would: the sort is stable, so the first of equal
-  // values (0 and -0) in sample order is the one that makes a new level.
-  // Only finite values are sorted (a NaN orders with nothing); from the
-  // first entry that is not one, the entries so far and every later one are
-  // added one by one, in sample order.
+  // by one in sample order would, where the first of equal values in sample
+  // order makes a new level: equal values are equal bit for bit but for 0
+  // and -0, so the first zero's sign is noted. Only finite values are
+  // sorted (a NaN orders with nothing); from the first entry that is not
+  // one, the entries so far and every later one are added one by one, in
+  // sample order.
   std::vector<double> numbers;
+  double first_zero = 1;  // 1 until a zero is read, then that zero
   bool sorting = true;
   auto add_one_by_one = [&](Entry const& entry) { ++m_histogram[entry]; };
   source.get_column_values(column_name, [&](std::size_t, Entry const& entry) {
@@ -36,7 +38,11 @@ void LevelCountingCrossCohortCovariateValueMapping::add_entries_from_source(Coho
     }
     if (sorting) {
       if (entry.is_double() && std::isfinite(entry.as<double>())) {
-        numbers.push_back(entry.as<double>());
+        double const value = entry.as<double>();
+        if (value == 0 && first_zero != 0) {
+          first_zero = value;
+        }
+        numbers.push_back(value);
         return;
       }
       sorting = false;
@@ -49,7 +55,7 @@ void LevelCountingCrossCohortCovariateValueMapping::add_entries_from_source(Coho
   if (!sorting) {
     return;
   }
-  std::stable_sort(numbers.begin(), numbers.end());
+  std::sort(numbers.begin(), numbers.end());
   for (std::size_t i = 0; i < numbers.size();) {
     std::size_t end = i + 1;
     while (end < numbers.size() && numbers[end] == numbers[i]) {
@@ -57,7 +63,8 @@ void LevelCountingCrossCohortCovariateValueMapping::add_entries_from_source(Coho
     }
     // Levels come in increasing order: into a histogram that had none, each
     // goes at the end without a search.
-    Histogram::iterator const level = m_histogram.emplace_hint(m_histogram.end(), Entry(numbers[i]), 0);
+    Histogram::iterator const level =
+        m_histogram.emplace_hint(m_histogram.end(), Entry(numbers[i] == 0 ? first_zero : numbers[i]), 0);
     level->second += std::uint32_t(end - i);
     i = end;
   }
