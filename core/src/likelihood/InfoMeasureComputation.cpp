@@ -7,7 +7,13 @@
 namespace core {
 
 InfoMeasureComputation::InfoMeasureComputation(std::string const& name, SampleRanges const& samples)
-    : m_name(name), m_samples(samples), m_included(samples) {}
+    : m_name(name), m_samples(samples), m_included(samples), m_own_terms(new InfoMeasureTerms), m_terms(m_own_terms) {}
+
+InfoMeasureComputation::InfoMeasureComputation(std::string const& name, SampleRanges const& samples,
+                                               std::shared_ptr<InfoMeasureTerms const> terms)
+    : m_name(name), m_samples(samples), m_included(samples), m_terms(std::move(terms)) {
+  assert(m_terms);
+}
 
 std::string InfoMeasureComputation::get_summary(std::string const& prefix) const {
   return prefix + "InfoMeasureComputation( " + m_name + " )";
@@ -34,32 +40,59 @@ inline double level_variance(double q0, double q1, double q2) {
 }  // namespace
 }  // namespace impl
 
+void InfoMeasureTerms::compute(Genotypes const& genotypes, Ploidy const& ploidy) {
+  assert(genotypes.cols() == 3);
+  std::size_t const N = std::size_t(genotypes.rows());
+  for (std::vector<double>* terms :
+       {&b_alleles_by_ploidy, &alleles_by_ploidy, &b_alleles, &alleles, &counted, &missing, &unfilled_variance}) {
+    terms->resize(N);
+  }
+  double const* const g0 = genotypes.col(0).data();
+  double const* const g1 = genotypes.col(1).data();
+  double const* const g2 = genotypes.col(2).data();
+  double const* const ploidies = ploidy.data();
+  for (std::size_t i = 0; i < N; ++i) {
+    // 1 for exactly haploid and exactly diploid samples; samples of ploidy
+    // 0 or -1 enter only the measure that ignores ploidy.
+    double const haploid = ploidies[i] == 1 ? 1.0 : 0.0;
+    double const diploid = ploidies[i] == 2 ? 1.0 : 0.0;
+    double const b = g1[i] + 2 * g2[i];
+    double const mass = (g0[i] + g1[i]) + g2[i];
+    b_alleles_by_ploidy[i] = diploid * b + haploid * g1[i];
+    alleles_by_ploidy[i] = diploid * 2 * mass + haploid * mass;
+    b_alleles[i] = b;
+    alleles[i] = 2 * mass;
+    counted[i] = haploid + diploid;
+    missing[i] = 1 - mass;
+    unfilled_variance[i] = impl::level_variance(0 * missing[i] + g0[i], 0 * missing[i] + g1[i], 0 * missing[i] + g2[i]);
+  }
+}
+
 void InfoMeasureComputation::operator()(genfile::SNPIdentifyingData2 const&, Genotypes const& genotypes,
                                         Ploidy const& ploidy, SampleRanges const& included_samples,
                                         ResultCallback const& callback) {
   SampleRanges const& included = m_included.with(included_samples);
   assert(genotypes.cols() == 3);
+  if (m_own_terms) {
+    m_own_terms->compute(genotypes, ploidy);
+  }
+  InfoMeasureTerms const& terms = *m_terms;
+  assert(terms.missing.size() == std::size_t(genotypes.rows()));
   double const* const g0 = genotypes.col(0).data();
   double const* const g1 = genotypes.col(1).data();
   double const* const g2 = genotypes.col(2).data();
   double const* const ploidies = ploidy.data();
-  // 1 for exactly haploid and exactly diploid samples; samples of ploidy 0
-  // or -1 enter only the measure that ignores ploidy.
-  auto haploid = [ploidies](int i) { return ploidies[i] == 1 ? 1.0 : 0.0; };
-  auto diploid = [ploidies](int i) { return ploidies[i] == 2 ? 1.0 : 0.0; };
 
   // Expected B alleles and alleles carried, by ploidy and over all samples,
   // each summed in sample order.
   double D = 0, M = 0, D_all = 0, M_all = 0, n_ploidy = 0;
   for (SampleRange const& range : included) {
     for (int i = range.begin(); i < range.end(); ++i) {
-      double const b_alleles = g1[i] + 2 * g2[i];
-      double const mass = (g0[i] + g1[i]) + g2[i];
-      D += diploid(i) * b_alleles + haploid(i) * g1[i];
-      M += diploid(i) * 2 * mass + haploid(i) * mass;
-      D_all += b_alleles;
-      M_all += 2 * mass;
-      n_ploidy += haploid(i) + diploid(i);
+      D += terms.b_alleles_by_ploidy[std::size_t(i)];
+      M += terms.alleles_by_ploidy[std::size_t(i)];
+      D_all += terms.b_alleles[std::size_t(i)];
+      M_all += terms.alleles[std::size_t(i)];
+      n_ploidy += terms.counted[std::size_t(i)];
     }
   }
   double const theta = D / M;
@@ -78,8 +111,8 @@ void InfoMeasureComputation::operator()(genfile::SNPIdentifyingData2 const&, Gen
   for (SampleRange const& range : included) {
     double haploid_sum = 0, diploid_sum = 0, brindle_sum = 0;
     for (int i = range.begin(); i < range.end(); ++i) {
-      double const missing = 1 - ((g0[i] + g1[i]) + g2[i]);
-      double const unfilled = impl::level_variance(0 * missing + g0[i], 0 * missing + g1[i], 0 * missing + g2[i]);
+      double const missing = terms.missing[std::size_t(i)];
+      double const unfilled = terms.unfilled_variance[std::size_t(i)];
       if (ploidies[i] == 1) {
         haploid_sum += missing == 0
                            ? unfilled

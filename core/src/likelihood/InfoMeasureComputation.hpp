@@ -7,6 +7,7 @@
 #ifndef CORE_INFOMEASURECOMPUTATION_HPP
 #define CORE_INFOMEASURECOMPUTATION_HPP
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,33 @@
 
 namespace core {
 
+// Each sample's terms of the sums that the measures of every sample set
+// take, computed once per variant for all samples: the sets (all samples,
+// cases, controls, ...) overlap, and each would otherwise compute them for
+// its own samples again.
+class InfoMeasureTerms {
+public:
+  typedef PerVariantComputation::Genotypes Genotypes;
+  typedef PerVariantComputation::Ploidy Ploidy;
+
+  void compute(Genotypes const& genotypes, Ploidy const& ploidy);
+
+  // Per sample: the expected B alleles and alleles carried as its ploidy
+  // counts them, and as a diploid; 1 where its ploidy is 1 or 2; its
+  // missing probability; the variance of its level without filling.
+  std::vector<double> b_alleles_by_ploidy, alleles_by_ploidy, b_alleles, alleles, counted, missing, unfilled_variance;
+};
+
 class InfoMeasureComputation : public PerVariantComputation {
 public:
   // The set is a canonical list of sample ranges, copied; name is the stem
-  // of both output variables.
+  // of both output variables. The computation works out each sample's
+  // terms at every variant.
   InfoMeasureComputation(std::string const& name, SampleRanges const& samples);
+  // As above, reading the terms of the variant from terms, which its owner
+  // computes from the variant's genotypes and ploidy before each call.
+  InfoMeasureComputation(std::string const& name, SampleRanges const& samples,
+                         std::shared_ptr<InfoMeasureTerms const> terms);
 
   // Stores name_info, then name_brindle_info, over the set's included
   // samples. Both are 1 when no sample of the set is included, and NaN when
@@ -34,6 +57,8 @@ private:
   std::string const m_name;
   SampleRanges const m_samples;
   impl::SetIntersection m_included;
+  std::shared_ptr<InfoMeasureTerms> m_own_terms;  // null where the owner computes them
+  std::shared_ptr<InfoMeasureTerms const> m_terms;
 };
 
 }  // namespace core

@@ -41,6 +41,7 @@ PerVariantComputationManager::PerVariantComputationManager(context const& contex
     : m_total_probability_threshold(0.1),
       m_number_of_samples(0),
       m_sex_column_name(context.params.sex_column),
+      m_info_terms(std::make_shared<InfoMeasureTerms>()),
       m_haploid_genotype_coding(-1),
       m_log(context.params.tee) {
   setup(context);
@@ -257,7 +258,7 @@ void PerVariantComputationManager::add_per_sample_set_computations(std::string c
   kelso::Storage& sink = *context.m_result_sink;
   auto const declare = [&sink](std::string const& variable) { sink.add_variable(variable); };
   std::unique_ptr<PerVariantComputation> counts(new GenotypeCountComputation(name, ranges));
-  std::unique_ptr<PerVariantComputation> info(new InfoMeasureComputation(name, ranges));
+  std::unique_ptr<PerVariantComputation> info(new InfoMeasureComputation(name, ranges, m_info_terms));
   counts->list_variables(declare);
   info->list_variables(declare);
   m_computations.emplace(name + ":counts", std::move(counts));

@@ -22,6 +22,7 @@
 #include "core/PerVariantTestComponent.hpp"
 #include "genfile/samples/CohortIndividualSource.hpp"
 #include "genfile/samples/CrossCohortCovariateValueMapping.hpp"
+#include "likelihood/InfoMeasureComputation.hpp"
 #include "likelihood/NewMLSinglePhenotypeTest.hpp"
 #include "likelihood/PerVariantComputation.hpp"
 #include "likelihood/SampleRange.hpp"
@@ -101,6 +102,9 @@ private:
   SampleStratification m_stratification;
   std::unique_ptr<NewMLSinglePhenotypeTest> m_test;
   std::map<std::string, std::unique_ptr<PerVariantComputation>> m_computations;
+  // The terms of every sample that the info measures of all sample sets
+  // read, computed once per variant.
+  std::shared_ptr<InfoMeasureTerms> m_info_terms;
   int m_haploid_genotype_coding;
   Matrix m_genotypes;
   Vector m_totals;  // of each sample's genotype probabilities

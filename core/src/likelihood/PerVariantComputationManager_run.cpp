@@ -21,6 +21,7 @@ void PerVariantComputationManager::operator()(PerSnpData* data, ResultCallback c
   get_genotype_calls(*data, callback);
   get_included_samples();
   SampleRanges const included = impl::intersect_ranges(m_included_samples, m_test->get_globally_included_samples());
+  m_info_terms->compute(m_genotypes, m_ploidy);
   for (auto const& computation : m_computations) {
     (*computation.second)(data->snp, m_genotypes, m_ploidy, included, callback);
   }
