@@ -150,16 +150,39 @@ void LogisticRegressionLogLikelihood::evaluate_at(Point const& parameters, int n
 }
 
 double LogisticRegressionLogLikelihood::value_at_kept_point(int point) {
-  double* const terms = m_memo.terms(point);
-  SampleRanges const& samples = m_design->included_samples();
-  std::vector<int> const* changed = m_memo.changed_terms(point);
-  if (!changed) {
-    logistic_mixture_derivatives(m_mixture, samples, &m_work, nullptr, nullptr, terms);
-  } else if (!changed->empty()) {
-    compute_terms(*changed, terms);
+  if (m_memo.value_known(point)) {
+    return m_memo.value(point);
   }
-  m_memo.terms_updated(point);
-  return logistic_mixture_value(samples, terms);
+  // The fit is about to pass through the points of the variant before
+  // again: their terms are all brought up to date, and their values summed
+  // side by side. (The kernel orders a single-level model's parameters as
+  // the model does.)
+  SampleRanges const& samples = m_design->included_samples();
+  m_summed_points.clear();
+  m_summed_terms.clear();
+  for (int k = 0; k < m_memo.kept(); ++k) {
+    std::vector<int> const* changed = m_memo.changed_terms(k);
+    if (m_memo.value_known(k) || (!changed && k != point)) {
+      continue;
+    }
+    double* const terms = m_memo.terms(k);
+    m_mixture.common_beta = m_memo.parameters(k);
+    if (!changed) {
+      logistic_mixture_derivatives(m_mixture, samples, &m_work, nullptr, nullptr, terms);
+    } else if (!changed->empty()) {
+      compute_terms(*changed, terms);
+    }
+    m_memo.terms_updated(k);
+    m_summed_points.push_back(k);
+    m_summed_terms.push_back(terms);
+  }
+  m_mixture.common_beta = m_common_beta.data();
+  m_summed_values.resize(m_summed_points.size());
+  logistic_mixture_values(samples, m_summed_terms.data(), int(m_summed_points.size()), m_summed_values.data());
+  for (std::size_t k = 0; k < m_summed_points.size(); ++k) {
+    m_memo.set_value(m_summed_points[k], m_summed_values[k]);
+  }
+  return m_memo.value(point);
 }
 
 void LogisticRegressionLogLikelihood::compute_terms(std::vector<int> const& samples, double* terms) {

@@ -78,6 +78,9 @@ private:
   std::vector<double> m_gathered;
   std::vector<double const*> m_gathered_columns;
   SampleRanges m_gathered_samples;
+  std::vector<int> m_summed_points;
+  std::vector<double const*> m_summed_terms;
+  std::vector<double> m_summed_values;
 };
 }  // namespace case_control
 }  // namespace core

@@ -86,6 +86,7 @@ void SingleLevelMemo::add(Vector const& point, Vector const& gradient, Matrix co
   kept.values.insert(kept.values.end(), hessian.data(), hessian.data() + hessian.size());
   kept.terms.assign(terms, terms + m_probabilities.size());
   kept.variant = m_variant;
+  kept.value_variant = 0;
 }
 }  // namespace case_control
 }  // namespace core

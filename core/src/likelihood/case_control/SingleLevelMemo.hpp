@@ -31,8 +31,12 @@ public:
   void start_variant(bool single_level, Matrix const& probabilities, SampleRanges const& samples);
   bool active() const { return m_active; }
 
-  // The kept point equal to point bit for bit, or -1.
+  // The number of points kept, and the point equal to point bit for bit,
+  // or -1.
+  int kept() const { return m_kept; }
   int find(Vector const& point) const;
+  // A kept point's parameters.
+  double const* parameters(int point) const { return m_points[std::size_t(point)].values.data(); }
   // Its gradient, and its Hessian (column-major), as computed there.
   double const* gradient(int point) const;
   double const* hessian(int point) const;
@@ -45,6 +49,14 @@ public:
   std::vector<int> const* changed_terms(int point);
   // The point's terms are now those of this variant.
   void terms_updated(int point) { m_points[std::size_t(point)].variant = m_variant; }
+  // Whether the value at the point is known for this variant, the value,
+  // and the value now known.
+  bool value_known(int point) const { return m_points[std::size_t(point)].value_variant == m_variant; }
+  double value(int point) const { return m_points[std::size_t(point)].value; }
+  void set_value(int point, double value) {
+    m_points[std::size_t(point)].value = value;
+    m_points[std::size_t(point)].value_variant = m_variant;
+  }
 
   // Keeps a point with the derivatives and the terms (one per sample)
   // computed there for this variant, unless `capacity` points are kept.
@@ -58,6 +70,8 @@ private:
     std::vector<double> values;  // the point, the gradient, the Hessian
     std::vector<double> terms;
     long variant = 0;  // of the terms
+    double value = 0;
+    long value_variant = 0;
   };
   bool m_active = false;
   long m_variant = 0;

@@ -419,4 +419,33 @@ double logistic_mixture_value(std::vector<SampleRange> const& ranges, double con
   return value;
 }
 
+void logistic_mixture_values(std::vector<SampleRange> const& ranges, double const* const* terms, int count,
+                             double* values) {
+  // Four points at a time (a group of fewer repeats its first point).
+  for (int first = 0; first < count; first += 4) {
+    double const* t[4];
+    for (int k = 0; k < 4; ++k) {
+      t[k] = terms[first + (first + k < count ? k : 0)];
+    }
+    double v0 = 0, v1 = 0, v2 = 0, v3 = 0;
+    for (SampleRange const& range : ranges) {
+      double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+      for (int i = range.begin(); i < range.end(); ++i) {
+        s0 += t[0][i];
+        s1 += t[1][i];
+        s2 += t[2][i];
+        s3 += t[3][i];
+      }
+      v0 += s0;
+      v1 += s1;
+      v2 += s2;
+      v3 += s3;
+    }
+    double const v[4] = {v0, v1, v2, v3};
+    for (int k = 0; k < 4 && first + k < count; ++k) {
+      values[first + k] = v[k];
+    }
+  }
+}
+
 }  // namespace core

@@ -73,6 +73,11 @@ double logistic_mixture_derivatives_avx2(LogisticMixture const& mixture, std::ve
 // logistic_mixture_derivatives adds them: the same value, bit for bit, as
 // it returns with those terms.
 double logistic_mixture_value(std::vector<SampleRange> const& ranges, double const* terms);
+// The same for the terms of each of count points, into values (count): each
+// added as above, several points side by side, so that their chains of
+// additions, whose steps wait on each other, overlap.
+void logistic_mixture_values(std::vector<SampleRange> const& ranges, double const* const* terms, int count,
+                             double* values);
 
 }  // namespace core
 
