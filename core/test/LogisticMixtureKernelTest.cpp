@@ -113,6 +113,34 @@ TEST(LogisticMixtureKernel, ValueAloneAndBuildsAgreeBitForBit) {
   }
 }
 
+// The value summed from the samples' terms is the kernel's value bit for
+// bit, for one point and for several side by side (five: a group of four
+// and one more); only the terms of the ranges' samples are written.
+TEST(LogisticMixtureKernel, ValueFromTermsIsTheKernelsValue) {
+  Mixture data(40, 3, 1);
+  std::vector<core::SampleRange> const ranges = {core::SampleRange(0, 3), core::SampleRange(5, 22),
+                                                 core::SampleRange(24, 40)};
+  std::vector<std::vector<double>> terms(5, std::vector<double>(40, -1.0));
+  std::vector<double> kernel_values;
+  for (std::size_t p = 0; p < terms.size(); ++p) {
+    data.common_beta[0] = -0.3 + 0.1 * double(p);
+    Result result(3);
+    kernel_values.push_back(core::logistic_mixture_derivatives(data.m, ranges, &result.work, result.gradient.data(),
+                                                               result.hessian.data(), terms[p].data()));
+    double const from_terms = core::logistic_mixture_value(ranges, terms[p].data());
+    EXPECT_EQ(std::memcmp(&from_terms, &kernel_values[p], sizeof(double)), 0);
+    EXPECT_EQ(terms[p][3], -1.0);
+    EXPECT_EQ(terms[p][23], -1.0);
+  }
+  std::vector<double const*> pointers;
+  for (auto const& t : terms) {
+    pointers.push_back(t.data());
+  }
+  std::vector<double> values(terms.size());
+  core::logistic_mixture_values(ranges, pointers.data(), int(pointers.size()), values.data());
+  EXPECT_TRUE(same(values, kernel_values));
+}
+
 // The sums of the kernel formed directly, one sample and one level at a
 // time: S = sum of pi q, w = pi q / S, value = sum of ln S, gradient =
 // sum of w (y - mu) x, Hessian = sum of w (1 - q)(1 - 2q) x x' less the
