@@ -423,12 +423,21 @@ TEST(BgenSource, sample_identifiers_are_kept_when_the_file_has_them) {
   EXPECT_EQ(empty.number_of_snps_read(), 0u);
 }
 
+// The genotype setter refuses phased data; the error names the file and the
+// variant, and says that phased data are not read.
 TEST(BgenSource, phased_data_are_refused_by_the_genotype_setter) {
   auto source = genfile::SNPDataSource::create(data_dir + "layout2_phased.bgen");
   genfile::SNPIdentifyingData id;
   ASSERT_TRUE(source->get_snp_identifying_data(id));
-  EXPECT_THROW(source->read_snp_probability_data([](std::size_t, double, double, double) {}),
-               genfile::BadArgumentError);
+  try {
+    source->read_snp_probability_data([](std::size_t, double, double, double) {});
+    ADD_FAILURE() << "no error";
+  } catch (genfile::InputError const& e) {
+    EXPECT_EQ(e.source(), data_dir + "layout2_phased.bgen");
+    EXPECT_EQ(e.message(),
+              "variant 1 holds phased data (probabilities per haplotype), and phased data are not read: only unphased "
+              "genotype probabilities can be analysed");
+  }
 }
 
 TEST(BgenSource, reads_standard_input_when_named_dash) {
