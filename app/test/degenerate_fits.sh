@@ -55,6 +55,23 @@ for method in threshold expected score ml em; do
          for rs in ('rs2', 'rs3', 'rs4'))"
 done
 
+# Method newml fits the same likelihood by its own Newton steps: the same
+# two variants run off, and so does its null model of yz on z.
+run sep_newml -data separation.gen separation.sample -o "$work/sep_newml.txt" -method newml -frequentist 1 -pheno y
+expect_status sep_newml 0
+check_results sep_newml \
+  "near(v('rs1', 'frequentist_add_lrt_pvalue'), 0.9253825728, 1e-3)" \
+  "near(v('rs4', 'frequentist_add_lrt_pvalue'), 0.02496125911, 1e-3)" \
+  "near(v('rs4', 'frequentist_add_se_1'), 1.112358, 1e-3)" \
+  "v('rs1', 'comment') == 'NA' and v('rs4', 'comment') == 'NA'" \
+  "all(v(rs, 'comment') == 'frequentist_add:model_fit_error:separation' and missing(rs, 'frequentist_add_lrt_pvalue')
+       and missing(rs, 'frequentist_add_ll') for rs in ('rs2', 'rs3'))"
+run sep_null_newml -data separation.gen separation.sample -o "$work/sep_null_newml.txt" -method newml -frequentist 1 \
+  -pheno yz -cov_all
+expect_status sep_null_newml 0
+check_results sep_null_newml \
+  "all(v(rs, 'comment') == 'null:model_fit_error:separation' for rs in ('rs1', 'rs2', 'rs3', 'rs4'))"
+
 # rs323 of status under the general model, each sample's genotype uncertain:
 # the likelihood rises for ever as the log-odds of genotype BB falls (the
 # profile log-likelihood at -5, -10, -15, -20: -95.2267, -95.21838,
