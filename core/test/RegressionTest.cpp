@@ -1,6 +1,7 @@
 #include "classical/regression.hpp"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,57 @@ TEST(LogisticRegression, ExtremeLinearPredictors) {
   NEWMAT::Matrix const& V = fit.inverse_information;
   EXPECT_NEAR(V(1, 1) * score[0] + V(1, 2) * score[1], 0, 1e-4);
   EXPECT_NEAR(V(2, 1) * score[0] + V(2, 2) * score[1], 0, 1e-4);
+}
+
+// A 2 x 2 table with an empty cell has no maximum: the log odds ratio of
+// the closed form is infinite (quasi-complete separation), and with two
+// empty cells the outcome is the covariate (complete separation). A
+// continuous covariate whose sign is the outcome separates it too. The fit
+// then fails with a reason beginning "Separation" (its deviance has
+// settled: the estimates are not what makes it fail). Tables with one
+// sample in the cell still fit, with the closed form's log odds ratio (to
+// 1e-3: with so few samples in a cell the deviance settles to 0.001 while
+// the estimate is still some 3e-4 short).
+TEST(LogisticRegression, SeparationIsAModelFitError) {
+  struct Case {
+    int cases0, controls0, cases1, controls1;
+    bool continuous;
+    bool separated;
+  } const cases[] = {
+      {30, 70, 4, 0, false, true},  {30, 70, 0, 6, false, true},  {0, 100, 5, 0, false, true},
+      {30, 70, 0, 0, true, true},   {30, 70, 5, 1, false, false}, {30, 70, 1, 6, false, false},
+      {1, 100, 5, 1, false, false},
+  };
+  for (Case const& c : cases) {
+    int const n = c.cases0 + c.controls0 + c.cases1 + c.controls1;
+    NEWMAT::Matrix X = oversized(n, 2), Y = oversized(n, 1);
+    int row = 1;
+    auto add = [&](int count, double x, double y) {
+      for (int k = 0; k < count; ++k, ++row) {
+        X(row, 1) = 1;
+        // A continuous covariate: positive for the cases, negative for the controls.
+        X(row, 2) = c.continuous ? (y == 1 ? 1 : -1) * (0.1 + (row % 7) / 3.0) : x;
+        Y(row, 1) = y;
+      }
+    };
+    add(c.cases0, 0, 1);
+    add(c.controls0, 0, 0);
+    add(c.cases1, 1, 1);
+    add(c.controls1, 1, 0);
+    std::string const where = std::to_string(c.cases0) + " " + std::to_string(c.controls0) + " " +
+                              std::to_string(c.cases1) + " " + std::to_string(c.controls1);
+    core::LogisticRegressionWork work = work_for(n);
+    core::LogisticRegressionFit fit;
+    try {
+      core::fit_logistic_regression(X, Y, n, 2, "caller()", &work, &fit);
+      EXPECT_FALSE(c.separated) << where;
+      double const log_or = std::log((double(c.cases1) / c.controls1) / (double(c.cases0) / c.controls0));
+      EXPECT_NEAR(fit.estimates(1, 2), log_or, 1e-3) << where;
+    } catch (core::ModelFitError const& e) {
+      EXPECT_TRUE(c.separated) << where << ": " << e.get_reason();
+      EXPECT_EQ(e.get_reason().compare(0, 10, "Separation"), 0) << where << ": " << e.get_reason();
+    }
+  }
 }
 
 TEST(LogisticRegression, DegenerateDesignIsAModelFitError) {

@@ -117,14 +117,14 @@ void SinglePhenotypeTest::run_frequentist_model(PerSnpData& snp, std::size_t j, 
         pvalue = quantitative ? normal_2(snp, model) : binary_2(snp, model);
         break;
       case METHOD_EM:
-        pvalue = quantitative ? normal_3(snp, model) : binary_3(model, METHOD_EM);
+        pvalue = quantitative ? normal_3(snp, model) : binary_3(snp, model, METHOD_EM);
         break;
       case METHOD_ML:
         // The option check refuses method ml for a quantitative phenotype.
         if (quantitative) {
           throw std::logic_error("method ml has no test of a quantitative phenotype");
         }
-        pvalue = binary_3(model, METHOD_ML);
+        pvalue = binary_3(snp, model, METHOD_ML);
         break;
       default:
         // Method newml has its own test component.

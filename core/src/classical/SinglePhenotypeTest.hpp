@@ -52,8 +52,8 @@ public:
   // the genetic estimates and standard errors in beta_vector and se_vector.
   // Throws core::ModelFitError (too few samples, a design too close to
   // singular, a null model more likely than the alternative, a fit that does
-  // not converge), genfile::BadArgumentError from the p-value, and newmat's
-  // exceptions.
+  // not converge or whose estimates run off to infinity),
+  // genfile::BadArgumentError from the p-value, and newmat's exceptions.
   double binary_1(int model);
   // Frequentist test of a quantitative phenotype under methods threshold and
   // expected: partial F test of least squares with and without the genetic
@@ -79,19 +79,26 @@ public:
   // likelihood, maximised by Newton steps on the observed information
   // (METHOD_ML) or on the complete-data information (METHOD_EM). Returns the
   // p-value and leaves the estimates, their standard errors (from the
-  // observed information) and the information measure. A fit that has not
-  // converged within max_iterations steps, or whose log-likelihood stops
-  // being a finite number, fails with a reason beginning "Algorithm failed
-  // to converge"; a statistic that is not a finite number fails too. Throws
-  // as binary_1.
-  double binary_3(int model, Method method);
+  // observed information) and the information measure. A fit whose
+  // estimates run off to infinity (separation, as numerics/run_off.hpp
+  // decides), whether or not it has converged, fails with a reason
+  // beginning "Separation"; one that has not converged within
+  // max_iterations steps, or whose log-likelihood stops being a finite
+  // number, fails with a reason beginning "Algorithm failed to converge"; a
+  // statistic that is not a finite number fails too. Where the observed
+  // information at the estimates is not positive definite (a saddle point
+  // of the likelihood, not a maximum) the results are reported with the
+  // comment "frequentist_<model>:information_not_positive_definite" in snp.
+  // Throws as binary_1.
+  double binary_3(PerSnpData& snp, int model, Method method);
   // Likelihood-ratio test of a quantitative phenotype: the covariates are
   // regressed out and the residuals fitted as a normal mixture over the
-  // genotypes by the EM algorithm. Results and failures as binary_3, except
-  // that reaching max_iterations (or a max_iterations below 1, which takes
-  // no step) is no failure: every EM step raises the likelihood, so the
-  // last step's estimates are reported and the comment
-  // "frequentist_<model>:reached_iteration_limit" is added to snp.
+  // genotypes by the EM algorithm. Results, failures and the comment on the
+  // information as binary_3, except that reaching max_iterations (or a
+  // max_iterations below 1, which takes no step) is no failure: every EM
+  // step raises the likelihood, so the last step's estimates are reported
+  // and the comment "frequentist_<model>:reached_iteration_limit" is added
+  // to snp.
   double normal_3(PerSnpData& snp, int model);
 
   // Bayesian tests of risk model `model` against the null model of the
@@ -220,10 +227,10 @@ private:
   // change that is not a finite number throws core::ModelFitError(caller,
   // reason beginning "Algorithm failed to converge").
   IterationState fit_state(double previous, int step, std::string const& caller) const;
-  // fit_state for fits whose step cap is a failure: true when the fit has
-  // converged, false when it goes on; throws as fit_state, and also when
-  // the last allowed step did not converge.
-  bool fit_converged(double previous, int step, std::string const& caller) const;
+  // Adds the comment "frequentist_<model>:information_not_positive_definite"
+  // to snp unless the observed information at a fit's estimates is
+  // positive definite.
+  void note_information(PerSnpData& snp, int model, Matrix const& observed) const;
   // Writes parameters[first + j] into beta_vector and the square root of
   // the matching diagonal entry of covariance into se_vector, for each
   // genetic parameter j.

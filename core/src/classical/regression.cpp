@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <newmat/newmatap.h>
+#include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
 
 #include "classical/ModelFitError.hpp"
@@ -12,6 +13,7 @@
 #include "numerics/distributions.hpp"
 #include "numerics/logistic.hpp"
 #include "numerics/logistic_kernel.hpp"
+#include "numerics/run_off.hpp"
 
 namespace core {
 
@@ -279,6 +281,61 @@ double least_squares(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eige
 
 int const max_newton_steps = 100;
 double const deviance_tolerance = 0.001;
+
+typedef Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> RowMajorMatrix;
+
+// The Newton step I^-1 U from an information I (p x p, row major) and score
+// U, or NaN entries where I is not positive definite.
+Eigen::VectorXd newton_step(double const* information, Eigen::VectorXd const& score) {
+  Eigen::Index const p = score.size();
+  Eigen::LLT<Eigen::MatrixXd> const llt(Eigen::Map<RowMajorMatrix const>(information, p, p));
+  if (llt.info() != Eigen::Success) {
+    return Eigen::VectorXd::Constant(p, std::numeric_limits<double>::quiet_NaN());
+  }
+  return llt.solve(score);
+}
+
+// The largest change |x_i' step| of the linear predictors of n samples
+// (columns as logistic_step takes them, a null one the ones of an
+// intercept); NaN when the step is not finite.
+double largest_move(std::vector<double const*> const& columns, Eigen::VectorXd const& step, Eigen::Index n) {
+  if (!step.allFinite()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  double largest = 0;
+  for (Eigen::Index i = 0; i < n; ++i) {
+    double move = 0;
+    for (std::size_t j = 0; j < columns.size(); ++j) {
+      move += (columns[j] ? columns[j][i] : 1.0) * step(Eigen::Index(j));
+    }
+    largest = std::max(largest, std::abs(move));
+  }
+  return largest;
+}
+
+// Whether the estimates beta of a settled fit run off to infinity, from the
+// information and score at beta that its last step left. Only a fit with a
+// noticeable gain still to make is followed by further Newton steps (on
+// copies), so that a fit at a maximum costs one p x p decomposition.
+bool logistic_fit_runs_off(std::vector<double const*> const& columns, Eigen::Index n, double const* sign,
+                           double const* beta, double const* information, Eigen::VectorXd const& score,
+                           LogisticRegressionWork* work) {
+  Eigen::Index const p = score.size();
+  Eigen::VectorXd step = newton_step(information, score);
+  if (!(step.dot(score) > run_off_gain_limit)) {
+    return false;
+  }
+  Eigen::VectorXd estimates = Eigen::Map<Eigen::VectorXd const>(beta, p);
+  RowMajorMatrix next_information(p, p);
+  Eigen::VectorXd next_score(p);
+  return estimates_run_off(largest_move(columns, step, n), [&]() {
+    estimates += step;
+    logistic_step(columns.data(), int(p), estimates.data(), n, sign, work->step_scratch.data(), next_information.data(),
+                  next_score.data());
+    step = newton_step(next_information.data(), next_score);
+    return largest_move(columns, step, n);
+  });
+}
 }  // namespace
 }  // namespace impl
 
@@ -356,6 +413,9 @@ void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X
     dev = new_dev;
   }
   fit->deviance = dev;
+  if (impl::logistic_fit_runs_off(columns, n, sign, beta, information.Store(), score, work)) {
+    throw ModelFitError(caller, separation_reason());
+  }
 }
 
 void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, std::string const& caller,

@@ -48,8 +48,10 @@ struct LogisticRegressionFit {
 // beta = 0 has a determinant below 0.001 ("Determinant of design matrix is
 // less than 0.001"), when the deviance stops being a finite number or when
 // the fit has not settled after 100 Newton steps (both with a reason
-// beginning "Algorithm failed to converge"). A singular information matrix
-// raises newmat's exception.
+// beginning "Algorithm failed to converge"), and when the settled estimates
+// run off to infinity (separation, as numerics/run_off.hpp decides; reason
+// beginning "Separation"). A singular information matrix raises newmat's
+// exception.
 void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
                              std::string const& caller, LogisticRegressionWork* work, LogisticRegressionFit* fit,
                              std::vector<double>* trace = nullptr);
