@@ -123,12 +123,17 @@ TEST(SinglePhenotypeTest, DesignsLeavingSamplesOutAreThoseOfTheirRows) {
     int columns;  // intercept, z, two site indicators, w
   } const variants[] = {{{}, 5}, {{3, 17, 40}, 5}, {{3, 17, 40}, 5}, {many, 5}, {{5}, 4}, {{}, 5}};
 
+  // The logistic fits leave w out: a covariate that differs from another at
+  // one sample only lets the fit predict that sample's outcome exactly, and
+  // its estimates would run off to infinity.
   Cohort binary = cohort;
   for (Sample& sample : binary) {
     sample.phenotype = double(sample.phenotype > 3.2);
+    sample.covariates.pop_back();
   }
+  std::vector<Covariate> const binary_covariates(covariates.begin(), covariates.end() - 1);
   ClassicalRun linear({cohort}, "P", core::METHOD_EXPECTED, {1}, covariates);
-  ClassicalRun logistic({binary}, "B", core::METHOD_EXPECTED, {1}, covariates);
+  ClassicalRun logistic({binary}, "B", core::METHOD_EXPECTED, {1}, binary_covariates);
   for (std::size_t v = 0; v < sizeof variants / sizeof variants[0]; ++v) {
     Variant const& variant = variants[v];
     std::vector<int> rows;
@@ -178,7 +183,7 @@ TEST(SinglePhenotypeTest, DesignsLeavingSamplesOutAreThoseOfTheirRows) {
     EXPECT_NEAR(find(from_linear, "frequentist_add_se_1").as<double>(), se, 1e-10) << v;
 
     Row const from_logistic = logistic.run();
-    ClassicalRun alone({kept}, "B", core::METHOD_EXPECTED, {1}, covariates);
+    ClassicalRun alone({kept}, "B", core::METHOD_EXPECTED, {1}, binary_covariates);
     Row const from_alone = alone.run();
     for (char const* column : {"frequentist_add_pvalue", "frequentist_add_beta_1", "frequentist_add_se_1"}) {
       double const a = find(from_logistic, column).as<double>(), b = find(from_alone, column).as<double>();
