@@ -101,7 +101,10 @@ TEST(SinglePhenotypeTest, CollinearCovariateDropped) {
 // again), or the one sample without which two covariates are equal (the
 // second is dropped). Least squares is checked against an independent
 // solution (Eigen's QR); logistic regression against the run of a fresh
-// test on the same samples alone, to the bit.
+// test on the same samples alone. The null model of a design without some
+// samples starts where the fit of all samples ended, and reaches the same
+// maximum by other steps (that of the samples alone ends where that fit
+// ended): the two agree to 1e-9, far below the 6 digits printed.
 TEST(SinglePhenotypeTest, DesignsLeavingSamplesOutAreThoseOfTheirRows) {
   int const N = 128;
   Cohort cohort;
@@ -188,7 +191,7 @@ TEST(SinglePhenotypeTest, DesignsLeavingSamplesOutAreThoseOfTheirRows) {
     for (char const* column : {"frequentist_add_pvalue", "frequentist_add_beta_1", "frequentist_add_se_1"}) {
       double const a = find(from_logistic, column).as<double>(), b = find(from_alone, column).as<double>();
       EXPECT_TRUE(std::isfinite(a)) << v << " " << column;
-      EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << v << " " << column << " " << a << " " << b;
+      EXPECT_NEAR(a, b, 1e-9 * std::abs(b)) << v << " " << column;
     }
   }
 }

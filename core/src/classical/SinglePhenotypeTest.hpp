@@ -159,8 +159,10 @@ public:
   // Fits the binary phenotype on columns 1..p of xmat, rows 1..n, and
   // writes the estimates and standard errors of the last num_reported
   // columns into beta_vector and se_vector. Returns the deviance. model is
-  // not used. Throws core::ModelFitError and newmat's exceptions.
-  double logistic_regression_freq(int num_reported, int n, int p, int model);
+  // not used. The fit starts at start when one is given (see
+  // fit_logistic_regression_of_signs), else at beta = 0. Throws
+  // core::ModelFitError and newmat's exceptions.
+  double logistic_regression_freq(int num_reported, int n, int p, int model, LogisticStart const* start = nullptr);
 
   // Writes the centred coding of genotype g (0, 1 or 2 copies of B) for
   // risk model `model` into the last column (the last two for "gen") of
@@ -273,8 +275,20 @@ private:
   // from the last missing-data pass (made at theta) and the priors of the
   // model.
   void missing_data_posterior_terms(Matrix const& theta, int model, Matrix* score, Matrix* information);
-  // X'y of the design of normal_1, kept from variant to variant.
-  Eigen::VectorXd linear_outcome_products;
+  // X'y of the design of normal_1 and binary_1, kept from variant to
+  // variant.
+  Eigen::VectorXd design_outcome_products;
+  // Where binary_1's fits start.
+  LogisticStart logistic_start;
+  // The deviance of the null model of binary_1 (intercept and covariate
+  // columns), fitted by logistic_regression_freq. Where the design keeps
+  // every column of the covariate block and few of its samples take no
+  // row, the fit starts where the fit over all the block's samples ended
+  // (which is the null model itself when every sample takes a row), else
+  // at beta = 0. Throws core::ModelFitError (with caller) when the design
+  // of the covariate columns fails the check of check_logistic_design,
+  // and as logistic_regression_freq.
+  double logistic_null_deviance(int model, std::string const& caller);
   // The counted samples that take no row at the variant, as indices into
   // sample_tables.counted (the rows of the covariate block), ascending.
   std::vector<Eigen::Index> left_out_rows;
