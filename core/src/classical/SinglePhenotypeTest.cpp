@@ -264,6 +264,14 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   if (sample_tables.phenotype != pheno_num || sample_tables.phenotypes.size() != design_samples.size()) {
     build_sample_tables(snp, pheno_num, binary);
   }
+  bool const tested = !(params.pheno == "NULL" || pheno_num < 0);
+  // Logistic tests without covariates of hard-called genotypes need only
+  // the genotypes counted by outcome.
+  bool const tabulable = tested && binary && genotype_table_suffices();
+  design_table.whole = false;
+  if (tabulable && tabulate_design_calls(snp)) {
+    return;
+  }
 
   // Rows of the design: which samples take part, their genotype
   // probabilities, and the counts. Only the samples counted at every
@@ -280,7 +288,6 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   // Without a phenotype (summaries only) no test runs: the counts and sums
   // are all that the summaries take, so neither the rows nor the samples
   // that took them are kept.
-  bool const tested = !(params.pheno == "NULL" || pheno_num < 0);
   // The counted samples that take no row, as indices into the list of
   // counted samples (the rows of the covariate block).
   std::vector<Eigen::Index>& left_out = left_out_rows;
@@ -436,6 +443,19 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   genetic_effect_columns = 1;
   if (!tested) {
     return;
+  }
+  // Under threshold every sample is coded by the call it is counted under.
+  if (tabulable && threshold && r > 0) {
+    GenotypeTable& table = design_table;
+    table.cases.fill(0);
+    table.controls.fill(0);
+    for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
+      for (std::size_t k = 0; k < 3; ++k) {
+        table.cases[k] += snp.cases_genotype_counts[c][k];
+        table.controls[k] += snp.controls_genotype_counts[c][k];
+      }
+    }
+    table.whole = true;
   }
 
   // The phenotypes and covariate columns of the rows depend only on which
@@ -741,6 +761,9 @@ double SinglePhenotypeTest::logistic_null_deviance(int model, std::string const&
 }
 
 double SinglePhenotypeTest::binary_1(int model) {
+  if (design_table.whole) {
+    return binary_1_of_table(model);
+  }
   std::string const caller = "SinglePhenotypeTest::binary_1()";
   prepare_design(model, caller, &design_outcome_products);
   int const n = number_of_samples;

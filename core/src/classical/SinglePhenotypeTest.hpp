@@ -7,11 +7,13 @@
 #ifndef CORE_SINGLEPHENOTYPETEST_HPP
 #define CORE_SINGLEPHENOTYPETEST_HPP
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "classical/Tamsel2Base.hpp"
 #include "classical/missing_data_likelihood.hpp"
+#include "classical/summary_measures.hpp"
 #include "core/Method.hpp"
 
 namespace core {
@@ -307,6 +309,33 @@ private:
   // expected dosages (without the trace), whose only use of a sample's
   // probabilities is its dosage P(AB) + 2 P(BB).
   bool additive_dosages_only() const;
+
+  // The design's samples as a table: cases[k] cases and controls[k]
+  // controls of genotype k (AA, AB, BB), over all cohorts. It is whole
+  // when it holds all that a frequentist test of the binary phenotype
+  // reads of the design: then every sample's genetic coding is that of
+  // its call (under method threshold, or as a certain call), no covariate
+  // column is chosen, and binary_1 fits the table.
+  struct GenotypeTable {
+    bool whole = false;
+    std::array<double, 3> cases{};
+    std::array<double, 3> controls{};
+  } design_table;
+  // Whether a design without covariates could be held by design_table:
+  // the frequentist tests of methods threshold and expected alone, with no
+  // covariate chosen and no trace.
+  bool genotype_table_suffices() const;
+  // Builds the design of the variant as design_table alone, with the
+  // record's counts, the summaries' sums and number_of_samples, where every
+  // cohort's samples are all counted and hold only certain calls or empty
+  // rows (as hard-called genotypes are stored); nothing else of the design
+  // is written. False, and nothing to be read, otherwise.
+  bool tabulate_design_calls(PerSnpData& snp);
+  // binary_1 on design_table (whole): the same tests on the table's rows,
+  // without a pass over the samples. Throws as binary_1.
+  double binary_1_of_table(int model);
+  std::vector<SelectedCallCounts> cohort_call_counts;
+  LogisticTable genotype_design, genotype_null_design;
 
   struct BayesianNullFit {
     std::vector<char> design_samples;
