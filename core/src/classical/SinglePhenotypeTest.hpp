@@ -188,6 +188,18 @@ protected:
     double sum = 0;
   } design_dosages;
 
+  // The design's samples as a table: cases[k] cases and controls[k]
+  // controls of genotype k (AA, AB, BB), over all cohorts. It is whole
+  // when it holds all that a frequentist test of the binary phenotype
+  // reads of the design: then every sample's genetic coding is that of
+  // its call (under method threshold, or as a certain call), no covariate
+  // column is chosen, and binary_1 fits the table.
+  struct GenotypeTable {
+    bool whole = false;
+    std::array<double, 3> cases{};
+    std::array<double, 3> controls{};
+  } design_table;
+
 private:
   // Runs one frequentist or Bayesian model inside the failure guard.
   void run_frequentist_model(PerSnpData& snp, std::size_t j, int model);
@@ -310,17 +322,6 @@ private:
   // probabilities is its dosage P(AB) + 2 P(BB).
   bool additive_dosages_only() const;
 
-  // The design's samples as a table: cases[k] cases and controls[k]
-  // controls of genotype k (AA, AB, BB), over all cohorts. It is whole
-  // when it holds all that a frequentist test of the binary phenotype
-  // reads of the design: then every sample's genetic coding is that of
-  // its call (under method threshold, or as a certain call), no covariate
-  // column is chosen, and binary_1 fits the table.
-  struct GenotypeTable {
-    bool whole = false;
-    std::array<double, 3> cases{};
-    std::array<double, 3> controls{};
-  } design_table;
   // Whether a design without covariates could be held by design_table:
   // the frequentist tests of methods threshold and expected alone, with no
   // covariate chosen and no trace.
