@@ -374,6 +374,8 @@ void newton_fit(LogisticStart const& start, Pass const& pass, Moves const& moves
   Eigen::VectorXd score = start.score;
   bool information_current = true;
   Eigen::VectorXd step(p);
+  NEWMAT::Matrix step_information(p, p);
+  NEWMAT::ColumnVector step_score(p), step_values(p);
 
   double previous = 1e30;
   while (std::abs(dev - previous) > deviance_tolerance) {
@@ -382,13 +384,12 @@ void newton_fit(LogisticStart const& start, Pass const& pass, Moves const& moves
       pass(beta, information.Store(), score.data());
       information_current = true;
     }
-    fit->inverse_information = information.i();
-    double const* V = fit->inverse_information.Store();
+    // The step solves I s = U; only the last step's inverse is kept.
+    step_information = information;
+    std::copy(score.data(), score.data() + p, step_score.Store());
+    step_values = information.i() * step_score;
     for (int j = 0; j < p; ++j) {
-      step(j) = 0;
-      for (int k = 0; k < p; ++k) {
-        step(j) += V[j * p + k] * score(k);
-      }
+      step(j) = step_values(j + 1);
       beta[j] += step(j);
     }
     information_current = !(step.dot(score) < last_step_gain);
@@ -407,6 +408,7 @@ void newton_fit(LogisticStart const& start, Pass const& pass, Moves const& moves
     dev = new_dev;
   }
   fit->deviance = dev;
+  fit->inverse_information = step_information.i();
   if (!information_current) {
     if (certainly_settled(moves, step, information.Store(), score)) {
       return;
