@@ -140,7 +140,7 @@ TEST(LogisticRegression, ContinuousCovariatesMatchReference) {
 // Fits that start elsewhere than by a pass at beta = 0 reach the same
 // maximum: at beta = 0 taken from X'X and X'y, and near the maximum (the
 // reference estimates moved by 0.3), with the deviance, information and
-// score there summed directly.
+// score there summed directly; then settled further.
 TEST(LogisticRegression, StartsGivenReachTheMaximum) {
   int const n = continuous::n;
   NEWMAT::Matrix X, Y;
@@ -174,6 +174,19 @@ TEST(LogisticRegression, StartsGivenReachTheMaximum) {
   core::fit_logistic_regression_of_signs(x, sign, "test", &work, &fit, nullptr, core::FirstColumn::any, &start);
   continuous::expect_reference(fit, "near the maximum");
   EXPECT_LT(fit.iterations, 4);
+  // Settled further, the deviance is that of the maximum but for its
+  // rounding (the rule leaves it some 1e-9 above); the standard errors are
+  // still those of the rule's last step.
+  core::LogisticRegressionFit const unsettled = fit;
+  start.settle_gain = 1e-12;
+  core::fit_logistic_regression_of_signs(x, sign, "test", &work, &fit, nullptr, core::FirstColumn::any, &start);
+  EXPECT_NEAR(fit.deviance, continuous::deviance, 1e-11);
+  EXPECT_LE(fit.deviance, unsettled.deviance);
+  EXPECT_EQ(fit.iterations, unsettled.iterations);
+  for (int j = 1; j <= 3; ++j) {
+    EXPECT_NEAR(fit.estimates(1, j), continuous::betas[j - 1], 1e-9) << j;
+    EXPECT_EQ(fit.inverse_information(j, j), unsettled.inverse_information(j, j)) << j;
+  }
 }
 
 // The design check before the first step, on X'X: a column of zeros (or a

@@ -335,7 +335,10 @@ bool logistic_fit_runs_off(Pass const& pass, Moves const& moves, double const* b
 // only a further step would need.
 double const last_step_gain = 0.5 * deviance_tolerance;
 
-// Whether a fit that stopped at beta, where its last Newton step
+// Settling steps (LogisticStart::settle_gain) that a fit takes at most.
+int const max_settling_steps = 2;
+
+// Whether a fit that stopped at beta, where its last Newton steps
 // (last_step, from estimates where the information was information) left
 // the score, has certainly settled at a maximum as logistic_fit_runs_off
 // would decide it, without the information at beta. Each weight
@@ -407,10 +410,33 @@ void newton_fit(LogisticStart const& start, Pass const& pass, Moves const& moves
     previous = dev;
     dev = new_dev;
   }
+  // Where the information was last taken, when not at beta.
+  Eigen::VectorXd information_point = Eigen::Map<Eigen::VectorXd const>(beta, p) - step;
+  if (information_current) {
+    information_point += step;
+  }
+  // Steps that settle the deviance further, each with the last information
+  // taken and without taking it again.
+  for (int settling = 0; settling < max_settling_steps && start.settle_gain > 0; ++settling) {
+    Eigen::VectorXd const further = newton_step(information.Store(), score);
+    if (!(further.dot(score) > start.settle_gain)) {
+      break;
+    }
+    Eigen::Map<Eigen::VectorXd>(beta, p) += further;
+    dev = -2.0 * pass(beta, nullptr, score.data());
+    if (trace) {
+      trace->push_back(dev);
+    }
+    if (!std::isfinite(dev)) {
+      throw ModelFitError(caller, "Algorithm failed to converge: the deviance is not a finite number");
+    }
+    information_current = false;
+  }
   fit->deviance = dev;
   fit->inverse_information = step_information.i();
   if (!information_current) {
-    if (certainly_settled(moves, step, information.Store(), score)) {
+    if (certainly_settled(moves, Eigen::Map<Eigen::VectorXd const>(beta, p) - information_point, information.Store(),
+                          score)) {
       return;
     }
     pass(beta, information.Store(), score.data());
@@ -480,6 +506,7 @@ void logistic_start_at_zero(Eigen::MatrixXd const& gram, Eigen::VectorXd const& 
                             LogisticRegressionWork* work, LogisticStart* start) {
   Eigen::Index const p = gram.rows();
   start->estimates.setZero(p);
+  start->settle_gain = 0;
   start->deviance = (n < 1) ? 0.0 : -2.0 * impl::start_log_likelihood(n, work);
   start->information = 0.25 * gram;
   // X'(y - 1/2), column 0 of X'X being the sums of the columns.
@@ -527,6 +554,7 @@ void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X
   }
   LogisticStart& zero = work->start;
   zero.estimates.setZero(p);
+  zero.settle_gain = 0;
   // The deviance carries the rounding of its sum (about 1e-11 of it for
   // some thousands of samples), which moves the printed p-values of
   // statistics near 0 when the order changes: the terms are added in

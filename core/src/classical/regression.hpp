@@ -22,6 +22,14 @@ struct LogisticStart {
   double deviance = 0;
   Eigen::MatrixXd information;
   Eigen::VectorXd score;
+  // Where the fit stops (by its rule on the deviance) depends on where it
+  // started, and so does how far its deviance is still above the maximum.
+  // When settle_gain is above 0, the fit then takes up to two more steps,
+  // each with the information of the last step, while the gain predicted
+  // for the next step (s' I^-1 s) exceeds settle_gain; the estimates and
+  // the deviance are those after them, the standard errors still those of
+  // the last step of the rule.
+  double settle_gain = 0;
 };
 
 // Work storage of a logistic fit, one entry per sample (resized by the fit
