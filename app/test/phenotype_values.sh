@@ -10,17 +10,6 @@ cohort=(-data cohort.gen cohort.sample)
 # The fixture has 40 samples; the default limit would hide the fits.
 limit=(-lower_sample_limit 10)
 
-# refused NAME TEXT ARGS...: the run ends with status 255 before the first
-# variant, shows TEXT and writes no results.
-refused() {
-  local name=$1 text=$2
-  shift 2
-  run "$name" "$@" -o "$work/$name.txt"
-  expect_status "$name" 255
-  expect_screen "$name" "$text"
-  expect_no_screen "$name" "Analyzing Data"
-  [ ! -e "$work/$name.txt" ] || fail "$name: a refused run wrote results"
-}
 
 # A binary phenotype of one level among the included samples: allcase is 1
 # or NA; status has only cases among the females, only cases where pc1 is

@@ -44,7 +44,9 @@ malformed='!! Error: (genfile::MalformedInputError): Source'
 number='(a whole number from 0 to 4294967295)'
 check_error short-bim-line "$malformed \"short_bim_line.bim\" is malformed on line 3, column 6: The line ends before its allele 2 field; a BIM line holds six fields: chromosome, variant identifier, genetic distance, position, allele 1 and allele 2." \
   short_bim_line.bed
-check_error short-bed "$malformed \"short.bed\" is malformed on line 1: The file holds 16 bytes, but the 7 variants of \"short.bim\" for 8 samples of \"short.fam\" need 3 + 7 x 2 = 17 bytes." \
+# 16 bytes hold 7 variants of at most 4 samples: the .fam is read no further
+# than its 5th line.
+check_error short-bed "$malformed \"short.bed\" is malformed on line 1: The file holds 16 bytes, but the 7 variants of \"short.bim\" for more than 4 samples of \"short.fam\" need at least 3 + 7 x 2 = 17 bytes." \
   short.bed
 check_error bad-dosage "$malformed \"bad_dosage.dosage\" is malformed on line 4, column 8: Expected a dosage (0, 1 or 2) or NA, found \"3\"." \
   bad_dosage.dosage

@@ -59,6 +59,18 @@ expect_no_screen() {  # NAME TEXT: the screen does not hold TEXT
   fi
 }
 
+# refused NAME TEXT ARGS...: the run ends with status 255 before the first
+# variant, shows TEXT and writes no results.
+refused() {
+  local name=$1 text=$2
+  shift 2
+  run "$name" "$@" -o "$work/$name.txt"
+  expect_status "$name" 255
+  expect_screen "$name" "$text"
+  expect_no_screen "$name" "Analyzing Data"
+  [ ! -e "$work/$name.txt" ] || fail "$name: a refused run wrote results"
+}
+
 # expect_rows NAME RESULTS-FILE EXPECTED-ROWS-FILE: the column names and the
 # rows of the results file match the expected ones: numbers within the
 # rounding of the 6 significant digits that a results file holds (relative

@@ -73,8 +73,54 @@ check_error gp-type-string "!! Error: (genfile:InputError): An input error occur
 printf '\xef\xbb\xbf' | cat - "$data/gp.vcf" >"$work/byte_order_mark.vcf"
 check_error byte-order-mark "$malformed/byte_order_mark.vcf\" is malformed on line 1: the file begins with a byte-order mark" \
   "$work/byte_order_mark.vcf"
+# A record of more than two alleles is refused, whatever its calls use,
+# with the advice to split such records (rs1000 is on line 11).
+refused_alt='the record on line 11 has 3 alleles (ALT "G,T"), but only bi-allelic records can be read as genotypes.
+!! Split multi-allelic records into bi-allelic ones first, e.g. with bcftools norm -m- (one record per ALT allele).
+!! Quitting.'
+sed '11s/\tA\tG\t/\tA\tG,T\t/' "$data/gp.vcf" >"$work/multiallelic.vcf"
+check_error multiallelic "!! Error: (genfile:InputError): An input error occured in source \"$work/multiallelic.vcf\": $refused_alt" \
+  "$work/multiallelic.vcf"
+sed '11s/\tA\tG\t/\tA\tG,T\t/; 11s#\t0/1:#\t0/2:#' "$data/gp.vcf" >"$work/multiallelic_2.vcf"
+check_error multiallelic-call-2 "!! Error: (genfile:InputError): An input error occured in source \"$work/multiallelic_2.vcf\": $refused_alt" \
+  "$work/multiallelic_2.vcf"
+check_error multiallelic-gp "!! Error: (genfile:InputError): An input error occured in source \"$work/multiallelic.vcf\": $refused_alt" \
+  "$work/multiallelic.vcf" -genotype_field GP
+# A field that holds no genotypes is refused with the fields that do.
+awk 'BEGIN { FS = OFS = "\t" }
+  /^##FORMAT=<ID=GP/ { print; print "##FORMAT=<ID=DS,Number=1,Type=Float,Description=\"Dosage\">"; next }
+  /^#/ { print; next }
+  { $9 = $9 ":DS"; for (i = 10; i <= NF; ++i) $i = $i ":1"; print }' "$data/gp.vcf" >"$work/ds.vcf"
+check_error ds-field "!! Error: (genfile:InputError): An input error occured in source \"$work/ds.vcf\": the FORMAT field \"DS\" on line 12 holds neither genotype calls nor genotype probabilities, so it cannot be read as genotypes.
+!! The FORMAT fields of \"$work/ds.vcf\" that can be read as genotypes are GP and GT.
+!! Quitting." "$work/ds.vcf" -genotype_field DS
+
 grep '^#' "$data/gp.vcf" >"$work/header_only.vcf"
 check_error header-only "!! Error: there are no SNPs in cohort 1: \"$work/header_only.vcf\" holds no variants." \
   "$work/header_only.vcf"
+
+# GP left out where the call is certain, as PLINK 2 writes it: those entries
+# are missing, and the run says so once for the file. By hand from gp.vcf:
+# 4, 4, 3, 5, 3, 3 and 3 diploid entries of GP 1,0,0, 0,1,0 or 0,0,1 in the
+# seven variants, 25 of the 56 entries.
+awk 'BEGIN { FS = OFS = "\t" }
+  /^#/ { print; next }
+  { for (i = 10; i <= NF; ++i) sub(/:(1,0,0|0,1,0|0,0,1)$/, "", $i); print }' "$data/gp.vcf" >"$work/hard_calls_without_gp.vcf"
+run gp-absent -data "$work/hard_calls_without_gp.vcf" vcf.sample -genotype_field GP -summary_stats_only \
+  -o "$work/gp-absent.txt"
+expect_status gp-absent 0
+expect_screen gp-absent "!! WARNING: 25 of the 56 entries (a sample at a variant) read from \"$work/hard_calls_without_gp.vcf\" have no GP value: their sample column ends before it.
+!! They were read as missing genotypes, as VCF prescribes. Some programs (PLINK 2 among them) write GP only where a call is uncertain; to read the calls of such a file as well, use -genotype_field GT or convert the file to BGEN."
+if [ "$(grep -c 'WARNING: 25 of' "$work/gp-absent.screen")" != 1 ]; then
+  fail "gp-absent: the warning is not given exactly once"
+fi
+# rs1000 keeps of its eight samples the three whose GP is not a hard call
+# (0.8,0.2,0 0,0.3,0.7 0.1,0.8,0.1) and the missing 0,0,0: 5 are missing.
+if ! grep -qE '^rs1000 rs1000 01 1000 A G 1 [^ ]+ [^ ]+ 0.9 1.3 0.8 5 ' "$work/gp-absent.txt"; then
+  fail "gp-absent: rs1000 does not hold the counts 0.9 1.3 0.8 5"
+fi
+run gp-absent-gt -data "$work/hard_calls_without_gp.vcf" vcf.sample -summary_stats_only -o "$work/gp-absent-gt.txt"
+expect_status gp-absent-gt 0
+expect_no_screen gp-absent-gt "WARNING"
 
 finish

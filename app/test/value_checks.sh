@@ -10,17 +10,6 @@ one=(-data a.gen a.sample)
 summary=(-summary_stats_only)
 test_status=(-frequentist 1 -pheno status)
 
-# refused NAME TEXT ARGS...: the run (in the fixture folder) ends with status
-# 255, shows TEXT and writes no results.
-refused() {
-  local name=$1 text=$2
-  shift 2
-  run "$name" "$@" -o "$work/$name.txt"
-  expect_status "$name" 255
-  expect_screen "$name" "$text"
-  [ ! -e "$work/$name.txt" ] || fail "$name: a refused run wrote results"
-}
-
 # Values out of their option's range, refused before any file is read.
 while IFS='|' read -r name text args; do
   refused "$name" "!! Error (OptionProcessingException): Option \"$text." "${one[@]}" $args

@@ -30,6 +30,7 @@ double const NaN = std::numeric_limits<double>::quiet_NaN();
 struct ExposedTest : public core::SinglePhenotypeTest {
   explicit ExposedTest(core::context& context) : core::SinglePhenotypeTest(context) {}
   using core::SinglePhenotypeTest::design_dosages;
+  using core::SinglePhenotypeTest::design_table;
   using core::Tamsel2Base::beta_vector;
   using core::Tamsel2Base::covariate_design;
   using core::Tamsel2Base::design_columns;

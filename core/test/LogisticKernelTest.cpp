@@ -197,6 +197,48 @@ TEST(LogisticKernel, InterceptNotReadGivesTheSameNumbers) {
   }
 }
 
+// A step without the information gives the log-likelihood and score of
+// the step with it, bit for bit, with the intercept read or not and with
+// and without samples after the last whole group of four.
+TEST(LogisticKernel, StepWithoutInformationGivesTheSameScore) {
+  double const beta[] = {0.7, -0.9, 0.4, 1.1, -0.05};
+  for (std::size_t const n : {1u, 7u, 256u, 1003u}) {
+    Design const d(n, 5, 19);
+    std::vector<double const*> without_ones = d.columns;
+    without_ones[0] = nullptr;
+    for (auto const& columns : {d.columns, without_ones}) {
+      Step full(5), light(5);
+      full.total = core::logistic_step(columns.data(), 5, beta, d.n(), d.sign.data(), full.scratch.data(),
+                                       full.information.data(), full.score.data());
+      light.total = core::logistic_step(columns.data(), 5, beta, d.n(), d.sign.data(), light.scratch.data(), nullptr,
+                                        light.score.data());
+      EXPECT_EQ(std::memcmp(&full.total, &light.total, sizeof(double)), 0) << n;
+      EXPECT_TRUE(same(full.score, light.score)) << n;
+    }
+  }
+}
+
+// The largest change of a linear predictor against the changes summed here
+// sample by sample (over the columns in order, as the kernel sums them).
+TEST(LogisticKernel, LargestMoveIsTheLargestChange) {
+  double const step[] = {0.02, -0.3, 0.11, 0.6};
+  for (std::size_t const n : {1u, 6u, 255u, 1003u}) {
+    Design const d(n, 4, 23);
+    std::vector<double const*> without_ones = d.columns;
+    without_ones[0] = nullptr;
+    double largest = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      double move = 0;
+      for (int j = 0; j < 4; ++j) {
+        move += d.x[std::size_t(j)][i] * step[j];
+      }
+      largest = std::max(largest, std::abs(move));
+    }
+    EXPECT_EQ(core::logistic_largest_move(d.columns.data(), 4, step, d.n()), largest) << n;
+    EXPECT_EQ(core::logistic_largest_move(without_ones.data(), 4, step, d.n()), largest) << n;
+  }
+}
+
 // Both builds compute the same numbers, bit for bit, so that results do not
 // depend on the processor.
 TEST(LogisticKernel, BuildsAgreeBitForBit) {
@@ -222,6 +264,15 @@ TEST(LogisticKernel, BuildsAgreeBitForBit) {
                                           b.information.data(), b.score.data());
     EXPECT_TRUE(same(a.information, b.information));
     EXPECT_TRUE(same(a.score, b.score));
+    a.total = core::logistic_step_baseline(columns.data(), 4, beta, d.n(), d.sign.data(), a.scratch.data(), nullptr,
+                                           a.score.data());
+    b.total = core::logistic_step_avx2(columns.data(), 4, beta, d.n(), d.sign.data(), b.scratch.data(), nullptr,
+                                       b.score.data());
+    EXPECT_EQ(std::memcmp(&a.total, &b.total, sizeof(double)), 0);
+    EXPECT_TRUE(same(a.score, b.score));
+    double const move_a = core::logistic_largest_move_baseline(columns.data(), 4, beta, d.n());
+    double const move_b = core::logistic_largest_move_avx2(columns.data(), 4, beta, d.n());
+    EXPECT_EQ(std::memcmp(&move_a, &move_b, sizeof(double)), 0);
   }
 }
 

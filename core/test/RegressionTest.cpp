@@ -1,6 +1,7 @@
 #include "classical/regression.hpp"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -88,36 +89,206 @@ TEST(LogisticRegression, BalancedNullModel) {
   EXPECT_EQ(fit.iterations, 1);
 }
 
-// A continuous dosage and covariate. Reference values: maximum likelihood
-// fitted outside the code to full convergence (Newton steps below 1e-15),
-// standard errors from the inverse information at the maximum. Tolerances
-// as in the table case above.
-TEST(LogisticRegression, ContinuousCovariatesMatchReference) {
-  int const n = 300;
-  NEWMAT::Matrix X = oversized(n, 3), Y = oversized(n, 1);
-  int cases = 0;
+// A continuous dosage and covariate: rows 1..300 of X (intercept, z, d)
+// and Y, 133 cases. Reference values: maximum likelihood fitted outside
+// the code to full convergence (Newton steps below 1e-15), standard errors
+// from the inverse information at the maximum.
+namespace continuous {
+int const n = 300;
+double const null_deviance = 408.13146446838556, deviance = 390.9604618240495;
+double const betas[] = {-1.0947442476832372, 0.19961713810450812, 0.8540305185816164};
+double const ses[] = {0.24910140539441117, 0.0986814996309742, 0.21177290217437003};
+
+void design(NEWMAT::Matrix* X, NEWMAT::Matrix* Y) {
+  *X = oversized(n, 3);
+  *Y = oversized(n, 1);
   for (int i = 0; i < n; ++i) {
     double const d = ((i * 37) % 101) / 50.0;
     double const z = ((i * 53) % 17) / 4.0 - 2;
     int const score = ((i * 29) % 7) + (d > 1.2 ? 2 : 0) + (z > 0.5 ? 1 : 0);
-    X(i + 1, 1) = 1;
-    X(i + 1, 2) = z;
-    X(i + 1, 3) = d;
-    Y(i + 1, 1) = score >= 5 ? 1 : 0;
-    cases += score >= 5;
+    (*X)(i + 1, 1) = 1;
+    (*X)(i + 1, 2) = z;
+    (*X)(i + 1, 3) = d;
+    (*Y)(i + 1, 1) = score >= 5 ? 1 : 0;
   }
-  ASSERT_EQ(cases, 133);
+}
+
+// The fit's results against the references, with the tolerances of the
+// table case above.
+void expect_reference(core::LogisticRegressionFit const& fit, std::string const& where) {
+  EXPECT_NEAR(fit.deviance, deviance, 1e-6) << where;
+  for (int j = 1; j <= 3; ++j) {
+    EXPECT_NEAR(fit.estimates(1, j), betas[j - 1], 1e-5) << where << " " << j;
+    EXPECT_NEAR(std::sqrt(fit.inverse_information(j, j)), ses[j - 1], 1e-3 * ses[j - 1]) << where << " " << j;
+  }
+}
+}  // namespace continuous
+
+TEST(LogisticRegression, ContinuousCovariatesMatchReference) {
+  int const n = continuous::n;
+  NEWMAT::Matrix X, Y;
+  continuous::design(&X, &Y);
+  ASSERT_EQ(Y.SubMatrix(1, n, 1, 1).Sum(), 133);
   core::LogisticRegressionWork work = work_for(n);
   core::LogisticRegressionFit null_fit, fit;
   core::fit_logistic_regression(X, Y, n, 2, "test", &work, &null_fit);
   core::fit_logistic_regression(X, Y, n, 3, "test", &work, &fit);
-  EXPECT_NEAR(null_fit.deviance, 408.13146446838556, 1e-6);
-  EXPECT_NEAR(fit.deviance, 390.9604618240495, 1e-6);
-  double const betas[] = {-1.0947442476832372, 0.19961713810450812, 0.8540305185816164};
-  double const ses[] = {0.24910140539441117, 0.0986814996309742, 0.21177290217437003};
+  EXPECT_NEAR(null_fit.deviance, continuous::null_deviance, 1e-6);
+  continuous::expect_reference(fit, "from the samples");
+}
+
+// Fits that start elsewhere than by a pass at beta = 0 reach the same
+// maximum: at beta = 0 taken from X'X and X'y, and near the maximum (the
+// reference estimates moved by 0.3), with the deviance, information and
+// score there summed directly; then settled further.
+TEST(LogisticRegression, StartsGivenReachTheMaximum) {
+  int const n = continuous::n;
+  NEWMAT::Matrix X, Y;
+  continuous::design(&X, &Y);
+  Eigen::MatrixXd x(n, 3);
+  Eigen::VectorXd y(n), sign(n);
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      x(i, j) = X(i + 1, j + 1);
+    }
+    y(i) = Y(i + 1, 1);
+    sign(i) = 2 * y(i) - 1;
+  }
+  core::LogisticRegressionWork work = work_for(n);
+  core::LogisticRegressionFit fit;
+  core::LogisticStart start;
+  core::logistic_start_at_zero(x.transpose() * x, x.transpose() * y, n, &work, &start);
+  core::fit_logistic_regression_of_signs(x, sign, "test", &work, &fit, nullptr, core::FirstColumn::ones, &start);
+  continuous::expect_reference(fit, "from beta = 0");
+
+  start.estimates = Eigen::Map<Eigen::VectorXd const>(continuous::betas, 3) + Eigen::VectorXd::Constant(3, 0.3);
+  start.deviance = 0;
+  start.information.setZero(3, 3);
+  start.score.setZero(3);
+  for (int i = 0; i < n; ++i) {
+    double const mu = 1 / (1 + std::exp(-x.row(i).dot(start.estimates)));
+    start.deviance -= 2 * (y(i) == 1 ? std::log(mu) : std::log(1 - mu));
+    start.information += mu * (1 - mu) * x.row(i).transpose() * x.row(i);
+    start.score += (y(i) - mu) * x.row(i).transpose();
+  }
+  core::fit_logistic_regression_of_signs(x, sign, "test", &work, &fit, nullptr, core::FirstColumn::any, &start);
+  continuous::expect_reference(fit, "near the maximum");
+  EXPECT_LT(fit.iterations, 4);
+  // Settled further, the deviance is that of the maximum but for its
+  // rounding (the rule leaves it some 1e-9 above); the standard errors are
+  // still those of the rule's last step.
+  core::LogisticRegressionFit const unsettled = fit;
+  start.settle_gain = 1e-12;
+  core::fit_logistic_regression_of_signs(x, sign, "test", &work, &fit, nullptr, core::FirstColumn::any, &start);
+  EXPECT_NEAR(fit.deviance, continuous::deviance, 1e-11);
+  EXPECT_LE(fit.deviance, unsettled.deviance);
+  EXPECT_EQ(fit.iterations, unsettled.iterations);
   for (int j = 1; j <= 3; ++j) {
-    EXPECT_NEAR(fit.estimates(1, j), betas[j - 1], 1e-5) << j;
-    EXPECT_NEAR(std::sqrt(fit.inverse_information(j, j)), ses[j - 1], 1e-3 * ses[j - 1]) << j;
+    EXPECT_NEAR(fit.estimates(1, j), continuous::betas[j - 1], 1e-9) << j;
+    EXPECT_EQ(fit.inverse_information(j, j), unsettled.inverse_information(j, j)) << j;
+  }
+}
+
+// The design check before the first step, on X'X: a column of zeros (or a
+// copy of another) leaves X'X / 4 singular.
+TEST(LogisticRegression, DesignCheckOfCrossProducts) {
+  Eigen::MatrixXd gram(2, 2);
+  gram << 40, 10, 10, 30;
+  EXPECT_NO_THROW(core::check_logistic_design(gram, "caller()"));
+  for (Eigen::MatrixXd const& singular : {Eigen::MatrixXd((Eigen::MatrixXd(2, 2) << 40, 0, 0, 0).finished()),
+                                          Eigen::MatrixXd((Eigen::MatrixXd(2, 2) << 40, 40, 40, 40).finished())}) {
+    try {
+      core::check_logistic_design(singular, "caller()");
+      FAIL() << "no error";
+    } catch (core::ModelFitError const& e) {
+      EXPECT_EQ(e.get_caller(), "caller()");
+      EXPECT_EQ(e.get_reason(), "Determinant of design matrix is less than 0.001");
+    }
+  }
+}
+
+// A fit of a table of samples sharing rows against the fit of the samples
+// one by one: genotype tables (cases and controls of each genotype) under
+// the additive coding (centred), the general coding and the dominant
+// coding, fitted or separated (an end genotype of cases only, a genotype
+// without samples), and a design whose column is constant. Both fail alike
+// or agree to far below the 6 digits printed.
+TEST(LogisticRegression, TableFitIsTheFitOfItsSamples) {
+  struct Case {
+    double cases[3], controls[3];
+    char const* coding;  // "add", "gen" or "dom"
+  } const cases[] = {
+      {{300, 200, 40}, {320, 180, 25}, "add"}, {{300, 200, 40}, {320, 180, 25}, "gen"},
+      {{300, 200, 40}, {320, 180, 25}, "dom"}, {{50, 30, 6}, {90, 20, 0}, "add"},
+      {{50, 30, 6}, {90, 20, 0}, "gen"},       {{50, 30, 0}, {90, 0, 0}, "add"},
+      {{0, 30, 6}, {90, 20, 0}, "add"},        {{60, 0, 0}, {70, 0, 0}, "add"},
+      {{12, 3, 0}, {20, 1, 0}, "add"},         {{0, 3, 1}, {20, 0, 0}, "dom"},
+  };
+  for (Case const& c : cases) {
+    std::string const coding = c.coding;
+    int const p = coding == "gen" ? 3 : 2;
+    auto code = [&](int g) -> std::vector<double> {
+      if (coding == "gen") {
+        return {1.0, double(g), double(g == 1)};
+      }
+      return {1.0, coding == "dom" ? double(g > 0) : double(g)};
+    };
+    // The coded columns centred by their means over the samples.
+    double n = 0;
+    std::vector<double> means(std::size_t(p), 0.0);
+    for (int g = 0; g < 3; ++g) {
+      n += c.cases[g] + c.controls[g];
+      for (int j = 1; j < p; ++j) {
+        means[std::size_t(j)] += (c.cases[g] + c.controls[g]) * code(g)[std::size_t(j)];
+      }
+    }
+    core::LogisticTable table;
+    table.rows.resize(3, p);
+    table.cases.resize(3);
+    table.controls.resize(3);
+    Eigen::Index const samples = Eigen::Index(n);
+    Eigen::MatrixXd x(samples, p);
+    Eigen::VectorXd y(samples);
+    Eigen::Index i = 0;
+    for (int g = 0; g < 3; ++g) {
+      for (int j = 0; j < p; ++j) {
+        table.rows(g, j) = code(g)[std::size_t(j)] - (j > 0 ? means[std::size_t(j)] / n : 0.0);
+      }
+      table.cases(g) = c.cases[g];
+      table.controls(g) = c.controls[g];
+      for (int k = 0; k < c.cases[g] + c.controls[g]; ++k, ++i) {
+        x.row(i) = table.rows.row(g);
+        y(i) = k < c.cases[g] ? 1.0 : 0.0;
+      }
+    }
+    std::string const where = coding + " " + std::to_string(int(c.cases[0])) + " " + std::to_string(int(c.cases[1])) +
+                              " " + std::to_string(int(c.cases[2])) + " / " + std::to_string(int(c.controls[0])) + " " +
+                              std::to_string(int(c.controls[1])) + " " + std::to_string(int(c.controls[2]));
+    core::LogisticRegressionWork work = work_for(int(n));
+    core::LogisticRegressionFit of_samples, of_table;
+    std::string samples_failure, table_failure;
+    try {
+      core::fit_logistic_regression(x, y, "caller()", &work, &of_samples);
+    } catch (core::ModelFitError const& e) {
+      samples_failure = e.get_reason();
+    }
+    try {
+      core::fit_logistic_regression_of_table(table, "caller()", &of_table);
+    } catch (core::ModelFitError const& e) {
+      table_failure = e.get_reason();
+    }
+    EXPECT_EQ(table_failure, samples_failure) << where;
+    if (!samples_failure.empty() || !table_failure.empty()) {
+      continue;
+    }
+    EXPECT_NEAR(of_table.deviance, of_samples.deviance, 1e-11 * of_samples.deviance) << where;
+    EXPECT_EQ(of_table.iterations, of_samples.iterations) << where;
+    for (int j = 1; j <= p; ++j) {
+      EXPECT_NEAR(of_table.estimates(1, j), of_samples.estimates(1, j), 1e-10) << where;
+      EXPECT_NEAR(of_table.inverse_information(j, j), of_samples.inverse_information(j, j),
+                  1e-10 * of_samples.inverse_information(j, j))
+          << where;
+    }
   }
 }
 
@@ -147,6 +318,57 @@ TEST(LogisticRegression, ExtremeLinearPredictors) {
   NEWMAT::Matrix const& V = fit.inverse_information;
   EXPECT_NEAR(V(1, 1) * score[0] + V(1, 2) * score[1], 0, 1e-4);
   EXPECT_NEAR(V(2, 1) * score[0] + V(2, 2) * score[1], 0, 1e-4);
+}
+
+// A 2 x 2 table with an empty cell has no maximum: the log odds ratio of
+// the closed form is infinite (quasi-complete separation), and with two
+// empty cells the outcome is the covariate (complete separation). A
+// continuous covariate whose sign is the outcome separates it too. The fit
+// then fails with a reason beginning "Separation" (its deviance has
+// settled: the estimates are not what makes it fail). Tables with one
+// sample in the cell still fit, with the closed form's log odds ratio (to
+// 1e-3: with so few samples in a cell the deviance settles to 0.001 while
+// the estimate is still some 3e-4 short).
+TEST(LogisticRegression, SeparationIsAModelFitError) {
+  struct Case {
+    int cases0, controls0, cases1, controls1;
+    bool continuous;
+    bool separated;
+  } const cases[] = {
+      {30, 70, 4, 0, false, true},  {30, 70, 0, 6, false, true},  {0, 100, 5, 0, false, true},
+      {30, 70, 0, 0, true, true},   {30, 70, 5, 1, false, false}, {30, 70, 1, 6, false, false},
+      {1, 100, 5, 1, false, false},
+  };
+  for (Case const& c : cases) {
+    int const n = c.cases0 + c.controls0 + c.cases1 + c.controls1;
+    NEWMAT::Matrix X = oversized(n, 2), Y = oversized(n, 1);
+    int row = 1;
+    auto add = [&](int count, double x, double y) {
+      for (int k = 0; k < count; ++k, ++row) {
+        X(row, 1) = 1;
+        // A continuous covariate: positive for the cases, negative for the controls.
+        X(row, 2) = c.continuous ? (y == 1 ? 1 : -1) * (0.1 + (row % 7) / 3.0) : x;
+        Y(row, 1) = y;
+      }
+    };
+    add(c.cases0, 0, 1);
+    add(c.controls0, 0, 0);
+    add(c.cases1, 1, 1);
+    add(c.controls1, 1, 0);
+    std::string const where = std::to_string(c.cases0) + " " + std::to_string(c.controls0) + " " +
+                              std::to_string(c.cases1) + " " + std::to_string(c.controls1);
+    core::LogisticRegressionWork work = work_for(n);
+    core::LogisticRegressionFit fit;
+    try {
+      core::fit_logistic_regression(X, Y, n, 2, "caller()", &work, &fit);
+      EXPECT_FALSE(c.separated) << where;
+      double const log_or = std::log((double(c.cases1) / c.controls1) / (double(c.cases0) / c.controls0));
+      EXPECT_NEAR(fit.estimates(1, 2), log_or, 1e-3) << where;
+    } catch (core::ModelFitError const& e) {
+      EXPECT_TRUE(c.separated) << where << ": " << e.get_reason();
+      EXPECT_EQ(e.get_reason().compare(0, 10, "Separation"), 0) << where << ": " << e.get_reason();
+    }
+  }
 }
 
 TEST(LogisticRegression, DegenerateDesignIsAModelFitError) {

@@ -101,7 +101,10 @@ TEST(SinglePhenotypeTest, CollinearCovariateDropped) {
 // again), or the one sample without which two covariates are equal (the
 // second is dropped). Least squares is checked against an independent
 // solution (Eigen's QR); logistic regression against the run of a fresh
-// test on the same samples alone, to the bit.
+// test on the same samples alone. The null model of a design without some
+// samples starts where the fit of all samples ended, and reaches the same
+// maximum by other steps (that of the samples alone ends where that fit
+// ended): the two agree to 1e-9, far below the 6 digits printed.
 TEST(SinglePhenotypeTest, DesignsLeavingSamplesOutAreThoseOfTheirRows) {
   int const N = 128;
   Cohort cohort;
@@ -123,12 +126,17 @@ TEST(SinglePhenotypeTest, DesignsLeavingSamplesOutAreThoseOfTheirRows) {
     int columns;  // intercept, z, two site indicators, w
   } const variants[] = {{{}, 5}, {{3, 17, 40}, 5}, {{3, 17, 40}, 5}, {many, 5}, {{5}, 4}, {{}, 5}};
 
+  // The logistic fits leave w out: a covariate that differs from another at
+  // one sample only lets the fit predict that sample's outcome exactly, and
+  // its estimates would run off to infinity.
   Cohort binary = cohort;
   for (Sample& sample : binary) {
     sample.phenotype = double(sample.phenotype > 3.2);
+    sample.covariates.pop_back();
   }
+  std::vector<Covariate> const binary_covariates(covariates.begin(), covariates.end() - 1);
   ClassicalRun linear({cohort}, "P", core::METHOD_EXPECTED, {1}, covariates);
-  ClassicalRun logistic({binary}, "B", core::METHOD_EXPECTED, {1}, covariates);
+  ClassicalRun logistic({binary}, "B", core::METHOD_EXPECTED, {1}, binary_covariates);
   for (std::size_t v = 0; v < sizeof variants / sizeof variants[0]; ++v) {
     Variant const& variant = variants[v];
     std::vector<int> rows;
@@ -178,12 +186,12 @@ TEST(SinglePhenotypeTest, DesignsLeavingSamplesOutAreThoseOfTheirRows) {
     EXPECT_NEAR(find(from_linear, "frequentist_add_se_1").as<double>(), se, 1e-10) << v;
 
     Row const from_logistic = logistic.run();
-    ClassicalRun alone({kept}, "B", core::METHOD_EXPECTED, {1}, covariates);
+    ClassicalRun alone({kept}, "B", core::METHOD_EXPECTED, {1}, binary_covariates);
     Row const from_alone = alone.run();
     for (char const* column : {"frequentist_add_pvalue", "frequentist_add_beta_1", "frequentist_add_se_1"}) {
       double const a = find(from_logistic, column).as<double>(), b = find(from_alone, column).as<double>();
       EXPECT_TRUE(std::isfinite(a)) << v << " " << column;
-      EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << v << " " << column << " " << a << " " << b;
+      EXPECT_NEAR(a, b, 1e-9 * std::abs(b)) << v << " " << column;
     }
   }
 }
@@ -226,6 +234,88 @@ TEST(SinglePhenotypeTest, BinaryThresholdTestMatchesTwoByTwoTable) {
   EXPECT_EQ(find(row, "cases_AB").as<double>(), 30.0);
   EXPECT_EQ(find(row, "controls_AB").as<double>(), 30.0);
   EXPECT_EQ(find(row, "all_BB").as<double>(), 15.0);
+}
+
+// Hard calls without covariates, in two cohorts with missing calls: the
+// tests fit the table of genotypes by cases and controls. The same design
+// with one missing call stored as (0, 0, 0.05) instead of (0, 0, 0) (below
+// the total-probability limit, so still out of the design, but not a
+// certain call) is fitted sample by sample: every result and comment
+// agrees, to far below the 6 digits printed, and the two-group models
+// match their closed forms (the 2 x 2 table of the previous test). In the
+// second variant only cases carry BB: the recessive and general models
+// run off (separation), the others fit.
+TEST(SinglePhenotypeTest, HardCallsWithoutCovariatesFitTheirTable) {
+  int const models[] = {1, 2, 3, 4, 5};
+  char const* const names[] = {"add", "dom", "rec", "gen", "het"};
+  for (bool const bb_cases_only : {false, true}) {
+    std::vector<Cohort> cohorts(2);
+    double table[2][3] = {{0, 0, 0}, {0, 0, 0}};  // controls, cases by genotype
+    for (int i = 0; i < 700; ++i) {
+      int const g = reference_genotype(i);
+      int const y = ((i * 13) % 7 + g) >= 4;
+      bool const missing = i % 37 == 5;
+      Probabilities p = {{0, 0, 0}};
+      if (!missing && !(bb_cases_only && g == 2 && y == 0)) {
+        p[std::size_t(g)] = 1;
+        table[y][g] += 1;
+      }
+      cohorts[std::size_t(i % 2)].push_back({p, double(y), {}});
+    }
+    ClassicalRun by_table(cohorts, "B", core::METHOD_EXPECTED, {1, 2, 3, 4, 5});
+    Row const from_table = by_table.run();
+    // Sample 5, a missing call.
+    ASSERT_EQ(cohorts[1][2].probabilities, (Probabilities{{0, 0, 0}}));
+    cohorts[1][2].probabilities = {{0, 0, 0.05}};
+    ClassicalRun by_samples(cohorts, "B", core::METHOD_EXPECTED, {1, 2, 3, 4, 5});
+    Row const from_samples = by_samples.run();
+    EXPECT_TRUE(by_table.test().design_table.whole);
+    EXPECT_FALSE(by_samples.test().design_table.whole);
+    EXPECT_EQ(by_table.record.comments, by_samples.record.comments);
+    ASSERT_EQ(from_table.size(), from_samples.size());
+    for (std::size_t k = 0; k < from_table.size(); ++k) {
+      genfile::VariantEntry const& a = from_table[k].second;
+      genfile::VariantEntry const& b = from_samples[k].second;
+      ASSERT_EQ(a.is_missing(), b.is_missing()) << from_table[k].first;
+      if (a.is_double() && b.is_double() && !std::isnan(b.as<double>())) {
+        EXPECT_NEAR(a.as<double>(), b.as<double>(), 1e-10 * std::abs(b.as<double>())) << from_table[k].first;
+      } else if (a.is_double() && b.is_double()) {
+        EXPECT_TRUE(std::isnan(a.as<double>())) << from_table[k].first;
+      } else if (!a.is_missing()) {
+        EXPECT_EQ(a, b) << from_table[k].first;
+      }
+    }
+    for (std::size_t m = 0; m < 5; ++m) {
+      std::string const stem = std::string("frequentist_") + names[m];
+      bool const separated = bb_cases_only && (models[m] == 3 || models[m] == 4);
+      EXPECT_EQ(std::isnan(find(from_table, stem + "_pvalue").as<double>()), separated) << stem;
+      if (models[m] == 1 || models[m] == 4) {
+        continue;
+      }
+      // The two groups of the model: carriers against the others.
+      std::vector<int> carriers =
+          models[m] == 2 ? std::vector<int>{1, 2} : (models[m] == 3 ? std::vector<int>{2} : std::vector<int>{1});
+      double a = 0, b = 0, c = 0, d = 0;  // non-carrier cases, controls; carrier cases, controls
+      for (int g = 0; g < 3; ++g) {
+        bool const carrier = std::find(carriers.begin(), carriers.end(), g) != carriers.end();
+        (carrier ? c : a) += table[1][g];
+        (carrier ? d : b) += table[0][g];
+      }
+      if (separated) {
+        EXPECT_EQ(d, 0.0);
+        continue;
+      }
+      auto ll = [](double k, double n) { return k * std::log(k / n); };
+      double const n = a + b + c + d;
+      double const G =
+          -2 * (ll(a + c, n) + ll(b + d, n)) + 2 * (ll(a, a + b) + ll(b, a + b) + ll(c, c + d) + ll(d, c + d));
+      double const p = std::erfc(std::sqrt(G / 2));
+      double const se = std::sqrt(1 / a + 1 / b + 1 / c + 1 / d);
+      EXPECT_NEAR(find(from_table, stem + "_pvalue").as<double>(), p, 1e-3 * p) << stem;
+      EXPECT_NEAR(find(from_table, stem + "_beta_1").as<double>(), std::log((c / d) / (a / b)), 1e-5) << stem;
+      EXPECT_NEAR(find(from_table, stem + "_se_1").as<double>(), se, 1e-3 * se) << stem;
+    }
+  }
 }
 
 // Expected dosage with a continuous covariate. Reference values: maximum

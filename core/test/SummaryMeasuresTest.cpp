@@ -127,6 +127,36 @@ TEST(SummaryMeasures, CertainCallsAreCountedAndAnythingElseIsNot) {
   }
 }
 
+// The calls of selected rows (every third, over whole blocks and a part)
+// against a count here; a row that is not a call leaves no counts at all.
+TEST(SummaryMeasures, CallsOfSelectedRowsAreCountedApart) {
+  Rows rows = calls_in_turn(1030);
+  std::vector<char> selected;
+  core::CallCounts expected;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    selected.push_back(i % 3 == 0);
+    if (i % 3 == 0) {
+      expected.aa += rows[i][0] == 1;
+      expected.ab += rows[i][1] == 1;
+      expected.bb += rows[i][2] == 1;
+    }
+  }
+  Columns const columns(rows);
+  boost::optional<core::SelectedCallCounts> const counts =
+      core::count_certain_calls(columns.aa.data(), columns.ab.data(), columns.bb.data(), rows.size(), selected.data());
+  ASSERT_TRUE(counts);
+  EXPECT_EQ(counts->all.aa, 258u);
+  EXPECT_EQ(counts->all.ab, 258u);
+  EXPECT_EQ(counts->all.bb, 257u);
+  EXPECT_EQ(counts->selected.aa, expected.aa);
+  EXPECT_EQ(counts->selected.ab, expected.ab);
+  EXPECT_EQ(counts->selected.bb, expected.bb);
+  rows[600] = {{0.2, 0.8, 0}};
+  Columns const other(rows);
+  EXPECT_FALSE(
+      core::count_certain_calls(other.aa.data(), other.ab.data(), other.bb.data(), rows.size(), selected.data()));
+}
+
 // Counting the calls gives, bit for bit, the sums of adding the rows one by
 // one; not once a sum so far is not a whole number.
 TEST(SummaryMeasures, CountedCallsGiveTheSumsOfTheRows) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "core/parameters.hpp"
 #include "genfile/Error.hpp"
 #include "genfile/sources/VariantDataReader.hpp"
+#include "genfile/string_utils/string_utils.hpp"
 
 namespace {
 
@@ -193,36 +195,53 @@ TEST(contextTest, ChunksDeliverEveryCohortsProbabilitiesWhateverTheChunkSize) {
   }
 }
 
-TEST(contextTest, RenormalisingScalesEachSampleToSumOneAndLeavesMissingSamples) {
+// Renormalising divides each sample's row by its sum, except a row whose sum
+// as read is below -total_prob_limit: that sample is missing, and must stay
+// so for every test (renormalised it would count with full weight). The
+// threshold method calls genotypes by its own rule, without the limit.
+TEST(contextTest, RenormalisingScalesEachSampleToSumOneButLeavesSamplesBelowTheLimit) {
   std::vector<Eigen::MatrixXd> const raw = read_gen_by_hand(fixture("a_unnormalised.gen"));
-  for (bool renorm : {false, true}) {
-    std::vector<std::string> args = {"-data", fixture("a_unnormalised.gen"), fixture("a.sample"),
-                                     "-summary_stats_only"};
-    if (renorm) {
-      args.push_back("-renorm");
+  struct Case {
+    std::vector<std::string> options;
+    bool renormalised;
+    double limit;  // rows summing to less stay as read
+  } const cases[] = {
+      {{}, false, 0},
+      {{"-renorm"}, true, 0.1},
+      // The fixture's smallest positive sums are 0.25.
+      {{"-renorm", "-total_prob_limit", "0.3"}, true, 0.3},
+      {{"-method", "expected", "-frequentist", "1", "-pheno", "bmi", "-total_prob_limit", "0.3"}, true, 0.3},
+      {{"-renorm", "-method", "threshold", "-frequentist", "1", "-pheno", "bmi"}, true, 0},
+  };
+  for (Case const& c : cases) {
+    std::vector<std::string> args = {"-data", fixture("a_unnormalised.gen"), fixture("a.sample")};
+    if (std::find(c.options.begin(), c.options.end(), "-pheno") == c.options.end()) {
+      args.push_back("-summary_stats_only");
     }
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::string const trace = genfile::string_utils::join(c.options, " ");
     RunContext run(args);
     std::vector<core::PerSnpData> const records = read_all(*run.context);
-    ASSERT_EQ(records.size(), raw.size());
-    // The first sample of every variant holds 0.2, 0.2, 0.1.
-    Eigen::RowVector3d const first = records[0].genotype_probabilities[0].row(0);
-    EXPECT_TRUE(first.isApprox(renorm ? Eigen::RowVector3d(0.4, 0.4, 0.2) : Eigen::RowVector3d(0.2, 0.2, 0.1), 1e-12));
-    std::size_t missing_samples = 0;
+    ASSERT_EQ(records.size(), raw.size()) << trace;
+    std::size_t missing_samples = 0, left_below_limit = 0;
     for (std::size_t v = 0; v < raw.size(); ++v) {
       for (Eigen::Index s = 0; s < raw[v].rows(); ++s) {
         Eigen::RowVector3d const got = records[v].genotype_probabilities[0].row(s);
         double const sum = raw[v].row(s).sum();
+        bool const scaled = c.renormalised && sum > 0 && sum >= c.limit;
         if (sum == 0) {
           ++missing_samples;
-          EXPECT_TRUE(got.isZero()) << "variant " << v << " sample " << s;
+          EXPECT_TRUE(got.isZero()) << trace << ": variant " << v << " sample " << s;
         } else {
+          left_below_limit += (c.renormalised && !scaled);
           EXPECT_TRUE(
-              got.isApprox(renorm ? Eigen::RowVector3d(raw[v].row(s) / sum) : Eigen::RowVector3d(raw[v].row(s)), 1e-12))
-              << "variant " << v << " sample " << s;
+              got.isApprox(scaled ? Eigen::RowVector3d(raw[v].row(s) / sum) : Eigen::RowVector3d(raw[v].row(s)), 1e-12))
+              << trace << ": variant " << v << " sample " << s << " holds " << got;
         }
       }
     }
     EXPECT_GT(missing_samples, 0u);
+    EXPECT_EQ(left_below_limit > 0, c.limit == 0.3) << trace;
   }
 }
 

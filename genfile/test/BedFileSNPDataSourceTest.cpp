@@ -138,9 +138,10 @@ TEST(BedFileSNPDataSource, DamagedSetsAreErrorsNamingFileAndLine) {
       {"", bim, magic},
       {std::string("\x6c\x1b\x00\x1b\x1b", 5), bim,
        "x.bed line 1 column -: File has mode 0; only SNP-major mode (mode = 1) is supported."},
+      // Its size fits no sample: the FAM file is read no further than its first.
       {header + "\x1b", bim,
-       "x.bed line 1 column -: The file holds 4 bytes, but the 2 variants of \"<bim>\" for 3 samples of \"<fam>\" "
-       "need 3 + 2 x 1 = 5 bytes"},
+       "x.bed line 1 column -: The file holds 4 bytes, but the 2 variants of \"<bim>\" for more than 0 samples of "
+       "\"<fam>\" need at least 3 + 2 x 1 = 5 bytes"},
       {header + "\x1b\x1b\x1b", bim,
        "x.bed line 1 column -: The file holds 6 bytes, but the 2 variants of \"<bim>\" for 3 samples of \"<fam>\" "
        "need 3 + 2 x 1 = 5 bytes"},
@@ -168,6 +169,35 @@ TEST(BedFileSNPDataSource, DamagedSetsAreErrorsNamingFileAndLine) {
     }
     EXPECT_EQ(set_error(folder, c.bed, c.bim, "a\nb\nc\n"), expected) << c.bim;
   }
+}
+
+// Two variants in 3 + 2 x 2 bytes hold at most 8 samples: a FAM file of more
+// lines is refused at its 9th, however long it is. The FAM file here is
+// gzip-compressed and cut short far beyond its 9th line, so that reading it
+// to its end would fail on the cut instead.
+TEST(BedFileSNPDataSource, AFamFileIsReadNoFurtherThanTheSamplesTheBedFileHolds) {
+  TemporaryFolder folder;
+  std::string const bim = "1 rs1 0 100 A G\n1 rs2 0 200 A G\n";
+  folder.raw_file("x.bim", bim);
+  folder.raw_file("x.bed", header + std::string(4, '\0'));
+  std::string lines;
+  for (int i = 0; i < 200000; ++i) {
+    lines += "f" + std::to_string(i) + " i" + std::to_string(i) + " 0 0 1 -9\n";
+  }
+  std::string const whole = genfile::test::read_file(folder.file("whole.fam.gz", lines));
+  std::string const fam = folder.raw_file("x.fam.gz", whole.substr(0, whole.size() / 2));
+  try {
+    BedFileSNPDataSource source(folder.path("x.bed"), folder.path("x.bim"), fam);
+    ADD_FAILURE() << "no error";
+  } catch (genfile::MalformedInputError const& e) {
+    EXPECT_EQ(e.source(), folder.path("x.bed"));
+    EXPECT_EQ(e.message(), "The file holds 7 bytes, but the 2 variants of \"" + folder.path("x.bim") +
+                               "\" for more than 8 samples of \"" + fam + "\" need at least 3 + 2 x 3 = 9 bytes");
+  }
+  // Eight samples fit, and are all read.
+  folder.file("x.fam", lines.substr(0, lines.find("f8 ")));
+  EXPECT_EQ(open(folder)->stored_sample_names()->names,
+            (std::vector<std::string>{"i0", "i1", "i2", "i3", "i4", "i5", "i6", "i7"}));
 }
 
 }  // namespace

@@ -423,12 +423,21 @@ TEST(BgenSource, sample_identifiers_are_kept_when_the_file_has_them) {
   EXPECT_EQ(empty.number_of_snps_read(), 0u);
 }
 
+// The genotype setter refuses phased data; the error names the file and the
+// variant, and says that phased data are not read.
 TEST(BgenSource, phased_data_are_refused_by_the_genotype_setter) {
   auto source = genfile::SNPDataSource::create(data_dir + "layout2_phased.bgen");
   genfile::SNPIdentifyingData id;
   ASSERT_TRUE(source->get_snp_identifying_data(id));
-  EXPECT_THROW(source->read_snp_probability_data([](std::size_t, double, double, double) {}),
-               genfile::BadArgumentError);
+  try {
+    source->read_snp_probability_data([](std::size_t, double, double, double) {});
+    ADD_FAILURE() << "no error";
+  } catch (genfile::InputError const& e) {
+    EXPECT_EQ(e.source(), data_dir + "layout2_phased.bgen");
+    EXPECT_EQ(e.message(),
+              "variant 1 holds phased data (probabilities per haplotype), and phased data are not read: only unphased "
+              "genotype probabilities can be analysed");
+  }
 }
 
 TEST(BgenSource, reads_standard_input_when_named_dash) {
@@ -593,7 +602,8 @@ TEST(BgenMatrixSetter, rows_taken_directly_keep_missing_ploidy_and_errors_of_the
 
 // Rows that the decoder renormalises as it writes them, when asked, and the
 // caller's pass over the rest give bit for bit what the caller's pass over
-// every row gives.
+// every row gives, with the caller's minimum sum (a minimum above every
+// sum leaves every row as decoded).
 TEST(BgenMatrixSetter, rows_renormalised_while_decoded_match_a_pass_over_the_matrix) {
   unsigned const missing = 0x80;
   struct Case {
@@ -609,34 +619,37 @@ TEST(BgenMatrixSetter, rows_renormalised_while_decoded_match_a_pass_over_the_mat
   };
   genfile::bgen::Context context;
   context.flags = 2u << 2;
-  auto renormalise = [](Eigen::MatrixXd& m, std::size_t first) {
+  auto renormalise = [](Eigen::MatrixXd& m, std::size_t first, double minimum_sum) {
     for (Eigen::Index i = Eigen::Index(first); i < m.rows(); ++i) {
-      genfile::vcf::renormalise_row(&m(i, 0), &m(i, 1), &m(i, 2));
+      genfile::vcf::renormalise_row(&m(i, 0), &m(i, 1), &m(i, 2), minimum_sum);
     }
   };
   for (Case const& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<genfile::bgen::byte_t> const data = probability_data(c.ploidy, c.min_ploidy, 2, false, c.values);
-    context.number_of_samples = std::uint32_t(c.ploidy.size());
-    Eigen::MatrixXd whole, in_reader;
-    {
-      MatrixSetter setter(whole, "identity");
-      genfile::bgen::v12::parse_probability_data(data.data(), data.data() + data.size(), context, setter);
-      EXPECT_EQ(setter.renormalised_rows(), 0u);
+    for (double const minimum_sum : {0.0, 0.1, 1.5}) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(minimum_sum);
+      std::vector<genfile::bgen::byte_t> const data = probability_data(c.ploidy, c.min_ploidy, 2, false, c.values);
+      context.number_of_samples = std::uint32_t(c.ploidy.size());
+      Eigen::MatrixXd whole, in_reader;
+      {
+        MatrixSetter setter(whole, "identity");
+        genfile::bgen::v12::parse_probability_data(data.data(), data.data() + data.size(), context, setter);
+        EXPECT_EQ(setter.renormalised_rows(), 0u);
+      }
+      renormalise(whole, 0, minimum_sum);
+      std::size_t first = 0;
+      {
+        MatrixSetter setter(in_reader, "identity");
+        setter.request_renormalised_rows(minimum_sum);
+        genfile::bgen::v12::parse_probability_data(data.data(), data.data() + data.size(), context, setter);
+        first = setter.renormalised_rows();
+      }
+      // Every sample but the last, which goes through the per-sample calls.
+      EXPECT_EQ(first, c.ploidy.size() - 1);
+      renormalise(in_reader, first, minimum_sum);
+      ASSERT_EQ(whole.rows(), in_reader.rows());
+      EXPECT_EQ(std::memcmp(whole.data(), in_reader.data(), std::size_t(whole.size()) * sizeof(double)), 0);
     }
-    renormalise(whole, 0);
-    std::size_t first = 0;
-    {
-      MatrixSetter setter(in_reader, "identity");
-      setter.request_renormalised_rows();
-      genfile::bgen::v12::parse_probability_data(data.data(), data.data() + data.size(), context, setter);
-      first = setter.renormalised_rows();
-    }
-    // Every sample but the last, which goes through the per-sample calls.
-    EXPECT_EQ(first, c.ploidy.size() - 1);
-    renormalise(in_reader, first);
-    ASSERT_EQ(whole.rows(), in_reader.rows());
-    EXPECT_EQ(std::memcmp(whole.data(), in_reader.data(), std::size_t(whole.size()) * sizeof(double)), 0);
   }
 }
 

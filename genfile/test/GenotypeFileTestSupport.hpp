@@ -158,6 +158,8 @@ std::string decoding_error(Decode const& decode) {
     return "MalformedInputError: " + error.message();
   } catch (genfile::BadArgumentError const& error) {
     return "BadArgumentError: " + error.message();
+  } catch (genfile::InputError const& error) {
+    return "InputError: " + error.message();
   }
   return "";
 }

@@ -56,19 +56,19 @@ TEST_F(CallReaderTest, DeliversOneFieldOfEverySample) {
     std::string format, data, field, expected;
   };
   std::vector<Case> const cases = {
-      {"GT:GP", "0|1:0,1,0\t./.", "GT", "N=2 i=0 n=2 o=4/2 I:0 I:1 i=1 n=2 o=5/2 . ."},
+      {"GT:GP", "0|1:0,1,0\t./.", "GT", "N=2 K=2 i=0 n=2 o=4/2 I:0 I:1 i=1 n=2 o=5/2 . ."},
       // GP needs the ploidy, so GT is read first: ./. makes three missing values.
-      {"GT:GP", "0|1:0,1,0\t./.", "GP", "N=2 i=0 n=3 o=3/1 D:0 D:1 D:0 i=1 n=3 . . ."},
-      {"GT:GP", "0/1\t1|1:0.1,0.2,0.7", "GP", "N=2 i=0 n=3 . . . i=1 n=3 o=3/1 D:0.1 D:0.2 D:0.7"},
-      {"GT:GP", "1:0.2,0.8\t.:.\t0/0:.", "GP", "N=3 i=0 n=2 o=3/1 D:0.2 D:0.8 i=1 n=2 . . i=2 n=3 . . ."},
+      {"GT:GP", "0|1:0,1,0\t./.", "GP", "N=2 K=2 i=0 n=3 o=3/1 D:0 D:1 D:0 i=1 n=3 . . ."},
+      {"GT:GP", "0/1\t1|1:0.1,0.2,0.7", "GP", "N=2 K=2 i=0 n=3 . . . i=1 n=3 o=3/1 D:0.1 D:0.2 D:0.7"},
+      {"GT:GP", "1:0.2,0.8\t.:.\t0/0:.", "GP", "N=3 K=2 i=0 n=2 o=3/1 D:0.2 D:0.8 i=1 n=2 . . i=2 n=3 . . ."},
       {"GT:GP", "0/1:0,1,0", "DS", ""},
-      {"DS", "0.5\t.", "DS", "N=2 i=0 n=1 o=2/0 D:0.5 i=1 n=1 o=2/0 ."},
+      {"DS", "0.5\t.", "DS", "N=2 K=2 i=0 n=1 o=2/0 D:0.5 i=1 n=1 o=2/0 ."},
       {"GT:DS:GP", "0/1::0,1,0", "DS",
-       "N=1 i=0 error (column 0): field \"DS\": In argument(s) value = \"\" to function "
+       "N=1 K=2 i=0 error (column 0): field \"DS\": In argument(s) value = \"\" to function "
        "genfile::vcf::ListVCFEntryType::lex(): expected 1 values, found 0"},
       // An empty sample column has no values: its fields are missing, and
       // its genotype is an error, never another sample's values.
-      {"GT:DS", "0/1:1\t\t1/1:2", "DS", "N=3 i=0 n=1 o=2/0 D:1 i=1 n=1 . i=2 n=1 o=2/0 D:2"},
+      {"GT:DS", "0/1:1\t\t1/1:2", "DS", "N=3 K=2 i=0 n=1 o=2/0 D:1 i=1 n=1 . i=2 n=1 o=2/0 D:2"},
       {"GT:DS", "0/1:1\t\t1/1:2", "GT", "error (column 1): the sample column is empty"},
       {"GT:GP", "0/1:0,1,0\t", "GP", "error (column 1): the sample column is empty"},
       {"GP", "0,1,0", "GP", "error (column -1): the ploidy of the samples is needed, but FORMAT has no GT field"},
@@ -77,7 +77,7 @@ TEST_F(CallReaderTest, DeliversOneFieldOfEverySample) {
        "error (column 1): field \"GT\": In argument(s) value = \"2\" to function "
        "genfile::vcf::impl::CheckedGTSetter::operator()"},
       {"GT:GP", "0/1:0,1,0\t1/1:0,1,x", "GP",
-       "N=2 i=0 n=3 o=3/1 D:0 D:1 D:0 i=1 n=3 o=3/1 D:0 D:1 error (column 1): field \"GP\": In argument(s) value = "
+       "N=2 K=2 i=0 n=3 o=3/1 D:0 D:1 D:0 i=1 n=3 o=3/1 D:0 D:1 error (column 1): field \"GP\": In argument(s) value = "
        "\"x\" to function genfile::vcf::FloatType::parse()"},
       {"GT:GP", "0/1:0,1,0", "ZZ", "error genfile::vcf::CallReader::operator() spec = \"ZZ\""},
       {"DS:GT", "1:0/1", "GT", "error genfile::vcf::impl::parse_format() format = \"DS:GT\""},
@@ -93,7 +93,7 @@ TEST_F(CallReaderTest, DeliversOneFieldOfEverySample) {
   // Calls of every ploidy, in the short form and (allele 10) the long one,
   // each sample taking its own alleles and no other's.
   EXPECT_EQ(read("GT", "0/1/1\t10|0|1\t1\t./.\t0/10/3/2\t1|0", "GT", 11),
-            "N=6 i=0 n=3 o=5/2 I:0 I:1 I:1 i=1 n=3 o=4/2 I:10 I:0 I:1 i=2 n=1 o=5/2 I:1 i=3 n=2 o=5/2 . . "
+            "N=6 K=11 i=0 n=3 o=5/2 I:0 I:1 I:1 i=1 n=3 o=4/2 I:10 I:0 I:1 i=2 n=1 o=5/2 I:1 i=3 n=2 o=5/2 . . "
             "i=4 n=4 o=5/2 I:0 I:10 I:3 I:2 i=5 n=2 o=4/2 I:1 I:0");
   RecordingEntriesSetter setter;
   EXPECT_THROW(CallReader(0, 2, "GT", "", *m_types), genfile::BadArgumentError);
@@ -173,13 +173,17 @@ TEST_F(CallReaderTest, PlainCallsIntoTheMatrixMatchTheGeneralPath) {
       {"GT:DS:GP", "0/1:1:0,1,0\t1/1\t./.:.:.\t0:0", 4, 2, true, {0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0}, ""},
       {"GT:DS", "1/1:2\t.", 2, 2, true, {0, 0, 1, 0, 0, 0}, ""},
       {"GT", "1", 1, 2, true, {0, 0, 1}, ""},
-      {"GT", "0/1\t1|1", 2, 3, true, {0, 1, 0, 0, 0, 1}, ""},
+      // Only bi-allelic variants are genotypes, whatever the calls use: the
+      // samples are announced, and then none is read.
+      {"GT", "0/1\t1|1", 2, 3, true, std::vector<double>(6, 0.0), "only bi-allelic variants can be read as genotypes"},
+      {"GT", "0/1\t1/1\t0/2\t0/0", 4, 3, false, std::vector<double>(12, 0.0),
+       "only bi-allelic variants can be read as genotypes"},
+      {"GT", "0/1\t10/1", 2, 11, false, std::vector<double>(6, 0.0),
+       "only bi-allelic variants can be read as genotypes"},
+      {"GT", "0/0\t./.", 2, 1, false, std::vector<double>(6, 0.0), "only bi-allelic variants can be read as genotypes"},
       // Plain samples, then one that is not.
       {"GT", "0/1\t1/1\t0/1/1\t1/1", 4, 2, false, {0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}, ""},
-      {"GT", "0/1\t1/1\t0/2\t0/0", 4, 3, false, {0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}, "an allele index must be 0 or 1"},
-      {"GT", "0/1\t10/1", 2, 11, false, {0, 1, 0, 0, 0, 0}, "an allele index must be 0 or 1"},
       {"GT", "0/1\t1/1\t0|1|1", 3, 2, false, {0, 1, 0, 0, 0, 1, 0, 0, 0}, ""},
-      {"GT", "0/0\t./.", 2, 1, false, {1, 0, 0, 0, 0, 0}, ""},
       {"GT:DS", "0/1\t:1\t1/1", 3, 2, false, {0, 1, 0, 0, 0, 0, 0, 0, 0}, "field \"GT\""},
       // Faults of the line found before any sample is delivered.
       {"GT", "0/1\t0/1x\t1/1", 3, 2, false, {}, "field \"GT\""},
@@ -205,7 +209,7 @@ TEST_F(CallReaderTest, PlainCallsIntoTheMatrixMatchTheGeneralPath) {
     try {
       CallReader(c.samples, c.alleles, c.format, genfile::string_utils::slice(data), *m_types, workspace)
           .get("GT", setter);
-    } catch (genfile::MalformedInputError const&) {
+    } catch (genfile::InputError const&) {
     }
     EXPECT_EQ(workspace.components.empty(), c.one_pass);
   }
@@ -225,8 +229,8 @@ TEST_F(CallReaderTest, FieldsAfterPlainCallsIntoTheMatrixStillReadTheLine) {
   ASSERT_TRUE(workspace.components.empty());
   RecordingEntriesSetter probabilities, calls;
   reader.get("GP", probabilities).get("GT", calls);
-  EXPECT_EQ(probabilities.text(), "N=3 i=0 n=3 o=3/1 D:0.1 D:0.8 D:0.1 i=1 n=2 o=3/1 D:0.3 D:0.7 i=2 n=3 . . .");
-  EXPECT_EQ(calls.text(), "N=3 i=0 n=2 o=5/2 I:0 I:1 i=1 n=1 o=5/2 I:1 i=2 n=2 o=5/2 . .");
+  EXPECT_EQ(probabilities.text(), "N=3 K=2 i=0 n=3 o=3/1 D:0.1 D:0.8 D:0.1 i=1 n=2 o=3/1 D:0.3 D:0.7 i=2 n=3 . . .");
+  EXPECT_EQ(calls.text(), "N=3 K=2 i=0 n=2 o=5/2 I:0 I:1 i=1 n=1 o=5/2 I:1 i=2 n=2 o=5/2 . .");
 }
 
 TEST(InfoReader, ParsesItemsIntoAMap) {

@@ -191,7 +191,7 @@ TEST_F(VCFFormatSNPDataSourceTest, DataReaderServesTheLinesFormatFields) {
   EXPECT_FALSE(reader->supports("XY"));
   genfile::test::RecordingEntriesSetter setter;
   reader->get("DS", setter);
-  EXPECT_EQ(setter.text(), "N=1 i=0 n=1 o=2/0 D:1");
+  EXPECT_EQ(setter.text(), "N=1 K=2 i=0 n=1 o=2/0 D:1");
   try {
     reader->get(":genotypes:", setter);
     ADD_FAILURE();
@@ -215,7 +215,7 @@ TEST_F(VCFFormatSNPDataSourceTest, SuppliedMetadataReplacesTheFilesOwn) {
   ASSERT_TRUE(source.get_snp_identifying_data(snp));
   genfile::test::RecordingEntriesSetter setter;
   source.read_variant_data()->get("XX", setter);
-  EXPECT_EQ(setter.text(), "N=1 i=0 n=2 o=2/0 I:3 I:4");
+  EXPECT_EQ(setter.text(), "N=1 K=2 i=0 n=2 o=2/0 I:3 I:4");
 }
 
 // The error that reading every variant of the text raises, as "line L
@@ -302,6 +302,111 @@ TEST_F(VCFFormatSNPDataSourceTest, DataLineErrorsNameFileLineAndColumn) {
   std::string const extra = file("extra.vcf", head + columns + "\n1\t30\trs3\tA\tG\t.\t.\t.\tGT\t0/1\n");
   EXPECT_EQ(data_error(extra, "skip"),
             "line 7 column 10: sample columns follow FORMAT, but the header names no samples");
+}
+
+// A line that the genotype setter cannot take as a whole is refused with
+// the file, the line and what to do: a record of more than two alleles
+// (whatever its calls use), or a field that holds no genotypes.
+TEST_F(VCFFormatSNPDataSourceTest, LinesThatAreNotGenotypesAreRefusedWithAdvice) {
+  struct Case {
+    std::string alt, format, samples, field, message, hint;
+  };
+  std::string const split =
+      "Split multi-allelic records into bi-allelic ones first, e.g. with bcftools norm -m- (one record per ALT "
+      "allele).";
+  std::vector<Case> const cases = {
+      {"G,T", "GT", "0/1\t1/1", "GT",
+       "the record on line 7 has 3 alleles (ALT \"G,T\"), but only bi-allelic records can be read as genotypes", split},
+      {"G,T", "GT", "0/2\t1/1", "GT",
+       "the record on line 7 has 3 alleles (ALT \"G,T\"), but only bi-allelic records can be read as genotypes", split},
+      {"G,T,C", "GT:GP", "0/1:0,1,0,0,0,0,0,0,0,0\t./.", "GP",
+       "the record on line 7 has 4 alleles (ALT \"G,T,C\"), but only bi-allelic records can be read as genotypes",
+       split},
+      {"G", "GT:DS", "0/1:1\t1/1:2", "DS",
+       "the FORMAT field \"DS\" on line 7 holds neither genotype calls nor genotype probabilities, so it cannot be "
+       "read as genotypes",
+       "The FORMAT fields of \"<file>\" that can be read as genotypes are GP and GT."},
+      // A sample without the field is missing; the first with it is refused.
+      {"G", "GT:DS", "0/1\t1/1:2", "DS",
+       "the FORMAT field \"DS\" on line 7 holds neither genotype calls nor genotype probabilities, so it cannot be "
+       "read as genotypes",
+       "The FORMAT fields of \"<file>\" that can be read as genotypes are GP and GT."},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.alt + " " + c.field);
+    std::string const path = file("refused.vcf", head + columns + "\ts1\ts2\n1\t10\trs1\tA\t" + c.alt + "\t.\t.\t.\t" +
+                                                     c.format + "\t" + c.samples + "\n");
+    VCFFormatSNPDataSource source(path);
+    SNPIdentifyingData snp;
+    ASSERT_TRUE(source.get_snp_identifying_data(snp));
+    Eigen::MatrixXd matrix;
+    genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>> setter(matrix, "identity");
+    try {
+      source.read_variant_data()->get(c.field, setter);
+      ADD_FAILURE() << "no error";
+    } catch (genfile::InputError const& e) {
+      EXPECT_STREQ(e.what(), "genfile:InputError");
+      EXPECT_EQ(e.source(), path);
+      EXPECT_EQ(e.message(), c.message);
+      std::string hint = c.hint;
+      if (hint.find("<file>") != std::string::npos) {
+        hint.replace(hint.find("<file>"), 6, path);
+      }
+      EXPECT_EQ(e.hint(), hint);
+    }
+  }
+  // Without a field that can be read as genotypes, the advice says so.
+  std::string const only_ds = file("only_ds.vcf",
+                                   "##fileformat=VCFv4.2\n"
+                                   "##FORMAT=<ID=DS,Number=1,Type=Float,Description=\"Dosage\">\n" +
+                                       columns + "\ts1\n1\t10\trs1\tA\tG\t.\t.\t.\tDS\t1\n");
+  VCFFormatSNPDataSource source(only_ds);
+  SNPIdentifyingData snp;
+  ASSERT_TRUE(source.get_snp_identifying_data(snp));
+  Eigen::MatrixXd matrix;
+  genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>> setter(matrix, "identity");
+  try {
+    source.read_variant_data()->get("DS", setter);
+    ADD_FAILURE() << "no error";
+  } catch (genfile::InputError const& e) {
+    EXPECT_EQ(e.hint(),
+              "No FORMAT field of \"" + only_ds +
+                  "\" can be read as genotypes: that takes genotype calls (GT) or genotype probabilities (GP).");
+  }
+}
+
+// Entries whose sample column ends before the field read are counted, and
+// reported once when the data end: per field, with the entries read. A
+// pass that reads no such field (a listing, GT) reports nothing.
+TEST_F(VCFFormatSNPDataSourceTest, EntriesWithoutTheFieldReadAreReportedAtTheEnd) {
+  std::string const path = file("absent.vcf", head + columns +
+                                                  "\ts1\ts2\ts3\n"
+                                                  "1\t10\trs1\tA\tG\t.\t.\t.\tGT:GP\t0/1\t1/1:0,0.2,0.8\t0/0\n"
+                                                  "1\t20\trs2\tA\tG\t.\t.\t.\tGT:GP\t0/1:0,1,0\t./.:.\t0/0:1,0,0\n"
+                                                  "1\t30\trs3\tA\tG\t.\t.\t.\tGT:DS:GP\t0/1:1\t1/1:2:0,0,1\t0/0\n");
+  VCFFormatSNPDataSource source(path);
+  std::vector<std::string> reports;
+  source.report_absent_fields(
+      [&reports](std::string const& file, std::string const& field, std::uint64_t absent, std::uint64_t read) {
+        reports.push_back(file + " " + field + " " + std::to_string(absent) + "/" + std::to_string(read));
+      });
+  std::vector<Variant> const variants = read_all(source, "GP");
+  ASSERT_EQ(variants.size(), 3u);
+  // Samples without GP are missing; "." is missing too, but written.
+  EXPECT_EQ(variants[0].genotypes, (Eigen::MatrixXd(3, 3) << 0, 0, 0, 0, 0.2, 0.8, 0, 0, 0).finished());
+  EXPECT_EQ(reports, std::vector<std::string>{path + " GP 4/9"});
+  SNPIdentifyingData snp;
+  EXPECT_FALSE(source.get_snp_identifying_data(snp));
+  EXPECT_EQ(reports.size(), 1u);
+  reports.clear();
+  source.list_snps();
+  source.reset_to_start();
+  read_all(source, "GT");
+  EXPECT_TRUE(reports.empty());
+  // A file read again counts afresh.
+  source.reset_to_start();
+  read_all(source, "GP");
+  EXPECT_EQ(reports, std::vector<std::string>{path + " GP 4/9"});
 }
 
 TEST_F(VCFFormatSNPDataSourceTest, TruncatedGzipIsAnErrorNotAShortFile) {

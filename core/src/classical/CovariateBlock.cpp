@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include <newmat/newmat.h>
+
+#include "classical/ModelFitError.hpp"
 #include "classical/regression.hpp"
+#include "numerics/logistic.hpp"
+#include "numerics/logistic_kernel.hpp"
 
 namespace core {
 
@@ -42,6 +47,7 @@ void cross_products_of_columns(Eigen::MatrixXd const& X, Eigen::Index n, int p, 
 void CovariateBlock::assign(Eigen::MatrixXd values, Eigen::VectorXd outcome) {
   m_columns = std::move(values);
   m_outcome = std::move(outcome);
+  m_logistic_state = FitState::not_made;
   cross_products_of_columns(m_columns, rows(), columns(), m_outcome.data(), &m_gram, &m_xty);
 }
 
@@ -86,6 +92,76 @@ CrossProductRounding CovariateBlock::cross_products_without(std::vector<Eigen::I
   rounding.terms = double(rows() + left + 1);
   rounding.trace = m_gram.trace();
   return rounding;
+}
+
+LogisticRegressionFit const* CovariateBlock::logistic_fit(LogisticRegressionWork* work) {
+  if (m_logistic_state == FitState::not_made) {
+    Eigen::VectorXd sign(rows());
+    for (Eigen::Index i = 0; i < rows(); ++i) {
+      sign(i) = (m_outcome(i) == 1.0) ? 1.0 : -1.0;
+    }
+    // A fit that fails here fails, or takes its own way, for a design
+    // without some rows too: those designs start from beta = 0.
+    m_logistic_state = FitState::failed;
+    try {
+      fit_logistic_regression_of_signs(m_columns, sign, "CovariateBlock", work, &m_logistic, nullptr,
+                                       FirstColumn::ones);
+      m_logistic_state = FitState::made;
+    } catch (ModelFitError const&) {
+    } catch (NEWMAT::BaseException const&) {
+    }
+    if (m_logistic_state == FitState::made) {
+      int const p = columns();
+      std::vector<double const*> column_pointers(std::size_t(p), nullptr);
+      for (int j = 1; j < p; ++j) {
+        column_pointers[std::size_t(j)] = m_columns.col(j).data();
+      }
+      Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> information(p, p);
+      m_logistic_score.resize(p);
+      work->step_scratch.resize(logistic_step_scratch_size(p));
+      logistic_step(column_pointers.data(), p, m_logistic.estimates.Store(), rows(), sign.data(),
+                    work->step_scratch.data(), information.data(), m_logistic_score.data());
+      m_logistic_information = information;
+    }
+  }
+  return (m_logistic_state == FitState::made) ? &m_logistic : nullptr;
+}
+
+bool CovariateBlock::logistic_start_without(std::vector<Eigen::Index> const& left_out, LogisticRegressionWork* work,
+                                            LogisticStart* start) {
+  Eigen::Index const left = Eigen::Index(left_out.size());
+  if (8 * left > rows() || !logistic_fit(work)) {
+    return false;
+  }
+  int const p = columns();
+  Eigen::Map<Eigen::VectorXd const> const beta(m_logistic.estimates.Store(), p);
+  // The terms of the rows left out, summed apart and subtracted at once.
+  double log_likelihood = 0;
+  Eigen::VectorXd score = Eigen::VectorXd::Zero(p);
+  Eigen::MatrixXd weighted(left, p);
+  for (Eigen::Index k = 0; k < left; ++k) {
+    Eigen::Index const i = left_out[std::size_t(k)];
+    double eta = 0;
+    for (int j = 0; j < p; ++j) {
+      eta += m_columns(i, j) * beta(j);
+    }
+    LogisticTerms const terms = logistic_terms(eta);
+    bool const is_case = m_outcome(i) == 1.0;
+    log_likelihood += is_case ? terms.log_mu : terms.log_one_minus_mu;
+    score += m_columns.row(i).transpose() * (is_case ? terms.one_minus_mu : -terms.mu);
+    weighted.row(k) = m_columns.row(i) * std::sqrt(terms.mu * terms.one_minus_mu);
+  }
+  start->estimates = beta;
+  // Settled as far as the rounding of the deviance allows, as a fit from
+  // beta = 0 usually ends, so that the start does not show in the printed
+  // digits of the tests.
+  start->settle_gain = 1e-12;
+  start->deviance = m_logistic.deviance + 2.0 * log_likelihood;
+  start->score = m_logistic_score - score;
+  start->information = m_logistic_information;
+  start->information.selfadjointView<Eigen::Lower>().rankUpdate(weighted.transpose(), -1.0);
+  start->information.triangularView<Eigen::StrictlyUpper>() = start->information.transpose();
+  return true;
 }
 
 }  // namespace core

@@ -42,11 +42,33 @@ public:
   CrossProductRounding cross_products_without(std::vector<Eigen::Index> const& left_out, Eigen::MatrixXd const& design,
                                               double const* outcome, Eigen::MatrixXd* gram, Eigen::VectorXd* xty) const;
 
+  // The logistic fit of the outcome (1 a case, anything else a control) on
+  // all the columns over all rows, from beta = 0, made on the first call
+  // (with work); null when it fails. Never throws but for memory.
+  LogisticRegressionFit const* logistic_fit(LogisticRegressionWork* work);
+
+  // Where the same fit over the rows not listed in left_out (row indices,
+  // ascending) is likely to end: at the estimates of the fit over all rows.
+  // The deviance, information and score there are those over all rows less
+  // the terms of the rows left out, so *start (resized) is written without
+  // a pass over the rows. False, leaving *start alone, when more than one
+  // row in eight is left out or the fit over all rows fails. Never throws
+  // but for memory.
+  bool logistic_start_without(std::vector<Eigen::Index> const& left_out, LogisticRegressionWork* work,
+                              LogisticStart* start);
+
 private:
   Eigen::MatrixXd m_columns;
   Eigen::VectorXd m_outcome;
   Eigen::MatrixXd m_gram;  // X'X
   Eigen::VectorXd m_xty;   // X'y
+  // The logistic fit over all rows, once made.
+  enum class FitState { not_made, made, failed };
+  FitState m_logistic_state = FitState::not_made;
+  LogisticRegressionFit m_logistic;
+  // The information and score at its estimates.
+  Eigen::MatrixXd m_logistic_information;
+  Eigen::VectorXd m_logistic_score;
 };
 
 // X'X and X'y of the first n rows of the first p columns of X into *gram

@@ -17,6 +17,9 @@ std::string model_not_fit_suffix(std::string const& reason, FailureReasons reaso
   if (bayesian ? reason == "Algorithm failed to converge" : begins("Algorithm failed to converge")) {
     return ":model_not_fit:failed_to_converge";
   }
+  if (begins("Separation")) {
+    return ":model_not_fit:separation";
+  }
   return ":model_not_fit:unknown_reason";
 }
 

@@ -35,7 +35,8 @@ enum FailureReasons { eAllReasons, eBayesianReasons };
 // reason's opening words: ":model_not_fit:" followed by
 // "design_matrix_singular_value_below_limit",
 // "design_matrix_determinant_below_limit", "number_of_samples_below_limit",
-// "failed_to_converge" or "unknown_reason". Never throws but for memory.
+// "failed_to_converge", "separation" (a reason beginning "Separation") or
+// "unknown_reason". Never throws but for memory.
 std::string model_not_fit_suffix(std::string const& reason, FailureReasons reasons);
 
 }  // namespace core

@@ -117,14 +117,14 @@ void SinglePhenotypeTest::run_frequentist_model(PerSnpData& snp, std::size_t j, 
         pvalue = quantitative ? normal_2(snp, model) : binary_2(snp, model);
         break;
       case METHOD_EM:
-        pvalue = quantitative ? normal_3(snp, model) : binary_3(model, METHOD_EM);
+        pvalue = quantitative ? normal_3(snp, model) : binary_3(snp, model, METHOD_EM);
         break;
       case METHOD_ML:
         // The option check refuses method ml for a quantitative phenotype.
         if (quantitative) {
           throw std::logic_error("method ml has no test of a quantitative phenotype");
         }
-        pvalue = binary_3(model, METHOD_ML);
+        pvalue = binary_3(snp, model, METHOD_ML);
         break;
       default:
         // Method newml has its own test component.
@@ -264,6 +264,14 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   if (sample_tables.phenotype != pheno_num || sample_tables.phenotypes.size() != design_samples.size()) {
     build_sample_tables(snp, pheno_num, binary);
   }
+  bool const tested = !(params.pheno == "NULL" || pheno_num < 0);
+  // Logistic tests without covariates of hard-called genotypes need only
+  // the genotypes counted by outcome.
+  bool const tabulable = tested && binary && genotype_table_suffices();
+  design_table.whole = false;
+  if (tabulable && tabulate_design_calls(snp)) {
+    return;
+  }
 
   // Rows of the design: which samples take part, their genotype
   // probabilities, and the counts. Only the samples counted at every
@@ -280,7 +288,6 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   // Without a phenotype (summaries only) no test runs: the counts and sums
   // are all that the summaries take, so neither the rows nor the samples
   // that took them are kept.
-  bool const tested = !(params.pheno == "NULL" || pheno_num < 0);
   // The counted samples that take no row, as indices into the list of
   // counted samples (the rows of the covariate block).
   std::vector<Eigen::Index>& left_out = left_out_rows;
@@ -437,6 +444,19 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   if (!tested) {
     return;
   }
+  // Under threshold every sample is coded by the call it is counted under.
+  if (tabulable && threshold && r > 0) {
+    GenotypeTable& table = design_table;
+    table.cases.fill(0);
+    table.controls.fill(0);
+    for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
+      for (std::size_t k = 0; k < 3; ++k) {
+        table.cases[k] += snp.cases_genotype_counts[c][k];
+        table.controls[k] += snp.controls_genotype_counts[c][k];
+      }
+    }
+    table.whole = true;
+  }
 
   // The phenotypes and covariate columns of the rows depend only on which
   // samples take part: kept from the last variant when the same samples
@@ -567,12 +587,12 @@ void SinglePhenotypeTest::write_covariates_into_xmat() {
   covariate_design.in_xmat = true;
 }
 
-double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, int p, int) {
+double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, int p, int, LogisticStart const* start) {
   std::vector<double> trace;
   fit_logistic_regression_of_signs(design_columns.topLeftCorner(n, p), fit_sign.head(n),
                                    "SinglePhenotypeTest::logistic_regression_freq()", &logistic_work, &logistic_fit,
                                    params.debugkw2 ? &trace : nullptr,
-                                   covariate_design.intercept_first ? FirstColumn::ones : FirstColumn::any);
+                                   covariate_design.intercept_first ? FirstColumn::ones : FirstColumn::any, start);
   if (params.debugkw2) {
     for (std::size_t t = 0; t < trace.size(); ++t) {
       params.tee << " " << t << " : dev = " << trace[t] << "\n";
@@ -720,9 +740,32 @@ double SinglePhenotypeTest::prepare_design(int model, std::string const& caller,
   return means[0];
 }
 
+double SinglePhenotypeTest::logistic_null_deviance(int model, std::string const& caller) {
+  int const n = number_of_samples;
+  int const p = xmat_null_columns;
+  CovariateDesign& covariates = covariate_design;
+  check_logistic_design(covariates.cross_product, caller);
+  if (covariates.block_built && p == covariates.block.columns()) {
+    if (left_out_rows.empty()) {
+      if (LogisticRegressionFit const* fit = covariates.block.logistic_fit(&logistic_work)) {
+        return fit->deviance;
+      }
+    } else if (covariates.block.logistic_start_without(left_out_rows, &logistic_work, &logistic_start)) {
+      return logistic_regression_freq(1, n, p, model, &logistic_start);
+    }
+  }
+  // A binary phenotype is 0 or 1, so X'y holds the products with the
+  // outcome of the fit.
+  logistic_start_at_zero(covariates.cross_product, covariates.outcome_products, n, &logistic_work, &logistic_start);
+  return logistic_regression_freq(1, n, p, model, &logistic_start);
+}
+
 double SinglePhenotypeTest::binary_1(int model) {
+  if (design_table.whole) {
+    return binary_1_of_table(model);
+  }
   std::string const caller = "SinglePhenotypeTest::binary_1()";
-  prepare_design(model, caller);
+  prepare_design(model, caller, &design_outcome_products);
   int const n = number_of_samples;
   int const p = xmat_null_columns;
   int const g = genetic_effect_columns;
@@ -732,14 +775,19 @@ double SinglePhenotypeTest::binary_1(int model) {
                << " design matrix : " << p + g << " cols, " << n << " rows.\n";
   }
   // The null model depends only on which samples are in the design.
+  std::string const fit_caller = "SinglePhenotypeTest::logistic_regression_freq()";
   if (null_fit.columns != p || null_fit.design_samples != design_samples) {
     null_fit.columns = -1;
-    null_fit.deviance = logistic_regression_freq(1, n, p, model);
+    null_fit.deviance = logistic_null_deviance(model, fit_caller);
     null_fit.design_samples = design_samples;
     null_fit.columns = p;
   }
   double const null_deviance = null_fit.deviance;
-  double const alternative_deviance = logistic_regression_freq(g, n, p + g, model);
+  // The alternative starts at beta = 0, as its estimates and standard
+  // errors are those of the Newton steps from there.
+  check_logistic_design(design_gram, fit_caller);
+  logistic_start_at_zero(design_gram, design_outcome_products, n, &logistic_work, &logistic_start);
+  double const alternative_deviance = logistic_regression_freq(g, n, p + g, model, &logistic_start);
   double const statistic = null_deviance - alternative_deviance;
   if (params.debugkw) {
     params.tee << " null model deviance = " << null_deviance << "\n"
@@ -754,7 +802,7 @@ double SinglePhenotypeTest::binary_1(int model) {
 }
 
 double SinglePhenotypeTest::normal_1(int model) {
-  Eigen::VectorXd& xty = linear_outcome_products;
+  Eigen::VectorXd& xty = design_outcome_products;
   prepare_design(model, "SinglePhenotypeTest::normal_1()", &xty);
   int const n = number_of_samples;
   int const p = xmat_null_columns;

@@ -7,11 +7,13 @@
 #ifndef CORE_SINGLEPHENOTYPETEST_HPP
 #define CORE_SINGLEPHENOTYPETEST_HPP
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "classical/Tamsel2Base.hpp"
 #include "classical/missing_data_likelihood.hpp"
+#include "classical/summary_measures.hpp"
 #include "core/Method.hpp"
 
 namespace core {
@@ -52,8 +54,8 @@ public:
   // the genetic estimates and standard errors in beta_vector and se_vector.
   // Throws core::ModelFitError (too few samples, a design too close to
   // singular, a null model more likely than the alternative, a fit that does
-  // not converge), genfile::BadArgumentError from the p-value, and newmat's
-  // exceptions.
+  // not converge or whose estimates run off to infinity),
+  // genfile::BadArgumentError from the p-value, and newmat's exceptions.
   double binary_1(int model);
   // Frequentist test of a quantitative phenotype under methods threshold and
   // expected: partial F test of least squares with and without the genetic
@@ -79,19 +81,26 @@ public:
   // likelihood, maximised by Newton steps on the observed information
   // (METHOD_ML) or on the complete-data information (METHOD_EM). Returns the
   // p-value and leaves the estimates, their standard errors (from the
-  // observed information) and the information measure. A fit that has not
-  // converged within max_iterations steps, or whose log-likelihood stops
-  // being a finite number, fails with a reason beginning "Algorithm failed
-  // to converge"; a statistic that is not a finite number fails too. Throws
-  // as binary_1.
-  double binary_3(int model, Method method);
+  // observed information) and the information measure. A fit whose
+  // estimates run off to infinity (separation, as numerics/run_off.hpp
+  // decides), whether or not it has converged, fails with a reason
+  // beginning "Separation"; one that has not converged within
+  // max_iterations steps, or whose log-likelihood stops being a finite
+  // number, fails with a reason beginning "Algorithm failed to converge"; a
+  // statistic that is not a finite number fails too. Where the observed
+  // information at the estimates is not positive definite (a saddle point
+  // of the likelihood, not a maximum) the results are reported with the
+  // comment "frequentist_<model>:information_not_positive_definite" in snp.
+  // Throws as binary_1.
+  double binary_3(PerSnpData& snp, int model, Method method);
   // Likelihood-ratio test of a quantitative phenotype: the covariates are
   // regressed out and the residuals fitted as a normal mixture over the
-  // genotypes by the EM algorithm. Results and failures as binary_3, except
-  // that reaching max_iterations (or a max_iterations below 1, which takes
-  // no step) is no failure: every EM step raises the likelihood, so the
-  // last step's estimates are reported and the comment
-  // "frequentist_<model>:reached_iteration_limit" is added to snp.
+  // genotypes by the EM algorithm. Results, failures and the comment on the
+  // information as binary_3, except that reaching max_iterations (or a
+  // max_iterations below 1, which takes no step) is no failure: every EM
+  // step raises the likelihood, so the last step's estimates are reported
+  // and the comment "frequentist_<model>:reached_iteration_limit" is added
+  // to snp.
   double normal_3(PerSnpData& snp, int model);
 
   // Bayesian tests of risk model `model` against the null model of the
@@ -152,8 +161,10 @@ public:
   // Fits the binary phenotype on columns 1..p of xmat, rows 1..n, and
   // writes the estimates and standard errors of the last num_reported
   // columns into beta_vector and se_vector. Returns the deviance. model is
-  // not used. Throws core::ModelFitError and newmat's exceptions.
-  double logistic_regression_freq(int num_reported, int n, int p, int model);
+  // not used. The fit starts at start when one is given (see
+  // fit_logistic_regression_of_signs), else at beta = 0. Throws
+  // core::ModelFitError and newmat's exceptions.
+  double logistic_regression_freq(int num_reported, int n, int p, int model, LogisticStart const* start = nullptr);
 
   // Writes the centred coding of genotype g (0, 1 or 2 copies of B) for
   // risk model `model` into the last column (the last two for "gen") of
@@ -176,6 +187,18 @@ protected:
     Eigen::VectorXd values;
     double sum = 0;
   } design_dosages;
+
+  // The design's samples as a table: cases[k] cases and controls[k]
+  // controls of genotype k (AA, AB, BB), over all cohorts. It is whole
+  // when it holds all that a frequentist test of the binary phenotype
+  // reads of the design: then every sample's genetic coding is that of
+  // its call (under method threshold, or as a certain call), no covariate
+  // column is chosen, and binary_1 fits the table.
+  struct GenotypeTable {
+    bool whole = false;
+    std::array<double, 3> cases{};
+    std::array<double, 3> controls{};
+  } design_table;
 
 private:
   // Runs one frequentist or Bayesian model inside the failure guard.
@@ -220,10 +243,10 @@ private:
   // change that is not a finite number throws core::ModelFitError(caller,
   // reason beginning "Algorithm failed to converge").
   IterationState fit_state(double previous, int step, std::string const& caller) const;
-  // fit_state for fits whose step cap is a failure: true when the fit has
-  // converged, false when it goes on; throws as fit_state, and also when
-  // the last allowed step did not converge.
-  bool fit_converged(double previous, int step, std::string const& caller) const;
+  // Adds the comment "frequentist_<model>:information_not_positive_definite"
+  // to snp unless the observed information at a fit's estimates is
+  // positive definite.
+  void note_information(PerSnpData& snp, int model, Matrix const& observed) const;
   // Writes parameters[first + j] into beta_vector and the square root of
   // the matching diagonal entry of covariance into se_vector, for each
   // genetic parameter j.
@@ -266,8 +289,20 @@ private:
   // from the last missing-data pass (made at theta) and the priors of the
   // model.
   void missing_data_posterior_terms(Matrix const& theta, int model, Matrix* score, Matrix* information);
-  // X'y of the design of normal_1, kept from variant to variant.
-  Eigen::VectorXd linear_outcome_products;
+  // X'y of the design of normal_1 and binary_1, kept from variant to
+  // variant.
+  Eigen::VectorXd design_outcome_products;
+  // Where binary_1's fits start.
+  LogisticStart logistic_start;
+  // The deviance of the null model of binary_1 (intercept and covariate
+  // columns), fitted by logistic_regression_freq. Where the design keeps
+  // every column of the covariate block and few of its samples take no
+  // row, the fit starts where the fit over all the block's samples ended
+  // (which is the null model itself when every sample takes a row), else
+  // at beta = 0. Throws core::ModelFitError (with caller) when the design
+  // of the covariate columns fails the check of check_logistic_design,
+  // and as logistic_regression_freq.
+  double logistic_null_deviance(int model, std::string const& caller);
   // The counted samples that take no row at the variant, as indices into
   // sample_tables.counted (the rows of the covariate block), ascending.
   std::vector<Eigen::Index> left_out_rows;
@@ -286,6 +321,22 @@ private:
   // expected dosages (without the trace), whose only use of a sample's
   // probabilities is its dosage P(AB) + 2 P(BB).
   bool additive_dosages_only() const;
+
+  // Whether a design without covariates could be held by design_table:
+  // the frequentist tests of methods threshold and expected alone, with no
+  // covariate chosen and no trace.
+  bool genotype_table_suffices() const;
+  // Builds the design of the variant as design_table alone, with the
+  // record's counts, the summaries' sums and number_of_samples, where every
+  // cohort's samples are all counted and hold only certain calls or empty
+  // rows (as hard-called genotypes are stored); nothing else of the design
+  // is written. False, and nothing to be read, otherwise.
+  bool tabulate_design_calls(PerSnpData& snp);
+  // binary_1 on design_table (whole): the same tests on the table's rows,
+  // without a pass over the samples. Throws as binary_1.
+  double binary_1_of_table(int model);
+  std::vector<SelectedCallCounts> cohort_call_counts;
+  LogisticTable genotype_design, genotype_null_design;
 
   struct BayesianNullFit {
     std::vector<char> design_samples;

@@ -15,6 +15,7 @@
 #include "core/RiskModel.hpp"
 #include "core/parameters.hpp"
 #include "genfile/string_utils/conversion.hpp"
+#include "numerics/run_off.hpp"
 
 namespace core {
 
@@ -140,14 +141,9 @@ IterationState SinglePhenotypeTest::fit_state(double previous, int step, std::st
   return state;
 }
 
-bool SinglePhenotypeTest::fit_converged(double previous, int step, std::string const& caller) const {
-  switch (fit_state(previous, step, caller)) {
-    case IterationState::converged:
-      return true;
-    case IterationState::go_on:
-      return false;
-    default:
-      throw ModelFitError(caller, impl::not_converged(missing_data.log_likelihood, step));
+void SinglePhenotypeTest::note_information(PerSnpData& snp, int model, Matrix const& observed) const {
+  if (!positive_definite(observed)) {
+    snp.comments.push_back("frequentist_" + get_risk_model_name(model) + ":information_not_positive_definite");
   }
 }
 
@@ -182,7 +178,7 @@ double SinglePhenotypeTest::binary_2(PerSnpData& snp, int model) {
   Matrix const observed = missing_data.complete_information - missing_data.missing_information;
   Matrix const adjusted_observed = schur_complement(observed, g);
   if (!score_test_holds(snp, model, adjusted_observed, schur_complement(missing_data.complete_information, g))) {
-    return binary_3(model, METHOD_EM);
+    return binary_3(snp, model, METHOD_EM);
   }
 
   // The efficient score: the genetic entries of the score, whose covariate
@@ -202,7 +198,7 @@ double SinglePhenotypeTest::binary_2(PerSnpData& snp, int model) {
   return pvalue;
 }
 
-double SinglePhenotypeTest::binary_3(int model, Method method) {
+double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) {
   std::string const caller = "SinglePhenotypeTest::binary_3()";
   if (params.debugkw) {
     params.tee << "binary_3 : frequentist logistic regression using missing data likelihood. ml and em fit.\n"
@@ -223,7 +219,9 @@ double SinglePhenotypeTest::binary_3(int model, Method method) {
     throw ModelFitError(caller, impl::not_converged(null_log_likelihood, 0));
   }
   double previous = null_log_likelihood;
-  for (int step = 1;; ++step) {
+  int step = 1;
+  bool converged = false;
+  for (;; ++step) {
     // Newton steps take the observed information; EM steps the expected
     // complete-data information, which is the Newton step on the EM
     // algorithm's expected complete-data log-likelihood.
@@ -242,12 +240,22 @@ double SinglePhenotypeTest::binary_3(int model, Method method) {
                  << ", difference = " << std::abs(missing_data.log_likelihood - previous)
                  << ", tolerance = " << params.tolerance << "\n";
     }
-    if (fit_converged(previous, step, caller)) {
+    IterationState const state = fit_state(previous, step, caller);
+    converged = state == IterationState::converged;
+    if (converged || state == IterationState::reached_limit) {
       break;
     }
     previous = missing_data.log_likelihood;
   }
 
+  // Estimates that run off to infinity are no fit, whether or not the
+  // log-likelihood has settled.
+  if (logistic_missing_data_runs_off(likelihood, theta, missing_data)) {
+    throw ModelFitError(caller, separation_reason());
+  }
+  if (!converged) {
+    throw ModelFitError(caller, impl::not_converged(missing_data.log_likelihood, step));
+  }
   Matrix const observed = missing_data.complete_information - missing_data.missing_information;
   info_measure =
       impl::information_measure(schur_complement(observed, g), schur_complement(missing_data.complete_information, g));
@@ -258,6 +266,7 @@ double SinglePhenotypeTest::binary_3(int model, Method method) {
   double const pvalue = likelihood_ratio_pvalue(statistic, g, params.tolerance, caller);
   set_estimates(theta.data(), p, observed.i());
   write_result(pvalue);
+  note_information(snp, model, observed);
   return pvalue;
 }
 
@@ -356,6 +365,7 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
   if (reached_limit) {
     snp.comments.push_back("frequentist_" + get_risk_model_name(model) + ":reached_iteration_limit");
   }
+  note_information(snp, model, observed);
   return pvalue;
 }
 

@@ -329,6 +329,23 @@ std::array<double, 2> write_coding(double const* rows, int n, double* first, dou
 }  // namespace
 }  // namespace impl
 
+Tamsel2Base::CallCoding Tamsel2Base::coding_of_calls(int model) {
+  switch (model) {
+    case RISK_MODEL_ADDITIVE:
+      return {{{{0, 0}}, {{1, 0}}, {{2, 0}}}};
+    case RISK_MODEL_DOMINANT:
+      return {{{{0, 0}}, {{1, 0}}, {{1, 0}}}};
+    case RISK_MODEL_RECESSIVE:
+      return {{{{0, 0}}, {{0, 0}}, {{1, 0}}}};
+    case RISK_MODEL_GENERAL:
+      return {{{{0, 0}}, {{1, 1}}, {{2, 0}}}};
+    case RISK_MODEL_HETEROZYGOTE:
+      return {{{{0, 0}}, {{1, 0}}, {{0, 0}}}};
+    default:
+      return {{{{0, 0}}, {{0, 0}}, {{0, 0}}}};
+  }
+}
+
 std::array<double, 2> Tamsel2Base::write_genetic_coding(Matrix const& probabilities, int n, int model, double* first,
                                                         double* second, std::size_t stride) const {
   bool const threshold = (params.method == METHOD_THRESHOLD);
@@ -343,39 +360,12 @@ std::array<double, 2> Tamsel2Base::write_genetic_coding(Matrix const& probabilit
   // (a tie is not left to whatever the previous sample was called);
   // otherwise the expected codings.
   if (threshold) {
-    auto called = [](double p1, double p2, double p3) { return called_genotype(p1, p2, p3); };
-    switch (model) {
-      case RISK_MODEL_ADDITIVE:
-        sums = impl::write_coding<false>(rows, n, first, second, stride, [&](double p1, double p2, double p3) {
-          return Values{{double(called(p1, p2, p3)), 0}};
-        });
-        break;
-      case RISK_MODEL_DOMINANT:
-        sums = impl::write_coding<false>(rows, n, first, second, stride, [&](double p1, double p2, double p3) {
-          return Values{{double(called(p1, p2, p3) != 0), 0}};
-        });
-        break;
-      case RISK_MODEL_RECESSIVE:
-        sums = impl::write_coding<false>(rows, n, first, second, stride, [&](double p1, double p2, double p3) {
-          return Values{{double(called(p1, p2, p3) == 2), 0}};
-        });
-        break;
-      case RISK_MODEL_GENERAL:
-        sums = impl::write_coding<true>(rows, n, first, second, stride, [&](double p1, double p2, double p3) {
-          int const call = called(p1, p2, p3);
-          return Values{{double(call), double(call == 1)}};
-        });
-        break;
-      case RISK_MODEL_HETEROZYGOTE:
-        sums = impl::write_coding<false>(rows, n, first, second, stride, [&](double p1, double p2, double p3) {
-          return Values{{double(called(p1, p2, p3) == 1), 0}};
-        });
-        break;
-      default:
-        sums = impl::write_coding<false>(rows, n, first, second, stride, [](double, double, double) {
-          return Values{{0, 0}};
-        });
-        break;
+    CallCoding const codes = coding_of_calls(model);
+    auto code = [&codes](double p1, double p2, double p3) { return codes[std::size_t(called_genotype(p1, p2, p3))]; };
+    if (model == RISK_MODEL_GENERAL) {
+      sums = impl::write_coding<true>(rows, n, first, second, stride, code);
+    } else {
+      sums = impl::write_coding<false>(rows, n, first, second, stride, code);
     }
   } else {
     switch (model) {

@@ -106,6 +106,13 @@ public:
   // block is below the settings' singular-value limit.
   double set_genetic_effect_matrix(Matrix const* probabilities, Matrix* design, int model, double* mean1, double* mean2,
                                    bool flag);
+  // The genetic coding of a sample called genotype k (0 AA, 1 AB, 2 BB)
+  // under risk model `model`, entry k: its first column and, under the
+  // general model, its second (else 0); all 0 for an unknown model. Under
+  // method threshold a sample's coding is that of its call, and under
+  // every method that of a certain call.
+  typedef std::array<std::array<double, 2>, 3> CallCoding;
+  static CallCoding coding_of_calls(int model);
   // The genetic coding of risk model `model` of rows 1..n of probabilities
   // (P(AA), P(AB), P(BB)) as set_genetic_effect_matrix writes it before
   // centring: that of row i (from 0) into first[i * stride] and, for "gen",

@@ -1,9 +1,13 @@
 #include "classical/missing_data_likelihood.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include <Eigen/Cholesky>
+
 #include "numerics/logistic.hpp"
+#include "numerics/run_off.hpp"
 
 namespace core {
 
@@ -127,8 +131,78 @@ void add_score_terms(double const w[3], double const a[3], MissingDataEvaluation
   }
 }
 
+typedef Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> RowMajorMatrix;
+
+Eigen::Map<RowMajorMatrix const> as_eigen(NEWMAT::Matrix const& A) {
+  return Eigen::Map<RowMajorMatrix const>(A.Store(), A.Nrows(), A.Ncols());
+}
+
+// The maximum-likelihood Newton step from the evaluation: the score times
+// the inverse of the observed information, or NaN entries where that
+// information is not positive definite.
+Eigen::VectorXd newton_step(MissingDataEvaluation const& evaluation) {
+  Eigen::MatrixXd const observed = as_eigen(evaluation.complete_information) - as_eigen(evaluation.missing_information);
+  Eigen::Map<Eigen::VectorXd const> const score(evaluation.score.Store(), evaluation.score.Ncols());
+  Eigen::LLT<Eigen::MatrixXd> const llt(observed);
+  if (!observed.allFinite() || llt.info() != Eigen::Success) {
+    return Eigen::VectorXd::Constant(score.size(), std::numeric_limits<double>::quiet_NaN());
+  }
+  return llt.solve(score);
+}
+
+// The largest change of the linear predictor of a genotype that a sample
+// may carry, under the step; NaN when the step is not finite.
+double largest_move(MissingDataModel const& model, Eigen::VectorXd const& step) {
+  if (!step.allFinite()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  int const p = model.p, g = model.g;
+  double genotype_move[3];
+  for (int k = 0; k < 3; ++k) {
+    genotype_move[k] = 0;
+    for (int j = 0; j < g; ++j) {
+      genotype_move[k] += model.coding[k][j] * step(p + j);
+    }
+  }
+  double largest = 0;
+  for (int i = 1; i <= model.n; ++i) {
+    double covariate_move = 0;
+    for (int j = 0; j < p; ++j) {
+      covariate_move += (*model.covariates)(i, j + 1) * step(j);
+    }
+    for (int k = 0; k < 3; ++k) {
+      if ((*model.probabilities)(i, k + 1) > 0) {
+        largest = std::max(largest, std::abs(covariate_move + genotype_move[k]));
+      }
+    }
+  }
+  return largest;
+}
 }  // namespace
 }  // namespace impl
+
+bool logistic_missing_data_runs_off(MissingDataModel const& model, std::vector<double> theta,
+                                    MissingDataEvaluation const& evaluation) {
+  Eigen::VectorXd step = impl::newton_step(evaluation);
+  Eigen::Map<Eigen::VectorXd const> const score(evaluation.score.Store(), evaluation.score.Ncols());
+  if (!(step.dot(score) > run_off_gain_limit)) {
+    return false;
+  }
+  MissingDataEvaluation next;
+  return estimates_run_off(impl::largest_move(model, step), [&]() {
+    for (std::size_t j = 0; j < theta.size(); ++j) {
+      theta[j] += step(Eigen::Index(j));
+    }
+    evaluate_logistic_missing_data(model, theta.data(), nullptr, &next);
+    step = impl::newton_step(next);
+    return impl::largest_move(model, step);
+  });
+}
+
+bool positive_definite(NEWMAT::Matrix const& A) {
+  Eigen::MatrixXd const a = impl::as_eigen(A);
+  return a.allFinite() && Eigen::LLT<Eigen::MatrixXd>(a).info() == Eigen::Success;
+}
 
 void evaluate_logistic_missing_data(MissingDataModel const& model, double const* theta, NEWMAT::Matrix* posterior,
                                     MissingDataEvaluation* result, GenotypeWeights weights) {

@@ -100,6 +100,18 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
 void evaluate_normal_mixture(MissingDataModel const& model, double const* b, double variance, NEWMAT::Matrix* posterior,
                              MissingDataEvaluation* result);
 
+// Whether the maximum-likelihood estimates of the logistic model run off to
+// infinity from theta (K values), where *evaluation was made (as
+// numerics/run_off.hpp decides, with Newton steps on the observed
+// information, on a copy). A fit whose next Newton step gains little is
+// decided from *evaluation alone; false where the observed information at
+// theta, or at a later step, is not positive definite. Never throws.
+bool logistic_missing_data_runs_off(MissingDataModel const& model, std::vector<double> theta,
+                                    MissingDataEvaluation const& evaluation);
+
+// Whether the symmetric matrix A is positive definite (and finite).
+bool positive_definite(NEWMAT::Matrix const& A);
+
 // The information about the last g parameters of the K x K matrix A with
 // the first K - g parameters estimated: A(g,g) - A(g,c) A(c,c)^-1 A(c,g).
 // With K = g it is A itself. A singular A(c,c) raises newmat's exception.

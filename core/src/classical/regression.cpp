@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <newmat/newmatap.h>
+#include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
 
 #include "classical/ModelFitError.hpp"
@@ -12,6 +13,7 @@
 #include "numerics/distributions.hpp"
 #include "numerics/logistic.hpp"
 #include "numerics/logistic_kernel.hpp"
+#include "numerics/run_off.hpp"
 
 namespace core {
 
@@ -279,8 +281,241 @@ double least_squares(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eige
 
 int const max_newton_steps = 100;
 double const deviance_tolerance = 0.001;
+
+typedef Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> RowMajorMatrix;
+
+// The Newton step I^-1 U from an information I (p x p, row major) and score
+// U, or NaN entries where I is not positive definite.
+Eigen::VectorXd newton_step(double const* information, Eigen::VectorXd const& score) {
+  Eigen::Index const p = score.size();
+  Eigen::LLT<Eigen::MatrixXd> const llt(Eigen::Map<RowMajorMatrix const>(information, p, p));
+  if (llt.info() != Eigen::Success) {
+    return Eigen::VectorXd::Constant(p, std::numeric_limits<double>::quiet_NaN());
+  }
+  return llt.solve(score);
+}
+
+// The largest change |x_i' step| of the linear predictors of n samples
+// (columns as logistic_step takes them, a null one the ones of an
+// intercept); NaN when the step is not finite.
+double largest_move(std::vector<double const*> const& columns, Eigen::VectorXd const& step, Eigen::Index n) {
+  if (!step.allFinite()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return logistic_largest_move(columns.data(), int(columns.size()), step.data(), n);
+}
+
+// Whether the estimates beta of a settled fit run off to infinity, from the
+// information and score at beta that its last step left. Only a fit with a
+// noticeable gain still to make is followed by further Newton steps (on
+// copies), so that a fit at a maximum costs one p x p decomposition. pass
+// and moves as for newton_fit.
+template <typename Pass, typename Moves>
+bool logistic_fit_runs_off(Pass const& pass, Moves const& moves, double const* beta, double const* information,
+                           Eigen::VectorXd const& score) {
+  Eigen::Index const p = score.size();
+  Eigen::VectorXd step = newton_step(information, score);
+  if (!(step.dot(score) > run_off_gain_limit)) {
+    return false;
+  }
+  Eigen::VectorXd estimates = Eigen::Map<Eigen::VectorXd const>(beta, p);
+  RowMajorMatrix next_information(p, p);
+  Eigen::VectorXd next_score(p);
+  return estimates_run_off(moves(step), [&]() {
+    estimates += step;
+    pass(estimates.data(), next_information.data(), next_score.data());
+    step = newton_step(next_information.data(), next_score);
+    return moves(step);
+  });
+}
+
+// A Newton step whose predicted gain s' I^-1 s (the fall of the deviance
+// on the quadratic approximation) is below this is likely the last: the
+// deviance at its estimates is then taken without the information, which
+// only a further step would need.
+double const last_step_gain = 0.5 * deviance_tolerance;
+
+// Settling steps (LogisticStart::settle_gain) that a fit takes at most.
+int const max_settling_steps = 2;
+
+// Whether a fit that stopped at beta, where its last Newton steps
+// (last_step, from estimates where the information was information) left
+// the score, has certainly settled at a maximum as logistic_fit_runs_off
+// would decide it, without the information at beta. Each weight
+// mu (1 - mu) changes by at most the factor exp(|change of the sample's
+// linear predictor|), so the information at beta is at least exp(-M)
+// times the one before (M the largest such change), and the gain
+// s' I^-1 s at most exp(M) times the one with the information before.
+template <typename Moves>
+bool certainly_settled(Moves const& moves, Eigen::VectorXd const& last_step, double const* information,
+                       Eigen::VectorXd const& score) {
+  double const gain = newton_step(information, score).dot(score);
+  // Half the limit, for the rounding of both ways of taking the gain.
+  return gain * std::exp(moves(last_step)) <= 0.5 * run_off_gain_limit;
+}
+
+// The Newton steps of a logistic fit from start until the deviance changes
+// by at most deviance_tolerance, then the separation check. pass(beta,
+// information, score) writes the information (p x p, row major; skipped
+// when null) and score at the estimates beta and returns the
+// log-likelihood there; moves(step) gives the largest change of a linear
+// predictor that the step makes (NaN when the step is not finite).
+template <typename Pass, typename Moves>
+void newton_fit(LogisticStart const& start, Pass const& pass, Moves const& moves, std::string const& caller,
+                LogisticRegressionFit* fit, std::vector<double>* trace) {
+  int const p = int(start.estimates.size());
+  fit->estimates.ReSize(1, p);
+  double* beta = fit->estimates.Store();
+  std::copy(start.estimates.data(), start.estimates.data() + p, beta);
+  fit->iterations = 0;
+  double dev = start.deviance;
+  // The information and score at the current estimates, which each step
+  // leaves for the next; a step expected to be the last leaves the
+  // information at the estimates before it (information_current false).
+  NEWMAT::Matrix information(p, p);
+  Eigen::Map<RowMajorMatrix>(information.Store(), p, p) = start.information;
+  Eigen::VectorXd score = start.score;
+  bool information_current = true;
+  Eigen::VectorXd step(p);
+  NEWMAT::Matrix step_information(p, p);
+  NEWMAT::ColumnVector step_score(p), step_values(p);
+
+  double previous = 1e30;
+  while (std::abs(dev - previous) > deviance_tolerance) {
+    if (!information_current) {
+      // Not the last step after all: the pass again, with the information.
+      pass(beta, information.Store(), score.data());
+      information_current = true;
+    }
+    // The step solves I s = U; only the last step's inverse is kept.
+    step_information = information;
+    std::copy(score.data(), score.data() + p, step_score.Store());
+    step_values = information.i() * step_score;
+    for (int j = 0; j < p; ++j) {
+      step(j) = step_values(j + 1);
+      beta[j] += step(j);
+    }
+    information_current = !(step.dot(score) < last_step_gain);
+    double const new_dev = -2.0 * pass(beta, information_current ? information.Store() : nullptr, score.data());
+    if (trace) {
+      trace->push_back(new_dev);
+    }
+    ++fit->iterations;
+    if (!std::isfinite(new_dev)) {
+      throw ModelFitError(caller, "Algorithm failed to converge: the deviance is not a finite number");
+    }
+    if (fit->iterations == max_newton_steps && std::abs(new_dev - dev) > deviance_tolerance) {
+      throw ModelFitError(caller, "Algorithm failed to converge within 100 Newton steps");
+    }
+    previous = dev;
+    dev = new_dev;
+  }
+  // Where the information was last taken, when not at beta.
+  Eigen::VectorXd information_point = Eigen::Map<Eigen::VectorXd const>(beta, p) - step;
+  if (information_current) {
+    information_point += step;
+  }
+  // Steps that settle the deviance further, each with the last information
+  // taken and without taking it again.
+  for (int settling = 0; settling < max_settling_steps && start.settle_gain > 0; ++settling) {
+    Eigen::VectorXd const further = newton_step(information.Store(), score);
+    if (!(further.dot(score) > start.settle_gain)) {
+      break;
+    }
+    Eigen::Map<Eigen::VectorXd>(beta, p) += further;
+    dev = -2.0 * pass(beta, nullptr, score.data());
+    if (trace) {
+      trace->push_back(dev);
+    }
+    if (!std::isfinite(dev)) {
+      throw ModelFitError(caller, "Algorithm failed to converge: the deviance is not a finite number");
+    }
+    information_current = false;
+  }
+  fit->deviance = dev;
+  fit->inverse_information = step_information.i();
+  if (!information_current) {
+    if (certainly_settled(moves, Eigen::Map<Eigen::VectorXd const>(beta, p) - information_point, information.Store(),
+                          score)) {
+      return;
+    }
+    pass(beta, information.Store(), score.data());
+  }
+  if (logistic_fit_runs_off(pass, moves, beta, information.Store(), score)) {
+    throw ModelFitError(caller, separation_reason());
+  }
+}
+
+// The check of a design by the information at beta = 0 (X'X / 4): see
+// check_logistic_design.
+void check_start_information(Eigen::MatrixXd const& information, std::string const& caller) {
+  int const p = int(information.rows());
+  NEWMAT::Matrix copy(p, p);
+  Eigen::Map<RowMajorMatrix>(copy.Store(), p, p) = information;
+  if (copy.Determinant() < 0.001) {
+    throw ModelFitError(caller, "Determinant of design matrix is less than 0.001");
+  }
+}
+
+// The log-likelihood of the samples of a table at beta, with the
+// information and score there (as logistic_step gives them for the samples
+// one by one): the terms of row k are those of one of its samples, times
+// the number of its cases or controls.
+double table_pass(LogisticTable const& table, double const* beta, double* information, double* score) {
+  int const p = int(table.rows.cols());
+  if (!information) {
+    // The sums are few: the information is taken all the same, and dropped.
+    std::vector<double> dropped(std::size_t(p) * std::size_t(p));
+    return table_pass(table, beta, dropped.data(), score);
+  }
+  std::fill(information, information + std::size_t(p) * std::size_t(p), 0.0);
+  std::fill(score, score + p, 0.0);
+  double log_likelihood = 0;
+  for (Eigen::Index k = 0; k < table.rows.rows(); ++k) {
+    double const cases = table.cases(k), controls = table.controls(k);
+    if (cases + controls == 0) {
+      continue;
+    }
+    double eta = 0;
+    for (int j = 0; j < p; ++j) {
+      eta += table.rows(k, j) * beta[j];
+    }
+    LogisticTerms const terms = logistic_terms(eta);
+    log_likelihood += cases * terms.log_mu + controls * terms.log_one_minus_mu;
+    double const weight = (cases + controls) * (terms.mu * terms.one_minus_mu);
+    double const residual = cases * terms.one_minus_mu - controls * terms.mu;
+    for (int j = 0; j < p; ++j) {
+      double const x = table.rows(k, j);
+      for (int l = 0; l <= j; ++l) {
+        information[j * p + l] += weight * x * table.rows(k, l);
+      }
+      score[j] += x * residual;
+    }
+  }
+  for (int j = 0; j < p; ++j) {
+    for (int l = 0; l < j; ++l) {
+      information[l * p + j] = information[j * p + l];
+    }
+  }
+  return log_likelihood;
+}
 }  // namespace
 }  // namespace impl
+
+void logistic_start_at_zero(Eigen::MatrixXd const& gram, Eigen::VectorXd const& xty, Eigen::Index n,
+                            LogisticRegressionWork* work, LogisticStart* start) {
+  Eigen::Index const p = gram.rows();
+  start->estimates.setZero(p);
+  start->settle_gain = 0;
+  start->deviance = (n < 1) ? 0.0 : -2.0 * impl::start_log_likelihood(n, work);
+  start->information = 0.25 * gram;
+  // X'(y - 1/2), column 0 of X'X being the sums of the columns.
+  start->score = xty - 0.5 * gram.col(0);
+}
+
+void check_logistic_design(Eigen::MatrixXd const& gram, std::string const& caller) {
+  impl::check_start_information(0.25 * gram, caller);
+}
 
 void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
                              std::string const& caller, LogisticRegressionWork* work, LogisticRegressionFit* fit,
@@ -299,7 +534,7 @@ void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::
 void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X,
                                       Eigen::Ref<Eigen::VectorXd const> const& signs, std::string const& caller,
                                       LogisticRegressionWork* work, LogisticRegressionFit* fit,
-                                      std::vector<double>* trace, FirstColumn first) {
+                                      std::vector<double>* trace, FirstColumn first, LogisticStart const* start) {
   Eigen::Index const n = X.rows();
   int const p = int(X.cols());
   double const* const sign = signs.data();
@@ -309,53 +544,59 @@ void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X
     // The kernels take a null column as the ones of an intercept.
     columns.push_back((j == 0 && first == FirstColumn::ones) ? nullptr : X.col(j).data());
   }
-  fit->estimates.ReSize(1, p);
-  fit->estimates = 0.0;
-  fit->iterations = 0;
-  double* beta = fit->estimates.Store();
+  auto pass = [&](double const* beta, double* information, double* score) {
+    return logistic_step(columns.data(), p, beta, n, sign, work->step_scratch.data(), information, score);
+  };
+  auto moves = [&](Eigen::VectorXd const& step) { return impl::largest_move(columns, step, n); };
+  if (start) {
+    impl::newton_fit(*start, pass, moves, caller, fit, trace);
+    return;
+  }
+  LogisticStart& zero = work->start;
+  zero.estimates.setZero(p);
+  zero.settle_gain = 0;
   // The deviance carries the rounding of its sum (about 1e-11 of it for
   // some thousands of samples), which moves the printed p-values of
   // statistics near 0 when the order changes: the terms are added in
   // sample order.
-  double dev = (n < 1) ? 0.0 : -2.0 * impl::start_log_likelihood(n, work);
+  zero.deviance = (n < 1) ? 0.0 : -2.0 * impl::start_log_likelihood(n, work);
+  impl::RowMajorMatrix information(p, p);
+  zero.score.resize(p);
+  logistic_start_information(columns.data(), p, n, sign, work->step_scratch.data(), information.data(),
+                             zero.score.data());
+  zero.information = information;
+  impl::check_start_information(zero.information, caller);
+  impl::newton_fit(zero, pass, moves, caller, fit, trace);
+}
 
-  // The information and score at the current estimates, which each step
-  // leaves for the next.
-  NEWMAT::Matrix information(p, p);
-  Eigen::VectorXd score(p);
-  logistic_start_information(columns.data(), p, n, sign, work->step_scratch.data(), information.Store(), score.data());
-  double const determinant = information.Determinant();
-  if (determinant < 0.001) {
-    throw ModelFitError(caller, "Determinant of design matrix is less than 0.001");
-  }
-
-  double previous = 1e30;
-  while (std::abs(dev - previous) > impl::deviance_tolerance) {
-    fit->inverse_information = information.i();
-    double const* V = fit->inverse_information.Store();
-    for (int j = 0; j < p; ++j) {
-      double step = 0;
-      for (int k = 0; k < p; ++k) {
-        step += V[j * p + k] * score(k);
+void fit_logistic_regression_of_table(LogisticTable const& table, std::string const& caller, LogisticRegressionFit* fit,
+                                      std::vector<double>* trace) {
+  int const p = int(table.rows.cols());
+  LogisticStart zero;
+  zero.estimates.setZero(p);
+  impl::RowMajorMatrix information(p, p);
+  zero.score.resize(p);
+  double const samples = table.cases.sum() + table.controls.sum();
+  zero.deviance = (samples < 1) ? 0.0 : 2.0 * samples * std::log(2.0);
+  impl::table_pass(table, zero.estimates.data(), information.data(), zero.score.data());
+  zero.information = information;
+  impl::check_start_information(zero.information, caller);
+  auto pass = [&](double const* beta, double* information, double* score) {
+    return impl::table_pass(table, beta, information, score);
+  };
+  auto moves = [&](Eigen::VectorXd const& step) {
+    if (!step.allFinite()) {
+      return std::numeric_limits<double>::quiet_NaN();
+    }
+    double largest = 0;
+    for (Eigen::Index k = 0; k < table.rows.rows(); ++k) {
+      if (table.cases(k) + table.controls(k) > 0) {
+        largest = std::max(largest, std::abs(table.rows.row(k).dot(step)));
       }
-      beta[j] += step;
     }
-    double const new_dev = -2.0 * logistic_step(columns.data(), p, beta, n, sign, work->step_scratch.data(),
-                                                information.Store(), score.data());
-    if (trace) {
-      trace->push_back(new_dev);
-    }
-    ++fit->iterations;
-    if (!std::isfinite(new_dev)) {
-      throw ModelFitError(caller, "Algorithm failed to converge: the deviance is not a finite number");
-    }
-    if (fit->iterations == impl::max_newton_steps && std::abs(new_dev - dev) > impl::deviance_tolerance) {
-      throw ModelFitError(caller, "Algorithm failed to converge within 100 Newton steps");
-    }
-    previous = dev;
-    dev = new_dev;
-  }
-  fit->deviance = dev;
+    return largest;
+  };
+  impl::newton_fit(zero, pass, moves, caller, fit, trace);
 }
 
 void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, std::string const& caller,

@@ -15,6 +15,23 @@
 
 namespace core {
 
+// Where a logistic fit starts: the estimates beta (p values) and, there,
+// the deviance, the information X'WX (p x p) and the score X'(y - mu).
+struct LogisticStart {
+  Eigen::VectorXd estimates;
+  double deviance = 0;
+  Eigen::MatrixXd information;
+  Eigen::VectorXd score;
+  // Where the fit stops (by its rule on the deviance) depends on where it
+  // started, and so does how far its deviance is still above the maximum.
+  // When settle_gain is above 0, the fit then takes up to two more steps,
+  // each with the information of the last step, while the gain predicted
+  // for the next step (s' I^-1 s) exceeds settle_gain; the estimates and
+  // the deviance are those after them, the standard errors still those of
+  // the last step of the rule.
+  double settle_gain = 0;
+};
+
 // Work storage of a logistic fit, one entry per sample (resized by the fit
 // when shorter than it needs, so that one storage serves every fit of a run).
 struct LogisticRegressionWork {
@@ -27,6 +44,7 @@ struct LogisticRegressionWork {
   // added in sample order (-1 while none is kept).
   Eigen::Index start_samples = -1;
   double start_log_likelihood = 0;
+  LogisticStart start;  // of a fit from beta = 0
 };
 
 // Result of a logistic fit.
@@ -39,6 +57,23 @@ struct LogisticRegressionFit {
   int iterations = 0;
 };
 
+// The start at beta = 0 of a fit of n samples on a design whose column 0
+// is an intercept (all ones), from its cross products gram = X'X and its
+// products xty = X'y with the outcome y (1 for a case, 0 for a control):
+// every weight is 1/4 and every fitted value 1/2, so the information is
+// gram / 4, the score xty - (X'1) / 2 and the deviance 2 n ln 2 (its terms
+// added in sample order, as the fits add them), without a pass over the
+// samples. Never throws.
+void logistic_start_at_zero(Eigen::MatrixXd const& gram, Eigen::VectorXd const& xty, Eigen::Index n,
+                            LogisticRegressionWork* work, LogisticStart* start);
+
+// The check that the logistic fits make of their design before the first
+// Newton step, from its cross products gram = X'X: throws
+// core::ModelFitError(caller, "Determinant of design matrix is less than
+// 0.001") when the information at beta = 0, gram / 4, has a determinant
+// below 0.001 (a NaN determinant passes).
+void check_logistic_design(Eigen::MatrixXd const& gram, std::string const& caller);
+
 // Fits the binary outcome y(i) (1 is a case, anything else a control) on the
 // columns of X (n x p), starting from beta = 0 and stopping when the
 // deviance changes by at most 0.001. fit receives the result (its matrices
@@ -48,8 +83,10 @@ struct LogisticRegressionFit {
 // beta = 0 has a determinant below 0.001 ("Determinant of design matrix is
 // less than 0.001"), when the deviance stops being a finite number or when
 // the fit has not settled after 100 Newton steps (both with a reason
-// beginning "Algorithm failed to converge"). A singular information matrix
-// raises newmat's exception.
+// beginning "Algorithm failed to converge"), and when the settled estimates
+// run off to infinity (separation, as numerics/run_off.hpp decides; reason
+// beginning "Separation"). A singular information matrix raises newmat's
+// exception.
 void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
                              std::string const& caller, LogisticRegressionWork* work, LogisticRegressionFit* fit,
                              std::vector<double>* trace = nullptr);
@@ -60,11 +97,31 @@ void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::
 enum class FirstColumn { any, ones };
 
 // The same fit with the outcome given as sign(i): 1 for a case, -1 for a
-// control.
+// control. When start is given the fit starts there instead of at beta = 0,
+// and leaves the check of its design at beta = 0 to the caller
+// (check_logistic_design).
 void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X,
                                       Eigen::Ref<Eigen::VectorXd const> const& sign, std::string const& caller,
                                       LogisticRegressionWork* work, LogisticRegressionFit* fit,
-                                      std::vector<double>* trace = nullptr, FirstColumn first = FirstColumn::any);
+                                      std::vector<double>* trace = nullptr, FirstColumn first = FirstColumn::any,
+                                      LogisticStart const* start = nullptr);
+
+// Samples that share their design row, as a table: row k of rows (p
+// values) is the row of cases(k) cases and controls(k) controls.
+struct LogisticTable {
+  Eigen::MatrixXd rows;
+  Eigen::VectorXd cases;
+  Eigen::VectorXd controls;
+};
+
+// fit_logistic_regression of the samples of a table, from beta = 0 with
+// the same Newton steps, stopping rule, errors and separation check, each
+// sum over the samples taken a row of the table at a time (a term shared
+// by k samples counted k times): without a pass over the samples, and with
+// results that may differ in their last bits from a fit of the samples
+// one by one. Throws as fit_logistic_regression.
+void fit_logistic_regression_of_table(LogisticTable const& table, std::string const& caller, LogisticRegressionFit* fit,
+                                      std::vector<double>* trace = nullptr);
 
 // The same fit of Y(i, 1) on X(i, 1..p), i = 1..n.
 void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, std::string const& caller,

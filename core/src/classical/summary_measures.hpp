@@ -46,6 +46,15 @@ struct CallCounts {
 // row is anything else.
 boost::optional<CallCounts> count_certain_calls(double const* aa, double const* ab, double const* bb, std::size_t n);
 
+// The calls of all rows, as count_certain_calls counts them, and of the
+// rows i with selected[i] 1 (each entry 0 or 1) among them.
+struct SelectedCallCounts {
+  CallCounts all;
+  CallCounts selected;
+};
+boost::optional<SelectedCallCounts> count_certain_calls(double const* aa, double const* ab, double const* bb,
+                                                        std::size_t n, char const* selected);
+
 // The running sums behind the two measures above, taken sample by sample,
 // so that a pass that visits each sample's probabilities for other reasons
 // computes both measures on the way instead of two more passes. Adding the

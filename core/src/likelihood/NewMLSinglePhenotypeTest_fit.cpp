@@ -13,6 +13,7 @@
 #include "likelihood/NewMLStoppingCondition.hpp"
 #include "likelihood/case_control/RegressionDesign.hpp"
 #include "likelihood/find_root_by_newton_raphson.hpp"
+#include "likelihood/likelihood_runs_off.hpp"
 #include "numerics/distributions.hpp"
 
 namespace core {
@@ -72,8 +73,17 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   if (m_debug_log) {
     add_comment(name + ":iterations=" + std::to_string(iterations));
   }
-  bool const converged = stop.converged();
-  if (!converged) {
+  bool converged = stop.converged();
+  // Estimates that run off to infinity have no maximum to report, whether
+  // or not the log-likelihood and the derivative, which both flatten as
+  // they run, have met the stopping rule.
+  if (std::isfinite(ll.get_value_of_function()) && likelihood_runs_off(ll)) {
+    converged = false;
+    add_comment(name + ":model_fit_error:separation");
+    if (m_debug_log) {
+      *m_debug_log << name << ": unable to maximise model because the estimates run off to infinity.\n";
+    }
+  } else if (!converged) {
     add_comment(name + ":model_fit_error:null_model:failed_to_converge_to_mle");
     if (m_debug_log) {
       *m_debug_log << name << ": unable to maximise model because Newton-Raphson did not converge.  Stopped after "

@@ -1,6 +1,7 @@
 #include "numerics/logistic_kernel.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "numerics/logistic_lanes.hpp"
@@ -20,8 +21,9 @@ constexpr std::ptrdiff_t step_block = 256;
 // four samples in order, block after block; the samples after the last
 // whole group are added one by one at the end. With Ones, column 0 is a
 // column of ones that is not read: each product with one of its values is
-// the other factor itself, so it is taken as that.
-template <bool Start, bool Ones>
+// the other factor itself, so it is taken as that. Without Information,
+// X'WX is neither summed nor written.
+template <bool Start, bool Ones, bool Information = true>
 TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
                                 double const* sign, double* scratch, double* information, double* score) {
   std::ptrdiff_t const whole = n - n % 4;
@@ -78,21 +80,32 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
         total = (((total + term[0]) + term[1]) + term[2]) + term[3];
       }
     }
-    for (int k = Ones ? 1 : 0; k < p; ++k) {
-      double const* const x = columns[k] + b0;
-      double* const wx = weighted + k * step_block;
-      for (std::ptrdiff_t i = 0; i < size; i += 4) {
-        store(wx + i, load(w + i) * load(x + i));
+    if constexpr (Information) {
+      for (int k = Ones ? 1 : 0; k < p; ++k) {
+        double const* const x = columns[k] + b0;
+        double* const wx = weighted + k * step_block;
+        for (std::ptrdiff_t i = 0; i < size; i += 4) {
+          store(wx + i, load(w + i) * load(x + i));
+        }
       }
     }
     // Entry (j, k) of X'WX sums (w x_k) x_j, score entry j sums (y - mu)
-    // x_j: all products with column j.
-    for (int j = 0; j < p; ++j) {
-      BlockProducts products(column(j, b0), size);
-      for (int k = 0; k <= j; ++k) {
-        products.add(weighted_column(k), sums + 4 * (j * (j + 1) / 2 + k));
+    // x_j: all products with column j. Without the information, the score
+    // products of four columns share the residuals.
+    if constexpr (Information) {
+      for (int j = 0; j < p; ++j) {
+        BlockProducts products(column(j, b0), size);
+        for (int k = 0; k <= j; ++k) {
+          products.add(weighted_column(k), sums + 4 * (j * (j + 1) / 2 + k));
+        }
+        products.add(residual, sums + 4 * (entries + j));
+        products.finish();
       }
-      products.add(residual, sums + 4 * (entries + j));
+    } else {
+      BlockProducts products(residual, size);
+      for (int j = 0; j < p; ++j) {
+        products.add(column(j, b0), sums + 4 * (entries + j));
+      }
       products.finish();
     }
   }
@@ -118,7 +131,7 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
   }
   for (int j = 0; j < p; ++j) {
     double const* const xj = column(j, whole);
-    for (int k = 0; k <= j; ++k) {
+    for (int k = 0; Information && k <= j; ++k) {
       double const* const xk = column(k, whole);
       double tail = 0;
       for (std::ptrdiff_t t = 0; t < rest; ++t) {
@@ -140,6 +153,42 @@ bool ones_first(double const* const* columns, int p) {
   return p > 0 && columns[0] == nullptr;
 }
 
+// logistic_largest_move, in blocks whose moves stay in the first-level
+// cache while the columns are added to them.
+TAMSEL_LANES_INLINE double largest_move(double const* const* columns, int p, double const* step, std::ptrdiff_t n) {
+  std::ptrdiff_t const whole = n - n % 4;
+  double moves[step_block];
+  // A NaN move is passed over, as by std::max.
+  auto larger = [](Lanes a, Lanes b) { return a < b ? b : a; };
+  auto absolute = [](Lanes v) { return v < all(0.0) ? -v : v; };
+  Lanes largest = all(0.0);
+  for (std::ptrdiff_t b0 = 0; b0 < whole; b0 += step_block) {
+    std::ptrdiff_t const size = std::min(step_block, whole - b0);
+    for (std::ptrdiff_t i = 0; i < size; i += 4) {
+      store(moves + i, columns[0] ? load(columns[0] + b0 + i) * all(step[0]) : all(step[0]));
+    }
+    for (int j = 1; j < p; ++j) {
+      Lanes const s = all(step[j]);
+      double const* const x = columns[j] + b0;
+      for (std::ptrdiff_t i = 0; i < size; i += 4) {
+        store(moves + i, load(moves + i) + load(x + i) * s);
+      }
+    }
+    for (std::ptrdiff_t i = 0; i < size; i += 4) {
+      largest = larger(largest, absolute(load(moves + i)));
+    }
+  }
+  double result = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
+  for (std::ptrdiff_t i = whole; i < n; ++i) {
+    double move = columns[0] ? columns[0][i] * step[0] : step[0];
+    for (int j = 1; j < p; ++j) {
+      move += columns[j][i] * step[j];
+    }
+    result = std::max(result, std::abs(move));
+  }
+  return result;
+}
+
 }  // namespace
 }  // namespace impl
 
@@ -148,19 +197,30 @@ std::size_t logistic_step_scratch_size(int p) {
   return 4 * (entries + std::size_t(p)) + std::size_t(impl::step_block) * std::size_t(p + 4);
 }
 
+namespace impl {
+namespace {
+// logistic_step for the four kinds of call, each compiled on its own.
+TAMSEL_LANES_INLINE double any_step(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
+                                    double const* sign, double* scratch, double* information, double* score) {
+  if (information) {
+    return ones_first(columns, p) ? step<false, true>(columns, p, beta, n, sign, scratch, information, score)
+                                  : step<false, false>(columns, p, beta, n, sign, scratch, information, score);
+  }
+  return ones_first(columns, p) ? step<false, true, false>(columns, p, beta, n, sign, scratch, information, score)
+                                : step<false, false, false>(columns, p, beta, n, sign, scratch, information, score);
+}
+}  // namespace
+}  // namespace impl
+
 double logistic_step_baseline(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
                               double const* sign, double* scratch, double* information, double* score) {
-  return impl::ones_first(columns, p)
-             ? impl::step<false, true>(columns, p, beta, n, sign, scratch, information, score)
-             : impl::step<false, false>(columns, p, beta, n, sign, scratch, information, score);
+  return impl::any_step(columns, p, beta, n, sign, scratch, information, score);
 }
 
 __attribute__((target("avx2"))) double logistic_step_avx2(double const* const* columns, int p, double const* beta,
                                                           std::ptrdiff_t n, double const* sign, double* scratch,
                                                           double* information, double* score) {
-  return impl::ones_first(columns, p)
-             ? impl::step<false, true>(columns, p, beta, n, sign, scratch, information, score)
-             : impl::step<false, false>(columns, p, beta, n, sign, scratch, information, score);
+  return impl::any_step(columns, p, beta, n, sign, scratch, information, score);
 }
 
 void logistic_start_information_baseline(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
@@ -181,6 +241,22 @@ __attribute__((target("avx2"))) void logistic_start_information_avx2(double cons
   } else {
     impl::step<true, false>(columns, p, nullptr, n, sign, scratch, information, score);
   }
+}
+
+double logistic_largest_move_baseline(double const* const* columns, int p, double const* step, std::ptrdiff_t n) {
+  return impl::largest_move(columns, p, step, n);
+}
+
+__attribute__((target("avx2"))) double logistic_largest_move_avx2(double const* const* columns, int p,
+                                                                  double const* step, std::ptrdiff_t n) {
+  return impl::largest_move(columns, p, step, n);
+}
+
+double logistic_largest_move(double const* const* columns, int p, double const* step, std::ptrdiff_t n) {
+  if (p < 1) {
+    return 0;
+  }
+  return (avx2_available() ? logistic_largest_move_avx2 : logistic_largest_move_baseline)(columns, p, step, n);
 }
 
 bool avx2_available() {

@@ -29,8 +29,10 @@ namespace core {
 // the first-level cache, so that the design is read once. A NaN eta gives
 // NaN terms and sums. columns[0] may be null for a column of ones (an
 // intercept), which is then not read; the results are the same as with
-// the ones given. scratch holds logistic_step_scratch_size(p) doubles.
-// Never throws.
+// the ones given. information may be null, for a step that needs only the
+// log-likelihood and the score: X'WX is then not summed, and the other
+// results are the same. scratch holds logistic_step_scratch_size(p)
+// doubles. Never throws.
 double logistic_step(double const* const* columns, int p, double const* beta, std::ptrdiff_t n, double const* sign,
                      double* scratch, double* information, double* score);
 // The information and score of logistic_step at beta = 0, where every
@@ -39,6 +41,11 @@ double logistic_step(double const* const* columns, int p, double const* beta, st
 void logistic_start_information(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
                                 double* scratch, double* information, double* score);
 std::size_t logistic_step_scratch_size(int p);
+// The largest change |x_i' step| over the samples i < n of their linear
+// predictors (columns as logistic_step takes them, step p values), each
+// change summed over the columns in order; a change that is not a number
+// is passed over. Never throws.
+double logistic_largest_move(double const* const* columns, int p, double const* step, std::ptrdiff_t n);
 
 // The two builds of each, which the functions above choose between; the
 // AVX2 ones may only be called where avx2_available().
@@ -50,6 +57,8 @@ void logistic_start_information_baseline(double const* const* columns, int p, st
                                          double* scratch, double* information, double* score);
 void logistic_start_information_avx2(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
                                      double* scratch, double* information, double* score);
+double logistic_largest_move_baseline(double const* const* columns, int p, double const* step, std::ptrdiff_t n);
+double logistic_largest_move_avx2(double const* const* columns, int p, double const* step, std::ptrdiff_t n);
 // Whether the processor runs AVX2 instructions. Never throws.
 bool avx2_available();
 

@@ -38,19 +38,20 @@ bool same_variant(VariantIdentifiers const& a, VariantIdentifiers const& b) {
          a.second_allele == b.second_allele;
 }
 
-// Renormalises rows first.. of the N x 3 matrix (the rows before them the
-// reader renormalised as it wrote them).
+// Renormalises rows first.. of the N x 3 matrix whose sums reach
+// minimum_sum (the rows before them the reader renormalised as it wrote
+// them).
 // Row by row over the three columns in place: a temporary column of sums
 // would be a heap block of N doubles allocated, copied and given back for
 // every variant, and at large N every one of its pages faulted in afresh.
-void renormalise(Eigen::MatrixXd& probabilities, Eigen::Index first) {
+void renormalise(Eigen::MatrixXd& probabilities, Eigen::Index first, double minimum_sum) {
   assert(probabilities.cols() == 3);
   double* const p0 = probabilities.col(0).data();
   double* const p1 = probabilities.col(1).data();
   double* const p2 = probabilities.col(2).data();
   Eigen::Index const n = probabilities.rows();
   for (Eigen::Index i = first; i < n; ++i) {
-    genfile::vcf::renormalise_row(p0 + i, p1 + i, p2 + i);
+    genfile::vcf::renormalise_row(p0 + i, p1 + i, p2 + i, minimum_sum);
   }
 }
 }  // namespace
@@ -127,6 +128,11 @@ int context::read_chunk() {
   // other cohorts' variants against.
   std::vector<impl::VariantIdentifiers> first_cohort;
   first_cohort.reserve(snp_data_chunk.size());
+  // A sample whose probabilities as read sum to less than -total_prob_limit
+  // is missing for every test and summary. Renormalised, it would sum to 1
+  // and count with full weight, so such rows are left as read. The
+  // threshold method calls genotypes by its own rule, without the limit.
+  double const renormalise_from = (params.method == METHOD_THRESHOLD) ? 0.0 : params.total_prob_limit;
 
   for (std::size_t i = 0; i < C; ++i) {
     genfile::SNPDataSource& source = *m_genotype_sources[i];
@@ -155,7 +161,7 @@ int context::read_chunk() {
         genfile::vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>> setter(probabilities,
                                                                                 params.genotype_probability_scale);
         if (params.renorm) {
-          setter.request_renormalised_rows();
+          setter.request_renormalised_rows(renormalise_from);
         }
         genfile::VariantDataReader::UniquePtr reader = source.read_variant_data();
         reader->get(params.genotype_field, setter);
@@ -173,7 +179,7 @@ int context::read_chunk() {
         halt();
       }
       if (params.renorm) {
-        impl::renormalise(probabilities, Eigen::Index(renormalised_rows));
+        impl::renormalise(probabilities, Eigen::Index(renormalised_rows), renormalise_from);
       }
       if (i == 0) {
         record.snp =

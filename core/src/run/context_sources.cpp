@@ -122,6 +122,18 @@ void context::construct_plain_data_sources(std::vector<genfile::CohortIndividual
                  << "!! Its variants, and those of any other unrecognised chromosome in this file, are read with "
                     "chromosome NA.\n";
     });
+    // A VCF entry without the field is missing, which a user who asked for
+    // GP from a file that writes it only for uncertain calls would not
+    // expect to cost most of the samples.
+    chain->report_absent_fields([this](std::string const& file, std::string const& field, std::uint64_t absent,
+                                       std::uint64_t read) {
+      params.tee << "\n!! WARNING: " << absent << " of the " << read << " entries (a sample at a variant) read from \""
+                 << file << "\" have no " << field << " value: their sample column ends before it.\n"
+                 << "!! They were read as missing genotypes, as VCF prescribes. Some programs (PLINK 2 among them) "
+                    "write "
+                 << field << " only where a call is uncertain; to read the calls of such a file as well, use "
+                 << "-genotype_field GT or convert the file to BGEN.\n";
+    });
     (*sample_sources)[i] = sample_source.release();
     (*genotype_sources)[i] = chain.release();
   }

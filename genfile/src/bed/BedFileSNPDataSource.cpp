@@ -135,15 +135,16 @@ private:
   std::vector<char> m_block;
 };
 
-// One sample per line of the FAM file, named by its first two fields.
-StoredSampleNames read_fam_file(std::string const& fam_filename) {
-  StoredSampleNames result{fam_filename, {}, {}};
-  LineReader fam(fam_filename);
+// One sample per line of the FAM file, named by its first two fields. Stops
+// after the first line beyond `most`: a file of more samples than the BED
+// file holds is refused without reading (and keeping) all of it.
+StoredSampleNames read_fam_file(LineReader& fam, std::uint64_t most) {
+  StoredSampleNames result{fam.filename(), {}, {}};
   std::string line;
   std::vector<string_utils::slice> fields;
-  while (fam.read_line(&line)) {
+  while (result.names.size() <= most && fam.read_line(&line)) {
     if (result.names.size() == std::numeric_limits<std::uint32_t>::max()) {
-      throw MalformedInputError(fam_filename, "too many samples", int(fam.number_of_lines_read()), -1);
+      throw MalformedInputError(fam.filename(), "too many samples", int(fam.number_of_lines_read()), -1);
     }
     find_words(line, 2, &fields);
     result.family_ids.push_back(fields.size() > 0 ? std::string(fields[0]) : std::string());
@@ -160,24 +161,38 @@ BedFileSNPDataSource::BedFileSNPDataSource(std::string const& bed_filename, std:
       m_bim_filename(bim_filename),
       m_bed(open_binary_file_for_input(bed_filename)),
       m_bim(new impl::LineReader(bim_filename)),
-      m_sample_names(impl::read_fam_file(fam_filename)),
-      m_number_of_samples(std::uint32_t(m_sample_names.names.size())),
+      m_number_of_samples(0),
       m_number_of_snps(0),
       m_exhausted(false) {
+  impl::LineReader fam(fam_filename);
   check_header();
   while (read_bim_line()) {
     ++m_number_of_snps;
   }
   m_bed->seekg(0, std::ios::end);
   std::uint64_t const size = std::uint64_t(m_bed->tellg());
+  bool const sized = !m_bed->fail() && size >= 3;
+  // With variants, the BED file's size bounds the number of samples: each
+  // variant takes a byte per four samples.
+  std::uint64_t const most_bytes = (sized && m_number_of_snps > 0) ? (size - 3) / m_number_of_snps : 0;
+  std::uint64_t const most_samples =
+      (sized && m_number_of_snps > 0) ? 4 * most_bytes : std::numeric_limits<std::uint64_t>::max();
+  m_sample_names = impl::read_fam_file(fam, most_samples);
+  m_number_of_samples = std::uint32_t(m_sample_names.names.size());
   std::uint64_t const expected = 3 + m_number_of_snps * bytes_per_variant();
-  if (m_bed->fail() || size != expected) {
+  if (!sized || size != expected) {
+    // Past the bound the count of samples is not known, only that it is
+    // too large.
+    bool const beyond = m_sample_names.names.size() > most_samples;
+    std::string const samples =
+        beyond ? "more than " + std::to_string(most_samples) : std::to_string(m_number_of_samples);
+    std::string const bytes = beyond ? std::to_string(most_bytes + 1) : std::to_string(bytes_per_variant());
+    std::string const needed = std::to_string(beyond ? 3 + m_number_of_snps * (most_bytes + 1) : expected);
     throw MalformedInputError(m_bed_filename,
                               "The file holds " + std::to_string(size) + " bytes, but the " +
                                   std::to_string(m_number_of_snps) + " variants of \"" + m_bim_filename + "\" for " +
-                                  std::to_string(m_number_of_samples) + " samples of \"" + fam_filename +
-                                  "\" need 3 + " + std::to_string(m_number_of_snps) + " x " +
-                                  std::to_string(bytes_per_variant()) + " = " + std::to_string(expected) + " bytes",
+                                  samples + " samples of \"" + fam_filename + "\" need " + (beyond ? "at least " : "") +
+                                  "3 + " + std::to_string(m_number_of_snps) + " x " + bytes + " = " + needed + " bytes",
                               0, -1);
   }
   reset_to_start();

@@ -5,6 +5,7 @@
 #include "genfile/Error.hpp"
 #include "genfile/io/file_utils.hpp"
 #include "genfile/sources/VariantDataReader.hpp"
+#include "genfile/vcf/GenotypeSetterBase.hpp"
 
 namespace genfile {
 
@@ -177,6 +178,14 @@ BGenFileSNPDataReader& BGenFileSNPDataReader::get(std::string const& spec, PerSa
     }
   } catch (bgen::BGenError const& error) {
     m_source.throw_with_context(error, m_variant_index);
+  } catch (vcf::NotGenotypesError const&) {
+    // The decoder announces every sample as genotype probabilities, one
+    // per genotype, except those of phased data: one per haplotype and
+    // allele, which no genotype can be made of without guessing.
+    throw InputError(m_source.m_source_spec,
+                     "variant " + std::to_string(m_variant_index + 1) +
+                         " holds phased data (probabilities per haplotype), and phased data are not read: only "
+                         "unphased genotype probabilities can be analysed");
   }
   return *this;
 }

@@ -346,9 +346,9 @@ void decode_samples(byte_t const* ploidy, std::size_t first, std::size_t N, std:
 }
 
 template <bool Renormalise>
-inline void store_row(double aa, double ab, double bb, double* AA, double* AB, double* BB) {
+inline void store_row(double aa, double ab, double bb, double minimum_sum, double* AA, double* AB, double* BB) {
   if (Renormalise) {
-    genfile::vcf::renormalise_row(&aa, &ab, &bb);
+    genfile::vcf::renormalise_row(&aa, &ab, &bb, minimum_sum);
   }
   *AA = aa;
   *AB = ab;
@@ -363,10 +363,12 @@ inline void store_row(double aa, double ab, double bb, double* AA, double* AB, d
 // the first sample not written and sets *index to the number of stored values
 // before it. AllDiploid: every ploidy byte is 2 (diploid, not missing), and
 // is not looked at again. Renormalise: each row is stored renormalised
-// (genfile::vcf::renormalise_row), while its values are at hand.
+// (genfile::vcf::renormalise_row with minimum_sum), while its values are at
+// hand.
 template <bool AllDiploid, bool Renormalise, typename ReadValue>
 std::size_t store_unphased_rows(byte_t const* ploidy, std::size_t N, ReadValue const& read_value,
-                                ProbabilityScale const& scale, Eigen::MatrixXd& matrix, std::uint64_t* index) {
+                                ProbabilityScale const& scale, double minimum_sum, Eigen::MatrixXd& matrix,
+                                std::uint64_t* index) {
   double* const AA = matrix.col(0).data();
   double* const AB = matrix.col(1).data();
   double* const BB = matrix.col(2).data();
@@ -386,10 +388,10 @@ std::size_t store_unphased_rows(byte_t const* ploidy, std::size_t N, ReadValue c
       if (v0 + v1 > d) {
         break;
       }
-      store_row<Renormalise>(scale(v0), scale(v1), scale(d - v0 - v1), AA + i, AB + i, BB + i);
+      store_row<Renormalise>(scale(v0), scale(v1), scale(d - v0 - v1), minimum_sum, AA + i, AB + i, BB + i);
     } else {
       std::uint64_t const v = read_value(k);
-      store_row<Renormalise>(scale(v), 0.0, scale(d - v), AA + i, AB + i, BB + i);
+      store_row<Renormalise>(scale(v), 0.0, scale(d - v), minimum_sum, AA + i, AB + i, BB + i);
     }
     k += Z;
   }
@@ -468,6 +470,7 @@ void parse_probability_data(byte_t const* begin, byte_t const* end, Context cons
   MatrixSetter* const direct = phased ? nullptr : MatrixSetter::direct_setter(setter);
   Eigen::MatrixXd* const matrix = direct ? direct->probability_matrix() : nullptr;
   bool const renormalise = matrix && direct->renormalised_rows_requested();
+  double const minimum_sum = renormalise ? direct->renormalisation_minimum_sum() : 0.0;
   auto decode = [&](auto const& read_value) {
     std::uint64_t index = 0;  // stored values before sample `first`
     std::size_t first = 0;
@@ -476,7 +479,7 @@ void parse_probability_data(byte_t const* begin, byte_t const* end, Context cons
       // choice made once per variant.
       auto store = [&](auto all_diploid_tag, auto renormalise_tag) {
         return impl::store_unphased_rows<decltype(all_diploid_tag)::value, decltype(renormalise_tag)::value>(
-            ploidy, N, read_value, scale, *matrix, &index);
+            ploidy, N, read_value, scale, minimum_sum, *matrix, &index);
       };
       if (all_diploid) {
         first = renormalise ? store(std::true_type(), std::true_type()) : store(std::true_type(), std::false_type());

@@ -21,6 +21,8 @@ void SNPDataSource::report_unrecognised_chromosomes(UnrecognisedChromosomeCallba
   pass_on_unrecognised_chromosome();
 }
 
+void SNPDataSource::report_absent_fields(AbsentFieldCallback) {}
+
 void SNPDataSource::pass_on_unrecognised_chromosome() {
   if (m_unrecognised_chromosome && !m_unrecognised_chromosome_reported && m_unrecognised_chromosome_callback) {
     m_unrecognised_chromosome_reported = true;

@@ -93,6 +93,12 @@ void SNPDataSourceChain::report_unrecognised_chromosomes(UnrecognisedChromosomeC
   }
 }
 
+void SNPDataSourceChain::report_absent_fields(AbsentFieldCallback callback) {
+  for (auto& source : m_sources) {
+    source->report_absent_fields(callback);
+  }
+}
+
 SNPDataSource::Metadata SNPDataSourceChain::get_metadata() const {
   return m_metadata;
 }

@@ -26,11 +26,14 @@ char const* const data_source = "(data)";
 
 // Runs feed(), which delivers sample i's values of field, turning a value
 // that does not parse, or that the setter refuses, into an error naming
-// the sample (in strict mode).
+// the sample (in strict mode). A setter that cannot take the field at all
+// concerns no one sample: its error passes on as it is.
 template <typename Feed>
 void guard_sample(bool strict, std::size_t i, std::string const& field, Feed feed) {
   try {
     feed();
+  } catch (NotGenotypesError const&) {
+    throw;
   } catch (BadArgumentError const& e) {
     if (!strict) {
       throw;
@@ -179,7 +182,8 @@ CallReader::CallReader(std::size_t number_of_samples, std::size_t number_of_alle
       m_workspace(*m_owned_workspace),
       m_strict_mode(true),
       m_split(false),
-      m_genotypes_loaded(false) {
+      m_genotypes_loaded(false),
+      m_entries_without_field(0) {
   check_counts();
 }
 
@@ -194,7 +198,8 @@ CallReader::CallReader(std::size_t number_of_samples, std::size_t number_of_alle
       m_workspace(workspace),
       m_strict_mode(true),
       m_split(false),
-      m_genotypes_loaded(false) {
+      m_genotypes_loaded(false),
+      m_entries_without_field(0) {
   check_counts();
 }
 
@@ -209,6 +214,7 @@ void CallReader::check_counts() const {
 }
 
 CallReader& CallReader::get(std::string const& spec, Setter& setter) {
+  m_entries_without_field = 0;
   if (m_entry_types.find(spec) == m_entry_types.end()) {
     throw BadArgumentError("genfile::vcf::CallReader::operator()", "spec = \"" + spec + "\"", "");
   }
@@ -234,7 +240,7 @@ CallReader& CallReader::get(std::string const& spec, Setter& setter) {
   if (genotypes) {
     get_genotypes(setter);
   } else {
-    get_field(position, setter);
+    m_entries_without_field = get_field(position, setter);
   }
   return *this;
 }
@@ -353,9 +359,14 @@ void CallReader::load_genotypes() {
   m_genotypes_loaded = true;
 }
 
+void CallReader::start_variant(Setter& setter) const {
+  setter.set_number_of_samples(m_number_of_samples);
+  setter.set_number_of_alleles(m_number_of_alleles);
+}
+
 void CallReader::get_genotypes(Setter& setter) const {
   std::size_t const N = m_number_of_samples;
-  setter.set_number_of_samples(N);
+  start_variant(setter);
   // The genotype matrix setter takes plain calls straight into its matrix;
   // the others, and the last sample, whose calls leave the setter as the
   // calls for every sample would, go through its ordinary calls.
@@ -442,7 +453,7 @@ bool CallReader::get_plain_genotypes(Setter& setter) const {
       last_phased = phased;
     }
   }
-  setter.set_number_of_samples(N);
+  start_variant(setter);
   // Asked for again after set_number_of_samples, which sizes the matrix and
   // expects its rows to come through the calls unless they are taken here.
   matrix = GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(setter);
@@ -477,10 +488,10 @@ void CallReader::feed_calls(std::size_t i, std::int64_t const* calls, std::uint6
   });
 }
 
-void CallReader::get_field(std::size_t position, Setter& setter) const {
+std::uint64_t CallReader::get_field(std::size_t position, Setter& setter) const {
   std::size_t const N = m_number_of_samples;
   VCFEntryType const& type = *m_entries_by_position[position];
-  setter.set_number_of_samples(N);
+  start_variant(setter);
   // The genotype matrix setter takes plain probabilities of diploid
   // samples of a bi-allelic variant straight into its matrix; the others,
   // and the last sample, go through its ordinary calls (as for GT).
@@ -489,6 +500,7 @@ void CallReader::get_field(std::size_t position, Setter& setter) const {
   Eigen::MatrixXd* const matrix =
       genotype_probabilities ? GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(setter)
                              : nullptr;
+  std::uint64_t without_field = 0;
   for (std::size_t i = 0; i < N; ++i) {
     double row[3];
     if (matrix && i + 1 < N && m_workspace.ploidy[i] == 2 && m_workspace.component_counts[i] > position &&
@@ -499,8 +511,10 @@ void CallReader::get_field(std::size_t position, Setter& setter) const {
       continue;
     }
     setter.set_sample(i);
+    without_field += (m_workspace.component_counts[i] <= position);
     impl::guard_sample(m_strict_mode, i, m_format_elts[position], [&]() { feed_sample(i, type, position, setter); });
   }
+  return without_field;
 }
 
 void CallReader::feed_sample(std::size_t i, VCFEntryType const& type, std::size_t position, Setter& setter) const {

@@ -49,6 +49,24 @@ InvalidProbabilityError::InvalidProbabilityError(std::size_t sample, int entry, 
       m_sample(sample),
       m_entry(entry) {}
 
+NotGenotypesError::NotGenotypesError(std::size_t number_of_alleles)
+    : BadArgumentError(std::string(impl::function_name) + "::set_number_of_alleles()",
+                       "n=" + std::to_string(number_of_alleles), "only bi-allelic variants can be read as genotypes"),
+      m_reason(eAlleleCount),
+      m_number_of_alleles(number_of_alleles),
+      m_order_type(impl::eNoOrderType),
+      m_value_type(impl::eNoValueType) {}
+
+NotGenotypesError::NotGenotypesError(OrderType order_type, ValueType value_type)
+    : BadArgumentError(
+          std::string(impl::function_name) + "::set_order_type()",
+          "order_type=" + std::to_string(int(order_type)) + ", value_type=" + std::to_string(int(value_type)),
+          "this kind of per-sample data cannot be read as genotypes"),
+      m_reason(eLayout),
+      m_number_of_alleles(0),
+      m_order_type(order_type),
+      m_value_type(value_type) {}
+
 GenotypeSetterBase::GenotypeSetterBase(std::string const& scale)
     : m_scale(impl::scale_code(scale)),
       m_number_of_samples(0),
@@ -76,7 +94,7 @@ void GenotypeSetterBase::set_number_of_samples(std::size_t n) {
 
 void GenotypeSetterBase::set_number_of_alleles(std::size_t n) {
   if (n != 2) {
-    impl::fail("set_number_of_alleles", "n=" + std::to_string(n), "only bi-allelic variants can be read as genotypes");
+    throw NotGenotypesError(n);
   }
 }
 
@@ -114,9 +132,7 @@ void GenotypeSetterBase::set_order_type(OrderType const order_type, ValueType co
       ((order_type == ePerOrderedHaplotype || order_type == ePerUnorderedHaplotype) && value_type == eAlleleIndex) ||
       (order_type == ePerSample && value_type == eDosage);
   if (!accepted) {
-    impl::fail("set_order_type",
-               "order_type=" + std::to_string(int(order_type)) + ", value_type=" + std::to_string(int(value_type)),
-               "this kind of per-sample data cannot be read as genotypes");
+    throw NotGenotypesError(order_type, value_type);
   }
   m_order_type = order_type;
   m_value_type = value_type;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <ios>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 #include "genfile/Error.hpp"
@@ -9,6 +10,7 @@
 #include "genfile/string_utils/conversion.hpp"
 #include "genfile/string_utils/string_utils.hpp"
 #include "genfile/vcf/CallReader.hpp"
+#include "genfile/vcf/GenotypeSetterBase.hpp"
 #include "genfile/vcf/InfoReader.hpp"
 #include "io/rewind_input.hpp"
 
@@ -54,22 +56,76 @@ char const* expected_in_column(std::size_t k) {
   }
 }
 
+// Whether a genotype setter can read the field of this type: genotype
+// calls (GT), or one probability per genotype (GP).
+bool holds_genotypes(vcf::VCFEntryType const& type) {
+  return dynamic_cast<vcf::GenotypeCallVCFEntryType const*>(&type) != nullptr ||
+         (type.check_if_requires_ploidy() && type.get_type().genotype_value_type() == eProbability);
+}
+
+// "A", "A and B", "A, B and C".
+std::string list_in_words(std::vector<std::string> const& names) {
+  std::string result;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    result += (i == 0) ? "" : (i + 1 == names.size()) ? " and " : ", ";
+    result += names[i];
+  }
+  return result;
+}
+
+// The error for a line that a genotype setter refused as a whole: what of
+// the line cannot be genotypes, and what the user can do about it.
+InputError not_genotypes_error(vcf::NotGenotypesError const& e, std::string const& spec, int line,
+                               std::string const& alt, std::string const& field, vcf::EntryTypes const& format_types) {
+  std::string const where = "line " + std::to_string(static_cast<long long>(line) + 1);
+  if (e.reason() == vcf::NotGenotypesError::eAlleleCount) {
+    InputError error(spec, "the record on " + where + " has " + std::to_string(e.number_of_alleles()) +
+                               " alleles (ALT \"" + alt + "\"), but only bi-allelic records can be read as genotypes");
+    error.add_hint(
+        "Split multi-allelic records into bi-allelic ones first, e.g. with bcftools norm -m- (one record per ALT "
+        "allele).");
+    return error;
+  }
+  InputError error(spec, "the FORMAT field \"" + field + "\" on " + where +
+                             " holds neither genotype calls nor genotype probabilities, so it cannot be read as "
+                             "genotypes");
+  std::vector<std::string> readable;
+  for (auto const& entry : format_types) {
+    if (holds_genotypes(*entry.second)) {
+      readable.push_back(entry.first);
+    }
+  }
+  if (readable.empty()) {
+    error.add_hint("No FORMAT field of \"" + spec +
+                   "\" can be read as genotypes: that takes genotype calls (GT) or genotype probabilities (GP).");
+  } else {
+    error.add_hint(std::string(readable.size() == 1 ? "The only FORMAT field" : "The FORMAT fields") + " of \"" + spec +
+                   "\" that can be read as genotypes " + (readable.size() == 1 ? "is " : "are ") +
+                   list_in_words(readable) + ".");
+  }
+  return error;
+}
+
 // Delivers the FORMAT fields of one data line through a call reader.
 class VCFFormatDataReader : public VariantDataReader {
 public:
   // sample_text views the sample columns of the source's line, and the
   // call reader works in the source's workspace: both must outlive this
-  // reader. Throws genfile::BadArgumentError for a FORMAT that the call
-  // reader refuses.
+  // reader, and so must field_entries, to which every get() adds its
+  // counts. alt is the line's ALT column. Throws genfile::BadArgumentError
+  // for a FORMAT that the call reader refuses.
   VCFFormatDataReader(std::string const& spec, int line, std::size_t number_of_samples, std::size_t number_of_alleles,
-                      std::string const& format, string_utils::slice const& sample_text,
-                      vcf::EntryTypes const& format_types, vcf::CallReader::Workspace& workspace)
+                      std::string const& alt, std::string const& format, string_utils::slice const& sample_text,
+                      vcf::EntryTypes const& format_types, vcf::CallReader::Workspace& workspace,
+                      std::map<std::string, VCFFormatSNPDataSource::FieldEntries>& field_entries)
       : m_spec(spec),
         m_line(line),
         m_number_of_samples(number_of_samples),
+        m_alt(alt),
         m_format_types(format_types),
         m_format(format),
-        m_format_names(string_utils::split(format, ":")) {
+        m_format_names(string_utils::split(format, ":")),
+        m_field_entries(field_entries) {
     if (number_of_samples > 0) {
       m_call_reader.reset(
           new vcf::CallReader(number_of_samples, number_of_alleles, format, sample_text, format_types, workspace));
@@ -91,7 +147,12 @@ public:
       m_call_reader->get(field, setter);
     } catch (MalformedInputError const& e) {
       throw MalformedInputError(m_spec, e.message(), m_line, e.has_column() ? e.column() + first_sample_column : -1);
+    } catch (vcf::NotGenotypesError const& e) {
+      throw not_genotypes_error(e, m_spec, m_line, m_alt, field, m_format_types);
     }
+    VCFFormatSNPDataSource::FieldEntries& entries = m_field_entries[field];
+    entries.read += m_number_of_samples;
+    entries.absent += m_call_reader->entries_without_field();
     return *this;
   }
   using VariantDataReader::get;
@@ -120,9 +181,11 @@ private:
   std::string const m_spec;
   int const m_line;
   std::size_t const m_number_of_samples;
+  std::string const m_alt;
   vcf::EntryTypes const& m_format_types;
   std::string const m_format;
   std::vector<std::string> const m_format_names;
+  std::map<std::string, VCFFormatSNPDataSource::FieldEntries>& m_field_entries;
   std::unique_ptr<vcf::CallReader> m_call_reader;
 };
 }  // namespace
@@ -180,6 +243,19 @@ boost::optional<StoredSampleNames> VCFFormatSNPDataSource::stored_sample_names()
   return StoredSampleNames{m_spec, m_sample_names, {}};
 }
 
+void VCFFormatSNPDataSource::report_absent_fields(AbsentFieldCallback callback) {
+  m_absent_field_callback = callback;
+}
+
+void VCFFormatSNPDataSource::report_field_entries() {
+  for (auto const& field : m_field_entries) {
+    if (field.second.absent > 0 && m_absent_field_callback) {
+      m_absent_field_callback(m_spec, field.first, field.second.absent, field.second.read);
+    }
+  }
+  m_field_entries.clear();
+}
+
 void VCFFormatSNPDataSource::reset_stream() {
   impl::rewind_input(&m_stream, m_spec, m_compression_type, true,
                      "genfile::VCFFormatSNPDataSource::reset_to_start_impl()", m_spec);
@@ -191,6 +267,7 @@ void VCFFormatSNPDataSource::reset_stream() {
     }
   }
   m_have_line = false;
+  m_field_entries.clear();
 }
 
 void VCFFormatSNPDataSource::reset_to_start_impl() {
@@ -265,6 +342,7 @@ void VCFFormatSNPDataSource::get_snp_identifying_data_impl(IntegerSetter const& 
   if (!m_have_line) {
     if (!read_line(&m_line, current_line_index())) {
       // The end of the data: the stream has failed and the source is false.
+      report_field_entries();
       return;
     }
     m_have_line = true;
@@ -309,9 +387,9 @@ VariantDataReader::UniquePtr VCFFormatSNPDataSource::read_variant_data_impl() {
   VariantDataReader::UniquePtr result;
   try {
     result.reset(new impl::VCFFormatDataReader(
-        m_spec, current_line_index(), m_number_of_samples, m_alleles.size(), format,
+        m_spec, current_line_index(), m_number_of_samples, m_alleles.size(), fixed_column(4), format,
         string_utils::slice(m_line, std::min(samples_start, m_line.size()), m_line.size()), *m_format_types,
-        m_call_reader_workspace));
+        m_call_reader_workspace, m_field_entries));
   } catch (BadArgumentError const& e) {
     fail("FORMAT: " + e.format_message(), impl::format_column);
   }

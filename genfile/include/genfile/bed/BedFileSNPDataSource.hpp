@@ -34,8 +34,10 @@ public:
   // and the line (lines holding only white space are passed over). The
   // BED file must begin with the bytes 6c 1b 01 and hold exactly one block
   // of (samples + 3) / 4 bytes per BIM variant; otherwise
-  // genfile::MalformedInputError names the BED file. Files that cannot be
-  // opened give the openers' errors.
+  // genfile::MalformedInputError names the BED file. The FAM file is read
+  // only up to the first line beyond the samples that the BED file can
+  // hold (the error then gives their number as "more than" it). Files that
+  // cannot be opened give the openers' errors.
   BedFileSNPDataSource(std::string const& bed_filename, std::string const& bim_filename,
                        std::string const& fam_filename);
   ~BedFileSNPDataSource();

@@ -88,7 +88,10 @@ class BGenFileSNPDataReader : public VariantDataReader {
 public:
   BGenFileSNPDataReader(BGenFileSNPDataSource& source, std::uint64_t variant_index);
   // spec must be "GP" or ":genotypes:" (else genfile::BadArgumentError).
-  // Decodes the block into setter; genfile::bgen::BGenError for malformed data.
+  // Decodes the block into setter; genfile::bgen::BGenError for malformed data,
+  // genfile::InputError naming the file and the variant for phased data given
+  // to a genotype setter (which refuses them with
+  // genfile::vcf::NotGenotypesError).
   BGenFileSNPDataReader& get(std::string const& spec, PerSampleSetter& setter) override;
   bool supports(std::string const& spec) const override;
   // Lists ("GP", "Float").

@@ -52,6 +52,12 @@ public:
   // Receives (file name, text): the first text of a file's chromosome
   // column that names no chromosome.
   typedef boost::function<void(std::string const&, std::string const&)> UnrecognisedChromosomeCallback;
+  // Receives (file name, field, entries without the field, entries read):
+  // of the entries (one sample at one variant) read for the field since
+  // the file's start, those in which the file did not hold it at all and
+  // which were therefore read as missing.
+  typedef boost::function<void(std::string const&, std::string const&, std::uint64_t, std::uint64_t)>
+      AbsentFieldCallback;
 
   enum State { e_HaveReadIdentifyingData = 0, e_ReadyForNextSNP = 1 };
 
@@ -89,6 +95,12 @@ public:
   // the source was probed) is passed to it at once. A chain passes the
   // function to its sources.
   virtual void report_unrecognised_chromosomes(UnrecognisedChromosomeCallback callback);
+  // Hands the source a function to call when its data end, once for each
+  // field read from it of which some entries were absent (a VCF sample
+  // column that ends before the field); a file read again from its start
+  // counts afresh. Only the VCF reader has such entries: the base ignores
+  // the function, and a chain passes it to its sources.
+  virtual void report_absent_fields(AbsentFieldCallback callback);
   // The names the file stores for its samples, in file order; none for a
   // format that stores none (GEN, Brindle and Corrib haplotypes, BGEN
   // without its sample identifier block). Sources that join or wrap others

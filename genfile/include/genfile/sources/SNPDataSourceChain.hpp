@@ -43,6 +43,8 @@ public:
   void set_expected_ploidy(GetPloidy) override;
   // Passes the callback to every source added so far.
   void report_unrecognised_chromosomes(UnrecognisedChromosomeCallback callback) override;
+  // Passes the callback to every source added so far.
+  void report_absent_fields(AbsentFieldCallback callback) override;
   // The union of the sources' metadata, each distinct entry once.
   Metadata get_metadata() const override;
   operator bool() const override;

@@ -67,11 +67,12 @@ public:
   // error; off, the failure is passed through as it was raised.
   void set_strict_mode(bool strict) { m_strict_mode = strict; }
 
-  // Delivers the field spec of every sample: set_number_of_samples(N), then
-  // per sample set_sample(i) and the sample's values, whatever set_sample
-  // answers. GT gives each sample's ploidy as its count and the allele
-  // indices (a missing value for "."); any other field is fed by its type,
-  // and a sample without that component gets the type's missing value.
+  // Delivers the field spec of every sample: set_number_of_samples(N) and
+  // set_number_of_alleles(K), then per sample set_sample(i) and the
+  // sample's values, whatever set_sample answers. GT gives each sample's
+  // ploidy as its count and the allele indices (a missing value for ".");
+  // any other field is fed by its type, and a sample without that
+  // component gets the type's missing value.
   // A field defined but not in this line's FORMAT calls nothing. The
   // genotype matrix setter (GenotypeSetter::direct_probability_matrix) gets
   // the plainly valid samples of GT, and of GP on a bi-allelic variant,
@@ -82,8 +83,13 @@ public:
   // N, a sample with more components than FORMAT names, an empty sample
   // column or a FORMAT without GT where the ploidy is needed, and, in
   // strict mode, any value that does not parse or that the setter refuses
-  // (column: the sample). A failed get may have fed some samples.
+  // (column: the sample). A genfile::vcf::NotGenotypesError of the
+  // setter passes through unchanged. A failed get may have fed some samples.
   CallReader& get(std::string const& spec, Setter& setter);
+
+  // The samples that the last get() found without the field (their
+  // column ends before it) and fed its missing value; 0 for GT.
+  std::uint64_t entries_without_field() const { return m_entries_without_field; }
 
 private:
   std::uint64_t const m_number_of_samples;
@@ -101,6 +107,7 @@ private:
   bool m_strict_mode;
   bool m_split;
   bool m_genotypes_loaded;
+  std::uint64_t m_entries_without_field;
 
   void check_counts() const;
   // Throws the error of a line whose number of sample columns is not the
@@ -108,6 +115,9 @@ private:
   void check_number_of_columns(std::uint64_t columns) const;
   void split_data();
   void load_genotypes();
+  // set_number_of_samples(N), then set_number_of_alleles with the
+  // variant's count (REF and every ALT allele).
+  void start_variant(Setter& setter) const;
   void get_genotypes(Setter& setter) const;
   // For the genotype matrix setter only: delivers GT of a line of exactly
   // the samples' columns, each starting with a plain call (one or two
@@ -121,7 +131,8 @@ private:
   // setter's ordinary calls.
   void feed_calls(std::size_t i, std::int64_t const* calls, std::uint64_t ploidy, OrderType order_type,
                   Setter& setter) const;
-  void get_field(std::size_t position, Setter& setter) const;
+  // Returns the number of samples without the field.
+  std::uint64_t get_field(std::size_t position, Setter& setter) const;
   void feed_sample(std::size_t i, VCFEntryType const& type, std::size_t position, Setter& setter) const;
 };
 

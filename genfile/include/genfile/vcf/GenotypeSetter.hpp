@@ -15,12 +15,13 @@ template <typename T>
 class GenotypeSetter;
 
 // Divides a sample's three probabilities by their sum when that sum is
-// positive; other rows keep their values. A division by exactly 1 changes
-// nothing, so rows that already sum to 1 (hard calls, most imputed rows)
-// skip the three divisions.
-inline void renormalise_row(double* AA, double* AB, double* BB) {
+// positive and at least minimum_sum; other rows keep their values, so that
+// a row too small to count as a genotype stays recognisably so. A division
+// by exactly 1 changes nothing, so rows that already sum to 1 (hard calls,
+// most imputed rows) skip the three divisions.
+inline void renormalise_row(double* AA, double* AB, double* BB, double minimum_sum) {
   double const sum = (*AA + *AB) + *BB;
-  if (sum > 0 && sum != 1.0) {
+  if (sum != 1.0 && sum > 0 && sum >= minimum_sum) {
     *AA /= sum;
     *AB /= sum;
     *BB /= sum;
@@ -67,12 +68,17 @@ public:
   static Eigen::MatrixXd* direct_probability_matrix(PerSampleEntriesSetter& setter);
 
   // Renormalising in the reader. A caller that will renormalise the rows
-  // after the read (renormalise_row on each) says so first; a reader that
-  // writes rows [0, k) directly may then store them renormalised and say
-  // so, so that the caller's pass starts at row k instead of reading the
-  // variant again. set_number_of_samples() sets k back to 0.
-  void request_renormalised_rows() { m_renormalised_rows_requested = true; }
+  // after the read (renormalise_row on each, with minimum_sum) says so
+  // first; a reader that writes rows [0, k) directly may then store them
+  // renormalised with the same minimum_sum and say so, so that the
+  // caller's pass starts at row k instead of reading the variant again.
+  // set_number_of_samples() sets k back to 0.
+  void request_renormalised_rows(double minimum_sum) {
+    m_renormalised_rows_requested = true;
+    m_renormalisation_minimum_sum = minimum_sum;
+  }
   bool renormalised_rows_requested() const { return m_renormalised_rows_requested; }
+  double renormalisation_minimum_sum() const { return m_renormalisation_minimum_sum; }
   void set_renormalised_rows(std::size_t k) { m_renormalised_rows = k; }
   std::size_t renormalised_rows() const { return m_renormalised_rows; }
 
@@ -81,6 +87,7 @@ private:
   // The rows of the variant still hold whatever was there before it.
   bool m_rows_unset;
   bool m_renormalised_rows_requested = false;
+  double m_renormalisation_minimum_sum = 0;
   std::size_t m_renormalised_rows = 0;
 
   void zero_unset_rows();

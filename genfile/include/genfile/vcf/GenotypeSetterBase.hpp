@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 #include "genfile/Error.hpp"
+#include "genfile/values/OrderType.hpp"
+#include "genfile/values/ValueType.hpp"
 #include "genfile/vcf/PerSampleEntriesSetter.hpp"
 
 namespace genfile {
@@ -36,6 +38,35 @@ private:
   int m_entry;
 };
 
+// Data that are not genotypes of a bi-allelic variant, whatever their
+// values: a variant with other than two alleles (eAlleleCount), or values
+// of a layout that is neither genotype calls, genotype probabilities nor a
+// dosage (eLayout), such as phased probabilities or a plain number per
+// sample. It concerns the variant or the field, not one sample. A reader
+// that knows the variant catches it and says which file, variant and field
+// cannot be read, and why.
+struct NotGenotypesError : public BadArgumentError {
+  enum Reason { eAlleleCount, eLayout };
+  // Refuses a variant of number_of_alleles alleles.
+  explicit NotGenotypesError(std::size_t number_of_alleles);
+  // Refuses values of the layout (order_type, value_type).
+  NotGenotypesError(OrderType order_type, ValueType value_type);
+  char const* what() const noexcept override { return "genfile::vcf::NotGenotypesError"; }
+
+  Reason reason() const { return m_reason; }
+  // For eAlleleCount.
+  std::size_t number_of_alleles() const { return m_number_of_alleles; }
+  // For eLayout.
+  OrderType order_type() const { return m_order_type; }
+  ValueType value_type() const { return m_value_type; }
+
+private:
+  Reason m_reason;
+  std::size_t m_number_of_alleles;
+  OrderType m_order_type;
+  ValueType m_value_type;
+};
+
 class GenotypeSetterBase : public PerSampleEntriesSetter {
 public:
   // scale is "identity" (probabilities are taken as given) or "phred"
@@ -47,7 +78,7 @@ public:
   // Every check below throws genfile::BadArgumentError.
   // Starts a variant of n samples.
   void set_number_of_samples(std::size_t n) override;
-  // Only n = 2 is accepted.
+  // Only n = 2 is accepted; any other count throws NotGenotypesError.
   void set_number_of_alleles(std::size_t n) override;
   // i must be below the number of samples; never refuses a sample.
   bool set_sample(std::size_t i) override;
@@ -55,7 +86,7 @@ public:
   void set_number_of_entries(std::size_t n) override;
   // Accepts (ePerUnorderedGenotype, eProbability),
   // (ePerOrderedHaplotype or ePerUnorderedHaplotype, eAlleleIndex) and
-  // (ePerSample, eDosage).
+  // (ePerSample, eDosage); any other pair throws NotGenotypesError.
   void set_order_type(OrderType const order_type, ValueType const value_type) override;
 
   // Values: a missing value makes the sample missing; integers and

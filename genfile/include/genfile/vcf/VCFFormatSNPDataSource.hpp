@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,16 @@ public:
   std::string get_source_spec() const override { return m_spec; }
   // The header's sample columns.
   boost::optional<StoredSampleNames> stored_sample_names() const override;
+  // Keeps the function, and calls it at the end of the data for each
+  // field that some samples' columns ended before.
+  void report_absent_fields(AbsentFieldCallback callback) override;
+
+  // Of the entries (one sample at one variant) read for a field since the
+  // start of the data, those without it.
+  struct FieldEntries {
+    std::uint64_t read = 0;
+    std::uint64_t absent = 0;
+  };
 
 protected:
   // Reads the fixed columns of the next line (once per line). ID: no
@@ -71,7 +82,12 @@ protected:
   // the reader of the line's sample data. The reader's get() throws
   // genfile::OperationUnsupportedError (source: the file) for a field that
   // is not in the line's FORMAT; its operation names the field, the line
-  // and the FORMAT.
+  // and the FORMAT. A setter that cannot take the line as genotypes
+  // (genfile::vcf::NotGenotypesError) makes get() throw
+  // genfile::InputError naming the file and the line: for a record of
+  // more than two alleles, with its ALT and the advice to split such
+  // records; for a field that holds no genotypes, with the fields of the
+  // file that do.
   VariantDataReader::UniquePtr read_variant_data_impl() override;
   // The same checks, without reading the sample values.
   void ignore_snp_probability_data_impl() override;
@@ -99,9 +115,15 @@ private:
   std::vector<std::string> m_alleles;
   // The call readers' lists, kept from line to line.
   vcf::CallReader::Workspace m_call_reader_workspace;
+  // Entries read and entries absent, by field, until the end of the data.
+  std::map<std::string, FieldEntries> m_field_entries;
+  AbsentFieldCallback m_absent_field_callback;
 
   void read_header();
   void reset_stream();
+  // Passes the fields with absent entries to the callback, and starts the
+  // counts afresh.
+  void report_field_entries();
   // Reads one line into *line; false at the end of the input. A damaged
   // compressed file is malformed on line line_index.
   bool read_line(std::string* line, int line_index);

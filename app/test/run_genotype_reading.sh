@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# What of the genotype data a run takes: a sample whose probabilities as
+# read sum to less than -total_prob_limit is missing for every method, the
+# summaries included, also where the probabilities are renormalised; and
+# phased BGEN data are refused, naming the file and the variant.
+fixtures=genotype_reading
+source "$(dirname "$0")/run_common.bash"
+
+# column NAME FILE: the value of the column NAME in the first result row.
+column() {
+  rows "$2" | awk -v name="$1" 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == name) k = i } NR == 2 { print $k }'
+}
+
+# expect_column RUN NAME VALUE: the run's results hold VALUE in column NAME,
+# within the 6 significant digits of a results file.
+expect_column() {
+  local got
+  got=$(column "$2" "$work/$1.txt")
+  if ! awk -v a="$got" -v e="$3" 'BEGIN { d = a - e; if (d < 0) d = -d; exit !(a != "" && d <= 1e-5 * (e < 0 ? -e : e) + 1e-9) }'; then
+    fail "$1: $2 is \"$got\", expected $3"
+  fi
+}
+
+# limit.gen: samples 1 to 5 hold certain calls AA, AB, BB, AA, AB; sample 6
+# holds (0.02, 0.01, 0.02), which sums to 0.05, below the default limit of
+# 0.1. Every run counts it as missing: AA 2, AB 2, BB 1, missing 1.
+tested=(-frequentist 1 -pheno bmi -use_raw_phenotypes -lower_sample_limit 1)
+run summaries -data limit.gen samples.sample -summary_stats_only -o "$work/summaries.txt"
+run expected -data limit.gen samples.sample -method expected "${tested[@]}" -o "$work/expected.txt"
+run score -data limit.gen samples.sample -method score "${tested[@]}" -o "$work/score.txt"
+run renormalised-score -data limit.gen samples.sample -method score -renorm "${tested[@]}" \
+  -o "$work/renormalised-score.txt"
+for name in summaries expected score renormalised-score; do
+  expect_status "$name" 0
+  expect_column "$name" cohort_1_AA 2
+  expect_column "$name" cohort_1_AB 2
+  expect_column "$name" cohort_1_BB 1
+  expect_column "$name" cohort_1_NULL 1
+done
+# The expected fit is the least-squares line of bmi (20.5, 22, 23.5, 25,
+# 26.5) on the dosages (0, 1, 2, 0, 1) of samples 1 to 5: Sxx = 2.8,
+# Sxy = 1.5, Syy = 22.5, so beta = 15/28 and se = sqrt((22.5 - 1.5^2/2.8)
+# / 3 / 2.8) = 1.607143.
+expect_column expected frequentist_add_beta_1 0.535714
+expect_column expected frequentist_add_se_1 1.607143
+
+# With a limit below 0.05 sample 6 counts, renormalised to (0.4, 0.2, 0.4),
+# dosage 1 for bmi 28: Sxx = 17/6, Sxy = 2.25, so beta = 27/34.
+run expected-low-limit -data limit.gen samples.sample -method expected -total_prob_limit 0.01 "${tested[@]}" \
+  -o "$work/expected-low-limit.txt"
+expect_status expected-low-limit 0
+expect_column expected-low-limit cohort_1_AA 2.4
+expect_column expected-low-limit cohort_1_AB 2.2
+expect_column expected-low-limit cohort_1_BB 1.4
+expect_column expected-low-limit cohort_1_NULL 0
+expect_column expected-low-limit frequentist_add_beta_1 0.794118
+
+# Phased BGEN data (written by plink2) cannot be genotypes.
+run phased -data phased.bgen samples.sample -summary_stats_only -o "$work/phased.txt"
+expect_status phased 255
+expect_screen phased '!! Error: (genfile:InputError): An input error occured in source "phased.bgen": variant 1 holds phased data (probabilities per haplotype), and phased data are not read: only unphased genotype probabilities can be analysed.
+!! Quitting.'
+expect_no_screen phased "finito"
+
+finish

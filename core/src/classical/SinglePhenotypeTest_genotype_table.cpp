@@ -1,0 +1,170 @@
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <boost/optional.hpp>
+
+#include "classical/ModelFitError.hpp"
+#include "classical/SinglePhenotypeTest.hpp"
+#include "classical/regression.hpp"
+#include "classical/summary_measures.hpp"
+#include "core/Method.hpp"
+#include "core/PerSnpData.hpp"
+#include "core/RiskModel.hpp"
+#include "core/parameters.hpp"
+
+namespace core {
+
+bool SinglePhenotypeTest::genotype_table_suffices() const {
+  bool const fixed_genotypes = params.method == METHOD_THRESHOLD || params.method == METHOD_EXPECTED;
+  // The traces show the steps over the samples.
+  return fixed_genotypes && params.bayesian.empty() && params.covariate_columns.empty() && !params.debugkw &&
+         !params.debugkw2;
+}
+
+bool SinglePhenotypeTest::tabulate_design_calls(PerSnpData& snp) {
+  // A certain call is taken and an empty row left out by the call
+  // threshold or the total-probability limit when that is above 0 and at
+  // most 1.
+  double const limit = (params.method == METHOD_THRESHOLD) ? params.call_thresh : params.total_prob_limit;
+  if (!(limit > 0 && limit <= 1)) {
+    return false;
+  }
+  std::vector<SelectedCallCounts>& counts = cohort_call_counts;
+  counts.clear();
+  std::size_t first = 0;
+  for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
+    Eigen::MatrixXd const& probabilities = snp.genotype_probabilities[c];
+    std::size_t const rows = std::size_t(probabilities.rows());
+    std::size_t const end = sample_tables.counted_ends[c];
+    // Every sample of the cohort counted, so that the calls of all its
+    // rows are those of the design.
+    if (end - first != rows) {
+      return false;
+    }
+    boost::optional<SelectedCallCounts> const calls =
+        count_certain_calls(probabilities.col(0).data(), probabilities.col(1).data(), probabilities.col(2).data(), rows,
+                            sample_tables.cases.data() + sample_tables.cohort_offsets[c]);
+    if (!calls) {
+      return false;
+    }
+    counts.push_back(*calls);
+    first = end;
+  }
+  ProbabilitySums sums;
+  double samples = 0;
+  for (SelectedCallCounts const& calls : counts) {
+    if (!sums.add_certain_calls(calls.all)) {
+      return false;
+    }
+    samples += double(calls.all.aa + calls.all.ab + calls.all.bb);
+  }
+  if (samples < 1) {
+    return false;
+  }
+
+  GenotypeTable& table = design_table;
+  table.cases.fill(0);
+  table.controls.fill(0);
+  for (std::size_t c = 0; c < counts.size(); ++c) {
+    CallCounts const& all = counts[c].all;
+    CallCounts const& cases = counts[c].selected;
+    double const case_counts[3] = {double(cases.aa), double(cases.ab), double(cases.bb)};
+    double const other_counts[3] = {double(all.aa - cases.aa), double(all.ab - cases.ab), double(all.bb - cases.bb)};
+    for (std::size_t k = 0; k < 3; ++k) {
+      table.cases[k] += case_counts[k];
+      table.controls[k] += other_counts[k];
+    }
+    snp.cases_genotype_counts[c].assign(case_counts, case_counts + 3);
+    snp.controls_genotype_counts[c].assign(other_counts, other_counts + 3);
+    snp.included_sample_counts[c] = double(all.aa + all.ab + all.bb);
+    snp.cases_sample_counts[c] = sample_tables.cases_counted[c];
+    snp.controls_sample_counts[c] = sample_tables.controls_counted[c];
+    snp.sample_counts[c] = double(snp.genotype_probabilities[c].rows());
+  }
+  table.whole = true;
+  number_of_samples = int(samples);
+  design_probability_sums = sums;
+  design_dosages.taken = false;
+  design_dosages.sum = 0;
+  genetic_effect_columns = 1;
+  xmat_null_columns = 1;
+  return true;
+}
+
+double SinglePhenotypeTest::binary_1_of_table(int model) {
+  std::string const caller = "SinglePhenotypeTest::binary_1()";
+  begin_model(model, caller);
+  int const n = number_of_samples;
+  int const g = genetic_effect_columns;
+  GenotypeTable const& counts = design_table;
+  CallCoding const codes = coding_of_calls(model);
+  // The means of the codings over the samples: sums of whole numbers, as
+  // their sums sample by sample are.
+  std::array<double, 3> samples;
+  std::array<double, 2> means = {{0, 0}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    samples[k] = counts.cases[k] + counts.controls[k];
+    for (int j = 0; j < g; ++j) {
+      means[std::size_t(j)] += samples[k] * codes[k][std::size_t(j)];
+    }
+  }
+  for (double& mean : means) {
+    mean /= n;
+  }
+  // The design of the model: a row per genotype, the intercept then the
+  // centred codings.
+  LogisticTable& table = genotype_design;
+  table.rows.resize(3, g + 1);
+  table.cases.resize(3);
+  table.controls.resize(3);
+  for (int k = 0; k < 3; ++k) {
+    table.rows(k, 0) = 1.0;
+    for (int j = 0; j < g; ++j) {
+      table.rows(k, j + 1) = codes[std::size_t(k)][std::size_t(j)] - means[std::size_t(j)];
+    }
+    table.cases(k) = counts.cases[std::size_t(k)];
+    table.controls(k) = counts.controls[std::size_t(k)];
+  }
+
+  // The genetic columns with an intercept (last), as
+  // set_genetic_effect_matrix checks them. Without covariate columns they
+  // are the whole design too, whose check would decide alike.
+  Eigen::MatrixXd gram = Eigen::MatrixXd::Zero(g + 1, g + 1);
+  for (int k = 0; k < 3; ++k) {
+    Eigen::VectorXd row(g + 1);
+    row.head(g) = table.rows.row(k).tail(g).transpose();
+    row(g) = 1.0;
+    gram += samples[std::size_t(k)] * row * row.transpose();
+  }
+  check_genetic_columns(gram, n, means[0], means[1], [&]() {
+    // The samples' rows, genotype by genotype.
+    int i = 0;
+    for (int k = 0; k < 3; ++k) {
+      for (double s = 0; s < samples[std::size_t(k)]; ++s, ++i) {
+        for (int j = 0; j < g; ++j) {
+          genetic_effect_matrix(i + 1, j + 1) = table.rows(k, j + 1);
+        }
+        genetic_effect_matrix(i + 1, g + 1) = 1.0;
+      }
+    }
+    return smallest_singular_value(genetic_effect_matrix, n, g + 1);
+  });
+
+  std::string const fit_caller = "SinglePhenotypeTest::logistic_regression_freq()";
+  LogisticTable& null_table = genotype_null_design;
+  null_table.rows.setOnes(1, 1);
+  null_table.cases.setConstant(1, table.cases.sum());
+  null_table.controls.setConstant(1, table.controls.sum());
+  fit_logistic_regression_of_table(null_table, fit_caller, &logistic_fit);
+  double const null_deviance = logistic_fit.deviance;
+  fit_logistic_regression_of_table(table, fit_caller, &logistic_fit);
+  for (int j = 0; j < g; ++j) {
+    beta_vector[std::size_t(j)] = logistic_fit.estimates(1, j + 2);
+    se_vector[std::size_t(j)] = std::sqrt(logistic_fit.inverse_information(j + 2, j + 2));
+  }
+  return likelihood_ratio_pvalue(null_deviance - logistic_fit.deviance, g, params.tolerance, caller);
+}
+
+}  // namespace core

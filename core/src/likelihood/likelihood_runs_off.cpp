@@ -1,0 +1,87 @@
+#include "likelihood/likelihood_runs_off.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <Eigen/Cholesky>
+
+#include "likelihood/case_control/RegressionDesign.hpp"
+#include "numerics/run_off.hpp"
+
+namespace core {
+
+namespace impl {
+namespace {
+typedef case_control::LogLikelihood::Vector Vector;
+typedef case_control::LogLikelihood::Matrix Matrix;
+
+// The Newton step from the evaluation of ll, or NaN entries where minus its
+// second derivative is not positive definite.
+Vector newton_step(case_control::LogLikelihood const& ll) {
+  Matrix const information = -ll.get_value_of_second_derivative();
+  Vector const& gradient = ll.get_value_of_first_derivative();
+  Eigen::LLT<Matrix> const llt(information);
+  if (!information.allFinite() || llt.info() != Eigen::Success) {
+    return Vector::Constant(gradient.size(), std::numeric_limits<double>::quiet_NaN());
+  }
+  return llt.solve(gradient);
+}
+
+// The largest change of a linear predictor under the step: for every
+// outcome level, included sample and predictor level of positive
+// probability. NaN when the step is not finite.
+double largest_move(case_control::LogLikelihood const& ll, Vector const& step) {
+  if (!step.allFinite()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  case_control::RegressionDesign const& design = ll.get_design();
+  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  int const outcome_levels = identity.rows() == 0 ? 0 : identity.col(0).maxCoeff();
+  int const predictor_columns = design.number_of_predictor_columns();
+  Matrix const& probabilities = design.predictor_level_probabilities();
+  double largest = 0;
+  for (int level = 0; level < design.number_of_predictor_levels(); ++level) {
+    Matrix::ConstColsBlockXpr const predictors = design.predictor_level_columns(level);
+    for (SampleRange const& range : design.included_samples()) {
+      for (int i = range.begin(); i < range.end(); ++i) {
+        if (!(probabilities(i, level) > 0)) {
+          continue;
+        }
+        for (int outcome = 1; outcome <= outcome_levels; ++outcome) {
+          double move = 0;
+          for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+            if (identity(j, 0) == outcome) {
+              int const column = identity(j, 1);
+              bool const predictor = column >= 1 && column <= predictor_columns;
+              move += (predictor ? predictors(i, column - 1) : design.matrix()(i, column)) * step(j);
+            }
+          }
+          largest = std::max(largest, std::abs(move));
+        }
+      }
+    }
+  }
+  return largest;
+}
+}  // namespace
+}  // namespace impl
+
+bool likelihood_runs_off(case_control::LogLikelihood& ll) {
+  case_control::LogLikelihood::Vector step = impl::newton_step(ll);
+  if (!(step.dot(ll.get_value_of_first_derivative()) > run_off_gain_limit)) {
+    return false;
+  }
+  case_control::LogLikelihood::Vector const settled = ll.get_parameters();
+  case_control::LogLikelihood::Vector point = settled;
+  bool const runs_off = estimates_run_off(impl::largest_move(ll, step), [&]() {
+    point += step;
+    ll.evaluate_at(point, 2);
+    step = impl::newton_step(ll);
+    return impl::largest_move(ll, step);
+  });
+  ll.evaluate_at(settled, 2);
+  return runs_off;
+}
+
+}  // namespace core

@@ -1,0 +1,76 @@
+// Whether the estimates of a logistic fit run off to infinity. Where some
+// direction of the parameters separates the cases from the controls, fully
+// or but for ties (a genotype carried only by cases, say), the
+// log-likelihood has no maximum: it only approaches its supremum as the
+// linear predictors of the separated samples go to infinity. Each Newton
+// step then moves them by about one unit, for ever, while the changes of
+// the log-likelihood shrink by a factor e a step, so a stopping rule on the
+// log-likelihood alone takes such a fit as settled, with large estimates
+// and larger standard errors. Where a maximum exists, the Newton steps near
+// it shrink at once. Shared by every logistic fit, so that all methods
+// decide alike.
+#ifndef CORE_RUN_OFF_HPP
+#define CORE_RUN_OFF_HPP
+
+#include <string>
+
+namespace core {
+
+// The reason of the core::ModelFitError of a fit whose estimates run off.
+inline std::string const& separation_reason() {
+  static std::string const reason =
+      "Separation: the estimates run off to infinity, as the outcome is predicted exactly for some samples";
+  return reason;
+}
+
+// Below this predicted gain of the next Newton step (-2 times the gain of
+// the log-likelihood on its quadratic approximation, s' U with s the step
+// and U the score) a fit has certainly settled at a maximum: a fit running
+// off stops with some 1e-4 still to gain (a fraction of the last change of
+// the deviance, which is about the stopping tolerance 0.001).
+double const run_off_gain_limit = 1e-6;
+
+// A Newton step that moves some linear predictor by at least this much is
+// still running: one that runs off moves the nearest separated sample's by
+// about 1 (in a mixture over genotypes, after a few steps).
+double const run_off_move = 0.5;
+
+// A step that moves every linear predictor by less than this has reached a
+// maximum: Newton steps near one shrink quadratically.
+double const settled_move = 1e-3;
+
+// Newton steps taken after the fit's own to tell the two apart. Near a
+// maximum the moves shrink at once, and where it is far from where the fit
+// stopped (a mixture whose likelihood is flat) they have shrunk below
+// run_off_move within them; estimates that run off are still moving by
+// about 1 a step at the end. More steps would take separated samples so far
+// out that their weights vanish against the others' and the information
+// could no longer be decomposed.
+int const run_off_steps = 10;
+
+// Whether the estimates run off. The Newton step from where the fit
+// stopped moves some linear predictor by `move` (the largest change); a fit
+// whose step moves less than run_off_move is taken as settled. Otherwise
+// next() is called to take the pending step and return the largest move of
+// the following one (NaN where that cannot be computed, such as an
+// information that is not positive definite), run_off_steps times or until
+// a move falls below settled_move; the estimates run off when the last
+// move is still at least run_off_move. NaN counts as not running off: the
+// fit is then taken as its own steps left it.
+template <typename Next>
+bool estimates_run_off(double move, Next const& next) {
+  if (!(move >= run_off_move)) {
+    return false;
+  }
+  for (int step = 0; step < run_off_steps; ++step) {
+    move = next();
+    if (!(move >= settled_move)) {
+      return false;
+    }
+  }
+  return move >= run_off_move;
+}
+
+}  // namespace core
+
+#endif

@@ -1,0 +1,91 @@
+#include "classical/CovariateBlock.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <Eigen/Dense>
+
+namespace {
+
+// A block of n rows: intercept, a continuous covariate, a two-level one;
+// the outcome depends on both (cases 1, controls 0), or, with separated,
+// is the sign of the continuous covariate.
+struct Block {
+  Block(Eigen::Index n, bool separated) : values(n, 3), outcome(n) {
+    for (Eigen::Index i = 0; i < n; ++i) {
+      double const z = ((i * 53) % 17) / 4.0 - 2;
+      double const site = double(i % 3 == 0);
+      values.row(i) << 1, z, site;
+      outcome(i) = separated ? double(z > 0) : double(((i * 29) % 7) + (z > 0.5 ? 2 : 0) + site >= 4);
+    }
+  }
+  Eigen::MatrixXd values;
+  Eigen::VectorXd outcome;
+};
+
+// The deviance, information and score at beta of the rows not left out,
+// summed here row by row.
+core::LogisticStart direct_terms(Block const& block, std::vector<Eigen::Index> const& left_out,
+                                 Eigen::VectorXd const& beta) {
+  core::LogisticStart terms;
+  terms.estimates = beta;
+  terms.information.setZero(3, 3);
+  terms.score.setZero(3);
+  for (Eigen::Index i = 0; i < block.values.rows(); ++i) {
+    if (std::find(left_out.begin(), left_out.end(), i) != left_out.end()) {
+      continue;
+    }
+    Eigen::VectorXd const x = block.values.row(i).transpose();
+    double const mu = 1 / (1 + std::exp(-x.dot(beta)));
+    terms.deviance -= 2 * (block.outcome(i) == 1 ? std::log(mu) : std::log(1 - mu));
+    terms.information += mu * (1 - mu) * x * x.transpose();
+    terms.score += (block.outcome(i) - mu) * x;
+  }
+  return terms;
+}
+
+// The start of a fit over the rows less a few is the fit over all rows,
+// with the deviance, information and score of the rows kept; none when
+// more than one row in eight is left out, or when the fit over all rows
+// fails (its estimates run off).
+TEST(CovariateBlock, LogisticStartIsTheFitOfAllRowsTakenOverTheRowsKept) {
+  Eigen::Index const n = 240;
+  Block const data(n, false);
+  core::CovariateBlock block;
+  block.assign(data.values, data.outcome);
+  core::LogisticRegressionWork work;
+  core::LogisticRegressionFit const* all = block.logistic_fit(&work);
+  ASSERT_NE(all, nullptr);
+  Eigen::VectorXd const beta = Eigen::Map<Eigen::VectorXd const>(all->estimates.Store(), 3);
+  core::LogisticStart const over_all = direct_terms(data, {}, beta);
+  EXPECT_NEAR(all->deviance, over_all.deviance, 1e-10 * over_all.deviance);
+  // At the maximum: the Newton step from there is nothing.
+  EXPECT_LT(over_all.information.ldlt().solve(over_all.score).cwiseAbs().maxCoeff(), 1e-6);
+
+  for (std::vector<Eigen::Index> const& left_out : std::vector<std::vector<Eigen::Index>>{{}, {0, 7, 100, 239}}) {
+    core::LogisticStart start;
+    ASSERT_TRUE(block.logistic_start_without(left_out, &work, &start));
+    core::LogisticStart const expected = direct_terms(data, left_out, beta);
+    EXPECT_EQ(start.estimates, beta);
+    EXPECT_NEAR(start.deviance, expected.deviance, 1e-10 * expected.deviance);
+    EXPECT_LT((start.information - expected.information).cwiseAbs().maxCoeff(),
+              1e-10 * expected.information.cwiseAbs().maxCoeff());
+    EXPECT_LT((start.score - expected.score).cwiseAbs().maxCoeff(), 1e-9);
+  }
+
+  std::vector<Eigen::Index> many;
+  for (Eigen::Index i = 0; i < n / 8 + 1; ++i) {
+    many.push_back(2 * i);
+  }
+  core::LogisticStart start;
+  EXPECT_FALSE(block.logistic_start_without(many, &work, &start));
+
+  Block const separated(n, true);
+  block.assign(separated.values, separated.outcome);
+  EXPECT_EQ(block.logistic_fit(&work), nullptr);
+  EXPECT_FALSE(block.logistic_start_without({1}, &work, &start));
+}
+
+}  // namespace
