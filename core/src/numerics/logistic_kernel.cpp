@@ -159,8 +159,6 @@ TAMSEL_LANES_INLINE double largest_move(double const* const* columns, int p, dou
   std::ptrdiff_t const whole = n - n % 4;
   double moves[step_block];
   // A NaN move is passed over, as by std::max.
-  auto larger = [](Lanes a, Lanes b) { return a < b ? b : a; };
-  auto absolute = [](Lanes v) { return v < all(0.0) ? -v : v; };
   Lanes largest = all(0.0);
   for (std::ptrdiff_t b0 = 0; b0 < whole; b0 += step_block) {
     std::ptrdiff_t const size = std::min(step_block, whole - b0);
@@ -175,7 +173,7 @@ TAMSEL_LANES_INLINE double largest_move(double const* const* columns, int p, dou
       }
     }
     for (std::ptrdiff_t i = 0; i < size; i += 4) {
-      largest = larger(largest, absolute(load(moves + i)));
+      largest = larger_of(largest, absolute(load(moves + i)));
     }
   }
   double result = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));

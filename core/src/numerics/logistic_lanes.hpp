@@ -98,6 +98,16 @@ TAMSEL_LANES_INLINE void logistic_terms(Lanes eta, Lanes sign, Lanes* mu, Lanes*
   *term = (all(0.0) < signed_eta ? all(0.0) : signed_eta) - log_one_plus_e;
 }
 
+// The larger of a and b lane by lane; a NaN in b is passed over, as by
+// std::max.
+TAMSEL_LANES_INLINE Lanes larger_of(Lanes a, Lanes b) {
+  return a < b ? b : a;
+}
+
+TAMSEL_LANES_INLINE Lanes absolute(Lanes v) {
+  return v < all(0.0) ? -v : v;
+}
+
 // The four lanes added as (0 + 1) + (2 + 3).
 TAMSEL_LANES_INLINE double sum_of(Lanes v) {
   return (v[0] + v[1]) + (v[2] + v[3]);
