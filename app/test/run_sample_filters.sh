@@ -110,6 +110,7 @@ ERROR : Error opening file absent.txt
 !! Quitting.
 " -exclude_samples absent.txt
 refused unknown-column "Column \"centre\" not found.
+!! -include_samples_where and -exclude_samples_where name columns of the sample file \"study.sample\", which are: ID_1, ID_2, missing, age, sex, site, status, bmi.
 !! Quitting.
 " -exclude_samples_where centre=A
 refused malformed-condition "!! Error in function: condition_factory(), argument(s): spec=\"site\"" -include_samples_where site

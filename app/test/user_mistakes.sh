@@ -53,5 +53,19 @@ Run "tamsel_v1.0.0 -help" for usage information.' \
 check double_dash_help '!! Error (OptionProcessingException): The following options were not recognised: --help.
 For --help write -help (options take one dash).
 Run "tamsel_v1.0.0 -help" for usage information.' --help
+# Names that are not in the sample file: each refusal lists what is there.
+newml=(-method newml -frequentist 1 -o "$work/out.txt")
+check newml_unknown_outcome 'COMPUTER SAYS NO!!!!!! You specified -pheno Status
+        this is not one of the columns of the sample files.
+        The columns -method newml takes as outcome (of type B or D) are: sex, status.' \
+  -data a.gen a.sample -pheno Status "${newml[@]}"
+check stratify_unknown_column '!! The sample file has no column "site". Its discrete columns (of type B or D) are: sex, status.' \
+  -data a.gen a.sample -pheno status -stratify_on site "${newml[@]}"
+check stratify_continuous_column '!! The sample file has a column "age", but it is not discrete. Its discrete columns (of type B or D) are: sex, status.' \
+  -data a.gen a.sample -pheno status -stratify_on age "${newml[@]}"
+check filter_unknown_column '!! -include_samples_where and -exclude_samples_where name columns of the sample file "a.sample", which are: ID_1, ID_2, missing, age, sex, status, bmi, height.' \
+  -data a.gen a.sample -exclude_samples_where site=1 "${summary[@]}"
+check baseline_unknown_level '!! -baseline_phenotype names a level of the column "sex" among the samples, which are: female, male.' \
+  -data a.gen a.sample -pheno sex -baseline_phenotype Female "${newml[@]}"
 
 finish

@@ -233,9 +233,21 @@ std::map<std::string, PerVariantComputationManager::SampleRanges> PerVariantComp
 SampleStratification PerVariantComputationManager::get_stratification(context const& context) const {
   assert(context.params.stratify_on.size() == 1);
   std::string const& column = context.params.stratify_on.front();
-  if (!context.m_sample_sources[0]->get_column_spec()[column].is_discrete()) {
-    throw genfile::BadArgumentError("PerVariantComputationManager::get_stratification()", "params.stratify_on",
+  genfile::CohortIndividualSource::ColumnSpec const spec = context.m_sample_sources[0]->get_column_spec();
+  bool const found = spec.check_for_column(column);
+  if (!found || !spec[column].is_discrete()) {
+    genfile::BadArgumentError error("PerVariantComputationManager::get_stratification()", "params.stratify_on",
                                     "argument to -stratify_on must be a discrete covariate.");
+    std::vector<std::string> discrete;
+    for (std::size_t i = 0; i < spec.size(); ++i) {
+      if (spec[i].is_discrete()) {
+        discrete.push_back(spec[i].name());
+      }
+    }
+    error.add_hint("The sample file has " + std::string(found ? "a column" : "no column") + " \"" + column + "\"" +
+                   (found ? ", but it is not discrete" : "") + ". Its discrete columns (of type B or D) are: " +
+                   (discrete.empty() ? "(none)" : genfile::string_utils::join(discrete, ", ")) + ".");
+    throw error;
   }
   Mapping const& mapping = context.value_mapping(column);
   SampleStratification result;

@@ -142,7 +142,16 @@ void context::construct_sample_filtering_data_sources(
     std::vector<genfile::CohortIndividualSource const*>* sample_sources,
     std::vector<genfile::SNPDataSource*>* genotype_sources, genfile::SampleFilter const& filter) const {
   for (std::size_t i = 0; i < sample_sources->size(); ++i) {
-    std::set<std::size_t> const indices = get_indices_of_samples_to_exclude(*(*sample_sources)[i], filter);
+    std::set<std::size_t> indices;
+    try {
+      indices = get_indices_of_samples_to_exclude(*(*sample_sources)[i], filter);
+    } catch (genfile::BadArgumentError& e) {
+      // A condition names a column the sample file lacks.
+      e.add_hint("-include_samples_where and -exclude_samples_where name columns of the sample file \"" +
+                 params.sample_data.at(i) + "\", which are: " +
+                 genfile::string_utils::join((*sample_sources)[i]->get_column_spec().get_names(), ", ") + ".");
+      throw;
+    }
     impl::replace_with_wrapper(sample_sources, i, [&indices](genfile::CohortIndividualSource::ConstUniquePtr source) {
       return genfile::SampleFilteringCohortIndividualSource::create(std::move(source), indices);
     });

@@ -152,8 +152,19 @@ int context::read_sample_files() {
       }
     }
     if (rebased) {
-      mapping = genfile::CrossCohortBaselineRemapping::create(
-          std::move(mapping), genfile::VariantEntry(params.options().get_value<std::string>("-baseline_phenotype")));
+      std::vector<std::string> levels;
+      for (auto const& level : mapping->histogram()) {
+        levels.push_back(genfile::string_utils::to_string(level.first));
+      }
+      try {
+        mapping = genfile::CrossCohortBaselineRemapping::create(
+            std::move(mapping), genfile::VariantEntry(params.options().get_value<std::string>("-baseline_phenotype")));
+      } catch (genfile::BadArgumentError& e) {
+        e.add_hint("-baseline_phenotype names a level of the column \"" + params.pheno +
+                   "\" among the samples, which are: " +
+                   (levels.empty() ? "(none)" : genfile::string_utils::join(levels, ", ")) + ".");
+        throw;
+      }
     }
     m_value_mappings.push_back(mapping.release());
   }
@@ -296,6 +307,19 @@ int context::choose_single_phenotype() {
     }
     // Method newml also takes a discrete covariate as its outcome.
     genfile::CohortIndividualSource::ColumnSpec const spec = m_sample_sources[0]->get_column_spec();
+    if (!spec.check_for_column(name)) {
+      std::vector<std::string> outcomes;
+      for (std::size_t i = 0; i < spec.size(); ++i) {
+        if (spec[i].is_discrete()) {
+          outcomes.push_back(spec[i].name());
+        }
+      }
+      params.errors << "COMPUTER SAYS NO!!!!!! You specified -pheno " << name << std::endl
+                    << "        this is not one of the columns of the sample files." << std::endl
+                    << "        The columns -method newml takes as outcome (of type B or D) are: "
+                    << (outcomes.empty() ? "(none)" : genfile::string_utils::join(outcomes, ", ")) << "." << std::endl;
+      return 0;
+    }
     genfile::CohortIndividualSource::SingleColumnSpec const& column = spec[name];
     std::string const type = genfile::string_utils::to_string(column.type());
     if (type == "B" || type == "D") {
