@@ -338,6 +338,12 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
       // What is kept of each sample taken: nothing, its row, or its dosage.
       constexpr int kept = decltype(rows_tag)::value;
       constexpr bool with_rows = kept == keep_rows;
+      // The sums run in copies of this loop's own: the stores of rows and
+      // of taken[] (chars, which may alias anything) would otherwise make
+      // the compiler write every sum back to memory and read it again for
+      // each sample, as add_certain_calls takes the address of sums.
+      ProbabilitySums run_sums = sums;
+      double run_dosage_sum = dosage_sum;
       for (std::size_t k = first; k < end; ++k) {
         std::size_t const run_sample = all_counted ? offset + (k - first) : counted_samples[k];
         std::size_t const i = run_sample - offset;
@@ -369,10 +375,10 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
           // As the additive coding of write_genetic_coding makes it.
           double const dosage = p[1] + 2 * p[2];
           dosage_rows[r] = dosage;
-          dosage_sum += dosage;
+          run_dosage_sum += dosage;
           taken[run_sample] = 1;
         }
-        sums.add(p[0], p[1], p[2]);
+        run_sums.add(p[0], p[1], p[2]);
         double const q[3] = {with_threshold ? double(status == 0) : p[0], with_threshold ? double(status == 1) : p[1],
                              with_threshold ? double(status == 2) : p[2]};
         if (with_cases) {
@@ -394,6 +400,8 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         ++r;
         ++included;
       }
+      sums = run_sums;
+      dosage_sum = run_dosage_sum;
     };
     auto take_rows_calling = [&](auto threshold_tag) {
       using Nothing = std::integral_constant<int, keep_nothing>;

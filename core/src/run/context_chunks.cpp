@@ -9,6 +9,7 @@
 #include "genfile/Error.hpp"
 #include "genfile/values/GenomePosition.hpp"
 #include "genfile/vcf/GenotypeSetter.hpp"
+#include "run/prefault.hpp"
 
 namespace core {
 
@@ -153,7 +154,11 @@ int context::read_chunk() {
       }
       PerSnpData& record = chunk_record(j);
       Eigen::MatrixXd& probabilities = record.genotype_probabilities[i];
+      bool const first_sizing = probabilities.rows() != Eigen::Index(source.number_of_samples());
       probabilities.resize(source.number_of_samples(), 3);
+      if (first_sizing) {
+        prefault_for_writing(probabilities.data(), std::size_t(probabilities.size()));
+      }
       // Counted before the read, so the number names this variant wherever the read fails.
       std::uint64_t const variant_number = source.number_of_snps_read() + 1;
       std::size_t renormalised_rows = 0;
