@@ -143,11 +143,7 @@ Eigen::Map<RowMajorMatrix const> as_eigen(NEWMAT::Matrix const& A) {
 Eigen::VectorXd newton_step(MissingDataEvaluation const& evaluation) {
   Eigen::MatrixXd const observed = as_eigen(evaluation.complete_information) - as_eigen(evaluation.missing_information);
   Eigen::Map<Eigen::VectorXd const> const score(evaluation.score.Store(), evaluation.score.Ncols());
-  Eigen::LLT<Eigen::MatrixXd> const llt(observed);
-  if (!observed.allFinite() || llt.info() != Eigen::Success) {
-    return Eigen::VectorXd::Constant(score.size(), std::numeric_limits<double>::quiet_NaN());
-  }
-  return llt.solve(score);
+  return newton_step_or_nan(observed, score);
 }
 
 // The largest change of the linear predictor of a genotype that a sample

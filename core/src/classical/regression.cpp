@@ -5,7 +5,6 @@
 #include <limits>
 
 #include <newmat/newmatap.h>
-#include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
 
 #include "classical/ModelFitError.hpp"
@@ -288,11 +287,7 @@ typedef Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> R
 // U, or NaN entries where I is not positive definite.
 Eigen::VectorXd newton_step(double const* information, Eigen::VectorXd const& score) {
   Eigen::Index const p = score.size();
-  Eigen::LLT<Eigen::MatrixXd> const llt(Eigen::Map<RowMajorMatrix const>(information, p, p));
-  if (llt.info() != Eigen::Success) {
-    return Eigen::VectorXd::Constant(p, std::numeric_limits<double>::quiet_NaN());
-  }
-  return llt.solve(score);
+  return newton_step_or_nan(Eigen::Map<RowMajorMatrix const>(information, p, p), score);
 }
 
 // The largest change |x_i' step| of the linear predictors of n samples

@@ -238,12 +238,7 @@ SampleStratification PerVariantComputationManager::get_stratification(context co
   if (!found || !spec[column].is_discrete()) {
     genfile::BadArgumentError error("PerVariantComputationManager::get_stratification()", "params.stratify_on",
                                     "argument to -stratify_on must be a discrete covariate.");
-    std::vector<std::string> discrete;
-    for (std::size_t i = 0; i < spec.size(); ++i) {
-      if (spec[i].is_discrete()) {
-        discrete.push_back(spec[i].name());
-      }
-    }
+    std::vector<std::string> const discrete = spec.get_discrete_names();
     error.add_hint("The sample file has " + std::string(found ? "a column" : "no column") + " \"" + column + "\"" +
                    (found ? ", but it is not discrete" : "") + ". Its discrete columns (of type B or D) are: " +
                    (discrete.empty() ? "(none)" : genfile::string_utils::join(discrete, ", ")) + ".");

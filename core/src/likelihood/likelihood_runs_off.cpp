@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include <Eigen/Cholesky>
-
 #include "likelihood/case_control/RegressionDesign.hpp"
 #include "numerics/run_off.hpp"
 
@@ -20,12 +18,7 @@ typedef case_control::LogLikelihood::Matrix Matrix;
 // second derivative is not positive definite.
 Vector newton_step(case_control::LogLikelihood const& ll) {
   Matrix const information = -ll.get_value_of_second_derivative();
-  Vector const& gradient = ll.get_value_of_first_derivative();
-  Eigen::LLT<Matrix> const llt(information);
-  if (!information.allFinite() || llt.info() != Eigen::Success) {
-    return Vector::Constant(gradient.size(), std::numeric_limits<double>::quiet_NaN());
-  }
-  return llt.solve(gradient);
+  return newton_step_or_nan(information, ll.get_value_of_first_derivative());
 }
 
 // The largest change of a linear predictor under the step: for every

@@ -23,6 +23,29 @@ constexpr std::ptrdiff_t step_block = 256;
 // column of ones that is not read: each product with one of its values is
 // the other factor itself, so it is taken as that. Without Information,
 // X'WX is neither summed nor written.
+// The linear predictors x_i' coefficients of the `size` samples from b0
+// (a multiple of 4) into out, column by column: each still the sum over the
+// columns in order. A null column 0 stands for the ones of an intercept.
+TAMSEL_LANES_INLINE void linear_predictors(double const* const* columns, int p, double const* coefficients,
+                                           std::ptrdiff_t b0, std::ptrdiff_t size, double* out) {
+  if (columns[0] == nullptr) {
+    for (std::ptrdiff_t i = 0; i < size; i += 4) {
+      store(out + i, all(coefficients[0]));
+    }
+  } else {
+    for (std::ptrdiff_t i = 0; i < size; i += 4) {
+      store(out + i, load(columns[0] + b0 + i) * all(coefficients[0]));
+    }
+  }
+  for (int j = 1; j < p; ++j) {
+    Lanes const c = all(coefficients[j]);
+    double const* const x = columns[j] + b0;
+    for (std::ptrdiff_t i = 0; i < size; i += 4) {
+      store(out + i, load(out + i) + load(x + i) * c);
+    }
+  }
+}
+
 template <bool Start, bool Ones, bool Information = true>
 TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
                                 double const* sign, double* scratch, double* information, double* score) {
@@ -53,24 +76,7 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
         store(residual + i, observed - all(0.5));
       }
     } else {
-      // The linear predictors column by column: each still the sum over
-      // the columns in order.
-      if (Ones) {
-        for (std::ptrdiff_t i = 0; i < size; i += 4) {
-          store(eta + i, all(beta[0]));
-        }
-      } else {
-        for (std::ptrdiff_t i = 0; i < size; i += 4) {
-          store(eta + i, load(columns[0] + b0 + i) * all(beta[0]));
-        }
-      }
-      for (int j = 1; j < p; ++j) {
-        Lanes const b = all(beta[j]);
-        double const* const x = columns[j] + b0;
-        for (std::ptrdiff_t i = 0; i < size; i += 4) {
-          store(eta + i, load(eta + i) + load(x + i) * b);
-        }
-      }
+      linear_predictors(columns, p, beta, b0, size, eta);
       for (std::ptrdiff_t i = 0; i < size; i += 4) {
         Lanes const s = load(sign + b0 + i);
         Lanes m, weight, term;
@@ -162,16 +168,7 @@ TAMSEL_LANES_INLINE double largest_move(double const* const* columns, int p, dou
   Lanes largest = all(0.0);
   for (std::ptrdiff_t b0 = 0; b0 < whole; b0 += step_block) {
     std::ptrdiff_t const size = std::min(step_block, whole - b0);
-    for (std::ptrdiff_t i = 0; i < size; i += 4) {
-      store(moves + i, columns[0] ? load(columns[0] + b0 + i) * all(step[0]) : all(step[0]));
-    }
-    for (int j = 1; j < p; ++j) {
-      Lanes const s = all(step[j]);
-      double const* const x = columns[j] + b0;
-      for (std::ptrdiff_t i = 0; i < size; i += 4) {
-        store(moves + i, load(moves + i) + load(x + i) * s);
-      }
-    }
+    linear_predictors(columns, p, step, b0, size, moves);
     for (std::ptrdiff_t i = 0; i < size; i += 4) {
       largest = larger_of(largest, absolute(load(moves + i)));
     }

@@ -12,7 +12,11 @@
 #ifndef CORE_RUN_OFF_HPP
 #define CORE_RUN_OFF_HPP
 
+#include <limits>
 #include <string>
+
+#include <Eigen/Cholesky>
+#include <Eigen/Core>
 
 namespace core {
 
@@ -47,6 +51,19 @@ double const settled_move = 1e-3;
 // out that their weights vanish against the others' and the information
 // could no longer be decomposed.
 int const run_off_steps = 10;
+
+// The Newton step I^-1 U from the information I at the estimates and the
+// score U there; NaN entries where I is not finite or not positive
+// definite, so that a step that cannot be taken counts as no move.
+template <typename Information, typename Score>
+Eigen::VectorXd newton_step_or_nan(Eigen::MatrixBase<Information> const& information,
+                                   Eigen::MatrixBase<Score> const& score) {
+  Eigen::LLT<Eigen::MatrixXd> const llt(information);
+  if (!information.allFinite() || llt.info() != Eigen::Success) {
+    return Eigen::VectorXd::Constant(score.size(), std::numeric_limits<double>::quiet_NaN());
+  }
+  return llt.solve(score);
+}
 
 // Whether the estimates run off. The Newton step from where the fit
 // stopped moves some linear predictor by `move` (the largest change); a fit

@@ -308,12 +308,7 @@ int context::choose_single_phenotype() {
     // Method newml also takes a discrete covariate as its outcome.
     genfile::CohortIndividualSource::ColumnSpec const spec = m_sample_sources[0]->get_column_spec();
     if (!spec.check_for_column(name)) {
-      std::vector<std::string> outcomes;
-      for (std::size_t i = 0; i < spec.size(); ++i) {
-        if (spec[i].is_discrete()) {
-          outcomes.push_back(spec[i].name());
-        }
-      }
+      std::vector<std::string> const outcomes = spec.get_discrete_names();
       params.errors << "COMPUTER SAYS NO!!!!!! You specified -pheno " << name << std::endl
                     << "        this is not one of the columns of the sample files." << std::endl
                     << "        The columns -method newml takes as outcome (of type B or D) are: "

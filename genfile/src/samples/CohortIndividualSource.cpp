@@ -72,6 +72,16 @@ std::size_t CohortIndividualSource::ColumnSpec::find_column(std::string const& n
                          "Column not found");
 }
 
+std::vector<std::string> CohortIndividualSource::ColumnSpec::get_discrete_names() const {
+  std::vector<std::string> result;
+  for (std::size_t i = 0; i < size(); ++i) {
+    if (get_spec(i).is_discrete()) {
+      result.push_back(m_column_names[i]);
+    }
+  }
+  return result;
+}
+
 bool CohortIndividualSource::ColumnSpec::check_for_column(std::string const& name) const {
   return std::find(m_column_names.begin(), m_column_names.end(), name) != m_column_names.end();
 }

@@ -71,6 +71,9 @@ public:
     std::size_t find_column(std::string const& name) const;
     bool check_for_column(std::string const& name) const;
     std::vector<std::string> get_names() const { return m_column_names; }
+    // The names of the discrete columns (binary phenotypes and discrete
+    // covariates), in order.
+    std::vector<std::string> get_discrete_names() const;
     std::vector<ColumnType> get_types() const { return m_column_types; }
     std::size_t get_number_of_covariates() const;
     std::size_t get_number_of_phenotypes() const;
