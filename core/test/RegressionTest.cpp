@@ -116,7 +116,7 @@ void design(NEWMAT::Matrix* X, NEWMAT::Matrix* Y) {
 // The fit's results against the references, with the tolerances of the
 // table case above.
 void expect_reference(core::LogisticRegressionFit const& fit, std::string const& where) {
-  EXPECT_NEAR(fit.deviance, deviance, 1e-6) << where;
+  EXPECT_NEAR(fit.deviance, deviance, 1e-11) << where;
   for (int j = 1; j <= 3; ++j) {
     EXPECT_NEAR(fit.estimates(1, j), betas[j - 1], 1e-5) << where << " " << j;
     EXPECT_NEAR(std::sqrt(fit.inverse_information(j, j)), ses[j - 1], 1e-3 * ses[j - 1]) << where << " " << j;
@@ -133,7 +133,7 @@ TEST(LogisticRegression, ContinuousCovariatesMatchReference) {
   core::LogisticRegressionFit null_fit, fit;
   core::fit_logistic_regression(X, Y, n, 2, "test", &work, &null_fit);
   core::fit_logistic_regression(X, Y, n, 3, "test", &work, &fit);
-  EXPECT_NEAR(null_fit.deviance, continuous::null_deviance, 1e-6);
+  EXPECT_NEAR(null_fit.deviance, continuous::null_deviance, 1e-11);
   continuous::expect_reference(fit, "from the samples");
 }
 
@@ -174,19 +174,11 @@ TEST(LogisticRegression, StartsGivenReachTheMaximum) {
   core::fit_logistic_regression_of_signs(x, sign, "test", &work, &fit, nullptr, core::FirstColumn::any, &start);
   continuous::expect_reference(fit, "near the maximum");
   EXPECT_LT(fit.iterations, 4);
-  // Settled further, the deviance is that of the maximum but for its
-  // rounding (the rule leaves it some 1e-9 above); the standard errors are
-  // still those of the rule's last step.
-  core::LogisticRegressionFit const unsettled = fit;
-  start.settle_gain = 1e-12;
-  core::fit_logistic_regression_of_signs(x, sign, "test", &work, &fit, nullptr, core::FirstColumn::any, &start);
+  // Either way the deviance is that of the maximum but for its rounding
+  // (the rule leaves the estimates some 1e-9 of deviance short of it).
   EXPECT_NEAR(fit.deviance, continuous::deviance, 1e-11);
-  EXPECT_LE(fit.deviance, unsettled.deviance);
-  EXPECT_EQ(fit.iterations, unsettled.iterations);
-  for (int j = 1; j <= 3; ++j) {
-    EXPECT_NEAR(fit.estimates(1, j), continuous::betas[j - 1], 1e-9) << j;
-    EXPECT_EQ(fit.inverse_information(j, j), unsettled.inverse_information(j, j)) << j;
-  }
+  core::fit_logistic_regression_of_signs(x, sign, "test", &work, &fit, nullptr, core::FirstColumn::ones);
+  EXPECT_NEAR(fit.deviance, continuous::deviance, 1e-11);
 }
 
 // The design check before the first step, on X'X: a column of zeros (or a

@@ -152,10 +152,7 @@ bool CovariateBlock::logistic_start_without(std::vector<Eigen::Index> const& lef
     weighted.row(k) = m_columns.row(i) * std::sqrt(terms.mu * terms.one_minus_mu);
   }
   start->estimates = beta;
-  // Settled as far as the rounding of the deviance allows, as a fit from
-  // beta = 0 usually ends, so that the start does not show in the printed
-  // digits of the tests.
-  start->settle_gain = 1e-12;
+  start->gram = nullptr;
   start->deviance = m_logistic.deviance + 2.0 * log_likelihood;
   start->score = m_logistic_score - score;
   start->information = m_logistic_information;

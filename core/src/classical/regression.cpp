@@ -13,6 +13,7 @@
 #include "numerics/logistic.hpp"
 #include "numerics/logistic_kernel.hpp"
 #include "numerics/run_off.hpp"
+#include "numerics/separation.hpp"
 
 namespace core {
 
@@ -300,53 +301,37 @@ double largest_move(std::vector<double const*> const& columns, Eigen::VectorXd c
   return logistic_largest_move(columns.data(), int(columns.size()), step.data(), n);
 }
 
-// Whether the estimates beta of a settled fit run off to infinity, from the
-// information and score at beta that its last step left. Only a fit with a
-// noticeable gain still to make is followed by further Newton steps (on
-// copies), so that a fit at a maximum costs one p x p decomposition. pass
-// and moves as for newton_fit.
-template <typename Pass, typename Moves>
-bool logistic_fit_runs_off(Pass const& pass, Moves const& moves, double const* beta, double const* information,
-                           Eigen::VectorXd const& score) {
-  Eigen::Index const p = score.size();
-  Eigen::VectorXd step = newton_step(information, score);
-  if (!(step.dot(score) > run_off_gain_limit)) {
-    return false;
-  }
-  Eigen::VectorXd estimates = Eigen::Map<Eigen::VectorXd const>(beta, p);
-  RowMajorMatrix next_information(p, p);
-  Eigen::VectorXd next_score(p);
-  return estimates_run_off(moves(step), [&]() {
-    estimates += step;
-    pass(estimates.data(), next_information.data(), next_score.data());
-    step = newton_step(next_information.data(), next_score);
-    return moves(step);
-  });
-}
-
 // A Newton step whose predicted gain s' I^-1 s (the fall of the deviance
 // on the quadratic approximation) is below this is likely the last: the
 // deviance at its estimates is then taken without the information, which
 // only a further step would need.
 double const last_step_gain = 0.5 * deviance_tolerance;
 
-// Settling steps (LogisticStart::settle_gain) that a fit takes at most.
-int const max_settling_steps = 2;
-
-// Whether a fit that stopped at beta, where its last Newton steps
-// (last_step, from estimates where the information was information) left
-// the score, has certainly settled at a maximum as logistic_fit_runs_off
-// would decide it, without the information at beta. Each weight
-// mu (1 - mu) changes by at most the factor exp(|change of the sample's
-// linear predictor|), so the information at beta is at least exp(-M)
-// times the one before (M the largest such change), and the gain
-// s' I^-1 s at most exp(M) times the one with the information before.
+// Whether a Newton step s = I^-1 U, with the information I and the score U
+// taken at one point b, shows that the fit has a maximum. With mu_i and
+// w_i = mu_i (1 - mu_i) at b, the terms t_i = (y_i - mu_i) - w_i x_i's sum
+// with the design rows to U - I s = 0, and each keeps the sign of the
+// sample's outcome (1 - mu_i or -mu_i) while |x_i's| < 1: a positive
+// combination of the rows signed by their outcomes that sums to 0, which
+// no separating direction d can have (it would make sum_i |t_i| a_i'd
+// positive). So a step that moves no linear predictor by certificate_move
+// or more proves the maximum, half the bound leaving room for rounding.
+// The largest move is bounded first by sqrt(s' X'X s) from the cross
+// products gram of the design (when given), which needs no pass over the
+// samples; moves(step) gives it exactly.
+double const certificate_move = 0.5;
 template <typename Moves>
-bool certainly_settled(Moves const& moves, Eigen::VectorXd const& last_step, double const* information,
-                       Eigen::VectorXd const& score) {
-  double const gain = newton_step(information, score).dot(score);
-  // Half the limit, for the rounding of both ways of taking the gain.
-  return gain * std::exp(moves(last_step)) <= 0.5 * run_off_gain_limit;
+bool step_certifies_maximum(Eigen::VectorXd const& step, Eigen::MatrixXd const* gram, Moves const& moves) {
+  if (!step.allFinite()) {
+    return false;
+  }
+  if (gram && gram->rows() == step.size()) {
+    double const bound = step.dot(*gram * step);
+    if (bound < certificate_move * certificate_move) {
+      return true;
+    }
+  }
+  return moves(step) < certificate_move;
 }
 
 // The Newton steps of a logistic fit from start until the deviance changes
@@ -354,10 +339,13 @@ bool certainly_settled(Moves const& moves, Eigen::VectorXd const& last_step, dou
 // information, score) writes the information (p x p, row major; skipped
 // when null) and score at the estimates beta and returns the
 // log-likelihood there; moves(step) gives the largest change of a linear
-// predictor that the step makes (NaN when the step is not finite).
-template <typename Pass, typename Moves>
-void newton_fit(LogisticStart const& start, Pass const& pass, Moves const& moves, std::string const& caller,
-                LogisticRegressionFit* fit, std::vector<double>* trace) {
+// predictor that the step makes (NaN when the step is not finite);
+// separated() whether the outcomes are separated by the design
+// (rows_separated of its signed rows), which is asked only where the
+// Newton steps leave the existence of a maximum in doubt.
+template <typename Pass, typename Moves, typename Separated>
+void newton_fit(LogisticStart const& start, Pass const& pass, Moves const& moves, Separated const& separated,
+                std::string const& caller, LogisticRegressionFit* fit, std::vector<double>* trace) {
   int const p = int(start.estimates.size());
   fit->estimates.ReSize(1, p);
   double* beta = fit->estimates.Store();
@@ -374,6 +362,13 @@ void newton_fit(LogisticStart const& start, Pass const& pass, Moves const& moves
   Eigen::VectorXd step(p);
   NEWMAT::Matrix step_information(p, p);
   NEWMAT::ColumnVector step_score(p), step_values(p);
+  // A fit whose outcomes are separated has no maximum, however its steps
+  // ended; a fit that has one keeps its estimates as its steps left them.
+  auto check_separation = [&]() {
+    if (!step_certifies_maximum(step, start.gram, moves) && separated()) {
+      throw ModelFitError(caller, separation_reason());
+    }
+  };
 
   double previous = 1e30;
   while (std::abs(dev - previous) > deviance_tolerance) {
@@ -400,45 +395,25 @@ void newton_fit(LogisticStart const& start, Pass const& pass, Moves const& moves
       throw ModelFitError(caller, "Algorithm failed to converge: the deviance is not a finite number");
     }
     if (fit->iterations == max_newton_steps && std::abs(new_dev - dev) > deviance_tolerance) {
+      check_separation();
       throw ModelFitError(caller, "Algorithm failed to converge within 100 Newton steps");
     }
     previous = dev;
     dev = new_dev;
   }
-  // Where the information was last taken, when not at beta.
-  Eigen::VectorXd information_point = Eigen::Map<Eigen::VectorXd const>(beta, p) - step;
-  if (information_current) {
-    information_point += step;
-  }
-  // Steps that settle the deviance further, each with the last information
-  // taken and without taking it again.
-  for (int settling = 0; settling < max_settling_steps && start.settle_gain > 0; ++settling) {
-    Eigen::VectorXd const further = newton_step(information.Store(), score);
-    if (!(further.dot(score) > start.settle_gain)) {
-      break;
-    }
-    Eigen::Map<Eigen::VectorXd>(beta, p) += further;
-    dev = -2.0 * pass(beta, nullptr, score.data());
-    if (trace) {
-      trace->push_back(dev);
-    }
-    if (!std::isfinite(dev)) {
-      throw ModelFitError(caller, "Algorithm failed to converge: the deviance is not a finite number");
-    }
-    information_current = false;
+  check_separation();
+  // The deviance at the maximum: where the rule stopped the fit it is
+  // still above it by about the gain of one more Newton step, which moves
+  // the p-values of statistics near 0 (at 1e-6, a gain of 1e-11 moves p by
+  // 1e-8), and by more after a start away from beta = 0. The gain s'U of
+  // that step, with the score at the estimates and the information last
+  // taken, brings it to the maximum up to terms of third order.
+  double const remaining_gain = newton_step(information.Store(), score).dot(score);
+  if (std::isfinite(remaining_gain) && remaining_gain > 0) {
+    dev -= remaining_gain;
   }
   fit->deviance = dev;
   fit->inverse_information = step_information.i();
-  if (!information_current) {
-    if (certainly_settled(moves, Eigen::Map<Eigen::VectorXd const>(beta, p) - information_point, information.Store(),
-                          score)) {
-      return;
-    }
-    pass(beta, information.Store(), score.data());
-  }
-  if (logistic_fit_runs_off(pass, moves, beta, information.Store(), score)) {
-    throw ModelFitError(caller, separation_reason());
-  }
 }
 
 // The check of a design by the information at beta = 0 (X'X / 4): see
@@ -501,9 +476,9 @@ void logistic_start_at_zero(Eigen::MatrixXd const& gram, Eigen::VectorXd const& 
                             LogisticRegressionWork* work, LogisticStart* start) {
   Eigen::Index const p = gram.rows();
   start->estimates.setZero(p);
-  start->settle_gain = 0;
   start->deviance = (n < 1) ? 0.0 : -2.0 * impl::start_log_likelihood(n, work);
   start->information = 0.25 * gram;
+  start->gram = &gram;
   // X'(y - 1/2), column 0 of X'X being the sums of the columns.
   start->score = xty - 0.5 * gram.col(0);
 }
@@ -543,13 +518,23 @@ void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X
     return logistic_step(columns.data(), p, beta, n, sign, work->step_scratch.data(), information, score);
   };
   auto moves = [&](Eigen::VectorXd const& step) { return impl::largest_move(columns, step, n); };
+  auto separated = [&]() {
+    Eigen::MatrixXd rows(n, p);
+    for (int j = 0; j < p; ++j) {
+      if (columns[std::size_t(j)]) {
+        rows.col(j) = X.col(j).cwiseProduct(signs);
+      } else {
+        rows.col(j) = signs;
+      }
+    }
+    return rows_separated(rows);
+  };
   if (start) {
-    impl::newton_fit(*start, pass, moves, caller, fit, trace);
+    impl::newton_fit(*start, pass, moves, separated, caller, fit, trace);
     return;
   }
   LogisticStart& zero = work->start;
   zero.estimates.setZero(p);
-  zero.settle_gain = 0;
   // The deviance carries the rounding of its sum (about 1e-11 of it for
   // some thousands of samples), which moves the printed p-values of
   // statistics near 0 when the order changes: the terms are added in
@@ -561,7 +546,10 @@ void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X
                              zero.score.data());
   zero.information = information;
   impl::check_start_information(zero.information, caller);
-  impl::newton_fit(zero, pass, moves, caller, fit, trace);
+  // Every weight is 1/4 at beta = 0.
+  Eigen::MatrixXd const gram = 4.0 * zero.information;
+  zero.gram = &gram;
+  impl::newton_fit(zero, pass, moves, separated, caller, fit, trace);
 }
 
 void fit_logistic_regression_of_table(LogisticTable const& table, std::string const& caller, LogisticRegressionFit* fit,
@@ -591,7 +579,23 @@ void fit_logistic_regression_of_table(LogisticTable const& table, std::string co
     }
     return largest;
   };
-  impl::newton_fit(zero, pass, moves, caller, fit, trace);
+  auto separated = [&]() {
+    Eigen::MatrixXd rows(2 * table.rows.rows(), p);
+    Eigen::Index kept = 0;
+    for (Eigen::Index k = 0; k < table.rows.rows(); ++k) {
+      if (table.cases(k) > 0) {
+        rows.row(kept++) = table.rows.row(k);
+      }
+      if (table.controls(k) > 0) {
+        rows.row(kept++) = -table.rows.row(k);
+      }
+    }
+    return rows_separated(rows.topRows(kept));
+  };
+  // Every weight is 1/4 at beta = 0.
+  Eigen::MatrixXd const gram = 4.0 * zero.information;
+  zero.gram = &gram;
+  impl::newton_fit(zero, pass, moves, separated, caller, fit, trace);
 }
 
 void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, std::string const& caller,

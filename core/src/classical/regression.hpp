@@ -22,14 +22,10 @@ struct LogisticStart {
   double deviance = 0;
   Eigen::MatrixXd information;
   Eigen::VectorXd score;
-  // Where the fit stops (by its rule on the deviance) depends on where it
-  // started, and so does how far its deviance is still above the maximum.
-  // When settle_gain is above 0, the fit then takes up to two more steps,
-  // each with the information of the last step, while the gain predicted
-  // for the next step (s' I^-1 s) exceeds settle_gain; the estimates and
-  // the deviance are those after them, the standard errors still those of
-  // the last step of the rule.
-  double settle_gain = 0;
+  // The cross products X'X of the design, when the caller has them (not
+  // owned): they bound the moves of the linear predictors by which the fit
+  // tells, without a pass over the samples, that it has a maximum.
+  Eigen::MatrixXd const* gram = nullptr;
 };
 
 // Work storage of a logistic fit, one entry per sample (resized by the fit
@@ -49,7 +45,10 @@ struct LogisticRegressionWork {
 
 // Result of a logistic fit.
 struct LogisticRegressionFit {
-  double deviance = 0;       // -2 log-likelihood at the estimates
+  // -2 log-likelihood at the maximum: at the estimates, less the gain that
+  // one more Newton step from them would make (of the order of 1e-10 or
+  // less), so that statistics near 0 are those of the maximum.
+  double deviance = 0;
   NEWMAT::Matrix estimates;  // 1 x p
   // p x p inverse of the information matrix of the last Newton step, taken
   // at the weights before that step's update.
@@ -63,7 +62,8 @@ struct LogisticRegressionFit {
 // every weight is 1/4 and every fitted value 1/2, so the information is
 // gram / 4, the score xty - (X'1) / 2 and the deviance 2 n ln 2 (its terms
 // added in sample order, as the fits add them), without a pass over the
-// samples. Never throws.
+// samples. start->gram points to gram, which must outlive the fit. Never
+// throws.
 void logistic_start_at_zero(Eigen::MatrixXd const& gram, Eigen::VectorXd const& xty, Eigen::Index n,
                             LogisticRegressionWork* work, LogisticStart* start);
 

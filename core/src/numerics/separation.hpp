@@ -1,0 +1,33 @@
+// Whether the outcomes of a logistic model are separated by its design: some
+// direction of the parameters raises the linear predictor of every case and
+// lowers that of every control, or leaves it as it is, and moves at least
+// one. Along such a direction the log-likelihood rises for ever, so the
+// model has no maximum (its estimates run off to infinity); where there is
+// none, the maximum exists. This is a property of the rows of the design
+// and the outcomes alone, decided by a linear programme, whatever way a fit
+// stopped or was started.
+#ifndef CORE_SEPARATION_HPP
+#define CORE_SEPARATION_HPP
+
+#include <Eigen/Core>
+
+namespace core {
+
+// rows holds one row a_i per sample (or per sample and genotype it may
+// carry): its design row times 1 for a case and -1 for a control. True
+// when some direction d has a_i'd >= 0 for every row and a_i'd > 0 for at
+// least one, as the programme
+//   maximise sum_i a_i'd  subject to  a_i'd >= 0 for every i, -1 <= d_j <= 1
+// decides (its maximum is 0 exactly when there is no such direction). The
+// rows are scaled first (each column by its largest value, then each row
+// to length 1), so that the answer does not depend on the units of the
+// columns; a direction counts when it moves some row by more than 1e-7 and
+// every row by no less than -1e-10 (ties of rows that are exactly level
+// along it, such as the samples of a genotype that a separated genotype's
+// parameter does not reach, are met up to the rounding of the products).
+// Rows of zeros are passed over. Never throws but for memory.
+bool rows_separated(Eigen::Ref<Eigen::MatrixXd const> const& rows);
+
+}  // namespace core
+
+#endif
