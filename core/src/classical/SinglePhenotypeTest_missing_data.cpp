@@ -215,24 +215,44 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
     params.tee << "  null log-lik = " << null_log_likelihood << "\n"
                << "  fitting alt model\n";
   }
-  if (params.max_iterations < 1) {
-    throw ModelFitError(caller, impl::not_converged(null_log_likelihood, 0));
-  }
-  double previous = null_log_likelihood;
-  int step = 1;
-  bool converged = false;
-  for (;; ++step) {
-    // Newton steps take the observed information; EM steps the expected
-    // complete-data information, which is the Newton step on the EM
-    // algorithm's expected complete-data log-likelihood.
+  // Newton steps take the observed information; EM steps the expected
+  // complete-data information, which is the Newton step on the EM
+  // algorithm's expected complete-data log-likelihood.
+  auto take_step = [&](std::vector<double>* parameters, MissingDataEvaluation* evaluation, NEWMAT::Matrix* posterior) {
     Matrix const information = (method == METHOD_ML)
-                                   ? Matrix(missing_data.complete_information - missing_data.missing_information)
-                                   : missing_data.complete_information;
-    NEWMAT::RowVector const update = missing_data.score * information.i();
+                                   ? Matrix(evaluation->complete_information - evaluation->missing_information)
+                                   : evaluation->complete_information;
+    NEWMAT::RowVector const update = evaluation->score * information.i();
     for (int j = 0; j < K; ++j) {
-      theta[std::size_t(j)] += update(j + 1);
+      (*parameters)[std::size_t(j)] += update(j + 1);
     }
-    evaluate_logistic_missing_data(likelihood, theta.data(), &posterior_genotype_matrix, &missing_data);
+    evaluate_logistic_missing_data(likelihood, parameters->data(), posterior, evaluation);
+  };
+  // Where the steps would stop under the default rule (see
+  // run_off_verdict_tolerance): whether the estimates run off is judged
+  // there, so that the run's own -tolerance and -max_iterations do not
+  // decide it. With the defaults it is where the fit stops.
+  bool const default_rule =
+      params.tolerance == run_off_verdict_tolerance && params.max_iterations == run_off_verdict_steps;
+  std::vector<double> verdict_theta;
+  MissingDataEvaluation verdict_evaluation;
+  bool verdict_taken = false;
+  auto take_verdict_point = [&](double previous_log_likelihood, int steps) {
+    if (!verdict_taken && !default_rule &&
+        iteration_state(previous_log_likelihood, missing_data.log_likelihood, run_off_verdict_tolerance, steps,
+                        run_off_verdict_steps) != IterationState::go_on) {
+      verdict_theta = theta;
+      verdict_evaluation = missing_data;
+      verdict_taken = true;
+    }
+  };
+
+  double previous = null_log_likelihood;
+  int step = 0;
+  bool converged = false;
+  while (step < params.max_iterations) {
+    ++step;
+    take_step(&theta, &missing_data, &posterior_genotype_matrix);
     if (params.debugkw) {
       params.tee << "  iteration " << step << "\n";
       impl::write_values(params.tee, "  new parameters: ", theta);
@@ -240,6 +260,7 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
                  << ", difference = " << std::abs(missing_data.log_likelihood - previous)
                  << ", tolerance = " << params.tolerance << "\n";
     }
+    take_verdict_point(previous, step);
     IterationState const state = fit_state(previous, step, caller);
     converged = state == IterationState::converged;
     if (converged || state == IterationState::reached_limit) {
@@ -247,10 +268,39 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
     }
     previous = missing_data.log_likelihood;
   }
+  if (default_rule) {
+    verdict_theta = theta;
+    verdict_evaluation = missing_data;
+  } else if (!verdict_taken) {
+    // The run's rule stopped first: the steps go on, on copies, to where
+    // the default rule stops.
+    verdict_theta = theta;
+    verdict_evaluation = missing_data;
+    double last = missing_data.log_likelihood;
+    for (int k = step + 1; k <= run_off_verdict_steps; ++k) {
+      std::vector<double> next_theta = verdict_theta;
+      MissingDataEvaluation next = verdict_evaluation;
+      try {
+        take_step(&next_theta, &next, nullptr);
+      } catch (NEWMAT::BaseException const&) {
+        // No further step: the verdict is taken where the steps got to.
+        break;
+      }
+      verdict_theta = next_theta;
+      verdict_evaluation = next;
+      if (iteration_state(last, verdict_evaluation.log_likelihood, run_off_verdict_tolerance, k,
+                          run_off_verdict_steps) != IterationState::go_on) {
+        break;
+      }
+      last = verdict_evaluation.log_likelihood;
+    }
+  }
 
   // Estimates that run off to infinity are no fit, whether or not the
   // log-likelihood has settled.
-  if (logistic_missing_data_runs_off(likelihood, theta, missing_data)) {
+  if (std::isfinite(verdict_evaluation.log_likelihood) &&
+      (logistic_missing_data_runs_off(likelihood, verdict_theta, verdict_evaluation) ||
+       logistic_missing_data_separated(likelihood, verdict_theta, verdict_evaluation))) {
     throw ModelFitError(caller, separation_reason());
   }
   if (!converged) {

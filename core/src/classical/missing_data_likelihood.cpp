@@ -8,6 +8,7 @@
 
 #include "numerics/logistic.hpp"
 #include "numerics/run_off.hpp"
+#include "numerics/separation.hpp"
 
 namespace core {
 
@@ -193,6 +194,60 @@ bool logistic_missing_data_runs_off(MissingDataModel const& model, std::vector<d
     step = impl::newton_step(next);
     return impl::largest_move(model, step);
   });
+}
+
+bool logistic_missing_data_separated(MissingDataModel const& model, std::vector<double> const& theta,
+                                     MissingDataEvaluation const& evaluation) {
+  int const p = model.p, g = model.g, K = p + g;
+  Eigen::Map<impl::RowMajorMatrix const> const complete = impl::as_eigen(evaluation.complete_information);
+  Eigen::Map<Eigen::VectorXd const> const score(evaluation.score.Store(), evaluation.score.Ncols());
+  Eigen::VectorXd const step = newton_step_or_nan(complete, score);
+  // The rows of positive probability, signed by the outcome; and whether
+  // the step certifies a maximum: it moves no such row by 1/2, and no
+  // row's posterior weight has vanished against its sample's others.
+  Eigen::MatrixXd rows(3 * std::max(model.n, 0), K);
+  Eigen::Index count = 0;
+  bool certified = step.allFinite();
+  for (int i = 1; i <= model.n; ++i) {
+    double q[3];
+    if (!impl::normalised_probabilities(model, i, nullptr, q)) {
+      continue;
+    }
+    double const sign = (*model.outcome)(i, 1) == 1.0 ? 1.0 : -1.0;
+    double eta_covariates = 0, move_covariates = 0;
+    for (int j = 0; j < p; ++j) {
+      double const x = (*model.covariates)(i, j + 1);
+      eta_covariates += x * theta[std::size_t(j)];
+      move_covariates += x * step(j);
+    }
+    double log_terms[3];
+    double largest = -std::numeric_limits<double>::infinity();
+    for (int k = 0; k < 3; ++k) {
+      double eta = eta_covariates, move = move_covariates;
+      for (int j = 0; j < g; ++j) {
+        eta += model.coding[k][j] * theta[std::size_t(p + j)];
+        move += model.coding[k][j] * step(p + j);
+      }
+      LogisticTerms const terms = logistic_terms(eta);
+      log_terms[k] = sign > 0 ? terms.log_mu : terms.log_one_minus_mu;
+      if (q[k] > 0) {
+        largest = std::max(largest, std::log(q[k]) + log_terms[k]);
+        certified = certified && std::abs(move) < 0.5;
+        for (int j = 0; j < p; ++j) {
+          rows(count, j) = sign * (*model.covariates)(i, j + 1);
+        }
+        for (int j = 0; j < g; ++j) {
+          rows(count, p + j) = sign * model.coding[k][j];
+        }
+        ++count;
+      }
+    }
+    for (int k = 0; k < 3; ++k) {
+      // A weight below about 1e-300 of its sample's largest may be 0.
+      certified = certified && !(q[k] > 0 && std::log(q[k]) + log_terms[k] - largest < -690);
+    }
+  }
+  return !certified && rows_separated(rows.topRows(count));
 }
 
 bool positive_definite(NEWMAT::Matrix const& A) {

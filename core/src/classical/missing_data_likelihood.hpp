@@ -109,6 +109,20 @@ void evaluate_normal_mixture(MissingDataModel const& model, double const* b, dou
 bool logistic_missing_data_runs_off(MissingDataModel const& model, std::vector<double> theta,
                                     MissingDataEvaluation const& evaluation);
 
+// Whether the outcomes are separated by the rows of every genotype that a
+// sample may carry (its covariate row and the genotype's coding, for each
+// genotype of positive probability, times 1 for a case and -1 for a
+// control), as rows_separated decides. Along a separating direction the
+// probability of each such genotype's outcome rises or stays, so the
+// likelihood has no maximum. The EM step s = C^-1 U at theta (K values,
+// where *evaluation was made) rules such a direction out without the
+// programme when it moves no row's linear predictor by 1/2: each row's
+// term w (y - mu - mu (1 - mu) z's), w its posterior weight, then keeps the
+// sign of the row's outcome, and the terms sum with the rows to U - C s =
+// 0. Never throws but for memory.
+bool logistic_missing_data_separated(MissingDataModel const& model, std::vector<double> const& theta,
+                                     MissingDataEvaluation const& evaluation);
+
 // Whether the symmetric matrix A is positive definite (and finite).
 bool positive_definite(NEWMAT::Matrix const& A);
 

@@ -52,6 +52,14 @@ double const settled_move = 1e-3;
 // could no longer be decomposed.
 int const run_off_steps = 10;
 
+// Whether estimates run off is a property of the data, not of where a fit
+// was told to stop: fits that iterate to a tolerance are judged where the
+// same steps with this tolerance and this cap (the defaults of -tolerance
+// and -max_iterations) would stop, whatever the run's own settings, and
+// the further Newton steps of estimates_run_off are taken from there.
+double const run_off_verdict_tolerance = 0.001;
+int const run_off_verdict_steps = 10;
+
 // The Newton step I^-1 U from the information I at the estimates and the
 // score U there; NaN entries where I is not finite or not positive
 // definite, so that a step that cannot be taken counts as no move.
