@@ -111,6 +111,9 @@ check_results three_levels \
 
 # The general model stratified by site, with a genetic effect per stratum;
 # sample s11 has no site and takes no part (it once made every fit fail).
+# rs4's three carriers are two controls in the south and a case in the
+# north: within each stratum they are all of one outcome, so the stratified
+# model has no maximum.
 analyse stratified -frequentist 4 -pheno status "${covariates[@]}" -stratify_on site
 check_results stratified \
   "near(v('rs1', 'null_ll'), -248.924911, 1e-5) and near(v('rs1', 'frequentist_gen_ll'), -238.4622498, 1e-5)" \
@@ -122,7 +125,7 @@ check_results stratified \
   "near(v('rs1', 'frequentist_gen_beta_4:het/site=south/status=1'), 0.0638179685, 1e-4)" \
   "near(v('rs1', 'frequentist_gen_se_4'), 0.3592710593, 1e-5)" \
   "'site=north:cases_AA' in columns and 'site=south_info' in columns" \
-  "v('rs4', 'comment') == 'frequentist_gen:information_matrix_is_near_singular'"
+  "v('rs4', 'comment') == 'frequentist_gen:model_fit_error:separation'"
 expect_screen stratified "...and the following strata:
  - site=north: ("
 
@@ -145,12 +148,13 @@ check_results bayesian \
 
 # The sample limit counts the samples usable at each variant: 393 on the
 # autosomes, 390 on X. A variant of fewer carriers than the predictor count
-# limit keeps only its count.
+# limit keeps its count and a comment saying why it has nothing else.
 analyse limit -frequentist 1 -pheno status "${covariates[@]}" -lower_sample_limit 391 -minimum_predictor_count 4 \
   -snpid SNP1 SNP4 SNPX
 check_results limit \
   "isinstance(v('rs1', 'frequentist_add_lrt_pvalue'), float)" \
-  "v('rs4', 'minor_predictor_count') == 3 and v('rs4', 'null_ll') == 'NA' and v('rs4', 'comment') == 'NA'" \
+  "v('rs4', 'minor_predictor_count') == 3 and v('rs4', 'null_ll') == 'NA'" \
+  "v('rs4', 'comment') == 'model_not_fit:minor_predictor_count_below_limit'" \
   "v('rsX', 'comment') == 'model_not_fit:number_of_samples_below_limit' and v('rsX', 'null_ll') == 'NA'"
 
 # Full estimates name every parameter; two cohorts add a set per cohort.

@@ -264,14 +264,16 @@ TEST(NewMLSinglePhenotypeTest, FailuresBecomeComments) {
     EXPECT_EQ(row.count("minor_predictor_count"), 1u);
   }
   {
-    // No sample carries the predictor: only the count is stored.
+    // No sample carries the predictor: the count is stored, and why nothing
+    // else is.
     Fixture f;
     for (auto& g : f.genotypes) {
       g = {1, 0, 0};
     }
     Row const row = f.run(f.test.get_globally_included_samples());
-    EXPECT_EQ(row.size(), 1u);
+    EXPECT_EQ(row.size(), 2u);
     EXPECT_EQ(row.at("minor_predictor_count"), genfile::VariantEntry(0.0));
+    EXPECT_EQ(row.at("comment"), genfile::VariantEntry("model_not_fit:predictor_is_constant"));
   }
 }
 

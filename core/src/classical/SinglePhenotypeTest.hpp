@@ -82,14 +82,16 @@ public:
   // (METHOD_ML) or on the complete-data information (METHOD_EM). Returns the
   // p-value and leaves the estimates, their standard errors (from the
   // observed information) and the information measure. A fit whose
-  // estimates run off to infinity (separation, as numerics/run_off.hpp
-  // decides), whether or not it has converged, fails with a reason
-  // beginning "Separation"; one that has not converged within
-  // max_iterations steps, or whose log-likelihood stops being a finite
-  // number, fails with a reason beginning "Algorithm failed to converge"; a
-  // statistic that is not a finite number fails too. Where the observed
-  // information at the estimates is not positive definite (a saddle point
-  // of the likelihood, not a maximum) the results are reported with the
+  // estimates run off to infinity (as numerics/run_off.hpp decides, where
+  // the default stopping rule would stop the steps, or as the rows of the
+  // genotypes each sample may carry separate the outcomes), whether or not
+  // it has converged, fails with a reason beginning "Separation"; one that
+  // has not converged within max_iterations steps, or whose log-likelihood
+  // stops being a finite number, fails with a reason beginning "Algorithm
+  // failed to converge"; a statistic that is not a finite number fails too.
+  // Where the observed information at the estimates is not positive
+  // definite (a saddle point of the likelihood, not a maximum) or is
+  // singular to the digits printed, the results are reported with the
   // comment "frequentist_<model>:information_not_positive_definite" in snp.
   // Throws as binary_1.
   double binary_3(PerSnpData& snp, int model, Method method);
@@ -245,7 +247,8 @@ private:
   IterationState fit_state(double previous, int step, std::string const& caller) const;
   // Adds the comment "frequentist_<model>:information_not_positive_definite"
   // to snp unless the observed information at a fit's estimates is
-  // positive definite.
+  // positive definite and far enough from singular for the standard errors
+  // to be given (information_determines_estimates).
   void note_information(PerSnpData& snp, int model, Matrix const& observed) const;
   // Writes parameters[first + j] into beta_vector and the square root of
   // the matching diagonal entry of covariance into se_vector, for each

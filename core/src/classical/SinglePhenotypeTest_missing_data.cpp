@@ -15,6 +15,7 @@
 #include "core/RiskModel.hpp"
 #include "core/parameters.hpp"
 #include "genfile/string_utils/conversion.hpp"
+#include "numerics/information.hpp"
 #include "numerics/run_off.hpp"
 
 namespace core {
@@ -142,7 +143,9 @@ IterationState SinglePhenotypeTest::fit_state(double previous, int step, std::st
 }
 
 void SinglePhenotypeTest::note_information(PerSnpData& snp, int model, Matrix const& observed) const {
-  if (!positive_definite(observed)) {
+  typedef Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> RowMajorMatrix;
+  if (!information_determines_estimates(
+          Eigen::Map<RowMajorMatrix const>(observed.Store(), observed.Nrows(), observed.Ncols()))) {
     snp.comments.push_back("frequentist_" + get_risk_model_name(model) + ":information_not_positive_definite");
   }
 }
@@ -195,6 +198,7 @@ double SinglePhenotypeTest::binary_2(PerSnpData& snp, int model) {
   NEWMAT::RowVector const step = missing_data.score * covariance;
   set_estimates(step.Store(), p, covariance);
   write_result(pvalue);
+  note_information(snp, model, observed);
   return pvalue;
 }
 
@@ -346,6 +350,7 @@ double SinglePhenotypeTest::normal_2(PerSnpData& snp, int model) {
   NEWMAT::RowVector const step = missing_data.score * covariance;
   set_estimates(step.Store(), 0, covariance);
   write_result(pvalue);
+  note_information(snp, model, observed);
   return pvalue;
 }
 

@@ -250,11 +250,6 @@ bool logistic_missing_data_separated(MissingDataModel const& model, std::vector<
   return !certified && rows_separated(rows.topRows(count));
 }
 
-bool positive_definite(NEWMAT::Matrix const& A) {
-  Eigen::MatrixXd const a = impl::as_eigen(A);
-  return a.allFinite() && Eigen::LLT<Eigen::MatrixXd>(a).info() == Eigen::Success;
-}
-
 void evaluate_logistic_missing_data(MissingDataModel const& model, double const* theta, NEWMAT::Matrix* posterior,
                                     MissingDataEvaluation* result, GenotypeWeights weights) {
   int const p = model.p, g = model.g, K = p + g;

@@ -123,9 +123,6 @@ bool logistic_missing_data_runs_off(MissingDataModel const& model, std::vector<d
 bool logistic_missing_data_separated(MissingDataModel const& model, std::vector<double> const& theta,
                                      MissingDataEvaluation const& evaluation);
 
-// Whether the symmetric matrix A is positive definite (and finite).
-bool positive_definite(NEWMAT::Matrix const& A);
-
 // The information about the last g parameters of the K x K matrix A with
 // the first K - g parameters estimated: A(g,g) - A(g,c) A(c,c)^-1 A(c,g).
 // With K = g it is A itself. A singular A(c,c) raises newmat's exception.

@@ -15,6 +15,8 @@
 #include "likelihood/find_root_by_newton_raphson.hpp"
 #include "likelihood/likelihood_runs_off.hpp"
 #include "numerics/distributions.hpp"
+#include "numerics/information.hpp"
+#include "numerics/run_off.hpp"
 
 namespace core {
 
@@ -68,16 +70,51 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   }
   impl::Derivative<case_control::LogLikelihood> derivative(ll);
   impl::NewMLStoppingCondition<case_control::LogLikelihood> stop(ll, m_tolerance, m_max_iterations, m_debug_log);
-  find_root_by_newton_raphson(derivative, start, stop, m_solver);
+  // Whether the estimates run off is judged where the default stopping
+  // rule stops the steps (see run_off_verdict_tolerance), so that the run's
+  // own -tolerance and -max_iterations do not decide it.
+  bool const default_rule = m_tolerance == run_off_verdict_tolerance && m_max_iterations == run_off_verdict_steps;
+  impl::NewMLStoppingCondition<case_control::LogLikelihood> verdict_stop(ll, run_off_verdict_tolerance,
+                                                                         run_off_verdict_steps, nullptr);
+  Vector verdict_point;
+  bool verdict_taken = false;
+  auto stop_and_note_verdict_point = [&](Vector const& point, Vector const& first_derivative) {
+    if (!default_rule && !verdict_taken && verdict_stop(point, first_derivative)) {
+      verdict_point = point;
+      verdict_taken = true;
+    }
+    return stop(point, first_derivative);
+  };
+  Vector const end = find_root_by_newton_raphson(derivative, start, stop_and_note_verdict_point, m_solver);
   int const iterations = stop.number_of_iterations();
   if (m_debug_log) {
     add_comment(name + ":iterations=" + std::to_string(iterations));
   }
   bool converged = stop.converged();
+  if (!default_rule) {
+    // The run's rule stopped first: the steps go on to where the default
+    // rule stops.
+    Vector point = end;
+    while (!verdict_taken) {
+      m_solver.compute(derivative.get_value_of_first_derivative());
+      point += m_solver.solve(-derivative.get_value_of_function());
+      derivative.evaluate_at(point);
+      if (verdict_stop(point, derivative.get_value_of_function())) {
+        verdict_point = point;
+        verdict_taken = true;
+      }
+    }
+    ll.evaluate_at(verdict_point, 2);
+  }
   // Estimates that run off to infinity have no maximum to report, whether
   // or not the log-likelihood and the derivative, which both flatten as
   // they run, have met the stopping rule.
-  if (std::isfinite(ll.get_value_of_function()) && likelihood_runs_off(ll)) {
+  bool const runs_off =
+      std::isfinite(ll.get_value_of_function()) && (likelihood_runs_off(ll) || likelihood_outcomes_separated(ll));
+  if (!default_rule) {
+    ll.evaluate_at(end, 2);
+  }
+  if (runs_off) {
     converged = false;
     add_comment(name + ":model_fit_error:separation");
     if (m_debug_log) {
@@ -133,8 +170,15 @@ double NewMLSinglePhenotypeTest::decompose_information(case_control::LogLikeliho
 
 bool NewMLSinglePhenotypeTest::check_model_fit(Matrix const& information, Matrix const& covariance,
                                                std::string const& name) {
+  // Near singular whatever the run's -tolerance: where the covariance does
+  // not invert the information to the default tolerance, or where, with
+  // each parameter scaled to unit information, the smallest eigenvalue (in
+  // size) is so small that the standard errors lose the digits printed.
   double const residual = (information * covariance - Matrix::Identity(information.rows(), information.cols())).norm();
-  if (std::isnan(residual) || residual > m_tolerance) {
+  Vector const eigenvalues = scaled_information_eigenvalues(information);
+  bool const singular = information.size() > 0 &&
+                        (!eigenvalues.allFinite() || eigenvalues.cwiseAbs().minCoeff() <= singular_information_limit);
+  if (std::isnan(residual) || residual > inverse_residual_limit || singular) {
     add_comment(name + ":information_matrix_is_near_singular");
     return false;
   }

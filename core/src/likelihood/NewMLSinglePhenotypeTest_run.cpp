@@ -40,9 +40,17 @@ void NewMLSinglePhenotypeTest::operator()(genfile::SNPIdentifyingData2 const& sn
       *m_debug_log << "core::NewMLSinglePhenotypeTest::operator(): predictor levels:\n" << m_predictor_levels << ".\n";
     }
     perform_association_tests(m_predictor_probabilities, m_predictor_levels, included_samples, callback);
-  } else if (m_debug_log) {
-    *m_debug_log << "core::NewMLSinglePhenotypeTest::operator(): Minor predictor counts = " << counts.transpose()
-                 << ", skipping this SNP...\n";
+  } else {
+    // A row without results says why: a predictor that takes one value
+    // among the samples (a monomorphic variant, or no heterozygote under
+    // the general model) has nothing to test; a rarer one than the limit
+    // is left out by choice.
+    add_comment(smallest > 0 ? "model_not_fit:minor_predictor_count_below_limit"
+                             : "model_not_fit:predictor_is_constant");
+    if (m_debug_log) {
+      *m_debug_log << "core::NewMLSinglePhenotypeTest::operator(): Minor predictor counts = " << counts.transpose()
+                   << ", skipping this SNP...\n";
+    }
   }
   if (!m_comments.empty()) {
     callback("comment", genfile::string_utils::join(m_comments, ";"));

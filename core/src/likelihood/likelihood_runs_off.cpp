@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
+#include "likelihood/case_control/NormalWeightedLogLikelihood.hpp"
 #include "likelihood/case_control/RegressionDesign.hpp"
 #include "numerics/run_off.hpp"
+#include "numerics/separation.hpp"
 
 namespace core {
 
@@ -59,6 +62,52 @@ double largest_move(case_control::LogLikelihood const& ll, Vector const& step) {
 }
 }  // namespace
 }  // namespace impl
+
+bool likelihood_outcomes_separated(case_control::LogLikelihood const& ll) {
+  // A prior keeps the mode of its model finite, whatever the data.
+  if (dynamic_cast<case_control::NormalWeightedLogLikelihood const*>(&ll)) {
+    return false;
+  }
+  if (impl::largest_move(ll, impl::newton_step(ll)) < 0.5) {
+    return false;
+  }
+  case_control::RegressionDesign const& design = ll.get_design();
+  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  Eigen::Index const K = identity.rows();
+  int const outcome_levels = K == 0 ? 0 : identity.col(0).maxCoeff();
+  int const predictor_columns = design.number_of_predictor_columns();
+  case_control::LogLikelihood::Matrix const& probabilities = design.predictor_level_probabilities();
+  std::vector<double> values;
+  Eigen::Index count = 0;
+  for (int level = 0; level < design.number_of_predictor_levels(); ++level) {
+    case_control::LogLikelihood::Matrix::ConstColsBlockXpr const predictors = design.predictor_level_columns(level);
+    for (SampleRange const& range : design.included_samples()) {
+      for (int i = range.begin(); i < range.end(); ++i) {
+        if (!(probabilities(i, level) > 0)) {
+          continue;
+        }
+        int const outcome = int(design.outcome()(i));
+        // The sample's own outcome against each other one: its linear
+        // predictor less theirs (the baseline outcome's is 0).
+        for (int other = 0; other <= outcome_levels; ++other) {
+          if (other == outcome) {
+            continue;
+          }
+          for (Eigen::Index j = 0; j < K; ++j) {
+            int const column = identity(j, 1);
+            bool const predictor = column >= 1 && column <= predictor_columns;
+            double const x = predictor ? predictors(i, column - 1) : design.matrix()(i, column);
+            double const weight = (identity(j, 0) == outcome ? 1.0 : 0.0) - (identity(j, 0) == other ? 1.0 : 0.0);
+            values.push_back(weight * x);
+          }
+          ++count;
+        }
+      }
+    }
+  }
+  return rows_separated(Eigen::Map<Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> const>(
+      values.data(), count, K));
+}
 
 bool likelihood_runs_off(case_control::LogLikelihood& ll) {
   case_control::LogLikelihood::Vector step = impl::newton_step(ll);

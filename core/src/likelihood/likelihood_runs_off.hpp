@@ -19,6 +19,20 @@ namespace core {
 // definite. Never throws but for memory.
 bool likelihood_runs_off(case_control::LogLikelihood& ll);
 
+// Whether the outcome levels are separated by the design of ll: some
+// direction of the parameters raises, for every included sample and every
+// predictor level it may have, the linear predictor of its own outcome
+// against that of each other outcome, or leaves it, and moves at least
+// one (rows_separated of those differences). The likelihood then has no
+// maximum. ll must be evaluated with two derivatives at the point where
+// its fit is judged; where the Newton step from there moves no linear
+// predictor by 1/2 the programme is not run: with certain predictor
+// levels that step proves a maximum (as it does for a logistic fit), with
+// uncertain ones it is taken to show one. False for a prior-weighted
+// model, whose mode is finite whatever the data. Never throws but for
+// memory.
+bool likelihood_outcomes_separated(case_control::LogLikelihood const& ll);
+
 }  // namespace core
 
 #endif
