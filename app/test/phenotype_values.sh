@@ -45,6 +45,22 @@ no-value-with-covariate|!! Error: none of the 10 samples left after the sample e
 EOF
 expect_screen covariate-drops-controls "!! The included samples are those left after the sample exclusions that have a value for the phenotype and for every chosen covariate (pc1).
 "
+# A continuous phenotype of a single value has nothing to explain, raw (a
+# regression would give p-values of rounding residue) or normalised (0 / 0).
+flat='!! Error: the continuous phenotype "flat" has the single value 1.5 among the 39 included samples: an association test needs values that vary.
+!! The included samples are those left after the sample exclusions that have a value for the phenotype.
+'
+while read -r name args; do
+  refused "$name" "$flat" "${cohort[@]}" "${limit[@]}" $args
+done <<'EOF'
+flat-raw-expected -frequentist 1 -method expected -pheno flat -use_raw_phenotypes
+flat-raw-score -frequentist 1 -method score -pheno flat -use_raw_phenotypes
+flat-expected -frequentist 1 -method expected -pheno flat
+flat-em -frequentist 4 -method em -pheno flat
+flat-bayesian -bayesian 1 -method threshold -pheno flat -prior_qt_mean_b 0 -prior_qt_V_b 1 -prior_qt_a 1 -prior_qt_b 1
+EOF
+refused flat-mpheno "$flat" "${cohort[@]}" -bayesian 1 -method expected -mpheno height flat \
+  -prior_qt_mean_b 0 -prior_qt_V_b 1 -prior_mqt_c 1 -prior_mqt_Q 1
 refused no-value-mpheno '!! Error: the phenotype "nobmi" has no value among the 40 samples left after the sample exclusions' \
   "${cohort[@]}" -bayesian 1 -method expected -mpheno height nobmi \
   -prior_qt_mean_b 0 -prior_qt_V_b 1 -prior_mqt_c 1 -prior_mqt_Q 1

@@ -89,3 +89,57 @@ TEST(CovariateBlock, LogisticStartIsTheFitOfAllRowsTakenOverTheRowsKept) {
 }
 
 }  // namespace
+
+// Cross products of the rows kept, against sums of those rows: taken from
+// the block's sums while the rows left out hold a small share of each sum,
+// summed afresh where one of them holds most of a column's sum of squares
+// (a covariate value of 1e8 among values of order 1, whose square would
+// leave the others' in the rounding of the whole) or more than one row in
+// eight is left out.
+TEST(CovariateBlock, CrossProductsOfTheRowsKeptKeepTheirDigits) {
+  Eigen::Index const n = 400;
+  Block data(n, false);
+  data.values(5, 1) = 1e8;
+  core::CovariateBlock block;
+  block.assign(data.values, data.outcome);
+  struct Case {
+    char const* name;
+    std::vector<Eigen::Index> left_out;
+    bool downdated;
+  };
+  std::vector<Eigen::Index> one_in_seven;
+  for (Eigen::Index i = 10; i < n; i += 7) {
+    one_in_seven.push_back(i);
+  }
+  std::vector<Case> const cases = {
+      {"ordinary rows", {0, 7, 100, 399}, true},
+      {"the row of 1e8", {5}, false},
+      {"the row of 1e8 among others", {0, 5, 100}, false},
+      {"more than one row in eight", one_in_seven, false},
+  };
+  for (Case const& c : cases) {
+    Eigen::MatrixXd design(n, 3);
+    Eigen::VectorXd outcome(n);
+    block.copy_rows(c.left_out, &design, outcome.data());
+    Eigen::Index const kept = n - Eigen::Index(c.left_out.size());
+    Eigen::MatrixXd gram;
+    Eigen::VectorXd xty;
+    core::CrossProductRounding const rounding =
+        block.cross_products_without(c.left_out, design, outcome.data(), &gram, &xty);
+    EXPECT_EQ(block.downdate_keeps_digits(c.left_out), c.downdated) << c.name;
+    EXPECT_EQ(rounding.terms > 0, c.downdated) << c.name;
+    Eigen::MatrixXd const exact = design.topRows(kept).transpose() * design.topRows(kept);
+    Eigen::VectorXd const exact_xty = design.topRows(kept).transpose() * outcome.head(kept);
+    for (int j = 0; j < 3; ++j) {
+      for (int k = 0; k < 3; ++k) {
+        double const scale = std::sqrt(exact(j, j) * exact(k, k));
+        EXPECT_LT(std::abs(gram(j, k) - exact(j, k)), 1e-12 * scale) << c.name << " " << j << k;
+      }
+      EXPECT_LT(std::abs(xty(j) - exact_xty(j)), 1e-12 * std::sqrt(exact(j, j) * outcome.head(kept).squaredNorm()))
+          << c.name << " " << j;
+    }
+    core::LogisticRegressionWork work;
+    core::LogisticStart start;
+    EXPECT_EQ(block.logistic_start_without(c.left_out, &work, &start), c.downdated) << c.name;
+  }
+}

@@ -49,6 +49,7 @@ void CovariateBlock::assign(Eigen::MatrixXd values, Eigen::VectorXd outcome) {
   m_outcome = std::move(outcome);
   m_logistic_state = FitState::not_made;
   cross_products_of_columns(m_columns, rows(), columns(), m_outcome.data(), &m_gram, &m_xty);
+  m_outcome_square = m_outcome.squaredNorm();
 }
 
 void CovariateBlock::copy_rows(std::vector<Eigen::Index> const& left_out, Eigen::MatrixXd* design,
@@ -59,13 +60,38 @@ void CovariateBlock::copy_rows(std::vector<Eigen::Index> const& left_out, Eigen:
   impl::copy_rows_of(m_outcome.data(), rows(), left_out, outcome);
 }
 
+bool CovariateBlock::downdate_keeps_digits(std::vector<Eigen::Index> const& left_out) const {
+  Eigen::Index const left = Eigen::Index(left_out.size());
+  if (8 * left > rows()) {
+    return false;
+  }
+  // A sum less the terms of some rows carries the rounding of the whole
+  // sum: of no more than a sum of the rows that stay while the rows taken
+  // away hold at most half of it (then at most three units of rounding of
+  // what is left). Sums of squares bound every cross product, by
+  // Cauchy-Schwarz.
+  int const p = columns();
+  Eigen::VectorXd taken = Eigen::VectorXd::Zero(p);
+  double outcome_taken = 0;
+  for (Eigen::Index const row : left_out) {
+    taken += m_columns.row(row).transpose().cwiseAbs2();
+    outcome_taken += m_outcome(row) * m_outcome(row);
+  }
+  for (int j = 0; j < p; ++j) {
+    if (!(2 * taken(j) <= m_gram(j, j))) {
+      return false;
+    }
+  }
+  return 2 * outcome_taken <= m_outcome_square;
+}
+
 CrossProductRounding CovariateBlock::cross_products_without(std::vector<Eigen::Index> const& left_out,
                                                             Eigen::MatrixXd const& design, double const* outcome,
                                                             Eigen::MatrixXd* gram, Eigen::VectorXd* xty) const {
   int const p = columns();
   Eigen::Index const left = Eigen::Index(left_out.size());
   Eigen::Index const n = rows() - left;
-  if (8 * left > rows()) {
+  if (!downdate_keeps_digits(left_out)) {
     cross_products_of_columns(design, n, p, outcome, gram, xty);
     return CrossProductRounding();
   }
@@ -130,7 +156,7 @@ LogisticRegressionFit const* CovariateBlock::logistic_fit(LogisticRegressionWork
 bool CovariateBlock::logistic_start_without(std::vector<Eigen::Index> const& left_out, LogisticRegressionWork* work,
                                             LogisticStart* start) {
   Eigen::Index const left = Eigen::Index(left_out.size());
-  if (8 * left > rows() || !logistic_fit(work)) {
+  if (!downdate_keeps_digits(left_out) || !logistic_fit(work)) {
     return false;
   }
   int const p = columns();

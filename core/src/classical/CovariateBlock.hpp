@@ -33,14 +33,22 @@ public:
 
   // X'X and X'y of the rows not listed in left_out into *gram and *xty
   // (resized), design and outcome holding those rows as copy_rows wrote
-  // them. While at most one row in eight is left out, the terms of those
-  // rows are taken from the block's sums, one after the other: the result
-  // may then differ in its last bits from sums of the rows that stay, and
-  // the reach of its rounding is returned. Otherwise every entry is summed
-  // over the rows of design in order, and an empty reach (that of such
-  // sums) is returned. Never throws but for memory.
+  // them. Where downdate_keeps_digits, the terms of those rows are taken
+  // from the block's sums, one after the other: the result may then differ
+  // in its last bits from sums of the rows that stay, and the reach of its
+  // rounding is returned. Otherwise every entry is summed over the rows of
+  // design in order, and an empty reach (that of such sums) is returned.
+  // Never throws but for memory.
   CrossProductRounding cross_products_without(std::vector<Eigen::Index> const& left_out, Eigen::MatrixXd const& design,
                                               double const* outcome, Eigen::MatrixXd* gram, Eigen::VectorXd* xty) const;
+
+  // Whether the block's sums less the terms of the rows listed in left_out
+  // (row indices, ascending) are as exact as sums of the rows that stay: at
+  // most one row in eight is left out, and the rows left out hold at most
+  // half of the sum of squares of every column and of the outcome (a
+  // covariate value far beyond the others', say, would leave the rest of
+  // its sum in the rounding of the whole). Never throws but for memory.
+  bool downdate_keeps_digits(std::vector<Eigen::Index> const& left_out) const;
 
   // The logistic fit of the outcome (1 a case, anything else a control) on
   // all the columns over all rows, from beta = 0, made on the first call
@@ -51,17 +59,18 @@ public:
   // ascending) is likely to end: at the estimates of the fit over all rows.
   // The deviance, information and score there are those over all rows less
   // the terms of the rows left out, so *start (resized) is written without
-  // a pass over the rows. False, leaving *start alone, when more than one
-  // row in eight is left out or the fit over all rows fails. Never throws
-  // but for memory.
+  // a pass over the rows. False, leaving *start alone, unless
+  // downdate_keeps_digits, or when the fit over all rows fails. Never
+  // throws but for memory.
   bool logistic_start_without(std::vector<Eigen::Index> const& left_out, LogisticRegressionWork* work,
                               LogisticStart* start);
 
 private:
   Eigen::MatrixXd m_columns;
   Eigen::VectorXd m_outcome;
-  Eigen::MatrixXd m_gram;  // X'X
-  Eigen::VectorXd m_xty;   // X'y
+  Eigen::MatrixXd m_gram;       // X'X
+  Eigen::VectorXd m_xty;        // X'y
+  double m_outcome_square = 0;  // y'y
   // The logistic fit over all rows, once made.
   enum class FitState { not_made, made, failed };
   FitState m_logistic_state = FitState::not_made;

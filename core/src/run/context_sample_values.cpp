@@ -116,13 +116,23 @@ int context::check_tested_phenotype_values() const {
     }
     genfile::CohortIndividualSource::ColumnType const type = spec[phenotype].type();
     bool const binary = type == genfile::CohortIndividualSource::eBinaryPhenotype;
-    if (!another_level && (binary || type == genfile::CohortIndividualSource::eDiscreteCovariate)) {
-      params.errors << "!! Error: the " << (binary ? "binary" : "discrete") << " phenotype \"" << phenotype
-                    << "\" has the single level " << genfile::string_utils::to_string(level)
-                    << (binary ? (level == genfile::VariantEntry(1) ? " (case)" : " (control)") : "") << " among the "
-                    << included << " included samples: an association test needs "
-                    << (binary ? "both cases and controls" : "at least two levels") << ".\n"
-                    << "!! The included samples are those left after the sample exclusions that have a value for the "
+    bool const continuous = type == genfile::CohortIndividualSource::eContinuousPhenotype;
+    if (!another_level) {
+      // A continuous phenotype of one value has no variance to explain: a
+      // regression of it gives estimates of rounding residue with standard
+      // errors smaller still (raw), or 0 / 0 (normalised).
+      if (continuous) {
+        params.errors << "!! Error: the continuous phenotype \"" << phenotype << "\" has the single value "
+                      << genfile::string_utils::to_string(level) << " among the " << included
+                      << " included samples: an association test needs values that vary.\n";
+      } else {
+        params.errors << "!! Error: the " << (binary ? "binary" : "discrete") << " phenotype \"" << phenotype
+                      << "\" has the single level " << genfile::string_utils::to_string(level)
+                      << (binary ? (level == genfile::VariantEntry(1) ? " (case)" : " (control)") : "") << " among the "
+                      << included << " included samples: an association test needs "
+                      << (binary ? "both cases and controls" : "at least two levels") << ".\n";
+      }
+      params.errors << "!! The included samples are those left after the sample exclusions that have a value for the "
                        "phenotype"
                     << covariates << ".\n";
       return 0;

@@ -14,6 +14,7 @@ cohort.sample columns (sample k counted from 0; female when k is even):
   bmi      P  20 + k / 4, but -9 for k = 10 to 13
   height   P  1.5 + k / 100
   nobmi    P  NA for every sample
+  flat     P  1.5 for every sample but k = 0 (NA): a single value
 cohort_binary_minus9.sample is the same with status -9 for sample 3.
 Deterministic: running it again rewrites identical files.
 """
@@ -38,8 +39,8 @@ def genotype(v, k):
 
 def sample_file(binary_minus9):
     lines = [
-        "ID_1 ID_2 missing age weight pc1 sex status allcase nostatus bmi height nobmi",
-        "0 0 0 C C C D B B B P P P",
+        "ID_1 ID_2 missing age weight pc1 sex status allcase nostatus bmi height nobmi flat",
+        "0 0 0 C C C D B B B P P P P",
     ]
     for k in range(N):
         weight = "-9" if k in (5, 6, 7) else "%d" % (60 + k)
@@ -48,7 +49,7 @@ def sample_file(binary_minus9):
         allcase = "NA" if k < 2 else "1"
         bmi = "-9" if 10 <= k <= 13 else "%.2f" % (20 + k / 4.0)
         fields = ["s%d" % k, "s%d" % k, "0", "%d" % (30 + k), weight, pc1, "female" if k % 2 == 0 else "male",
-                  st, allcase, "NA", bmi, "%.2f" % (1.5 + k / 100.0), "NA"]
+                  st, allcase, "NA", bmi, "%.2f" % (1.5 + k / 100.0), "NA", "NA" if k == 0 else "1.5"]
         lines.append(" ".join(fields))
     return "\n".join(lines) + "\n"
 
