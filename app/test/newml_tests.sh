@@ -175,10 +175,18 @@ expect_status many 0
 check_results many "rows == 1002" "v('rsY', 'incorrectly_coded') == 3"
 
 # What -method newml refuses, before the first variant.
-refuse continuous "PerVariantComputationManager::get_phenotypes(), argument(s): phenotype_spec=height:P" \
-  -frequentist 1 -pheno height
-expect_screen continuous "Expected a discrete phenotype (of type B or D)."
-refuse continuous_covariate "COMPUTER SAYS NO!!!!!! You specified -pheno bmi, of type C." -frequentist 1 -pheno bmi
+outcomes="        The columns -method newml takes as outcome (of type B or D) are: sex, site, grade, status."
+refuse continuous "COMPUTER SAYS NO!!!!!! You specified -pheno height, of type P.
+        -method newml only supports types B or D.
+$outcomes
+        To test a continuous phenotype, use -method expected or threshold." -frequentist 1 -pheno height
+# The type is the reason, whether or not the priors of a continuous
+# phenotype's Bayesian tests are given.
+refuse continuous_bayesian "$outcomes" -bayesian 1 -pheno height -prior_sd 1 1
+expect_no_screen continuous_bayesian "prior parameters"
+refuse continuous_covariate "COMPUTER SAYS NO!!!!!! You specified -pheno bmi, of type C.
+        -method newml only supports types B or D.
+$outcomes" -frequentist 1 -pheno bmi
 refuse two_models "-method newml fits one model per run" -frequentist 1 4 -pheno status
 refuse frequentist_and_bayesian "-method newml fits one model per run" -frequentist 1 -bayesian 1 -pheno status \
   -prior_sd 1 1

@@ -30,7 +30,7 @@ run_case bayesian_iterations_below_one 255 $bayes -max_iterations 0
 run_case mean_bf_zero_total 255 $bayes -mean_bf 0 0
 run_case t_prior_scale_zero 255 $bayes -t_prior -prior_add 0 1 0 0
 run_case t_df_zero 255 $bayes -t_prior -t_df 0
-run_case negative_sample_limit 255 $ok -lower_sample_limit -5
+run_case newml_sample_limit_below_one 255 -data a.gen a.sample -frequentist 1 -method newml -pheno p -lower_sample_limit 0
 run_case miss_thresh_unsupported 255 $ok -miss_thresh 0.1
 run_case condition_on_bad_variant 255 -data a.gen a.sample -frequentist 1 -method ml -pheno p -condition_on chr=1
 finish

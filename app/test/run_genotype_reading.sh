@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What of the genotype data a run takes: a sample whose probabilities as
-# read sum to less than -total_prob_limit is missing for every method, the
-# summaries included, also where the probabilities are renormalised; and
-# phased BGEN data are refused, naming the file and the variant.
+# read sum to less than -total_prob_limit is missing for every classical
+# method, the summaries included, also where the probabilities are
+# renormalised; under -method newml the limit bounds -renorm; and phased
+# BGEN data are refused, naming the file and the variant.
 fixtures=genotype_reading
 source "$(dirname "$0")/run_common.bash"
 
@@ -54,6 +55,28 @@ expect_column expected-low-limit cohort_1_AB 2.2
 expect_column expected-low-limit cohort_1_BB 1.4
 expect_column expected-low-limit cohort_1_NULL 0
 expect_column expected-low-limit frequentist_add_beta_1 0.794118
+
+# Under -method newml a sample counts only where its probabilities sum to
+# 0.1 or more, whatever -total_prob_limit says; the limit decides which
+# samples -renorm scales to a sum of 1 before that. With the default limit
+# sample 6 (sum 0.05) stays as read and is missing; with 0.01 it counts,
+# renormalised as above.
+awk 'NR == 1 { print $0 " status"; next } NR == 2 { print $0 " B"; next } { print $0 " " NR % 2 }' "$data/samples.sample" \
+  >"$work/status.sample"
+while read -r name limit AA AB BB missing; do
+  limit_args=()
+  [ "$limit" = default ] || limit_args=(-total_prob_limit "$limit")
+  run "$name" -data limit.gen "$work/status.sample" -method newml -frequentist 1 -pheno status -lower_sample_limit 1 \
+    -renorm "${limit_args[@]}" -o "$work/$name.txt"
+  expect_status "$name" 0
+  expect_column "$name" all_AA "$AA"
+  expect_column "$name" all_AB "$AB"
+  expect_column "$name" all_BB "$BB"
+  expect_column "$name" all_NULL "$missing"
+done <<'EOF'
+newml-renorm default 2 2 1 1
+newml-renorm-low-limit 0.01 2.4 2.2 1.4 0
+EOF
 
 # Phased BGEN data (written by plink2) cannot be genotypes.
 run phased -data phased.bgen samples.sample -summary_stats_only -o "$work/phased.txt"

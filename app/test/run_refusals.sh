@@ -162,8 +162,6 @@ expect_screen covariate-summary "
 Phenotype being used : bmi
 "
 
-# A genotype field that the file format does not hold.
-check genotype-field "!! Error in function: genfile::GenFileSNPDataReader::get()" "${one[@]}" "${summary[@]}" -genotype_field GT
 
 # Too few samples for a test: a warning, shown before the run is refused.
 expect_screen qt-priors "

@@ -101,7 +101,7 @@ third() {
 }
 third genotype-file genotype-file.txt.gz "" -data "$work/copy/cohort.gen" cohort.sample -frequentist 1 2 \
   -method expected -pheno status -cov_all -hwe -assume_chromosome 01 -chunk 2 -printids -no_clobber \
-  -analysis_name "the third piece" -analysis_description "its own words"
+  -analysis_name "the third piece"
 third cov-names cov-names.txt "without -cov_all, $work/pieces/piece-1.txt with -cov_all" \
   -data cohort.gen cohort.sample -frequentist 1 2 -method expected -pheno status -cov_names age -hwe
 third sample-file sample-file.txt \

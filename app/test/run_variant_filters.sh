@@ -96,6 +96,7 @@ reading snps exclusion list
 ERROR : Error opening file absent.txt
 
 !! Error: (genfile::ResourceNotOpenedError): The input file \"absent.txt\" cannot be opened: it does not exist.
+!! -exclude_snps takes the name of a file that lists the identifiers (SNPID or rsid) of the variants to leave out; identifiers on the command line go to -snpid, which keeps only the variants it names.
 !! Quitting.
 " -exclude_snps absent.txt
 refused overlap-order "!! Error - you are using the overlap feature, but the SNPs in cohort 2 are not in strictly increasing order of position.

@@ -12,7 +12,7 @@ run_case report_cov_all_discrete 255 $one -frequentist gen -method threshold -ph
 run_case report_cov_all_continuous 255 $one -frequentist HET -method newml -pheno p -cov_all_continuous
 run_case report_expected 255 $one -frequentist ADD Dom 3 3 -method expected -pheno p
 run_case report_mean_bf 255 $one -bayesian add het+hom -method ml -pheno p -mean_bf 1 3
-run_case report_mpheno_drops_frequentist 255 $one -frequentist 1 -bayesian 2 -method ml -mpheno q r
+run_case report_mpheno_drops_frequentist 255 $one -frequentist 1 -bayesian 2 -method threshold -mpheno q r
 
 run_case report_frequentist 255 -log run.log -data a.gen a.sample b.gen b.sample -frequentist 1 2 -method ml -pheno p
 compare_log report_frequentist run.log

@@ -68,4 +68,39 @@ check filter_unknown_column '!! -include_samples_where and -exclude_samples_wher
 check baseline_unknown_level '!! -baseline_phenotype names a level of the column "sex" among the samples, which are: female, male.' \
   -data a.gen a.sample -pheno sex -baseline_phenotype Female "${newml[@]}"
 
+# Values that look right to a user but are of another kind: each refusal
+# says what the option takes, or what the column is and what to do (\n in a
+# row's text is a line end).
+range_forms='!! -range takes chromosome:start-end, either bound left out for no bound: 1:100-200, 1:100- (to the end), 1:- (all of chromosome 1) or 100-200 (on every chromosome).'
+printf 'ID_1 ID_2 missing city\n0 0 0 C\na1 a1 0 oxford\n' >"$work/city.sample"
+while IFS='|' read -r name text args; do
+  check "$name" "$(printf '%b' "$text")" $args
+done <<EOF
+range-chromosome|$range_forms\n!! For all of chromosome 1, write "-range 1:-".\n!! Quitting.|-data a.gen a.sample -range 1 ${summary[*]}
+range-chr-prefix|!! For all of chromosome chr2, write "-range chr2:-".|-data a.gen a.sample -range chr2 ${summary[*]}
+range-not-a-number|must be whole numbers.\n$range_forms\n!! Quitting.|-data a.gen a.sample -range 1:abc-200 ${summary[*]}
+exclude-snps-identifier|cannot be opened: it does not exist.\n!! -exclude_snps takes the name of a file that lists the identifiers (SNPID or rsid) of the variants to leave out; identifiers on the command line go to -snpid, which keeps only the variants it names.|-data a.gen a.sample -exclude_snps rs1000100 ${summary[*]}
+covariate-is-phenotype|The covariate name "bmi" you have specified is not listed as a covariate\n        The covariate columns (of type C or D) are: age, sex.\n        "bmi" is a continuous phenotype (type P). To use its values as a covariate, add a copy of the column to the sample file under another name, of type C (continuous covariate), and name the copy in -cov_names.|-data a.gen a.sample -frequentist 1 -method expected -pheno status -cov_names age bmi -o $work/out.txt
+covariate-is-binary|"status" is a binary phenotype (type B). To use its values as a covariate, add a copy of the column to the sample file under another name, of type D (discrete covariate), and name the copy in -cov_names.|-data a.gen a.sample -frequentist 1 -method expected -pheno bmi -cov_names status -o $work/out.txt
+levels-typed-continuous|Column "city" expects a finite number, found "oxford".\n!! If column "city" holds categories rather than numbers, give it type D (discrete covariate) on the second line of the sample file.|-data a.gen $work/city.sample ${summary[*]}
+EOF
+
+# The Bayesian tests of continuous phenotypes are those of threshold and
+# expected: said first, whether or not the priors are given (with them the
+# other methods would otherwise be told to drop them, without them to give
+# them).
+mpheno_priors="-prior_qt_mean_b 0 -prior_qt_V_b 0.04 -prior_mqt_c 1 -prior_mqt_Q 1"
+qt_priors="-prior_qt_mean_b 0 -prior_qt_V_b 0.04 -prior_qt_a 2 -prior_qt_b 1"
+only_threshold_expected='ERROR : The only Bayesian tests for Quantitative Traits implemented so far are for -method threshold and -method expected'
+while read -r name args; do
+  check "$name" "$only_threshold_expected" -data a.gen a.sample -bayesian 1 $args -o "$work/out.txt"
+  expect_no_screen "$name" "prior"
+done <<EOF
+mpheno-newml -method newml -mpheno bmi height
+mpheno-newml-priors -method newml -mpheno bmi height $mpheno_priors
+mpheno-ml-priors -method ml -mpheno bmi height $mpheno_priors
+pheno-score -method score -pheno bmi
+pheno-score-priors -method score -pheno bmi $qt_priors
+EOF
+
 finish

@@ -97,12 +97,12 @@ TEST(parametersTest, option_values_fill_the_typed_fields) {
          EXPECT_EQ(p.frequentist, (std::vector<int>{1}));
          EXPECT_FALSE(p.renorm);
        }},
-      {{"-data", "a", "b", "-frequentist", "1", "-bayesian", "2", "-method", "em", "-mpheno", "q", "r"},
+      {{"-data", "a", "b", "-frequentist", "1", "-bayesian", "2", "-method", "threshold", "-mpheno", "q", "r"},
        [](core::parameters const& p) {
          EXPECT_TRUE(p.frequentist.empty());
          EXPECT_EQ(p.bayesian, (std::vector<int>{2}));
          EXPECT_EQ(p.mpheno, (Strings{"q", "r"}));
-         EXPECT_EQ(p.method, core::METHOD_EM);
+         EXPECT_EQ(p.method, core::METHOD_THRESHOLD);
          EXPECT_FALSE(p.renorm);
        }},
       {with_test({"-cov_names", "age", "sex", "-stratify_on", "site", "-sex_column", "gender"}, "newml"),
@@ -167,6 +167,18 @@ TEST(parametersTest, option_values_fill_the_typed_fields) {
          EXPECT_EQ(p.total_prob_limit, 0.2);
          EXPECT_EQ(p.singular_value_limit, 0.001);
          EXPECT_EQ(p.lower_sample_limit, 0);
+       }},
+      // Below 1 every model of the classical tests is fitted; a prior
+      // variance of 0 fails each fit, which the rows' comments report.
+      {with_test({"-lower_sample_limit", "-5"}),
+       [](core::parameters const& p) { EXPECT_EQ(p.lower_sample_limit, -5); }},
+      {{"-data", "a", "b", "-bayesian", "1", "4", "-method", "expected", "-mpheno", "q", "r", "-prior_qt_V_b", "0",
+        "-prior_qt_V_q", "0", "-prior_mqt_c", "0", "-prior_mqt_Q", "0"},
+       [](core::parameters const& p) {
+         EXPECT_EQ(p.prior_qt_V_b, 0);
+         EXPECT_EQ(p.prior_qt_V_q, 0);
+         EXPECT_EQ(p.prior_mqt_c, 0);
+         EXPECT_EQ(p.prior_mqt_Q, 0);
        }},
       {with_test({"-call_thresh", "0.95"}, "threshold"),
        [](core::parameters const& p) { EXPECT_EQ(p.call_thresh, 0.95); }},
@@ -249,6 +261,9 @@ TEST(parametersTest, fatal_settings_halt_with_status_255_and_no_clobber_with_0) 
       {with_test({}, "ML"), -1},
       {with_test({}, "expected "), -1},
       {with_test({"-condition_on", "het", "rs1"}), -1},
+      // Several phenotypes are tested by threshold and expected only.
+      {{"-data", "a", "b", "-bayesian", "1", "-method", "ml", "-mpheno", "q", "r"}, -1},
+      {{"-data", "a", "b", "-bayesian", "1", "-method", "newml", "-mpheno", "q", "r", "-prior_qt_mean_b", "0"}, -1},
       {{"-data", "a", "b", "-summary_stats_only", "-log", "/nonexistent-folder/x.log"}, -1},
       {{"-data", "a", "b", "-summary_stats_only", "-o", ".", "-no_clobber"}, 0},
       {{"-data", "a", "b", "-summary_stats_only", "-odb", "/", "-no_clobber"}, 0}};
@@ -333,8 +348,9 @@ TEST(parametersTest, rejected_values_name_their_option) {
       {with_test({"-prior_cov", "0", "0"}), "-prior_cov",
        "Option \"-prior_cov\" must give a variance above 0 as its value 2"},
       {with_test({"-t_prior", "-t_df", "0"}), "-t_df", "Option \"-t_df\" must be above 0"},
-      {with_test({"-lower_sample_limit", "-1"}), "-lower_sample_limit",
-       "Option \"-lower_sample_limit\" must not be negative"},
+      {with_test({"-lower_sample_limit", "0"}, "newml"), "-lower_sample_limit",
+       "Option \"-lower_sample_limit\" must be at least 1 with -method newml, whose tests need a sample"},
+      {with_test({"-lower_sample_limit", "1.5"}), "-lower_sample_limit", "Type error."},
       {with_test({"-info_limit", "0.5x"}), "-info_limit", "Type error."},
       {with_test({"-prior_add", "0", "1", "0", "x"}), "-prior_add", "Type error."},
       {with_test({"-miss_thresh", "0.1"}), "-miss_thresh",
@@ -371,57 +387,94 @@ TEST(parametersTest, options_the_run_would_not_use_are_refused) {
   std::string const covariates = "covariates (-cov_names, -cov_all, -cov_all_discrete or -cov_all_continuous)";
   std::string const fits = "-frequentist, or -bayesian with -method ml or newml";
   std::string const newml_priors = "a -method other than newml (which takes -prior_sd and -prior_mean)";
+  std::string const other_method = "choose another -method";
+  std::string const renorm_needed =
+      "-renorm under -method newml (its tests count a sample as missing where its probabilities sum to less than "
+      "0.1, whatever this option says; with -renorm the option decides which samples are scaled to a sum of 1)";
   struct Case {
     Strings args;
     std::string option;
-    std::string needs;  // "" when the option is used
+    std::string needs;   // "" when the option is used
+    std::string remedy;  // what else the user can do; "" when only removing it helps
   };
   std::vector<Case> const cases = {
-      {with_summary({"-method", "ml"}), "-method",
-       "-frequentist or -bayesian (without a test, only threshold and expected change the summary statistics)"},
-      {with_summary({"-method", "threshold", "-call_thresh", "0.8"}), "-method", ""},
-      {with_summary({"-method", "expected"}), "-method", ""},
-      {with_bayesian("newml", {"-t_prior"}), "-t_prior", newml_priors},
-      {with_bayesian("newml", {"-prior_add", "0", "1", "0", "1"}), "-prior_add", newml_priors},
-      {with_bayesian("ml", {"-t_df", "4"}), "-t_df", "-t_prior"},
-      {with_bayesian("ml", {"-t_prior", "-t_df", "4"}), "-t_df", ""},
-      {with_bayesian("ml", {"-prior_dom", "0", "1", "0", "1"}), "-prior_dom", "-bayesian 2 (dom)"},
-      {with_bayesian("ml", {"-bayesian", "2", "-prior_dom", "0", "1", "0", "1"}), "-prior_dom", ""},
-      {with_bayesian("ml", {"-prior_gen", "0", "1", "0", "1", "0", "1"}), "-prior_gen", "-bayesian 4 (gen)"},
-      {with_bayesian("ml", {"-prior_cov", "0", "10"}), "-prior_cov", covariates},
-      {with_bayesian("newml", {"-prior_cov", "0", "10", "-cov_names", "age"}), "-prior_cov", ""},
+      // A method without tests changes nothing, but is only warned about.
+      {with_summary({"-method", "ml"}), "-method", "", ""},
+      {with_summary({"-method", "newml"}), "-method", "", ""},
+      {with_summary({"-method", "threshold", "-call_thresh", "0.8"}), "-method", "", ""},
+      {with_summary({"-method", "expected"}), "-method", "", ""},
+      {with_bayesian("newml", {"-t_prior"}), "-t_prior", newml_priors, other_method},
+      {with_bayesian("newml", {"-prior_add", "0", "1", "0", "1"}), "-prior_add", newml_priors, other_method},
+      {with_bayesian("ml", {"-t_df", "4"}), "-t_df", "-t_prior", "add -t_prior"},
+      {with_bayesian("ml", {"-t_prior", "-t_df", "4"}), "-t_df", "", ""},
+      {with_bayesian("ml", {"-prior_dom", "0", "1", "0", "1"}), "-prior_dom", "-bayesian 2 (dom)",
+       "add model 2 to -bayesian"},
+      {with_bayesian("ml", {"-bayesian", "2", "-prior_dom", "0", "1", "0", "1"}), "-prior_dom", "", ""},
+      {with_bayesian("ml", {"-prior_gen", "0", "1", "0", "1", "0", "1"}), "-prior_gen", "-bayesian 4 (gen)",
+       "add model 4 to -bayesian"},
+      {with_bayesian("ml", {"-prior_cov", "0", "10"}), "-prior_cov", covariates,
+       "choose covariates with one of those options"},
+      {with_bayesian("newml", {"-prior_cov", "0", "10", "-cov_names", "age"}), "-prior_cov", "", ""},
       // The dosages of -condition_on are covariates.
-      {with_bayesian("ml", {"-prior_cov", "0", "10", "-condition_on", "rs1"}), "-prior_cov", ""},
-      {with_test({"-use_raw_covariates", "-condition_on", "rs1"}), "-use_raw_covariates", ""},
-      {with_bayesian("expected", {"-prior_qt_V_q", "1"}), "-prior_qt_V_q", "-bayesian 4 (gen)"},
-      {with_bayesian("expected", {"-prior_qt_mean_q", "0"}), "-prior_qt_mean_q", "-bayesian 4 (gen)"},
-      {with_bayesian("expected", {"-bayesian", "4", "-prior_qt_mean_q", "0"}), "-prior_qt_mean_q", ""},
-      {with_bayesian("newml", {"-prior_qt_mean_b", "0"}), "-prior_qt_mean_b", "a -method other than newml"},
-      {with_bayesian("newml", {"-prior_qt_a", "1"}), "-prior_qt_a", "a -method other than newml"},
-      {with_bayesian("newml", {"-mean_bf", "1"}), "-mean_bf", "a -method other than newml"},
-      {with_bayesian("score", {"-max_iterations", "5"}), "-max_iterations", fits},
-      {with_bayesian("ml", {"-max_iterations", "5"}), "-max_iterations", ""},
-      {with_test({"-max_iterations", "5"}, "score"), "-max_iterations", ""},
-      {with_bayesian("expected", {"-tolerance", "0.01"}), "-tolerance", fits},
-      {with_bayesian("score", {"-tolerance", "0.01"}), "-tolerance", fits},
-      {with_test({"-tolerance", "0.01"}, "expected"), "-tolerance", ""},
-      {with_bayesian("score", {"-info_limit", "0.5"}), "-info_limit", "-frequentist with -method score"},
-      {with_test({"-info_limit", "0.5"}, "score"), "-info_limit", ""},
-      {with_test({"-total_prob_limit", "0.5"}, "newml"), "-total_prob_limit",
-       "a -method other than newml, or -summary_stats_only"},
-      {with_summary({"-total_prob_limit", "0.5"}), "-total_prob_limit", ""},
-      {with_test({"-hwe"}, "newml"), "-hwe", "a -method other than newml, or -summary_stats_only"},
-      {with_summary({"-hwe"}), "-hwe", ""},
-      {with_test({"-singular_value_limit", "0.1"}, "newml"), "-singular_value_limit", "a -method other than newml"},
+      {with_bayesian("ml", {"-prior_cov", "0", "10", "-condition_on", "rs1"}), "-prior_cov", "", ""},
+      {with_test({"-use_raw_covariates", "-condition_on", "rs1"}), "-use_raw_covariates", "", ""},
+      {with_summary({"-use_raw_covariates"}), "-use_raw_covariates", covariates,
+       "test with covariates chosen by one of those options"},
+      {with_bayesian("expected", {"-prior_qt_V_q", "1"}), "-prior_qt_V_q", "-bayesian 4 (gen)",
+       "add model 4 to -bayesian"},
+      {with_bayesian("expected", {"-prior_qt_mean_q", "0"}), "-prior_qt_mean_q", "-bayesian 4 (gen)",
+       "add model 4 to -bayesian"},
+      {with_bayesian("expected", {"-bayesian", "4", "-prior_qt_mean_q", "0"}), "-prior_qt_mean_q", "", ""},
+      {with_bayesian("newml", {"-prior_qt_mean_b", "0"}), "-prior_qt_mean_b", "a -method other than newml",
+       other_method},
+      {with_bayesian("newml", {"-prior_qt_a", "1"}), "-prior_qt_a", "a -method other than newml", other_method},
+      {with_summary({"-prior_qt_V_b", "1"}), "-prior_qt_V_b", "-bayesian", "test with -bayesian"},
+      {with_bayesian("newml", {"-mean_bf", "1"}), "-mean_bf", "a -method other than newml", other_method},
+      {with_bayesian("score", {"-max_iterations", "5"}), "-max_iterations", fits,
+       "test with -frequentist, or with -bayesian under -method ml or newml"},
+      {with_summary({"-max_iterations", "5"}), "-max_iterations", "-method ml, em, score or newml",
+       "test with -method ml, em, score or newml"},
+      {with_bayesian("ml", {"-max_iterations", "5"}), "-max_iterations", "", ""},
+      {with_test({"-max_iterations", "5"}, "score"), "-max_iterations", "", ""},
+      {with_bayesian("expected", {"-tolerance", "0.01"}), "-tolerance", fits,
+       "test with -frequentist, or with -bayesian under -method ml or newml"},
+      {with_bayesian("score", {"-tolerance", "0.01"}), "-tolerance", fits,
+       "test with -frequentist, or with -bayesian under -method ml or newml"},
+      {with_test({"-tolerance", "0.01"}, "expected"), "-tolerance", "", ""},
+      {with_bayesian("score", {"-info_limit", "0.5"}), "-info_limit", "-frequentist with -method score",
+       "test with -frequentist under -method score"},
+      {with_test({"-info_limit", "0.5"}, "score"), "-info_limit", "", ""},
+      // Method newml takes the limit only as the bound of -renorm.
+      {with_test({"-total_prob_limit", "0.5"}, "newml"), "-total_prob_limit", renorm_needed, "add -renorm"},
+      {with_test({"-total_prob_limit", "0.5", "-renorm"}, "newml"), "-total_prob_limit", "", ""},
+      {with_summary({"-total_prob_limit", "0.5", "-method", "newml"}), "-total_prob_limit", "", ""},
+      {with_summary({"-total_prob_limit", "0.5"}), "-total_prob_limit", "", ""},
+      {with_test({"-total_prob_limit", "0.5"}, "threshold"), "-total_prob_limit", "a -method other than threshold",
+       "choose a -method other than threshold"},
+      // Nothing that -summary_stats_only excludes is advised.
+      {with_test({"-hwe"}, "newml"), "-hwe", "a -method other than newml", other_method},
+      {with_summary({"-hwe"}), "-hwe", "", ""},
+      {with_summary({"-hwe", "-method", "newml"}), "-hwe", "", ""},
+      {with_test({"-singular_value_limit", "0.1"}, "newml"), "-singular_value_limit", "a -method other than newml",
+       other_method},
       {with_test({"-use_raw_phenotypes"}, "newml"), "-use_raw_phenotypes",
-       "a continuous phenotype (type P), which -method newml does not take"},
+       "a continuous phenotype (type P), which -method newml does not take", ""},
       {with_test({"-quantile_normalise_phenotypes"}, "newml"), "-quantile_normalise_phenotypes",
-       "a continuous phenotype (type P), which -method newml does not take"},
-      {with_summary({"-use_long_column_naming_scheme"}), "-use_long_column_naming_scheme", "-frequentist or -bayesian"},
+       "a continuous phenotype (type P), which -method newml does not take", ""},
+      {with_test({"-quantile_normalise_phenotypes", "-use_raw_phenotypes"}), "-quantile_normalise_phenotypes",
+       "phenotypes that are normalised (-use_raw_phenotypes leaves them as they are)", "remove -use_raw_phenotypes"},
+      {with_summary({"-use_long_column_naming_scheme"}), "-use_long_column_naming_scheme", "-frequentist or -bayesian",
+       "test a phenotype with -frequentist or -bayesian"},
       {with_test({"-use_long_column_naming_scheme"}, "newml"), "-use_long_column_naming_scheme",
-       "a -method other than newml"},
-      {with_test({"-use_long_column_naming_scheme"}), "-use_long_column_naming_scheme", ""},
-      {with_test({"-minimum_predictor_count", "2"}, "newml"), "-minimum_predictor_count", ""}};
+       "a -method other than newml", other_method},
+      {with_test({"-use_long_column_naming_scheme"}), "-use_long_column_naming_scheme", "", ""},
+      {with_summary({"-haploid_genotype_coding", "het"}), "-haploid_genotype_coding",
+       "-method newml with -frequentist or -bayesian", "test a phenotype with -method newml"},
+      {with_test({"-minimum_predictor_count", "2"}, "newml"), "-minimum_predictor_count", "", ""},
+      // A flat file stores no description.
+      {with_summary({"-o", "out.txt", "-analysis_description", "words"}), "-analysis_description", "-odb",
+       "write the results to a database with -odb instead of -o"},
+      {with_summary({"-odb", "out.db", "-analysis_description", "words"}), "-analysis_description", "", ""}};
   for (auto const& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     try {
@@ -430,7 +483,7 @@ TEST(parametersTest, options_the_run_would_not_use_are_refused) {
     } catch (appcontext::OptionProcessingException const& e) {
       EXPECT_EQ(e.option(), c.option);
       EXPECT_EQ(e.message(), "Option \"" + c.option + "\" has no effect unless the run uses " + c.needs +
-                                 "; remove it, or add what it needs");
+                                 "; remove it" + (c.remedy.empty() ? "" : ", or " + c.remedy));
     }
   }
 }

@@ -300,6 +300,10 @@ private:
   // The phenotype choice of read_sample_files for -pheno and for -mpheno.
   int choose_single_phenotype();
   int choose_multiple_phenotypes();
+  // The line that lists the columns method newml takes as its outcome.
+  std::string newml_outcomes() const;
+  // Writes why method newml cannot test the column `name` of type `type`.
+  void refuse_newml_outcome(std::string const& name, std::string const& type) const;
   // Record j of the chunk buffer, added (from the prototype) when missing.
   PerSnpData& chunk_record(std::size_t j);
 

@@ -171,6 +171,11 @@ private:
   void check_outputs_are_not_inputs() const;
   void check_value_ranges() const;
   void check_options_take_effect();
+  // -genotype_field and -genotype_probability_scale against the formats of
+  // the genotype files, before any is opened: a field that a file's
+  // format does not hold is refused, one that changes nothing (no VCF
+  // file) is warned about, and a scale that no file's data use is refused.
+  void check_genotype_options_suit_files();
   // Why no file named `filename` can be created: its folder does not exist,
   // or is not a folder; "" when the folder is there.
   static std::string describe_missing_folder(std::string const& filename);

@@ -28,6 +28,23 @@ int index_of(std::vector<std::string> const& list, std::string const& value) {
 bool contains(std::vector<int> const& list, int value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
+
+// What a column that -cov_names cannot choose is, and how its values can
+// become a covariate: a copy of the column typed as a covariate (a column
+// has one type, and a phenotype may be tested as well).
+std::string why_not_a_covariate(genfile::CohortIndividualSource::SingleColumnSpec const& column) {
+  std::string const type = genfile::string_utils::to_string(column.type());
+  std::string const quoted = "\"" + column.name() + "\"";
+  if (type == "P" || type == "B") {
+    std::string const kind = type == "P" ? "continuous" : "binary";
+    std::string const covariate_type = type == "P" ? "C (continuous covariate)" : "D (discrete covariate)";
+    return "        " + quoted + " is a " + kind + " phenotype (type " + type +
+           "). To use its values as a covariate, add a copy of the column to the sample file under another name, "
+           "of type " +
+           covariate_type + ", and name the copy in -cov_names.";
+  }
+  return "        " + quoted + " identifies the samples (type 0): it cannot be a covariate.";
+}
 }  // namespace
 }  // namespace impl
 
@@ -132,7 +149,8 @@ int context::read_sample_files() {
     if (k < 0) {
       params.errors << "COMPUTER SAYS NO!!!!!! The covariate name \"" << name
                     << "\" you have specified is not listed as a covariate" << std::endl
-                    << available << std::endl;
+                    << available << std::endl
+                    << impl::why_not_a_covariate(column_spec[name]) << std::endl;
       return 0;
     }
     if (!impl::contains(chosen, k + 1)) {
@@ -241,17 +259,15 @@ int context::read_sample_files() {
 namespace impl {
 namespace {
 // A quantitative-trait prior option and its value; -999 means not given.
-// A variance (or inverse-Wishart parameter) of 0 makes every variant's
-// fit fail, so only the inverse-gamma parameters may be 0.
 struct Prior {
   char const* name;
   double value;
-  bool zero_allowed = false;
 };
 
-// Every prior in `required` must have been given and each in `positive`
-// must be positive (or 0 where allowed). Writes the reason and returns 0
-// at the first failure.
+// Every prior in `required` must have been given and none in `positive`
+// may be negative (0 passes: a variance of 0 fails each model's fit, which
+// the model's comment reports). Writes the reason and returns 0 at the
+// first failure.
 int check_priors(core::parameters& params, std::vector<Prior> const& required, std::vector<Prior> const& positive,
                  bool general) {
   bool const all_given =
@@ -283,7 +299,7 @@ int check_priors(core::parameters& params, std::vector<Prior> const& required, s
     return 0;
   }
   for (Prior const& prior : positive) {
-    if (prior.value < 0 || (prior.value == 0 && !prior.zero_allowed)) {
+    if (prior.value < 0) {
       params.errors << "ERROR : " << prior.name << " must specify a positive value." << std::endl;
       return 0;
     }
@@ -308,26 +324,36 @@ int context::choose_single_phenotype() {
     // Method newml also takes a discrete covariate as its outcome.
     genfile::CohortIndividualSource::ColumnSpec const spec = m_sample_sources[0]->get_column_spec();
     if (!spec.check_for_column(name)) {
-      std::vector<std::string> const outcomes = spec.get_discrete_names();
       params.errors << "COMPUTER SAYS NO!!!!!! You specified -pheno " << name << std::endl
                     << "        this is not one of the columns of the sample files." << std::endl
-                    << "        The columns -method newml takes as outcome (of type B or D) are: "
-                    << (outcomes.empty() ? "(none)" : genfile::string_utils::join(outcomes, ", ")) << "." << std::endl;
+                    << newml_outcomes() << std::endl;
       return 0;
     }
-    genfile::CohortIndividualSource::SingleColumnSpec const& column = spec[name];
-    std::string const type = genfile::string_utils::to_string(column.type());
+    std::string const type = genfile::string_utils::to_string(spec[name].type());
     if (type == "B" || type == "D") {
       return 1;
     }
-    params.errors << "COMPUTER SAYS NO!!!!!! You specified -pheno " << name << ", of type " << type << ".\n"
-                  << "        -method newml only supports types B or D." << std::endl;
+    refuse_newml_outcome(name, type);
+    return 0;
+  }
+  std::string const& type = phenotype_types[std::size_t(p)];
+  // A continuous phenotype is refused here, before its priors are looked
+  // at, so that the reason a user sees first is the one that remains.
+  if (type == "P" && params.method == METHOD_NEWML) {
+    refuse_newml_outcome(name, type);
     return 0;
   }
   pheno_num = p;
   params.tee << "\nPhenotype being used : " << name << std::endl;
-  if (phenotype_types[std::size_t(p)] != "P" || params.bayesian.empty()) {
+  if (type != "P" || params.bayesian.empty()) {
     return 1;
+  }
+  if (params.method != METHOD_THRESHOLD && params.method != METHOD_EXPECTED) {
+    // The run's option checks say so too; said here, before the priors.
+    params.errors << "ERROR : The only Bayesian tests for Quantitative Traits implemented so far are for -method "
+                     "threshold and -method expected"
+                  << std::endl;
+    return 0;
   }
   bool const general = impl::contains(params.bayesian, 4);
   typedef std::vector<impl::Prior> Priors;
@@ -343,9 +369,24 @@ int context::choose_single_phenotype() {
   if (general) {
     positive.push_back({"-prior_qt_V_q", params.prior_qt_V_q});
   }
-  positive.push_back({"-prior_qt_a", params.prior_qt_a, true});
-  positive.push_back({"-prior_qt_b", params.prior_qt_b, true});
+  positive.push_back({"-prior_qt_a", params.prior_qt_a});
+  positive.push_back({"-prior_qt_b", params.prior_qt_b});
   return impl::check_priors(params, required, positive, general);
+}
+
+std::string context::newml_outcomes() const {
+  std::vector<std::string> const outcomes = m_sample_sources[0]->get_column_spec().get_discrete_names();
+  return "        The columns -method newml takes as outcome (of type B or D) are: " +
+         (outcomes.empty() ? std::string("(none)") : genfile::string_utils::join(outcomes, ", ")) + ".";
+}
+
+void context::refuse_newml_outcome(std::string const& name, std::string const& type) const {
+  params.errors << "COMPUTER SAYS NO!!!!!! You specified -pheno " << name << ", of type " << type << ".\n"
+                << "        -method newml only supports types B or D." << std::endl
+                << newml_outcomes() << std::endl;
+  if (type == "P") {
+    params.errors << "        To test a continuous phenotype, use -method expected or threshold." << std::endl;
+  }
 }
 
 int context::choose_multiple_phenotypes() {

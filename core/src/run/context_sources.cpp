@@ -213,11 +213,17 @@ void context::sanity_check_data() const {
     total += source->get_number_of_individuals();
   }
   if (std::uint64_t(std::int64_t(params.lower_sample_limit)) > total && !flag("summary_stats_only")) {
-    params.tee << "\n"
-               << "!! WARNING: The number of samples (after exclusions) is less than the built-in limit of "
-               << params.lower_sample_limit << ".\n"
-               << "!! Models with fewer samples than the limit will not be fit; their results will be missing.\n"
-               << "\n";
+    params.tee
+        << "\n"
+        << "!! WARNING: The number of samples (after exclusions) is less than the built-in limit of "
+        << params.lower_sample_limit
+        << ".\n"
+        // A negative limit, taken as a count, exceeds every total,
+        // but the tests compare it as it is and fit every model.
+        << (params.lower_sample_limit < 0
+                ? "!! The limit is negative, so every model is fit, whatever its number of samples.\n"
+                : "!! Models with fewer samples than the limit will not be fit; their results will be missing.\n")
+        << "\n";
   }
 }
 

@@ -9,6 +9,7 @@
 #include "genfile/sources/SNPIdentifyingDataFilteringSNPDataSource.hpp"
 #include "genfile/sources/get_list_of_snps_in_source.hpp"
 #include "genfile/string_utils/string_utils.hpp"
+#include "genfile/values/Chromosome.hpp"
 #include "genfile/variant_tests/SNPIDFieldsInListTest.hpp"
 #include "genfile/variant_tests/SNPIdentifyingDataTestConjunction.hpp"
 #include "genfile/variant_tests/SNPIdentifyingDataTestDisjunction.hpp"
@@ -38,6 +39,18 @@ bool same_alleles(genfile::SNPIdentifyingData const& a, genfile::SNPIdentifyingD
 bool swapped_alleles(genfile::SNPIdentifyingData const& a, genfile::SNPIdentifyingData const& b) {
   return a.get_first_allele() == b.get_second_allele() && a.get_second_allele() == b.get_first_allele();
 }
+
+// The forms -range takes, and for a bare chromosome name (the commonest
+// slip) the form that means the whole chromosome.
+std::string range_forms(std::string const& spec) {
+  std::string result =
+      "-range takes chromosome:start-end, either bound left out for no bound: 1:100-200, 1:100- (to the end), "
+      "1:- (all of chromosome 1) or 100-200 (on every chromosome).";
+  if (spec.find_first_of(":-") == std::string::npos && genfile::Chromosome::parse(spec)) {
+    result += "\nFor all of chromosome " + spec + ", write \"-range " + spec + ":-\".";
+  }
+  return result;
+}
 }  // namespace
 }  // namespace impl
 
@@ -50,8 +63,12 @@ void context::read_snp_exclusion_list(std::string const& filename, std::set<std:
   std::vector<std::string> words;
   try {
     impl::read_words(filename, &words);
-  } catch (genfile::ResourceNotOpenedError const&) {
+  } catch (genfile::ResourceNotOpenedError& e) {
     params.errors << std::endl << "ERROR : Error opening file " << filename << std::endl;
+    // A value that is an identifier rather than a file name is the usual cause.
+    e.add_hint(
+        "-exclude_snps takes the name of a file that lists the identifiers (SNPID or rsid) of the variants to "
+        "leave out; identifiers on the command line go to -snpid, which keeps only the variants it names.");
     throw;
   }
   ids->insert(words.begin(), words.end());
@@ -64,14 +81,17 @@ genfile::GenomePositionRange context::parse_position_range_spec(std::string cons
   };
   try {
     return genfile::GenomePositionRange::parse(spec);
-  } catch (genfile::BadArgumentError const&) {
+  } catch (genfile::BadArgumentError& e) {
     report();
+    e.add_hint(impl::range_forms(spec));
     throw;
   } catch (genfile::string_utils::StringConversionError const&) {
     // A bound that is not a whole number is as malformed as a missing "-".
     report();
-    throw genfile::BadArgumentError("genfile::GenomePositionRange::parse", "spec=\"" + spec + "\"",
+    genfile::BadArgumentError error("genfile::GenomePositionRange::parse", "spec=\"" + spec + "\"",
                                     "the start and end of a range must be whole numbers");
+    error.add_hint(impl::range_forms(spec));
+    throw error;
   }
 }
 

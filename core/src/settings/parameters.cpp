@@ -195,6 +195,7 @@ void parameters::process_options(int argc, char** argv) {
   }
   set_priors();
   check_options_take_effect();
+  check_genotype_options_suit_files();
 }
 
 void parameters::open_log_file() {
@@ -313,6 +314,14 @@ void parameters::check_tests_and_phenotypes() {
       fail(
           "ERROR : the -mpheno option tests the phenotypes with Bayesian models only: name at least one with "
           "-bayesian.");
+    }
+    // Said before any prior or sample file is looked at: a run refused for
+    // its priors would otherwise be refused again for its method once they
+    // are given.
+    if (method != METHOD_THRESHOLD && method != METHOD_EXPECTED) {
+      fail(
+          "ERROR : The only Bayesian tests for Quantitative Traits implemented so far are for -method threshold and "
+          "-method expected");
     }
     // A phenotype tested against itself makes the residual covariance
     // singular, so the Bayes factors would mean nothing.

@@ -68,6 +68,23 @@ std::vector<std::string> companion_files(std::string const& filename) {
   return {};
 }
 
+// The genotype files that a genotype-file value of -data names: itself, or
+// every file its chromosome wildcard matches (none when it matches nothing,
+// which the run reports when it opens them).
+std::vector<std::string> genotype_files(std::string const& value) {
+  if (value.find('#') == std::string::npos) {
+    return {value};
+  }
+  std::vector<std::string> files;
+  try {
+    for (auto const& match : genfile::wildcard::find_files_by_chromosome(value, genfile::wildcard::eALL_CHROMOSOMES)) {
+      files.push_back(match.filename);
+    }
+  } catch (std::exception const&) {
+  }
+  return files;
+}
+
 // Every file an input option's value makes the run read.
 std::vector<std::string> files_named_by(std::string const& option, std::string const& value) {
   if (value.compare(0, 7, "data://") == 0) {
@@ -76,26 +93,51 @@ std::vector<std::string> files_named_by(std::string const& option, std::string c
   if (option != "-data") {
     return {value};
   }
-  std::vector<std::string> files;
-  if (value.find('#') == std::string::npos) {
-    files.push_back(value);
-  } else {
-    try {
-      for (auto const& match :
-           genfile::wildcard::find_files_by_chromosome(value, genfile::wildcard::eALL_CHROMOSOMES)) {
-        files.push_back(match.filename);
-      }
-    } catch (std::exception const&) {
-    }
-  }
   std::vector<std::string> result;
-  for (std::string const& file : files) {
+  for (std::string const& file : genotype_files(value)) {
     result.push_back(file);
     for (std::string const& companion : companion_files(file)) {
       result.push_back(companion);
     }
   }
   return result;
+}
+
+// What a genotype file format holds, for the options that choose what is
+// read from it. A VCF file holds the fields its header declares, and
+// -genotype_field chooses among them; every other format holds one kind
+// of data, read whatever the option names, and its reader refuses any
+// other field only at the first variant.
+struct GenotypeFormat {
+  char const* type;    // the -filetype keyword
+  char const* name;    // as the messages name it
+  char const* field;   // the one field the format holds
+  bool probabilities;  // read as probabilities (which a scale applies to), not calls
+};
+
+GenotypeFormat const genotype_formats[] = {
+    {"gen", "GEN", "GP", true},
+    {"bgen", "BGEN", "GP", true},
+    {"binary_ped", "binary PED", "GT", false},
+    {"dosage", "dosage", "", false},
+    {"hapmap_haplotypes", "HapMap haplotype", "GT", false},
+    {"brindle_haplotypes", "Brindle haplotype", "GT", false},
+    {"corrib_haplotypes", "Corrib haplotype", "GT", false},
+};
+
+GenotypeFormat const* genotype_format(std::string const& type) {
+  for (GenotypeFormat const& format : genotype_formats) {
+    if (type == format.type) {
+      return &format;
+    }
+  }
+  return nullptr;  // VCF
+}
+
+// The field a VCF file is read for: the calls (GT) unless -genotype_field
+// names another.
+bool vcf_read_as_calls(std::string const& field) {
+  return field == "GT" || field == ":genotypes:";
 }
 
 // A number that an option's value must lie in: at least (or above) minimum,
@@ -119,7 +161,6 @@ NumberRange const number_ranges[] = {
     {"-minimum_predictor_count", 0, true, unbounded, "0 or more"},
     {"-t_df", 0, false, unbounded, "above 0"},
     {"-max_iterations", 0, true, unbounded, "not be negative"},
-    {"-lower_sample_limit", 0, true, unbounded, "not be negative"},
     // More variants per chunk save no time; the limit keeps a mistyped
     // value from asking for memory that no run needs.
     {"-chunk", 1, true, 10000, "from 1 to 10000"},
@@ -157,22 +198,29 @@ PriorOption const prior_options[] = {{"-prior_add", 1, 2}, {"-prior_dom", 1, 2},
                                      {"-prior_het", 1, 2}, {"-prior_gen", 1, 2}, {"-prior_cov", 1, 2},
                                      {"-prior_sd", 0, 1}};
 
-// Prior variances and scales (a value of 0 would leave no prior, so every
-// fit would fail), and the inverse-gamma shape and scale, which may be 0.
-char const* const positive_priors[] = {"-prior_qt_V_b", "-prior_qt_V_q", "-prior_mqt_c", "-prior_mqt_Q"};
-char const* const non_negative_priors[] = {"-prior_qt_a", "-prior_qt_b"};
+// The quantitative-trait prior variances and scales and the inverse-gamma
+// shape and scale. A variance of 0 is accepted: it leaves each model's fit
+// without a prior, which fails, and the failure is the model's comment on
+// every row, as for any other fit that cannot be made.
+char const* const non_negative_priors[] = {"-prior_qt_V_b", "-prior_qt_V_q", "-prior_mqt_c",
+                                           "-prior_mqt_Q",  "-prior_qt_a",   "-prior_qt_b"};
 
 // What the run as configured makes of an option: the options below take
 // effect only in the runs that `takes_effect` accepts. Giving one in any
 // other run is refused (or, for an option that changes only what is
-// traced, warned about), naming what it needs. An option may have several
-// rows; the first that the run fails names what is missing. Options that
-// take effect only with some sample data (the phenotype's type, continuous
-// covariates) are refused by the run driver once the sample files are read.
+// traced or repeats what the run does anyway, warned about), naming what
+// it needs and what the user can do besides removing it: the remedy is
+// phrased so that it holds in every run the row refuses (a run without
+// tests is told to test, never to add an option that -summary_stats_only
+// excludes). An option may have several rows; the first that the run
+// fails names what is missing. Options that take effect only with some
+// sample data (the phenotype's type, continuous covariates) are refused by
+// the run driver once the sample files are read.
 struct OptionUse {
   char const* option;
   bool (*takes_effect)(parameters const&);
   char const* needs;
+  char const* remedy;  // empty: removing the option is all there is to do
   bool refuse;
 };
 
@@ -231,6 +279,12 @@ bool with_threshold(parameters const& p) {
 bool without_threshold(parameters const& p) {
   return p.method != METHOD_THRESHOLD;
 }
+// The tests of method newml count a sample as missing by a fixed sum of
+// its probabilities; the limit still decides which rows -renorm scales to
+// a sum of 1 before they get there.
+bool with_limit_in_use(parameters const& p) {
+  return without_newml_tests(p) || p.renorm;
+}
 // Without a test the method changes only how genotypes are counted: the
 // calls of threshold, the renormalised probabilities of expected.
 bool with_method_in_use(parameters const& p) {
@@ -240,8 +294,8 @@ bool with_method_in_use(parameters const& p) {
 bool with_covariates(parameters const& p) {
   return !p.no_covariates || !p.condition_on.empty();
 }
-bool with_normalised_phenotypes(parameters const& p) {
-  return with_tests(p) && !p.flags.at("use_raw_phenotypes");
+bool without_raw_phenotypes(parameters const& p) {
+  return !p.flags.at("use_raw_phenotypes");
 }
 bool with_t_prior(parameters const& p) {
   return p.t_prior;
@@ -256,91 +310,122 @@ bool without_expected(parameters const& p) {
   return p.method != METHOD_EXPECTED;
 }
 
+// What the rows need.
 char const* const newml_tests = "-method newml with -frequentist or -bayesian";
 char const* const not_newml = "a -method other than newml";
 char const* const not_newml_priors = "a -method other than newml (which takes -prior_sd and -prior_mean)";
-char const* const not_newml_or_summary = "a -method other than newml, or -summary_stats_only";
 char const* const single_bayesian = "-bayesian with -pheno";
 char const* const covariates = "covariates (-cov_names, -cov_all, -cov_all_discrete or -cov_all_continuous)";
 char const* const continuous_phenotype = "a continuous phenotype (type P), which -method newml does not take";
+char const* const tests = "-frequentist or -bayesian";
+char const* const single_tests = "-frequentist or -bayesian with -pheno";
+char const* const tolerance_fits = "-frequentist, or -bayesian with -method ml or newml";
+// What the user can do instead of removing the option.
+char const* const test_with_newml = "test a phenotype with -method newml";
+char const* const other_method = "choose another -method";
+char const* const test_single_bayesian = "test one phenotype (-pheno) with -bayesian";
+char const* const test_bayesian = "test with -bayesian";
+char const* const test_phenotype = "test a phenotype with -frequentist or -bayesian";
+char const* const test_single = "test one phenotype (-pheno) with -frequentist or -bayesian";
+char const* const test_tolerance_fits = "test with -frequentist, or with -bayesian under -method ml or newml";
+char const* const use_database = "write the results to a database with -odb instead of -o";
 
 OptionUse const option_uses[] = {
+    // Warned rather than refused: a method given with -summary_stats_only
+    // is what a study's other runs use, and the summaries do not change.
     {"-method", &with_method_in_use,
-     "-frequentist or -bayesian (without a test, only threshold and expected change the summary statistics)", true},
-    {"-stratify_on", &with_newml, "-method newml", true},
-    {"-interaction", &with_newml, "-method newml", true},
-    {"-sex_column", &with_newml, "-method newml", true},
-    {"-full_parameter_estimates", &with_newml_tests, newml_tests, true},
-    {"-minimum_predictor_count", &with_newml_tests, newml_tests, true},
-    {"-haploid_genotype_coding", &with_newml_tests, newml_tests, true},
-    {"-baseline_phenotype", &with_newml_tests, newml_tests, true},
-    {"-debug", &with_newml_tests, newml_tests, false},
-    {"-prior_sd", &with_newml_bayesian, "-method newml with -bayesian", true},
-    {"-prior_mean", &with_newml_bayesian, "-method newml with -bayesian", true},
-    {"-t_prior", &with_single_phenotype_bayesian, single_bayesian, true},
-    {"-t_prior", &without_newml_tests, not_newml_priors, true},
-    {"-t_df", &with_single_phenotype_bayesian, single_bayesian, true},
-    {"-t_df", &without_newml_tests, not_newml_priors, true},
-    {"-t_df", &with_t_prior, "-t_prior", true},
-    {"-prior_add", &with_single_phenotype_bayesian, single_bayesian, true},
-    {"-prior_add", &without_newml_tests, not_newml_priors, true},
-    {"-prior_add", &with_bayesian_model<RISK_MODEL_ADDITIVE>, "-bayesian 1 (add)", true},
-    {"-prior_dom", &with_single_phenotype_bayesian, single_bayesian, true},
-    {"-prior_dom", &without_newml_tests, not_newml_priors, true},
-    {"-prior_dom", &with_bayesian_model<RISK_MODEL_DOMINANT>, "-bayesian 2 (dom)", true},
-    {"-prior_rec", &with_single_phenotype_bayesian, single_bayesian, true},
-    {"-prior_rec", &without_newml_tests, not_newml_priors, true},
-    {"-prior_rec", &with_bayesian_model<RISK_MODEL_RECESSIVE>, "-bayesian 3 (rec)", true},
-    {"-prior_gen", &with_single_phenotype_bayesian, single_bayesian, true},
-    {"-prior_gen", &without_newml_tests, not_newml_priors, true},
-    {"-prior_gen", &with_bayesian_model<RISK_MODEL_GENERAL>, "-bayesian 4 (gen)", true},
-    {"-prior_het", &with_single_phenotype_bayesian, single_bayesian, true},
-    {"-prior_het", &without_newml_tests, not_newml_priors, true},
-    {"-prior_het", &with_bayesian_model<RISK_MODEL_HETEROZYGOTE>, "-bayesian 5 (het)", true},
+     "-frequentist or -bayesian (without a test, only threshold and expected change the summary statistics)", "",
+     false},
+    {"-stratify_on", &with_newml, "-method newml", "use -method newml", true},
+    {"-interaction", &with_newml, "-method newml", "use -method newml", true},
+    {"-sex_column", &with_newml, "-method newml", "use -method newml", true},
+    {"-full_parameter_estimates", &with_newml_tests, newml_tests, test_with_newml, true},
+    {"-minimum_predictor_count", &with_newml_tests, newml_tests, test_with_newml, true},
+    {"-haploid_genotype_coding", &with_newml_tests, newml_tests, test_with_newml, true},
+    {"-baseline_phenotype", &with_newml_tests, newml_tests, test_with_newml, true},
+    {"-debug", &with_newml_tests, newml_tests, "", false},
+    {"-prior_sd", &with_newml_bayesian, "-method newml with -bayesian", "test with -bayesian under -method newml",
+     true},
+    {"-prior_mean", &with_newml_bayesian, "-method newml with -bayesian", "test with -bayesian under -method newml",
+     true},
+    {"-t_prior", &with_single_phenotype_bayesian, single_bayesian, test_single_bayesian, true},
+    {"-t_prior", &without_newml_tests, not_newml_priors, other_method, true},
+    {"-t_df", &with_single_phenotype_bayesian, single_bayesian, test_single_bayesian, true},
+    {"-t_df", &without_newml_tests, not_newml_priors, other_method, true},
+    {"-t_df", &with_t_prior, "-t_prior", "add -t_prior", true},
+    {"-prior_add", &with_single_phenotype_bayesian, single_bayesian, test_single_bayesian, true},
+    {"-prior_add", &without_newml_tests, not_newml_priors, other_method, true},
+    {"-prior_add", &with_bayesian_model<RISK_MODEL_ADDITIVE>, "-bayesian 1 (add)", "add model 1 to -bayesian", true},
+    {"-prior_dom", &with_single_phenotype_bayesian, single_bayesian, test_single_bayesian, true},
+    {"-prior_dom", &without_newml_tests, not_newml_priors, other_method, true},
+    {"-prior_dom", &with_bayesian_model<RISK_MODEL_DOMINANT>, "-bayesian 2 (dom)", "add model 2 to -bayesian", true},
+    {"-prior_rec", &with_single_phenotype_bayesian, single_bayesian, test_single_bayesian, true},
+    {"-prior_rec", &without_newml_tests, not_newml_priors, other_method, true},
+    {"-prior_rec", &with_bayesian_model<RISK_MODEL_RECESSIVE>, "-bayesian 3 (rec)", "add model 3 to -bayesian", true},
+    {"-prior_gen", &with_single_phenotype_bayesian, single_bayesian, test_single_bayesian, true},
+    {"-prior_gen", &without_newml_tests, not_newml_priors, other_method, true},
+    {"-prior_gen", &with_bayesian_model<RISK_MODEL_GENERAL>, "-bayesian 4 (gen)", "add model 4 to -bayesian", true},
+    {"-prior_het", &with_single_phenotype_bayesian, single_bayesian, test_single_bayesian, true},
+    {"-prior_het", &without_newml_tests, not_newml_priors, other_method, true},
+    {"-prior_het", &with_bayesian_model<RISK_MODEL_HETEROZYGOTE>, "-bayesian 5 (het)", "add model 5 to -bayesian",
+     true},
     // Covariate effects are the only ones this prior describes, in the
     // classical Bayesian tests and in those of method newml alike.
-    {"-prior_cov", &with_single_phenotype_bayesian, single_bayesian, true},
-    {"-prior_cov", &with_covariates, covariates, true},
-    {"-prior_qt_mean_b", &with_bayesian, "-bayesian", true},
-    {"-prior_qt_mean_b", &without_newml_tests, not_newml, true},
-    {"-prior_qt_mean_q", &with_bayesian, "-bayesian", true},
-    {"-prior_qt_mean_q", &without_newml_tests, not_newml, true},
-    {"-prior_qt_mean_q", &with_bayesian_model<RISK_MODEL_GENERAL>, "-bayesian 4 (gen)", true},
-    {"-prior_qt_V_b", &with_bayesian, "-bayesian", true},
-    {"-prior_qt_V_b", &without_newml_tests, not_newml, true},
-    {"-prior_qt_V_q", &with_bayesian, "-bayesian", true},
-    {"-prior_qt_V_q", &without_newml_tests, not_newml, true},
-    {"-prior_qt_V_q", &with_bayesian_model<RISK_MODEL_GENERAL>, "-bayesian 4 (gen)", true},
-    {"-prior_qt_a", &with_single_phenotype_bayesian, single_bayesian, true},
-    {"-prior_qt_a", &without_newml_tests, not_newml, true},
-    {"-prior_qt_b", &with_single_phenotype_bayesian, single_bayesian, true},
-    {"-prior_qt_b", &without_newml_tests, not_newml, true},
-    {"-prior_mqt_c", &with_mpheno_bayesian, "-bayesian with -mpheno", true},
-    {"-prior_mqt_Q", &with_mpheno_bayesian, "-bayesian with -mpheno", true},
-    {"-mean_bf", &without_newml_tests, not_newml, true},
-    {"-max_iterations", &with_iterative_fit, "-method ml, em, score or newml", true},
-    {"-max_iterations", &with_tolerance, "-frequentist, or -bayesian with -method ml or newml", true},
-    {"-info_limit", &with_frequentist_score, "-frequentist with -method score", true},
-    {"-call_thresh", &with_threshold, "-method threshold", true},
-    {"-total_prob_limit", &without_threshold, "a -method other than threshold", true},
-    {"-total_prob_limit", &without_newml_tests, not_newml_or_summary, true},
-    {"-tolerance", &with_single_phenotype_tests, "-frequentist or -bayesian with -pheno", true},
-    {"-tolerance", &with_tolerance, "-frequentist, or -bayesian with -method ml or newml", true},
-    {"-singular_value_limit", &with_tests, "-frequentist or -bayesian", true},
-    {"-singular_value_limit", &without_newml_tests, not_newml, true},
-    {"-lower_sample_limit", &with_single_phenotype_tests, "-frequentist or -bayesian with -pheno", true},
-    {"-hwe", &without_newml_tests, not_newml_or_summary, true},
-    {"-use_raw_phenotypes", &with_tests, "-frequentist or -bayesian", true},
-    {"-use_raw_phenotypes", &without_newml_tests, continuous_phenotype, true},
-    {"-quantile_normalise_phenotypes", &with_normalised_phenotypes,
-     "-frequentist or -bayesian without -use_raw_phenotypes", true},
-    {"-quantile_normalise_phenotypes", &without_newml_tests, continuous_phenotype, true},
-    {"-use_raw_covariates", &with_covariates, covariates, true},
-    {"-table_name", &with_database, "-odb", true},
-    {"-use_long_column_naming_scheme", &with_tests, "-frequentist or -bayesian", true},
-    {"-use_long_column_naming_scheme", &without_newml_tests, not_newml, true},
-    {"-print_samples", &with_debugkw, "-debugkw", false},
-    {"-renorm", &without_expected, "a -method other than expected (which renormalises already)", false},
+    {"-prior_cov", &with_single_phenotype_bayesian, single_bayesian, test_single_bayesian, true},
+    {"-prior_cov", &with_covariates, covariates, "choose covariates with one of those options", true},
+    {"-prior_qt_mean_b", &with_bayesian, "-bayesian", test_bayesian, true},
+    {"-prior_qt_mean_b", &without_newml_tests, not_newml, other_method, true},
+    {"-prior_qt_mean_q", &with_bayesian, "-bayesian", test_bayesian, true},
+    {"-prior_qt_mean_q", &without_newml_tests, not_newml, other_method, true},
+    {"-prior_qt_mean_q", &with_bayesian_model<RISK_MODEL_GENERAL>, "-bayesian 4 (gen)", "add model 4 to -bayesian",
+     true},
+    {"-prior_qt_V_b", &with_bayesian, "-bayesian", test_bayesian, true},
+    {"-prior_qt_V_b", &without_newml_tests, not_newml, other_method, true},
+    {"-prior_qt_V_q", &with_bayesian, "-bayesian", test_bayesian, true},
+    {"-prior_qt_V_q", &without_newml_tests, not_newml, other_method, true},
+    {"-prior_qt_V_q", &with_bayesian_model<RISK_MODEL_GENERAL>, "-bayesian 4 (gen)", "add model 4 to -bayesian", true},
+    {"-prior_qt_a", &with_single_phenotype_bayesian, single_bayesian, test_single_bayesian, true},
+    {"-prior_qt_a", &without_newml_tests, not_newml, other_method, true},
+    {"-prior_qt_b", &with_single_phenotype_bayesian, single_bayesian, test_single_bayesian, true},
+    {"-prior_qt_b", &without_newml_tests, not_newml, other_method, true},
+    {"-prior_mqt_c", &with_mpheno_bayesian, "-bayesian with -mpheno",
+     "test several phenotypes (-mpheno) with -bayesian", true},
+    {"-prior_mqt_Q", &with_mpheno_bayesian, "-bayesian with -mpheno",
+     "test several phenotypes (-mpheno) with -bayesian", true},
+    {"-mean_bf", &without_newml_tests, not_newml, other_method, true},
+    {"-max_iterations", &with_iterative_fit, "-method ml, em, score or newml",
+     "test with -method ml, em, score or newml", true},
+    {"-max_iterations", &with_tolerance, tolerance_fits, test_tolerance_fits, true},
+    {"-info_limit", &with_frequentist_score, "-frequentist with -method score",
+     "test with -frequentist under -method score", true},
+    {"-call_thresh", &with_threshold, "-method threshold", "use -method threshold", true},
+    {"-total_prob_limit", &without_threshold, "a -method other than threshold", "choose a -method other than threshold",
+     true},
+    {"-total_prob_limit", &with_limit_in_use,
+     "-renorm under -method newml (its tests count a sample as missing where its probabilities sum to less than 0.1, "
+     "whatever this option says; with -renorm the option decides which samples are scaled to a sum of 1)",
+     "add -renorm", true},
+    {"-tolerance", &with_single_phenotype_tests, single_tests, test_single, true},
+    {"-tolerance", &with_tolerance, tolerance_fits, test_tolerance_fits, true},
+    {"-singular_value_limit", &with_tests, tests, test_phenotype, true},
+    {"-singular_value_limit", &without_newml_tests, not_newml, other_method, true},
+    {"-lower_sample_limit", &with_single_phenotype_tests, single_tests, test_single, true},
+    {"-hwe", &without_newml_tests, not_newml, other_method, true},
+    {"-use_raw_phenotypes", &with_tests, tests, "test a continuous phenotype (type P)", true},
+    {"-use_raw_phenotypes", &without_newml_tests, continuous_phenotype, "", true},
+    {"-quantile_normalise_phenotypes", &with_tests, tests, "test a continuous phenotype (type P)", true},
+    {"-quantile_normalise_phenotypes", &without_raw_phenotypes,
+     "phenotypes that are normalised (-use_raw_phenotypes leaves them as they are)", "remove -use_raw_phenotypes",
+     true},
+    {"-quantile_normalise_phenotypes", &without_newml_tests, continuous_phenotype, "", true},
+    {"-use_raw_covariates", &with_covariates, covariates, "test with covariates chosen by one of those options", true},
+    {"-table_name", &with_database, "-odb", use_database, true},
+    // A flat file names its analysis (-analysis_name) but stores no description.
+    {"-analysis_description", &with_database, "-odb", use_database, true},
+    {"-use_long_column_naming_scheme", &with_tests, tests, test_phenotype, true},
+    {"-use_long_column_naming_scheme", &without_newml_tests, not_newml, other_method, true},
+    {"-print_samples", &with_debugkw, "-debugkw", "", false},
+    {"-renorm", &without_expected, "a -method other than expected (which renormalises already)", "", false},
 };
 }  // namespace
 }  // namespace impl
@@ -428,7 +513,7 @@ void parameters::check_value_ranges() const {
       refuse(range.option, (requirement.compare(0, 4, "not ") == 0 ? "" : "be ") + requirement);
     }
   }
-  // Whole numbers: the range test above has seen the value as a number.
+  // Whole numbers (a value that is no number at all fails here too).
   for (char const* option : {"-max_iterations", "-lower_sample_limit", "-chunk"}) {
     if (m_options.check_if_option_was_supplied(option)) {
       m_options.get_value<int>(option);
@@ -468,11 +553,6 @@ void parameters::check_value_ranges() const {
       }
     }
   }
-  for (char const* option : impl::positive_priors) {
-    if (m_options.check_if_option_was_supplied(option) && !(m_options.get_value<double>(option) > 0)) {
-      refuse(option, "be above 0");
-    }
-  }
   for (char const* option : impl::non_negative_priors) {
     if (m_options.check_if_option_was_supplied(option) && m_options.get_value<double>(option) < 0) {
       refuse(option, "not be negative");
@@ -500,7 +580,67 @@ void parameters::check_value_ranges() const {
   }
 }
 
+void parameters::check_genotype_options_suit_files() {
+  bool const field_given = m_options.check_if_option_was_supplied("-genotype_field");
+  bool const scale_given = m_options.check_if_option_was_supplied("-genotype_probability_scale");
+  if (!field_given && !scale_given) {
+    return;
+  }
+  std::string const filetype = m_options.get_value("-filetype");
+  bool any_vcf = false;
+  bool any_probabilities = false;
+  std::string first_file;
+  impl::GenotypeFormat const* first_format = nullptr;
+  for (std::string const& value : data) {
+    for (std::string const& file : impl::genotype_files(value)) {
+      impl::GenotypeFormat const* const format =
+          impl::genotype_format(genfile::SNPDataSource::get_file_type(file, filetype));
+      if (!format) {
+        any_vcf = true;
+        any_probabilities = any_probabilities || !impl::vcf_read_as_calls(genotype_field);
+        continue;
+      }
+      any_probabilities = any_probabilities || format->probabilities;
+      if (!first_format) {
+        first_file = file;
+        first_format = format;
+      }
+      std::string const holds =
+          *format->field ? "; it holds " + std::string(format->field) + " only" : "; it holds dosages only";
+      if (field_given && genotype_field != ":genotypes:" && genotype_field != format->field) {
+        throw appcontext::OptionValueInvalidException(
+            "-genotype_field", m_options.get_values("-genotype_field"),
+            "Option \"-genotype_field\" names the field " + genotype_field + ", which the " + format->name +
+                " file \"" + file + "\" does not hold" + holds +
+                " (-genotype_field chooses the field of a VCF file); remove it");
+      }
+    }
+  }
+  if (field_given && !any_vcf && first_format) {
+    tee << "WARNING : Option \"-genotype_field\" has no effect unless the run reads a VCF file: the "
+        << first_format->name << " file \"" << first_file << "\" holds one kind of genotype data, read without it; "
+        << "it is ignored." << std::endl;
+  }
+  if (scale_given && !any_probabilities && (any_vcf || first_format)) {
+    throw appcontext::OptionProcessingException(
+        "-genotype_probability_scale", m_options.get_values("-genotype_probability_scale"),
+        std::string("Option \"-genotype_probability_scale\" has no effect unless the run reads genotype "
+                    "probabilities (GEN or BGEN files, or a VCF field such as GP): the genotype files are read as "
+                    "calls; remove it") +
+            (any_vcf ? ", or read the VCF field GP with -genotype_field GP" : ""));
+  }
+}
+
 void parameters::check_options_take_effect() {
+  // A limit below 1 lets the classical tests fit every model, whatever its
+  // sample count (a negative one also gets the warning of too few
+  // samples); the tests of method newml take a limit of 1 or more.
+  if (m_options.check_if_option_was_supplied("-lower_sample_limit") && lower_sample_limit < 1 &&
+      impl::with_newml_tests(*this)) {
+    throw appcontext::OptionValueInvalidException(
+        "-lower_sample_limit", m_options.get_values("-lower_sample_limit"),
+        "Option \"-lower_sample_limit\" must be at least 1 with -method newml, whose tests need a sample");
+  }
   for (impl::OptionUse const& use : impl::option_uses) {
     if (!m_options.check_if_option_was_supplied(use.option) || use.takes_effect(*this)) {
       continue;
@@ -508,8 +648,9 @@ void parameters::check_options_take_effect() {
     std::string const reason =
         "Option \"" + std::string(use.option) + "\" has no effect unless the run uses " + use.needs;
     if (use.refuse) {
+      std::string const remedy = *use.remedy ? std::string(", or ") + use.remedy : std::string();
       throw appcontext::OptionProcessingException(use.option, m_options.get_values(use.option),
-                                                  reason + "; remove it, or add what it needs");
+                                                  reason + "; remove it" + remedy);
     }
     tee << "WARNING : " << reason << "; it is ignored." << std::endl;
   }

@@ -320,6 +320,12 @@ void FromFileCohortIndividualSource::read_samples(std::istream& stream) {
           if (m_column_types[j] == eBinaryPhenotype && field == "-9") {
             error.add_hint(minus_nine_advice(m_missing_values));
           }
+          if (m_column_types[j] == eContinuousCovariate) {
+            // Levels such as town names are a discrete covariate's values.
+            error.add_hint("If column \"" + m_column_names[j] +
+                           "\" holds categories rather than numbers, give it type D (discrete covariate) on the "
+                           "second line of the sample file.");
+          }
           throw error;
         }
       }

@@ -89,16 +89,19 @@ std::vector<std::string> SNPDataSource::get_file_types() {
   return result;
 }
 
+std::string SNPDataSource::get_file_type(std::string const& filename, std::string const& filetype) {
+  if (filetype != "guess") {
+    return filetype;
+  }
+  std::string const type = uniformise(filename).first;
+  // A name with no known suffix is read as GEN.
+  return type.empty() ? "gen" : type;
+}
+
 SNPDataSource::UniquePtr SNPDataSource::create(std::string const& filename, Chromosome chromosome,
                                                boost::optional<Metadata> const& metadata, std::string const& filetype) {
   std::pair<std::string, std::string> uniform = uniformise(filename);
-  std::string type = uniform.first;
-  if (filetype != "guess") {
-    type = filetype;
-  } else if (type.empty()) {
-    // A name with no known suffix is read as GEN.
-    type = "gen";
-  }
+  std::string const type = get_file_type(filename, filetype);
   if (type == "binary_ped") {
     std::string const suffix = ".bed";
     if (!(filename.size() > 3 && filename.compare(filename.size() - 4, 4, suffix) == 0)) {

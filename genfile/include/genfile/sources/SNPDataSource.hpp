@@ -78,6 +78,10 @@ public:
   // Every keyword that create() accepts as filetype, "guess" first, so that
   // a value can be checked before any file is opened.
   static std::vector<std::string> get_file_types();
+  // The keyword of the format that create(filename, ..., filetype) reads
+  // the file as: filetype itself unless it is "guess", else the one the
+  // name's suffix stands for, else "gen". Opens nothing.
+  static std::string get_file_type(std::string const& filename, std::string const& filetype);
 
 public:
   SNPDataSource();
