@@ -195,18 +195,31 @@ function place() {
 # position". One pass over the piece, in constant memory.
 summarise() {
   contents "$2" | awk -v piece="$1" "$row_functions"'
-    /^# Completed successfully/ { complete = 1; next }
-    /^#/ { next }
+    /^#/ {
+      if (index($0, "# Completed successfully") == 1) complete = 1
+      next
+    }
     !header_seen++ { set_delimiter($0); next }
     {
       place()
-      c = id[3]
-      p = id[4] + 0
-      if (!(c in low) || p < low[c]) low[c] = p
-      if (!(c in high) || p > high[c]) high[c] = p
       ++rows
+      # Rows come in runs of one chromosome: the run is kept aside.
+      if (rows > 1 && id[3] == c) {
+        p = id[4] + 0
+        if (p < low_of_run) low_of_run = p
+        if (p > high_of_run) high_of_run = p
+        next
+      }
+      if (rows > 1) end_run()
+      c = id[3]
+      low_of_run = high_of_run = id[4] + 0
+    }
+    function end_run() {
+      if (!(c in low) || low_of_run < low[c]) low[c] = low_of_run
+      if (!(c in high) || high_of_run > high[c]) high[c] = high_of_run
     }
     END {
+      if (rows > 0) end_run()
       print complete + 0, rows + 0
       for (c in low) print piece "\t" c "\t" low[c] "\t" high[c]
     }'
@@ -414,18 +427,22 @@ done
 if [ ${#summaries[@]} -gt 1 ]; then
   while IFS=$'\t' read -r first second count alternate_ids rsid chromosome position allele_a allele_b; do
     variant="$rsid at $chromosome:$position, alleles $allele_a $allele_b, alternate_ids $alternate_ids"
+    [ "$count" = 1 ] || variant="the first: $variant"
     if [ "$count" = "${rows[first]}" ] && [ "$count" = "${rows[second]}" ]; then
-      echo "${names[second]}: holds the same $count variants as ${names[first]} (the first: $variant): a variant" \
-        "must be in one piece only; if one is a copy of the other, name only one of them" >&2
+      share="the same $count variants as"
+      [ "$count" = 1 ] && share="the same variant as"
+      echo "${names[second]}: holds $share ${names[first]} ($variant): a variant must be in one piece only; if" \
+        "one is a copy of the other, name only one of them" >&2
     else
-      if [ "$count" = "${rows[second]}" ]; then
-        share="all its $count variants"
-      else
+      if [ "$count" != "${rows[second]}" ]; then
         share="$count of its ${rows[second]} variants"
+      elif [ "$count" = 1 ]; then
+        share="its one variant"
+      else
+        share="all its $count variants"
       fi
-      echo "${names[second]}: holds $share also in ${names[first]}" \
-        "($([ "$count" = 1 ] || echo "the first: ")$variant): a variant must be in one piece only; run one of the" \
-        "two again with a -range (or -snpid list) that leaves out the other's variants" >&2
+      echo "${names[second]}: holds $share also in ${names[first]} ($variant): a variant must be in one piece" \
+        "only; run one of the two again with a -range (or -snpid list) that leaves out the other's variants" >&2
     fi
     bad=1
   done < <(shared_variants "${summaries[@]}")

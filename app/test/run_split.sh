@@ -149,11 +149,22 @@ for piece in "A 01:-7000" "B 01:5001-"; do
   run "overlap-$1" "${analysis[@]}" -range "$2" -o "$work/overlaps/$1.txt" -log "$work/overlaps/$1.log"
   expect_status "overlap-$1" 0
 done
+# A piece whose chromosomes interleave (01, 02, 01) holds 01:1000 too.
+awk 'NR == 5 { $1 = "02" } NR % 4 == 1' "$data/cohort.gen" >"$work/overlaps/interleaved.gen"
+for piece in "I 01:- 02:-" "J 01:-1000"; do
+  set -- $piece
+  name=$1
+  shift
+  run "overlap-$name" -data "$work/overlaps/interleaved.gen" "${analysis[@]:2}" -range "$@" \
+    -o "$work/overlaps/$name.txt" -log "$work/overlaps/$name.log"
+  expect_status "overlap-$name" 0
+done
 cp "$work/pieces/piece-3.txt" "$work/overlaps/copy-3.txt"
 gzip -c "$work/pieces/piece-3.txt" >"$work/overlaps/piece-3.txt.gz"
 same_variants="holds the same 3 variants as $work/pieces/piece-3.txt (the first: rs8 at 01:8000, alleles A T, alternate_ids SNP8): a variant must be in one piece only; if one is a copy of the other, name only one of them"
 overlaps=(
   "ranges|$work/overlaps/A.txt $work/overlaps/B.txt|$work/overlaps/B.txt: holds 2 of its 5 variants also in $work/overlaps/A.txt (the first: rs6 at 01:6000, alleles G A, alternate_ids SNP6): a variant must be in one piece only; run one of the two again with a -range (or -snpid list) that leaves out the other's variants"
+  "interleaved|$work/overlaps/I.txt $work/overlaps/J.txt|$work/overlaps/J.txt: holds its one variant also in $work/overlaps/I.txt (rs1 at 01:1000, alleles A G, alternate_ids SNP1)"
   "copy|$(echo "$work"/pieces/piece-{1..3}.txt) $work/overlaps/copy-3.txt|$work/overlaps/copy-3.txt: $same_variants"
   "compressed-copy|$(echo "$work"/pieces/piece-{1..3}.txt) $work/overlaps/piece-3.txt.gz|$work/overlaps/piece-3.txt.gz: $same_variants"
 )
@@ -171,11 +182,10 @@ done
 # with other alleles, from a piece's own genotype file, is another variant.
 awk '$2 == "SNP8" { $2 = "SNP8,b" } { print }' "$data/cohort.gen" >"$work/overlaps/commas.gen"
 awk '$2 == "SNP8,b" { $6 = "C"; print }' "$work/overlaps/commas.gen" >"$work/overlaps/other-allele.gen"
-analysis_rest=("${analysis[@]:3}")
 for format in csv tsv; do
   for piece in "X commas.gen 01:-8000" "Y other-allele.gen 01:-" "Z commas.gen 01:8000-"; do
     set -- $piece
-    run "$format-$1" -data "$work/overlaps/$2" cohort.sample "${analysis_rest[@]}" -range "$3" \
+    run "$format-$1" -data "$work/overlaps/$2" "${analysis[@]:2}" -range "$3" \
       -o "$work/overlaps/$1.$format" -log "$work/overlaps/$1.log"
     expect_status "$format-$1" 0
   done
