@@ -20,10 +20,19 @@
 # -o and -log, which name a piece's files; -range, -snpid and -exclude_snps,
 # which choose its variants; the genotype files of -data and
 # -assume_chromosome, as a piece per chromosome reads its own file (the
-# sample files must be the same); and -chunk, -printids, -debug,
-# -no_clobber, -analysis_name and -analysis_description, which change how a
-# run goes or is labelled but not its rows. An option given in one piece and
-# left at its default in another counts as a difference.
+# sample files must be the same files: a relative name is looked up from the
+# folder the join runs in, so that one file named two ways agrees); and
+# -chunk, -printids, -debug, -no_clobber, -analysis_name and
+# -analysis_description, which change how a run goes or is labelled but not
+# its rows. An option given in one piece and left at its default in another
+# counts as a difference.
+#
+# No variant may be in two pieces (overlapping ranges, or a copy of a piece
+# named beside it, would give its row twice). A variant is its identifying
+# columns: alternate_ids, rsid, chromosome, position, alleleA and alleleB.
+# Only the rows of pieces whose positions on a chromosome overlap are
+# compared, and those by sort, so that pieces of millions of rows are never
+# held in memory.
 #
 # Only when every piece passes, with the same columns, are their rows
 # written to the standard output under one header line (status 0);
@@ -46,11 +55,25 @@ started() {
   contents "$1" | awk '/^#  started: / { print substr($0, 13); exit } !/^#/ { exit }'
 }
 
-# The analysis options of a results file, one "name<TAB>values" line each, in
-# the file's (sorted) order, without those that may differ between pieces;
-# of -data only the sample files are kept.
+# The analysis options of a results file, one "name<TAB>key<TAB>values" line
+# each, in the file's (sorted) order, without those that may differ between
+# pieces; of -data only the sample files are kept. Two pieces agree on an
+# option when its keys agree: the values themselves, except that each sample
+# file is keyed by its device and inode where it is found, so that two names
+# of one file agree.
 analysis_options() {
-  contents "$1" | awk '
+  local name value key file files
+  while IFS=$'\t' read -r name value; do
+    key=$value
+    if [ "$name" = -data ]; then
+      key=
+      read -ra files <<<"$value"
+      for file in "${files[@]}"; do
+        key+=" $(file_key "$file")"
+      done
+    fi
+    printf '%s\t%s\t%s\n' "$name" "$key" "$value"
+  done < <(contents "$1" | awk '
     /^# Analysis properties:/ { inside = 1; next }
     !inside { if ($0 !~ /^#/) exit; next }
     !/^#   -/ { exit }
@@ -67,7 +90,17 @@ analysis_options() {
         for (i = 2; i <= count; i += 2) value = value (value == "" ? "" : " ") files[i]
       }
       print name "\t" value
-    }'
+    }')
+}
+
+# file_key NAME: "file:<device>:<inode>" of the file NAME names from here, or
+# "name:NAME" when there is none.
+file_key() {
+  if [ -e "$1" ]; then
+    printf 'file:%s' "$(stat -L -c '%d:%i' -- "$1")"
+  else
+    printf 'name:%s' "$1"
+  fi
 }
 
 # describe NAME GIVEN VALUE: how a piece was run as to option NAME (GIVEN is
@@ -83,26 +116,212 @@ describe() {
 }
 
 # first_difference OPTIONS REFERENCE-OPTIONS: how the two were run as to the
-# first option (by name) in which they differ, "this<TAB>reference".
+# first option (by name) whose keys differ, "this<TAB>reference<TAB>name".
 first_difference() {
-  local -A mine=() theirs=()
-  local name value
-  while IFS=$'\t' read -r name value; do
-    [ -n "$name" ] && mine[$name]=$value
+  local -A mine=() theirs=() shown_mine=() shown_theirs=()
+  local name key value
+  while IFS=$'\t' read -r name key value; do
+    [ -n "$name" ] && mine[$name]=$key && shown_mine[$name]=$value
   done <<<"$1"
-  while IFS=$'\t' read -r name value; do
-    [ -n "$name" ] && theirs[$name]=$value
+  while IFS=$'\t' read -r name key value; do
+    [ -n "$name" ] && theirs[$name]=$key && shown_theirs[$name]=$value
   done <<<"$2"
   while IFS= read -r name; do
     [ -n "$name" ] || continue
     if [ -z "${mine[$name]+x}" ] || [ -z "${theirs[$name]+x}" ] || [ "${mine[$name]}" != "${theirs[$name]}" ]; then
-      printf '%s\t%s\n' "$(describe "$name" "${mine[$name]+1}" "${mine[$name]-}")" \
-        "$(describe "$name" "${theirs[$name]+1}" "${theirs[$name]-}")"
+      printf '%s\t%s\t%s\n' "$(describe "$name" "${mine[$name]+1}" "${shown_mine[$name]-}")" \
+        "$(describe "$name" "${theirs[$name]+1}" "${shown_theirs[$name]-}")" "$name"
       return
     fi
   done < <(printf '%s\n%s\n' "$1" "$2" | cut -f 1 | LC_ALL=C sort -u)
 }
 
+# keys OPTIONS: the names and keys of analysis_options' lines, which decide
+# whether two pieces were run alike.
+keys() {
+  cut -f 1,2 <<<"$1"
+}
+
+# Awk functions for the rows of results files. set_delimiter(HEADER) takes
+# the delimiter from the column names (the character after "alternate_ids",
+# the first) and sets FS for the rows. identify() puts the identifying
+# columns of the row in $0 in id[1] to id[6] (alternate_ids, rsid,
+# chromosome, position, alleleA, alleleB) and returns the row's text up to
+# their end, which is the same for the same variant in every piece. place()
+# puts the row's chromosome and position alone in id[3] and id[4].
+# shellcheck disable=SC2016 # awk code, expanded by awk
+row_functions='
+function set_delimiter(header) {
+  delimiter = substr(header, 14, 1)
+  if (delimiter != "\t" && delimiter != ",") delimiter = " "
+  FS = delimiter
+}
+function identify(    k, i, n, c, quoted, cell) {
+  if (delimiter != "," || index($0, "\"") == 0) {
+    for (k = 1; k <= 6; ++k) id[k] = $k
+    return id[1] delimiter id[2] delimiter id[3] delimiter id[4] delimiter id[5] delimiter id[6]
+  }
+  # A comma-separated row with a quoted cell: "a,b" is one cell, and "" in
+  # quotes stands for one quote.
+  k = 1
+  cell = ""
+  quoted = 0
+  n = length($0)
+  for (i = 1; i <= n; ++i) {
+    c = substr($0, i, 1)
+    if (quoted) {
+      if (c != "\"") cell = cell c
+      else if (substr($0, i + 1, 1) == "\"") { cell = cell c; ++i }
+      else quoted = 0
+    } else if (c == "\"") quoted = 1
+    else if (c == ",") { id[k] = cell; cell = ""; if (++k > 6) break }
+    else cell = cell c
+  }
+  if (k <= 6) id[k] = cell
+  return substr($0, 1, i - 1)
+}
+function place() {
+  if (delimiter != "," || index($0, "\"") == 0) {
+    id[3] = $3
+    id[4] = $4
+  } else {
+    identify()
+  }
+}'
+
+# summarise INDEX PIECE: a first line "<complete> <rows>" (complete is 1 when
+# the piece has its "# Completed successfully" line), then for each
+# chromosome of its rows "INDEX<TAB>chromosome<TAB>lowest<TAB>highest
+# position". One pass over the piece, in constant memory.
+summarise() {
+  contents "$2" | awk -v piece="$1" "$row_functions"'
+    /^#/ {
+      if (index($0, "# Completed successfully") == 1) complete = 1
+      next
+    }
+    !header_seen++ { set_delimiter($0); next }
+    {
+      place()
+      ++rows
+      # Rows come in runs of one chromosome: the run is kept aside.
+      if (rows > 1 && id[3] == c) {
+        p = id[4] + 0
+        if (p < low_of_run) low_of_run = p
+        if (p > high_of_run) high_of_run = p
+        next
+      }
+      if (rows > 1) end_run()
+      c = id[3]
+      low_of_run = high_of_run = id[4] + 0
+    }
+    function end_run() {
+      if (!(c in low) || low_of_run < low[c]) low[c] = low_of_run
+      if (!(c in high) || high_of_run > high[c]) high[c] = high_of_run
+    }
+    END {
+      if (rows > 0) end_run()
+      print complete + 0, rows + 0
+      for (c in low) print piece "\t" c "\t" low[c] "\t" high[c]
+    }'
+}
+
+# shared_variants SUMMARY...: the variants that two of the summarised pieces
+# hold, one line per pair of pieces "FIRST<TAB>SECOND<TAB>count<TAB>the
+# identifying columns (tab-separated) of the first such row of SECOND"
+# (pieces by their index). Only the pieces whose spans on a chromosome
+# overlap are read again, and of those only the rows in the overlaps are
+# compared, by sort.
+shared_variants() {
+  local intervals=$tmp/intervals header_line involved index
+  # Where two spans of a chromosome overlap: in order of their starts, a span
+  # overlaps those before it from its start to the lower of its end and the
+  # highest end before it. Merged into disjoint intervals.
+  tail -q -n +2 "$@" | LC_ALL=C sort -t $'\t' -k2,2 -k3,3n | awk -F '\t' '
+    $2 != c { c = $2; highest = $4; next }
+    $3 <= highest { print c "\t" $3 "\t" ($4 < highest ? $4 : highest) }
+    $4 > highest { highest = $4 }' | LC_ALL=C sort -t $'\t' -k1,1 -k2,2n | awk -F '\t' '
+    $1 != c || $2 > to { if (c != "") print c "\t" from "\t" to; c = $1; from = $2; to = $3; next }
+    $3 > to { to = $3 }
+    END { if (c != "") print c "\t" from "\t" to }' >"$intervals"
+  [ -s "$intervals" ] || return 0
+  # The pieces with a span that meets one of them.
+  involved=$(tail -q -n +2 "$@" | awk -F '\t' -v intervals="$intervals" '
+    BEGIN {
+      while ((getline line < intervals) > 0) {
+        split(line, f, "\t")
+        k = ++n[f[1]]
+        from[f[1], k] = f[2] + 0
+        to[f[1], k] = f[3] + 0
+      }
+    }
+    $2 in n {
+      for (k = 1; k <= n[$2]; ++k) {
+        if ($3 <= to[$2, k] && from[$2, k] <= $4) { print $1; next }
+      }
+    }' | sort -nu)
+  header_line=$(contents "${names[${involved%%$'\n'*}]}" | grep -v '^#' | head -n 1)
+  for index in $involved; do
+    contents "${names[$index]}" | awk -v piece="$index" -v intervals="$intervals" "$row_functions"'
+      BEGIN {
+        while ((getline line < intervals) > 0) {
+          split(line, f, "\t")
+          k = ++n[f[1]]
+          from[f[1], k] = f[2] + 0
+          to[f[1], k] = f[3] + 0
+        }
+      }
+      /^#/ { next }
+      !header_seen++ { set_delimiter($0); next }
+      {
+        ++row
+        key = identify()
+        c = id[3]
+        if (!(c in n)) next
+        p = id[4] + 0
+        lo = 1
+        hi = n[c]
+        while (lo < hi) {
+          mid = int((lo + hi + 1) / 2)
+          if (from[c, mid] <= p) lo = mid
+          else hi = mid - 1
+        }
+        if (from[c, lo] <= p && p <= to[c, lo]) print piece "\t" row "\t" key
+      }'
+  done | LC_ALL=C sort -t $'\t' -s -k3 | awk -F '\t' -v header="$header_line" "$row_functions"'
+    {
+      key = $0
+      sub(/^[^\t]*\t[^\t]*\t/, "", key)
+      if (key != current) {
+        current = key
+        holders = 0
+      }
+      # Paired with each piece before it that holds the variant, once.
+      for (k = 1; k <= holders; ++k) if (holder[k] == $1) next
+      for (k = 1; k <= holders; ++k) {
+        pair = holder[k] "\t" $1
+        if (!(pair in shared) || $2 + 0 < at[pair]) {
+          at[pair] = $2 + 0
+          example[pair] = key
+        }
+        ++shared[pair]
+      }
+      holder[++holders] = $1
+    }
+    END {
+      set_delimiter(header)
+      for (pair in shared) {
+        $0 = example[pair]
+        identify()
+        print pair "\t" shared[pair] "\t" id[1] "\t" id[2] "\t" id[3] "\t" id[4] "\t" id[5] "\t" id[6]
+      }
+    }' | sort -t $'\t' -k1,1n -k2,2n
+}
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+names=()
+rows=()
+summaries=()
 bad=0
 header=
 declare -A seen=()
@@ -140,14 +359,15 @@ for piece in "$@"; do
     bad=1
     continue
   fi
-  complete=0
-  if contents "$piece" | grep -q '^# Completed successfully'; then
-    complete=1
-  fi
+  index=${#names[@]}
+  names+=("$piece")
+  summarise "$index" "$piece" >"$tmp/summary.$index"
+  read -r complete count <"$tmp/summary.$index"
+  rows+=("$count")
   if [ ${#leftovers[@]} -gt 0 ]; then
     bad=1
     for leftover in "${leftovers[@]}"; do
-      if [ $complete = 0 ]; then
+      if [ "$complete" = 0 ]; then
         echo "$piece: did not complete (no \"# Completed successfully\" line), and $leftover beside it is left by" \
           "a run of the piece that stopped: remove both, see the piece's log and run it again" >&2
         continue
@@ -171,27 +391,62 @@ for piece in "$@"; do
     done
     continue
   fi
-  if [ $complete = 0 ]; then
+  if [ "$complete" = 0 ]; then
     echo "$piece: did not complete (no \"# Completed successfully\" line); see its log" >&2
     bad=1
     continue
   fi
+  summaries+=("$tmp/summary.$index")
   options=$(analysis_options "$piece")
   columns=$(contents "$piece" | grep -v '^#' | head -n 1)
   if [ -z "$header" ]; then
     header=$columns
     header_piece=$piece
     header_options=$options
-  elif [ "$options" != "$header_options" ]; then
-    IFS=$'\t' read -r this that < <(first_difference "$options" "$header_options")
+  elif [ "$(keys "$options")" != "$(keys "$header_options")" ]; then
+    IFS=$'\t' read -r this that name < <(first_difference "$options" "$header_options")
+    hint=
+    if [ "$name" = -data ]; then
+      missing=$(keys "$options"$'\n'"$header_options" | awk '$1 == "-data" {
+        for (i = 2; i <= NF; ++i) if ($i ~ /^name:/ && !seen[$i]++) list = list (list == "" ? "" : ", ") substr($i, 6)
+      } END { print list }')
+      if [ -n "$missing" ]; then
+        hint="; the join looks up a relative sample file name from the folder it runs in, where $missing is not"
+        hint+=" found: join in the folder the pieces ran in"
+      fi
+    fi
     echo "$piece: was run $this, $header_piece $that: every piece must be run with the same analysis options" \
-      "(all but -o, -log, the options that choose variants and the genotype files)" >&2
+      "(all but -o, -log, the options that choose variants and the genotype files)$hint" >&2
     bad=1
   elif [ "$columns" != "$header" ]; then
     echo "$piece: has other columns than $header_piece: every piece must be run with the same analysis options" >&2
     bad=1
   fi
 done
+# A variant in two pieces would be joined twice.
+if [ ${#summaries[@]} -gt 1 ]; then
+  while IFS=$'\t' read -r first second count alternate_ids rsid chromosome position allele_a allele_b; do
+    variant="$rsid at $chromosome:$position, alleles $allele_a $allele_b, alternate_ids $alternate_ids"
+    [ "$count" = 1 ] || variant="the first: $variant"
+    if [ "$count" = "${rows[first]}" ] && [ "$count" = "${rows[second]}" ]; then
+      share="the same $count variants as"
+      [ "$count" = 1 ] && share="the same variant as"
+      echo "${names[second]}: holds $share ${names[first]} ($variant): a variant must be in one piece only; if" \
+        "one is a copy of the other, name only one of them" >&2
+    else
+      if [ "$count" != "${rows[second]}" ]; then
+        share="$count of its ${rows[second]} variants"
+      elif [ "$count" = 1 ]; then
+        share="its one variant"
+      else
+        share="all its $count variants"
+      fi
+      echo "${names[second]}: holds $share also in ${names[first]} ($variant): a variant must be in one piece" \
+        "only; run one of the two again with a -range (or -snpid list) that leaves out the other's variants" >&2
+    fi
+    bad=1
+  done < <(shared_variants "${summaries[@]}")
+fi
 if [ $bad != 0 ]; then
   echo "Nothing joined: mend the pieces named above." >&2
   exit 1

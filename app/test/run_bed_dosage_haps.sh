@@ -44,10 +44,23 @@ malformed='!! Error: (genfile::MalformedInputError): Source'
 number='(a whole number from 0 to 4294967295)'
 check_error short-bim-line "$malformed \"short_bim_line.bim\" is malformed on line 3, column 6: The line ends before its allele 2 field; a BIM line holds six fields: chromosome, variant identifier, genetic distance, position, allele 1 and allele 2." \
   short_bim_line.bed
-# 16 bytes hold 7 variants of at most 4 samples: the .fam is read no further
-# than its 5th line.
-check_error short-bed "$malformed \"short.bed\" is malformed on line 1: The file holds 16 bytes, but the 7 variants of \"short.bim\" for more than 4 samples of \"short.fam\" need at least 3 + 7 x 2 = 17 bytes." \
-  short.bed
+# A .bed whose size does not fit the 7 variants of its .bim and the 8
+# samples of its .fam (2 bytes a variant) is refused with both sizes, and no
+# line (it is a binary file). Each row: name, the .bed's size, its bytes.
+bed_sizes=(
+  "byte-short|16|head -c 16"
+  "variant-short|15|head -c 15"
+  "header-only|3|head -c 3"
+  "too-long|19|cat - <(printf 'xx')"
+)
+for case in "${bed_sizes[@]}"; do
+  IFS='|' read -r name size cut <<<"$case"
+  cp "$data/calls.bim" "$work/$name.bim"
+  cp "$data/calls.fam" "$work/$name.fam"
+  eval "$cut" <"$data/calls.bed" >"$work/$name.bed"
+  check_error "bed-$name" "$malformed \"$work/$name.bed\" is malformed: The file holds $size bytes, but the 7 variants of \"$work/$name.bim\" for 8 samples of \"$work/$name.fam\" need 3 + 7 x 2 = 17 bytes (3 header bytes, then a byte per four samples for each variant).
+" "$work/$name.bed"
+done
 check_error bad-dosage "$malformed \"bad_dosage.dosage\" is malformed on line 4, column 8: Expected a dosage (0, 1 or 2) or NA, found \"3\"." \
   bad_dosage.dosage
 check_error bad-position-dosage "$malformed \"bad_position.dosage\" is malformed on line 5, column 4: Malformed line." \

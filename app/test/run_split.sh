@@ -3,9 +3,9 @@
 # checked and joined with scripts/join-pieces.sh as the README shows, gives
 # every row of the whole run, in order, apart from the running index, which
 # restarts in every piece. A piece that failed or was killed, one run with
-# other analysis options, one named twice and one with a temporary file
-# beside it stop the join (fixtures: data/classical, ten variants on
-# chromosome 01 at positions 1000 to 10000).
+# other analysis options, one named twice, one with a temporary file beside
+# it and a variant in two pieces stop the join (fixtures: data/classical,
+# ten variants on chromosome 01 at positions 1000 to 10000).
 fixtures=classical
 source "$(dirname "$0")/run_common.bash"
 
@@ -15,13 +15,14 @@ run whole "${analysis[@]}" -o "$work/whole.txt"
 expect_status whole 0
 
 join_pieces=$(cd "$(dirname "$0")/../.." && pwd)/scripts/join-pieces.sh
-# join_status NAME PIECES...: the join script's status; its output in
-# $work/NAME.txt, its messages in $work/NAME.screen.
+# join_status NAME PIECES...: the join script's status, run in the folder
+# the pieces ran in; its output in $work/NAME.txt, its messages in
+# $work/NAME.screen.
 join_status() {
   local name=$1
   shift
   set +e
-  bash "$join_pieces" "$@" >"$work/$name.txt" 2>"$work/$name.screen"
+  (cd "$data" && bash "$join_pieces" "$@") >"$work/$name.txt" 2>"$work/$name.screen"
   status=$?
   set -e
 }
@@ -107,6 +108,18 @@ third cov-names cov-names.txt "without -cov_all, $work/pieces/piece-1.txt with -
 third sample-file sample-file.txt \
   "with the -data sample file(s) $work/copy/cohort.sample, $work/pieces/piece-1.txt with the -data sample file(s) cohort.sample" \
   -data cohort.gen "$work/copy/cohort.sample" -frequentist 1 2 -method expected -pheno status -cov_all -hwe
+# The same sample file named by its absolute path is the same file.
+third absolute-sample-file absolute-sample-file.txt "" \
+  -data cohort.gen "$data/cohort.sample" -frequentist 1 2 -method expected -pheno status -cov_all -hwe
+# A relative name is looked up from the folder the join runs in: elsewhere
+# it is not found, and the message says where to join.
+set +e
+(cd "$work" && bash "$join_pieces" "$work"/pieces/piece-{1,2}.txt "$work/third/absolute-sample-file.txt") \
+  >"$work/join-elsewhere.txt" 2>"$work/join-elsewhere.screen"
+status=$?
+set -e
+expect_refused join-elsewhere "$work/third/absolute-sample-file.txt: was run with the -data sample file(s) $data/cohort.sample, $work/pieces/piece-1.txt with the -data sample file(s) cohort.sample" \
+  "the join looks up a relative sample file name from the folder it runs in, where cohort.sample is not found: join in the folder the pieces ran in"
 third models models.txt "with -frequentist 1, $work/pieces/piece-1.txt with -frequentist 1 2" \
   -data cohort.gen cohort.sample -frequentist 1 -method expected -pheno status -cov_all -hwe
 third without-hwe without-hwe.txt "without -hwe, $work/pieces/piece-1.txt with -hwe" \
@@ -124,6 +137,65 @@ for case in "${twice[@]}"; do
   IFS='|' read -r name expected again <<<"$case"
   join_status "twice-$name" "$work"/pieces/piece-{1,2}.txt "$again" "$work/pieces/piece-3.txt"
   expect_refused "twice-$name" "$expected"
+done
+
+# A variant in two pieces is refused, naming the variant and both pieces:
+# pieces whose ranges overlap (at 6000 and 7000), and a copy of a piece named
+# beside it, plain or compressed (its first variant is at 8000). Each row:
+# name, the pieces, the message.
+mkdir -p "$work/overlaps"
+for piece in "A 01:-7000" "B 01:5001-"; do
+  set -- $piece
+  run "overlap-$1" "${analysis[@]}" -range "$2" -o "$work/overlaps/$1.txt" -log "$work/overlaps/$1.log"
+  expect_status "overlap-$1" 0
+done
+# A piece whose chromosomes interleave (01, 02, 01) holds 01:1000 too.
+awk 'NR == 5 { $1 = "02" } NR % 4 == 1' "$data/cohort.gen" >"$work/overlaps/interleaved.gen"
+for piece in "I 01:- 02:-" "J 01:-1000"; do
+  set -- $piece
+  name=$1
+  shift
+  run "overlap-$name" -data "$work/overlaps/interleaved.gen" "${analysis[@]:2}" -range "$@" \
+    -o "$work/overlaps/$name.txt" -log "$work/overlaps/$name.log"
+  expect_status "overlap-$name" 0
+done
+cp "$work/pieces/piece-3.txt" "$work/overlaps/copy-3.txt"
+gzip -c "$work/pieces/piece-3.txt" >"$work/overlaps/piece-3.txt.gz"
+same_variants="holds the same 3 variants as $work/pieces/piece-3.txt (the first: rs8 at 01:8000, alleles A T, alternate_ids SNP8): a variant must be in one piece only; if one is a copy of the other, name only one of them"
+overlaps=(
+  "ranges|$work/overlaps/A.txt $work/overlaps/B.txt|$work/overlaps/B.txt: holds 2 of its 5 variants also in $work/overlaps/A.txt (the first: rs6 at 01:6000, alleles G A, alternate_ids SNP6): a variant must be in one piece only; run one of the two again with a -range (or -snpid list) that leaves out the other's variants"
+  "interleaved|$work/overlaps/I.txt $work/overlaps/J.txt|$work/overlaps/J.txt: holds its one variant also in $work/overlaps/I.txt (rs1 at 01:1000, alleles A G, alternate_ids SNP1)"
+  "copy|$(echo "$work"/pieces/piece-{1..3}.txt) $work/overlaps/copy-3.txt|$work/overlaps/copy-3.txt: $same_variants"
+  "compressed-copy|$(echo "$work"/pieces/piece-{1..3}.txt) $work/overlaps/piece-3.txt.gz|$work/overlaps/piece-3.txt.gz: $same_variants"
+)
+for case in "${overlaps[@]}"; do
+  IFS='|' read -r name named expected <<<"$case"
+  read -ra named <<<"$named"
+  join_status "overlap-$name" "${named[@]}"
+  expect_refused "overlap-$name" "$expected"
+done
+
+# A variant is its identifying columns, read as the delimiter of the results
+# file has them (a comma-separated file quotes an identifier that holds a
+# comma): the variant at 8000, with the alternate identifier "SNP8,b", is
+# refused in two pieces, but a variant of the same identifiers and position
+# with other alleles, from a piece's own genotype file, is another variant.
+awk '$2 == "SNP8" { $2 = "SNP8,b" } { print }' "$data/cohort.gen" >"$work/overlaps/commas.gen"
+awk '$2 == "SNP8,b" { $6 = "C"; print }' "$work/overlaps/commas.gen" >"$work/overlaps/other-allele.gen"
+for format in csv tsv; do
+  for piece in "X commas.gen 01:-8000" "Y other-allele.gen 01:-" "Z commas.gen 01:8000-"; do
+    set -- $piece
+    run "$format-$1" -data "$work/overlaps/$2" "${analysis[@]:2}" -range "$3" \
+      -o "$work/overlaps/$1.$format" -log "$work/overlaps/$1.log"
+    expect_status "$format-$1" 0
+  done
+  join_status "$format-other-alleles" "$work/overlaps/X.$format" "$work/overlaps/Y.$format"
+  expect_status "$format-other-alleles" 0
+  if [ "$(grep -c 'SNP8,b.*rs8.01.8000.A.[TC].' "$work/$format-other-alleles.txt")" != 2 ]; then
+    fail "$format-other-alleles: the join does not hold both variants at 8000"
+  fi
+  join_status "$format-same" "$work/overlaps/X.$format" "$work/overlaps/Z.$format"
+  expect_refused "$format-same" "$work/overlaps/Z.$format: holds 1 of its 3 variants also in $work/overlaps/X.$format (rs8 at 01:8000, alleles A T, alternate_ids SNP8,b)"
 done
 
 # A piece that failed at its start (its range holds no variant) leaves no

@@ -95,6 +95,12 @@ check_error ds-field "!! Error: (genfile:InputError): An input error occured in 
 !! The FORMAT fields of \"$work/ds.vcf\" that can be read as genotypes are GP and GT.
 !! Quitting." "$work/ds.vcf" -genotype_field DS
 
+# A file of sites (the eight fixed columns alone, header line 10) is legal
+# VCF, but holds no samples.
+cut -f 1-8 "$data/gp.vcf" >"$work/sites.vcf"
+check_error sites "!! Error: (genfile:InputError): An input error occured in source \"$work/sites.vcf\": the file has no samples to analyse: its column header (line 10) ends at INFO, without the FORMAT column and a column per sample.
+" "$work/sites.vcf"
+
 grep '^#' "$data/gp.vcf" >"$work/header_only.vcf"
 check_error header-only "!! Error: there are no SNPs in cohort 1: \"$work/header_only.vcf\" holds no variants." \
   "$work/header_only.vcf"
@@ -110,7 +116,7 @@ run gp-absent -data "$work/hard_calls_without_gp.vcf" vcf.sample -genotype_field
   -o "$work/gp-absent.txt"
 expect_status gp-absent 0
 expect_screen gp-absent "!! WARNING: 25 of the 56 entries (a sample at a variant) read from \"$work/hard_calls_without_gp.vcf\" have no GP value: their sample column ends before it.
-!! They were read as missing genotypes, as VCF prescribes. Some programs (PLINK 2 among them) write GP only where a call is uncertain; to read the calls of such a file as well, use -genotype_field GT or convert the file to BGEN."
+!! They were read as missing genotypes, as VCF prescribes. Some programs (PLINK 2 among them) write GP only where a call is uncertain. -genotype_field GT reads the calls instead of GP: an entry with GP but a missing call (./.) is then missing, and an uncertain call counts as certain; to keep both, convert the file to BGEN."
 if [ "$(grep -c 'WARNING: 25 of' "$work/gp-absent.screen")" != 1 ]; then
   fail "gp-absent: the warning is not given exactly once"
 fi

@@ -41,9 +41,11 @@ MalformedInputError::MalformedInputError(std::string const& source, std::string 
     : InputError(source, message), m_line(line), m_column(column) {}
 
 std::string MalformedInputError::format_message() const {
-  // Widen before adding 1 so that a line of INT_MAX cannot overflow.
-  std::string result = "Source " + impl::quoted(m_source) + " is malformed on line " +
-                       std::to_string(static_cast<long long>(m_line) + 1);
+  std::string result = "Source " + impl::quoted(m_source) + " is malformed";
+  if (m_line >= 0) {
+    // Widen before adding 1 so that a line of INT_MAX cannot overflow.
+    result += " on line " + std::to_string(static_cast<long long>(m_line) + 1);
+  }
   if (m_column >= 0) {
     result += ", column " + std::to_string(static_cast<long long>(m_column) + 1);
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -123,28 +124,33 @@ std::string set_error(TemporaryFolder const& folder, std::string const& bed, std
   return "no error";
 }
 
+// A BED file is binary: its errors name no line. BIM errors name the line.
 TEST(BedFileSNPDataSource, DamagedSetsAreErrorsNamingFileAndLine) {
   struct Case {
     std::string bed, bim, expected;
   };
   std::string const bim = "1 rs1 0 100 A G\n1 rs2 0 200 A G\n";
   std::string const magic =
-      "x.bed line 1 column -: File does not appear to be a binary PED file (according to magic number).  A binary "
+      "x.bed line - column -: File does not appear to be a binary PED file (according to magic number).  A binary "
       "PED file begins with the bytes 6c 1b 01.";
+  // The FAM file has 3 lines: a byte per variant.
+  auto const size = [](int bytes) {
+    return "x.bed line - column -: The file holds " + std::to_string(bytes) +
+           " bytes, but the 2 variants of \"<bim>\" for 3 samples of \"<fam>\" need 3 + 2 x 1 = 5 bytes (3 "
+           "header bytes, then a byte per four samples for each variant)";
+  };
   std::vector<Case> const cases = {
       {header + "\x1b\x1b", bim, "no error"},
       {std::string("\x6c\x1c\x01\x1b\x1b", 5), bim, magic},
       {std::string("\x6c\x1b", 2), bim, magic},
       {"", bim, magic},
       {std::string("\x6c\x1b\x00\x1b\x1b", 5), bim,
-       "x.bed line 1 column -: File has mode 0; only SNP-major mode (mode = 1) is supported."},
-      // Its size fits no sample: the FAM file is read no further than its first.
-      {header + "\x1b", bim,
-       "x.bed line 1 column -: The file holds 4 bytes, but the 2 variants of \"<bim>\" for more than 0 samples of "
-       "\"<fam>\" need at least 3 + 2 x 1 = 5 bytes"},
-      {header + "\x1b\x1b\x1b", bim,
-       "x.bed line 1 column -: The file holds 6 bytes, but the 2 variants of \"<bim>\" for 3 samples of \"<fam>\" "
-       "need 3 + 2 x 1 = 5 bytes"},
+       "x.bed line - column -: File has mode 0; only SNP-major mode (mode = 1) is supported."},
+      // A variant short, only the header, a byte too many. The first two
+      // hold no sample by their size, but the FAM file's lines are counted.
+      {header + "\x1b", bim, size(4)},
+      {header, bim, size(3)},
+      {header + "\x1b\x1b\x1b", bim, size(6)},
       // BIM lines: blank lines are passed over; a short line or a field
       // that is not a number names its line and field.
       {header + "\x1b\x1b", "1 rs1 0 100 A G\n\n \n1 rs2 0 200 A G\n", "no error"},
@@ -171,11 +177,26 @@ TEST(BedFileSNPDataSource, DamagedSetsAreErrorsNamingFileAndLine) {
   }
 }
 
-// Two variants in 3 + 2 x 2 bytes hold at most 8 samples: a FAM file of more
-// lines is refused at its 9th, however long it is. The FAM file here is
-// gzip-compressed and cut short far beyond its 9th line, so that reading it
-// to its end would fail on the cut instead.
-TEST(BedFileSNPDataSource, AFamFileIsReadNoFurtherThanTheSamplesTheBedFileHolds) {
+// A BED file cut after it was opened ends inside a block.
+TEST(BedFileSNPDataSource, ABedFileCutWhileOpenNamesTheVariant) {
+  TemporaryFolder folder;
+  bed_set(folder, header + "\x1b\x1b", "1 rs1 0 100 A G\n1 rs2 0 200 A G\n", "a\n");
+  std::unique_ptr<BedFileSNPDataSource> source = open(folder);
+  // In place: the source still reads the file it opened.
+  std::ofstream(folder.path("x.bed"), std::ios::binary | std::ios::trunc) << header + "\x1b";
+  try {
+    genfile::test::read_all(*source);
+    ADD_FAILURE() << "no error";
+  } catch (genfile::MalformedInputError const& e) {
+    EXPECT_EQ(genfile::test::describe(e),
+              "line - column -: Unable to read the genotypes of variant 2: the file ends inside its block");
+  }
+}
+
+// Two variants in 3 + 2 x 2 bytes hold at most 8 samples: the names of a
+// longer FAM file are not kept, but its lines are counted to its end for
+// the error.
+TEST(BedFileSNPDataSource, AFamFileOfMoreSamplesThanTheBedFileHoldsIsCounted) {
   TemporaryFolder folder;
   std::string const bim = "1 rs1 0 100 A G\n1 rs2 0 200 A G\n";
   folder.raw_file("x.bim", bim);
@@ -184,15 +205,17 @@ TEST(BedFileSNPDataSource, AFamFileIsReadNoFurtherThanTheSamplesTheBedFileHolds)
   for (int i = 0; i < 200000; ++i) {
     lines += "f" + std::to_string(i) + " i" + std::to_string(i) + " 0 0 1 -9\n";
   }
-  std::string const whole = genfile::test::read_file(folder.file("whole.fam.gz", lines));
-  std::string const fam = folder.raw_file("x.fam.gz", whole.substr(0, whole.size() / 2));
+  std::string const fam = folder.file("x.fam.gz", lines);
   try {
     BedFileSNPDataSource source(folder.path("x.bed"), folder.path("x.bim"), fam);
     ADD_FAILURE() << "no error";
   } catch (genfile::MalformedInputError const& e) {
     EXPECT_EQ(e.source(), folder.path("x.bed"));
+    EXPECT_FALSE(e.has_line());
     EXPECT_EQ(e.message(), "The file holds 7 bytes, but the 2 variants of \"" + folder.path("x.bim") +
-                               "\" for more than 8 samples of \"" + fam + "\" need at least 3 + 2 x 3 = 9 bytes");
+                               "\" for 200000 samples of \"" + fam +
+                               "\" need 3 + 2 x 50000 = 100003 bytes (3 header bytes, then a byte per four samples "
+                               "for each variant)");
   }
   // Eight samples fit, and are all read.
   folder.file("x.fam", lines.substr(0, lines.find("f8 ")));

@@ -88,6 +88,8 @@ TEST(ErrorTest, FormatMessage) {
       {formatted(genfile::MalformedInputError("f", 4, 0)), "Source \"f\" is malformed on line 5, column 1."},
       {formatted(genfile::MalformedInputError("f", "odd", 9, 2)),
        "Source \"f\" is malformed on line 10, column 3: odd."},
+      // A binary file has no lines.
+      {formatted(genfile::MalformedInputError("x.bed", "odd", -1, -1)), "Source \"x.bed\" is malformed: odd."},
       {formatted(genfile::MalformedInputError("f", 2147483647, 2147483647)),
        "Source \"f\" is malformed on line 2147483648, column 2147483648."},
       {formatted(genfile::UnexpectedMissingValueError("f", 1, 3)), "Source \"f\" is malformed on line 2, column 4."},

@@ -230,9 +230,9 @@ inline void expect_outcome(MatrixOutcome const& outcome, std::vector<double> con
 }
 
 // "line L column C: message" of a malformed-input error (line and column
-// from 1 as printed, column "-" for none).
+// from 1 as printed, "-" for none).
 inline std::string describe(MalformedInputError const& e) {
-  return "line " + std::to_string(e.line() + 1) + " column " +
+  return "line " + (e.has_line() ? std::to_string(e.line() + 1) : std::string("-")) + " column " +
          (e.has_column() ? std::to_string(e.column() + 1) : std::string("-")) + ": " + e.message();
 }
 

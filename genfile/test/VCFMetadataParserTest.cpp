@@ -166,7 +166,10 @@ TEST(StrictMetadataParser, EachFaultOfTheHeadHasItsError) {
                    "data."},
       {"truncated_metadata.vcf.gz", malformed + "1: the gzip data is truncated: it ends inside compressed data."},
       {"header_missing.vcf", malformed + "3: the column header line is missing."},
-      {"header_eight_columns.vcf", malformed + "2" + header_text + "found 8 columns."},
+      // The fixed columns alone: a legal file of sites, without samples.
+      {"header_eight_columns.vcf",
+       "genfile:InputError: An input error occured in source \"<file>\": the file has no samples to analyse: its "
+       "column header (line 2) ends at INFO, without the FORMAT column and a column per sample."},
       {"header_misnamed.vcf", malformed + "2" + header_text + "column 9 is \"FMT\", not \"FORMAT\"."},
       {"header_with_spaces.vcf", malformed + "2" + header_text + "found 1 column."},
       {"header_column_added.vcf", malformed + "2" + header_text + "column 9 is \"EXTRA\", not \"FORMAT\"."},

@@ -131,8 +131,10 @@ void context::construct_plain_data_sources(std::vector<genfile::CohortIndividual
                  << file << "\" have no " << field << " value: their sample column ends before it.\n"
                  << "!! They were read as missing genotypes, as VCF prescribes. Some programs (PLINK 2 among them) "
                     "write "
-                 << field << " only where a call is uncertain; to read the calls of such a file as well, use "
-                 << "-genotype_field GT or convert the file to BGEN.\n";
+                 << field << " only where a call is uncertain. -genotype_field GT reads the calls instead of " << field
+                 << ": an entry with " << field
+                 << " but a missing call (./.) is then missing, and an uncertain call counts as certain; "
+                    "to keep both, convert the file to BGEN.\n";
     });
     (*sample_sources)[i] = sample_source.release();
     (*genotype_sources)[i] = chain.release();

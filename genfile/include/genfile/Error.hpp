@@ -53,7 +53,9 @@ private:
 };
 
 // Malformed input at a place in a source. line and column count from 0; a
-// column of -1 means no column is known. Both are printed counted from 1.
+// column of -1 means no column is known, a line of -1 that the source has no
+// lines (a binary file) or that the fault is in no line of it. Both are
+// printed counted from 1, and left out when -1.
 struct MalformedInputError : public InputError {
   MalformedInputError(std::string const& source, int line, int column);
   MalformedInputError(std::string const& source, std::string const& message, int line, int column);
@@ -62,6 +64,7 @@ struct MalformedInputError : public InputError {
 
   int line() const { return m_line; }
   int column() const { return m_column; }
+  bool has_line() const { return m_line >= 0; }
   bool has_column() const { return m_column >= 0; }
 
 private:

@@ -1,4 +1,5 @@
 #include "genfile/bed/BedFileSNPDataSource.hpp"
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -135,22 +136,26 @@ private:
   std::vector<char> m_block;
 };
 
-// One sample per line of the FAM file, named by its first two fields. Stops
-// after the first line beyond `most`: a file of more samples than the BED
-// file holds is refused without reading (and keeping) all of it.
-StoredSampleNames read_fam_file(LineReader& fam, std::uint64_t most) {
-  StoredSampleNames result{fam.filename(), {}, {}};
+// One sample per line of the FAM file, named by its first two fields. The
+// names of the first `most` lines are kept and the lines after them only
+// counted: a file of more samples than the BED file holds is refused with
+// its true count, but its names are not all held in memory. Returns the
+// number of lines.
+std::uint64_t read_fam_file(LineReader& fam, std::uint64_t most, StoredSampleNames* names) {
+  *names = StoredSampleNames{fam.filename(), {}, {}};
   std::string line;
   std::vector<string_utils::slice> fields;
-  while (result.names.size() <= most && fam.read_line(&line)) {
-    if (result.names.size() == std::numeric_limits<std::uint32_t>::max()) {
-      throw MalformedInputError(fam.filename(), "too many samples", int(fam.number_of_lines_read()), -1);
-    }
+  while (names->names.size() < most && fam.read_line(&line)) {
     find_words(line, 2, &fields);
-    result.family_ids.push_back(fields.size() > 0 ? std::string(fields[0]) : std::string());
-    result.names.push_back(fields.size() > 1 ? std::string(fields[1]) : std::string());
+    names->family_ids.push_back(fields.size() > 0 ? std::string(fields[0]) : std::string());
+    names->names.push_back(fields.size() > 1 ? std::string(fields[1]) : std::string());
   }
-  return result;
+  std::uint64_t const lines =
+      names->names.size() < most ? names->names.size() : names->names.size() + fam.count_lines_left(true);
+  if (lines > std::numeric_limits<std::uint32_t>::max()) {
+    throw MalformedInputError(fam.filename(), "too many samples", -1, -1);
+  }
+  return lines;
 }
 }  // namespace
 }  // namespace impl
@@ -170,30 +175,28 @@ BedFileSNPDataSource::BedFileSNPDataSource(std::string const& bed_filename, std:
     ++m_number_of_snps;
   }
   m_bed->seekg(0, std::ios::end);
-  std::uint64_t const size = std::uint64_t(m_bed->tellg());
-  bool const sized = !m_bed->fail() && size >= 3;
-  // With variants, the BED file's size bounds the number of samples: each
-  // variant takes a byte per four samples.
-  std::uint64_t const most_bytes = (sized && m_number_of_snps > 0) ? (size - 3) / m_number_of_snps : 0;
+  std::streamoff const end = m_bed->tellg();
+  if (m_bed->fail() || end < 0) {
+    throw MalformedInputError(m_bed_filename, "The file's size cannot be found: it must be a regular file, not a pipe",
+                              -1, -1);
+  }
+  std::uint64_t const size = std::uint64_t(end);
+  // With variants, the BED file's size bounds the number of samples whose
+  // names are worth keeping: each variant takes a byte per four samples.
   std::uint64_t const most_samples =
-      (sized && m_number_of_snps > 0) ? 4 * most_bytes : std::numeric_limits<std::uint64_t>::max();
-  m_sample_names = impl::read_fam_file(fam, most_samples);
-  m_number_of_samples = std::uint32_t(m_sample_names.names.size());
+      m_number_of_snps > 0 ? 4 * ((size - 3) / m_number_of_snps) : std::numeric_limits<std::uint32_t>::max();
+  std::uint64_t const samples = impl::read_fam_file(
+      fam, std::min<std::uint64_t>(most_samples, std::numeric_limits<std::uint32_t>::max()), &m_sample_names);
+  m_number_of_samples = std::uint32_t(samples);
   std::uint64_t const expected = 3 + m_number_of_snps * bytes_per_variant();
-  if (!sized || size != expected) {
-    // Past the bound the count of samples is not known, only that it is
-    // too large.
-    bool const beyond = m_sample_names.names.size() > most_samples;
-    std::string const samples =
-        beyond ? "more than " + std::to_string(most_samples) : std::to_string(m_number_of_samples);
-    std::string const bytes = beyond ? std::to_string(most_bytes + 1) : std::to_string(bytes_per_variant());
-    std::string const needed = std::to_string(beyond ? 3 + m_number_of_snps * (most_bytes + 1) : expected);
-    throw MalformedInputError(m_bed_filename,
-                              "The file holds " + std::to_string(size) + " bytes, but the " +
-                                  std::to_string(m_number_of_snps) + " variants of \"" + m_bim_filename + "\" for " +
-                                  samples + " samples of \"" + fam_filename + "\" need " + (beyond ? "at least " : "") +
-                                  "3 + " + std::to_string(m_number_of_snps) + " x " + bytes + " = " + needed + " bytes",
-                              0, -1);
+  if (size != expected) {
+    throw MalformedInputError(
+        m_bed_filename,
+        "The file holds " + std::to_string(size) + " bytes, but the " + std::to_string(m_number_of_snps) +
+            " variants of \"" + m_bim_filename + "\" for " + std::to_string(samples) + " samples of \"" + fam_filename +
+            "\" need 3 + " + std::to_string(m_number_of_snps) + " x " + std::to_string(bytes_per_variant()) + " = " +
+            std::to_string(expected) + " bytes (3 header bytes, then a byte per four samples for each variant)",
+        -1, -1);
   }
   reset_to_start();
 }
@@ -215,13 +218,13 @@ void BedFileSNPDataSource::check_header() {
     throw MalformedInputError(m_bed_filename,
                               "File does not appear to be a binary PED file (according to magic number).  A binary "
                               "PED file begins with the bytes 6c 1b 01.",
-                              0, -1);
+                              -1, -1);
   }
   if (bytes[2] != 1) {
     throw MalformedInputError(m_bed_filename,
                               "File has mode " + std::to_string(int(static_cast<signed char>(bytes[2]))) +
                                   "; only SNP-major mode (mode = 1) is supported.",
-                              0, -1);
+                              -1, -1);
   }
 }
 
@@ -287,7 +290,11 @@ VariantDataReader::UniquePtr BedFileSNPDataSource::read_variant_data_impl() {
   std::vector<char>& block = reader->block();
   m_bed->read(block.data(), std::streamsize(block.size()));
   if (m_bed->fail()) {
-    throw MalformedInputError(m_bed_filename, "Unable to read genotypes from file", int(number_of_snps_read()), -1);
+    // The size was checked when the file was opened: it has changed since.
+    throw MalformedInputError(m_bed_filename,
+                              "Unable to read the genotypes of variant " + std::to_string(number_of_snps_read() + 1) +
+                                  ": the file ends inside its block",
+                              -1, -1);
   }
   return VariantDataReader::UniquePtr(reader.release());
 }

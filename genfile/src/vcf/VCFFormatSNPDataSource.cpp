@@ -218,6 +218,12 @@ void VCFFormatSNPDataSource::read_header() {
     throw MalformedInputError(m_spec, "the column header line is missing", line, -1);
   }
   std::vector<std::string> const columns = string_utils::split(header, "\t");
+  // The eight fixed columns alone are a VCF file of sites: legal, but it
+  // holds no genotypes.
+  if (columns.size() == 8 && std::equal(columns.begin(), columns.end(), impl::column_names)) {
+    throw InputError(m_spec, "the file has no samples to analyse: its column header (line " + std::to_string(line + 1) +
+                                 ") ends at INFO, without the FORMAT column and a column per sample");
+  }
   std::string found;
   if (columns.size() < 9) {
     found = "found " + std::to_string(columns.size()) + (columns.size() == 1 ? " column" : " columns");

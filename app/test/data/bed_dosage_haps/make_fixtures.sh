@@ -109,10 +109,6 @@ gzip -n -c calls.dosage >calls.dosage.gz
 awk 'BEGIN { FS = OFS = "\t" } NR == 3 { NF = 5 } { print }' calls.bim >short_bim_line.bim
 cp calls.bed short_bim_line.bed
 cp calls.fam short_bim_line.fam
-# A BED file one byte short of its variants' blocks.
-head -c -1 calls.bed >short.bed
-cp calls.bim short.bim
-cp calls.fam short.fam
 # A dosage of 3 (for the second sample of the second variant, line 4).
 awk 'NR == 4 { $8 = 3 } { print }' calls.dosage >bad_dosage.dosage
 # Positions that are not numbers: the third variant of the dosage file,

@@ -34,10 +34,11 @@ public:
   // and the line (lines holding only white space are passed over). The
   // BED file must begin with the bytes 6c 1b 01 and hold exactly one block
   // of (samples + 3) / 4 bytes per BIM variant; otherwise
-  // genfile::MalformedInputError names the BED file. The FAM file is read
-  // only up to the first line beyond the samples that the BED file can
-  // hold (the error then gives their number as "more than" it). Files that
-  // cannot be opened give the openers' errors.
+  // genfile::MalformedInputError names the BED file and no line, and gives
+  // the bytes found against those that the BIM and FAM counts need. Of a
+  // FAM file of more samples than the BED file can hold only the lines are
+  // counted, not the names kept. Files that cannot be opened give the
+  // openers' errors.
   BedFileSNPDataSource(std::string const& bed_filename, std::string const& bim_filename,
                        std::string const& fam_filename);
   ~BedFileSNPDataSource();
@@ -60,9 +61,9 @@ protected:
   void read_snp_identifying_data_impl(std::uint32_t* number_of_samples, std::string* SNPID, std::string* RSID,
                                       Chromosome* chromosome, std::uint32_t* SNP_position, std::string* allele1,
                                       std::string* allele2) override;
-  // Reads the variant's block. Throws genfile::MalformedInputError
-  // ("Unable to read genotypes from file", line = the variant's index
-  // from 0) when the BED file ends inside it.
+  // Reads the variant's block. Throws genfile::MalformedInputError (no
+  // line; the message names the variant, counted from 1) when the BED file
+  // ends inside it, as it can only when it was cut after it was opened.
   VariantDataReader::UniquePtr read_variant_data_impl() override;
   void ignore_snp_probability_data_impl() override;
   void reset_to_start_impl() override;

@@ -35,9 +35,12 @@ public:
   // errors; for INFO or FORMAT definitions that cannot be used,
   // genfile::InputError naming the file (with the reason of
   // genfile::vcf::get_entry_types) and genfile::DuplicateKeyError naming
-  // the file; genfile::MalformedInputError on the header's line when the
-  // header is missing, has fewer than nine columns or misnames one of
-  // #CHROM POS ID REF ALT QUAL FILTER INFO FORMAT (the message says which).
+  // the file; genfile::InputError naming the file and the header's line
+  // when the header holds the eight fixed columns #CHROM to INFO alone (a
+  // file without samples); genfile::MalformedInputError on the header's
+  // line when the header is missing, has fewer than nine columns or
+  // misnames one of #CHROM POS ID REF ALT QUAL FILTER INFO FORMAT (the
+  // message says which).
   explicit VCFFormatSNPDataSource(std::string const& filename,
                                   boost::optional<Metadata> const& metadata = boost::optional<Metadata>());
 
