@@ -89,6 +89,30 @@ for method in expected threshold; do
     "near(v('rs2', 'frequentist_add_pvalue'), 4.8956131007e-12, 1e-5)"
 done
 
+# The trace of the least-squares fit (-debugkw2): its lines in order, the
+# degrees of freedom of 298 samples and two columns, an F statistic that
+# is the squared ratio of the estimate to its standard error (one genetic
+# column), and the reference p-value.
+run continuous_trace -data cohort.gen cohort.sample -o "$work/continuous_trace.txt" -frequentist 1 -method expected \
+  -pheno bmi -snpid SNP2 -debugkw2
+expect_status continuous_trace 0
+/usr/bin/env python3 - "$work/continuous_trace.screen" <<'EOF' || fail "continuous_trace: the least-squares trace"
+import re, sys
+text = open(sys.argv[1]).read()
+labels = ["  linear regression\n", "xtx : \n", "beta = ", "Sigma2 = ", "df = 296\n", "F-stat = ", "beta's and se's : ",
+          "p-value = "]
+at = 0
+for label in labels:
+    found = text.find(label, at)
+    assert found >= 0, "missing or out of order: %r" % label
+    at = found + len(label)
+F = float(re.search(r"F-stat = (\S+)", text).group(1))
+b, se = (float(x) for x in re.search(r"beta's and se's : (\S+) (\S+)", text).groups())
+assert abs(F - (b / se) ** 2) < 1e-4 * F, (F, b, se)
+p = float(re.search(r"\np-value = (\S+)", text).group(1))
+assert abs(p - 1.6491321850e-12) < 1e-5 * p, p
+EOF
+
 # Methods score, ml and em: every model, both phenotypes, with and without
 # the covariates, against the reference values in
 # data/classical/missing_data_reference.txt for rs1 (imputed genotypes) and

@@ -824,6 +824,28 @@ double SinglePhenotypeTest::normal_1(int model) {
                          "SinglePhenotypeTest::linear_regression()", &linear_result, &design_gram, &xty);
   beta_vector = linear_result.betas;
   se_vector = linear_result.ses;
+  if (params.debugkw2) {
+    params.tee << "  linear regression\n"
+               << "xtx : \n";
+    for (int j = 0; j < p + g; ++j) {
+      for (int k = 0; k < p + g; ++k) {
+        params.tee << design_gram(j, k) << " ";
+      }
+      params.tee << "\n";
+    }
+    params.tee << "beta = ";
+    for (double b : linear_result.coefficients) {
+      params.tee << b << " ";
+    }
+    params.tee << "\nSigma2 = " << linear_result.sigma2 << "\n"
+               << "df = " << linear_result.df << "\n"
+               << "F-stat = " << linear_result.F << "\n"
+               << "beta's and se's : ";
+    for (int k = 0; k < g; ++k) {
+      params.tee << linear_result.betas[std::size_t(k)] << " " << linear_result.ses[std::size_t(k)] << " ";
+    }
+    params.tee << "\np-value = " << linear_result.pvalue << "\n";
+  }
   if (params.debugkw) {
     params.tee << "p-value = " << linear_result.pvalue << "\n";
   }

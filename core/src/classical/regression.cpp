@@ -678,6 +678,7 @@ void linear_regression_test(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::R
   NEWMAT::ColumnVector const b = beta.Rows(p - g + 1, p);
   double const Q = (b.t() * V.i() * b).AsScalar();
 
+  result->coefficients.assign(beta.Store(), beta.Store() + p);
   result->df = n - p;
   result->sigma2 = rss / double(result->df);
   result->betas.resize(std::size_t(g));

@@ -143,10 +143,11 @@ void weighted_cross_product(NEWMAT::Matrix const& X, int n, int p, double const*
 struct LinearRegressionTest {
   double pvalue = 0;
   double F = 0;
-  double sigma2 = 0;          // residual variance, RSS / (n - p)
-  int df = 0;                 // n - p
-  std::vector<double> betas;  // the last g coefficients, in column order
-  std::vector<double> ses;    // their standard errors
+  double sigma2 = 0;                 // residual variance, RSS / (n - p)
+  int df = 0;                        // n - p
+  std::vector<double> betas;         // the last g coefficients, in column order
+  std::vector<double> ses;           // their standard errors
+  std::vector<double> coefficients;  // all p coefficients, in column order
 };
 
 // Regresses Y(i, 1) on X(i, 1..p), i = 1..n, and tests the last g
