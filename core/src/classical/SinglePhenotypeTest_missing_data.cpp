@@ -3,6 +3,7 @@
 // dosage: score tests (methods score), and likelihood-ratio tests whose
 // alternative is fitted by Newton or EM steps (methods ml and em).
 #include <cmath>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,8 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   // with the posterior genotype weights of those parameters.
   evaluate_logistic_missing_data(likelihood, theta.data(), &posterior_genotype_matrix, &missing_data);
   double const null_log_likelihood = missing_data.log_likelihood;
+  std::vector<double> const null_theta = theta;
+  MissingDataEvaluation const null_evaluation = missing_data;
   if (params.debugkw) {
     params.tee << "  null log-lik = " << null_log_likelihood << "\n"
                << "  fitting alt model\n";
@@ -254,23 +257,31 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   double previous = null_log_likelihood;
   int step = 0;
   bool converged = false;
-  while (step < params.max_iterations) {
-    ++step;
-    take_step(&theta, &missing_data, &posterior_genotype_matrix);
-    if (params.debugkw) {
-      params.tee << "  iteration " << step << "\n";
-      impl::write_values(params.tee, "  new parameters: ", theta);
-      params.tee << "  new log-lik : " << missing_data.log_likelihood << ", old log-lik : " << previous
-                 << ", difference = " << std::abs(missing_data.log_likelihood - previous)
-                 << ", tolerance = " << params.tolerance << "\n";
+  // A step that fails (an information that cannot be inverted, a
+  // log-likelihood that is no number) ends the fit; estimates that run off
+  // are still said to, as the failure is theirs.
+  std::exception_ptr failure;
+  try {
+    while (step < params.max_iterations) {
+      ++step;
+      take_step(&theta, &missing_data, &posterior_genotype_matrix);
+      if (params.debugkw) {
+        params.tee << "  iteration " << step << "\n";
+        impl::write_values(params.tee, "  new parameters: ", theta);
+        params.tee << "  new log-lik : " << missing_data.log_likelihood << ", old log-lik : " << previous
+                   << ", difference = " << std::abs(missing_data.log_likelihood - previous)
+                   << ", tolerance = " << params.tolerance << "\n";
+      }
+      take_verdict_point(previous, step);
+      IterationState const state = fit_state(previous, step, caller);
+      converged = state == IterationState::converged;
+      if (converged || state == IterationState::reached_limit) {
+        break;
+      }
+      previous = missing_data.log_likelihood;
     }
-    take_verdict_point(previous, step);
-    IterationState const state = fit_state(previous, step, caller);
-    converged = state == IterationState::converged;
-    if (converged || state == IterationState::reached_limit) {
-      break;
-    }
-    previous = missing_data.log_likelihood;
+  } catch (...) {
+    failure = std::current_exception();
   }
   if (default_rule) {
     verdict_theta = theta;
@@ -301,11 +312,20 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   }
 
   // Estimates that run off to infinity are no fit, whether or not the
-  // log-likelihood has settled.
-  if (std::isfinite(verdict_evaluation.log_likelihood) &&
-      (logistic_missing_data_runs_off(likelihood, verdict_theta, verdict_evaluation) ||
-       logistic_missing_data_separated(likelihood, verdict_theta, verdict_evaluation))) {
+  // log-likelihood has settled. Running off, they climb above the null
+  // model's likelihood; steps that fell below it (Newton steps where the
+  // likelihood is not concave) have gone astray, and the likelihood is
+  // climbed again from the null model's estimates instead.
+  bool const climbed =
+      verdict_evaluation.log_likelihood >= null_log_likelihood - run_off_rounding * std::abs(null_log_likelihood);
+  bool const runs_off = climbed ? logistic_missing_data_runs_off(likelihood, verdict_theta, verdict_evaluation)
+                                : logistic_missing_data_runs_off(likelihood, null_theta, null_evaluation);
+  if (runs_off || (std::isfinite(verdict_evaluation.log_likelihood) &&
+                   logistic_missing_data_separated(likelihood, verdict_theta, verdict_evaluation))) {
     throw ModelFitError(caller, separation_reason());
+  }
+  if (failure) {
+    std::rethrow_exception(failure);
   }
   if (!converged) {
     throw ModelFitError(caller, impl::not_converged(missing_data.log_likelihood, step));

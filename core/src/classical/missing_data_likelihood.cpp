@@ -180,20 +180,65 @@ double largest_move(MissingDataModel const& model, Eigen::VectorXd const& step) 
 
 bool logistic_missing_data_runs_off(MissingDataModel const& model, std::vector<double> theta,
                                     MissingDataEvaluation const& evaluation) {
+  int const K = model.p + model.g;
+  // Where the Newton step from theta moves no linear predictor by
+  // run_off_move the fit has settled, and nothing more is evaluated.
   Eigen::VectorXd step = impl::newton_step(evaluation);
-  Eigen::Map<Eigen::VectorXd const> const score(evaluation.score.Store(), evaluation.score.Ncols());
-  if (!(step.dot(score) > run_off_gain_limit)) {
+  double move = impl::largest_move(model, step);
+  if (move < run_off_move) {
     return false;
   }
-  MissingDataEvaluation next;
-  return estimates_run_off(impl::largest_move(model, step), [&]() {
-    for (std::size_t j = 0; j < theta.size(); ++j) {
-      theta[j] += step(Eigen::Index(j));
+  // Otherwise the likelihood is climbed further, on copies: by Newton steps
+  // where they gain, else (where the observed information is not positive
+  // definite, or the step loses likelihood, as in the non-concave parts of
+  // a mixture) by steps of the observed information with its diagonal
+  // raised by lambda times that of the complete-data information, for the
+  // least lambda that gains. Estimates that run off climb by Newton steps
+  // that move some linear predictor by about 1 each, for ever; a maximum
+  // stops them at once. Only Newton steps count towards run_off_steps and
+  // tell either way; the raised steps, which are no measure of how far the
+  // maximum is, may take as many again.
+  MissingDataEvaluation current = evaluation, next;
+  int newton_steps = 0;
+  for (int taken = 0; newton_steps < run_off_steps && taken < 3 * run_off_steps; ++taken) {
+    Eigen::Map<impl::RowMajorMatrix const> const complete = impl::as_eigen(current.complete_information);
+    Eigen::MatrixXd const observed = complete - impl::as_eigen(current.missing_information);
+    Eigen::Map<Eigen::VectorXd const> const score(current.score.Store(), K);
+    bool newton = false;
+    bool gained = false;
+    for (double lambda : {0.0, 1e-4, 1e-3, 1e-2, 1e-1, 1.0, 10.0, 100.0, 1000.0}) {
+      Eigen::MatrixXd raised = observed;
+      raised.diagonal() += lambda * complete.diagonal();
+      step = newton_step_or_nan(raised, score);
+      if (!step.allFinite()) {
+        continue;
+      }
+      std::vector<double> point = theta;
+      for (int j = 0; j < K; ++j) {
+        point[std::size_t(j)] += step(j);
+      }
+      evaluate_logistic_missing_data(model, point.data(), nullptr, &next);
+      if (next.log_likelihood >= current.log_likelihood - run_off_rounding * std::abs(current.log_likelihood)) {
+        theta = point;
+        newton = lambda == 0;
+        gained = true;
+        break;
+      }
     }
-    evaluate_logistic_missing_data(model, theta.data(), nullptr, &next);
-    step = impl::newton_step(next);
-    return impl::largest_move(model, step);
-  });
+    if (!gained) {
+      // No step climbs: a maximum, to the rounding of the likelihood.
+      return false;
+    }
+    std::swap(current, next);
+    if (newton) {
+      ++newton_steps;
+      move = impl::largest_move(model, step);
+      if (!(move >= settled_move)) {
+        return false;
+      }
+    }
+  }
+  return newton_steps == run_off_steps && move >= run_off_move;
 }
 
 bool logistic_missing_data_separated(MissingDataModel const& model, std::vector<double> const& theta,

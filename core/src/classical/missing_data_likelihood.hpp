@@ -103,9 +103,10 @@ void evaluate_normal_mixture(MissingDataModel const& model, double const* b, dou
 // Whether the maximum-likelihood estimates of the logistic model run off to
 // infinity from theta (K values), where *evaluation was made (as
 // numerics/run_off.hpp decides, with Newton steps on the observed
-// information, on a copy). A fit whose next Newton step gains little is
+// information, on a copy). A fit whose next Newton step moves little is
 // decided from *evaluation alone; false where the observed information at
-// theta, or at a later step, is not positive definite. Never throws.
+// theta, or at a later step, is not positive definite, and where a step
+// loses likelihood (a fit gone astray). Never throws.
 bool logistic_missing_data_runs_off(MissingDataModel const& model, std::vector<double> theta,
                                     MissingDataEvaluation const& evaluation);
 

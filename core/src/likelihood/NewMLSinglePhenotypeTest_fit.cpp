@@ -68,6 +68,7 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   if (m_debug_log) {
     *m_debug_log << "Eigenvalues of 2nd derivative: " << eigen.eigenvalues().transpose() << ".\n";
   }
+  double const start_value = ll.get_value_of_function();
   impl::Derivative<case_control::LogLikelihood> derivative(ll);
   impl::NewMLStoppingCondition<case_control::LogLikelihood> stop(ll, m_tolerance, m_max_iterations, m_debug_log);
   // Whether the estimates run off is judged where the default stopping
@@ -108,9 +109,13 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   }
   // Estimates that run off to infinity have no maximum to report, whether
   // or not the log-likelihood and the derivative, which both flatten as
-  // they run, have met the stopping rule.
+  // they run, have met the stopping rule. Running off, they climb above
+  // where the fit started; steps that fell below it have gone astray
+  // instead.
+  double const value = ll.get_value_of_function();
+  bool const climbed = value >= start_value - run_off_rounding * std::abs(start_value);
   bool const runs_off =
-      std::isfinite(ll.get_value_of_function()) && (likelihood_runs_off(ll) || likelihood_outcomes_separated(ll));
+      std::isfinite(value) && ((climbed && likelihood_runs_off(ll)) || likelihood_outcomes_separated(ll));
   if (!default_rule) {
     ll.evaluate_at(end, 2);
   }

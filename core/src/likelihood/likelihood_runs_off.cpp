@@ -111,14 +111,18 @@ bool likelihood_outcomes_separated(case_control::LogLikelihood const& ll) {
 
 bool likelihood_runs_off(case_control::LogLikelihood& ll) {
   case_control::LogLikelihood::Vector step = impl::newton_step(ll);
-  if (!(step.dot(ll.get_value_of_first_derivative()) > run_off_gain_limit)) {
-    return false;
-  }
   case_control::LogLikelihood::Vector const settled = ll.get_parameters();
   case_control::LogLikelihood::Vector point = settled;
+  double value = ll.get_value_of_function();
   bool const runs_off = estimates_run_off(impl::largest_move(ll, step), [&]() {
     point += step;
     ll.evaluate_at(point, 2);
+    // Estimates that run off climb towards the supremum: steps that lose
+    // likelihood are those of a fit that has gone astray.
+    if (!(ll.get_value_of_function() >= value - run_off_rounding * std::abs(value))) {
+      return std::numeric_limits<double>::quiet_NaN();
+    }
+    value = ll.get_value_of_function();
     step = impl::newton_step(ll);
     return impl::largest_move(ll, step);
   });

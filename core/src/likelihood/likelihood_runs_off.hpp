@@ -10,9 +10,11 @@
 namespace core {
 
 // ll must be evaluated with two derivatives at the point where its fit
-// stopped. A fit whose next Newton step gains little is decided from that
+// stopped. A fit whose next Newton step moves little is decided from that
 // evaluation alone; otherwise further Newton steps are taken and ll is
 // evaluated again at the point (with identical results) before returning.
+// A step that loses likelihood ends the check: such a fit has gone astray,
+// not run off.
 // The moves are those of the linear predictors of every outcome level, for
 // the included samples and each predictor level they may have. False where
 // minus the second derivative, there or at a later step, is not positive

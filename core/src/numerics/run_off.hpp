@@ -1,14 +1,17 @@
-// Whether the estimates of a logistic fit run off to infinity. Where some
-// direction of the parameters separates the cases from the controls, fully
-// or but for ties (a genotype carried only by cases, say), the
-// log-likelihood has no maximum: it only approaches its supremum as the
-// linear predictors of the separated samples go to infinity. Each Newton
-// step then moves them by about one unit, for ever, while the changes of
-// the log-likelihood shrink by a factor e a step, so a stopping rule on the
-// log-likelihood alone takes such a fit as settled, with large estimates
-// and larger standard errors. Where a maximum exists, the Newton steps near
-// it shrink at once. Shared by every logistic fit, so that all methods
-// decide alike.
+// Whether the estimates of a fit whose likelihood is a mixture over each
+// sample's genotypes run off to infinity. Where the likelihood has no
+// maximum it only approaches its supremum as the linear predictors of some
+// genotypes go to infinity: where the rows of every genotype a sample may
+// carry separate the outcomes (which a linear programme decides, see
+// separation.hpp), and also where the samples that may carry a genotype of
+// one outcome lose only that share of their likelihood as its log-odds
+// run off. Each Newton step then moves those linear predictors by about
+// one unit, for ever, while the changes of the log-likelihood shrink by a
+// factor e a step, so a stopping rule on the log-likelihood alone takes
+// such a fit as settled, with large estimates and larger standard errors.
+// Where a maximum exists, the Newton steps near it shrink at once. Shared by
+// the missing-data fits of methods ml and em and the fits of method newml,
+// so that they decide alike.
 #ifndef CORE_RUN_OFF_HPP
 #define CORE_RUN_OFF_HPP
 
@@ -27,12 +30,9 @@ inline std::string const& separation_reason() {
   return reason;
 }
 
-// Below this predicted gain of the next Newton step (-2 times the gain of
-// the log-likelihood on its quadratic approximation, s' U with s the step
-// and U the score) a fit has certainly settled at a maximum: a fit running
-// off stops with some 1e-4 still to gain (a fraction of the last change of
-// the deviance, which is about the stopping tolerance 0.001).
-double const run_off_gain_limit = 1e-6;
+// The relative rounding of a log-likelihood summed over the samples: a
+// change within it is no change.
+double const run_off_rounding = 1e-12;
 
 // A Newton step that moves some linear predictor by at least this much is
 // still running: one that runs off moves the nearest separated sample's by
