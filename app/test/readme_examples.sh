@@ -2,7 +2,8 @@
 # The README's examples run as written: each one is read from README.md
 # itself and run in a scratch folder with tamsel on the PATH, on small data
 # made here. The sample-file recipe turns PLINK files into a sample file
-# that matches genotype files naming their samples FID_IID or IID; the GEN
+# that matches genotype files naming their samples FID_IID or IID, and the
+# sample-list recipes PLINK's lists into lists of its ID_1s; the GEN
 # and dosage recipes turn PLINK 2's exports into files read with their
 # chromosomes and alleles; the job-array script runs task by task without a
 # scheduler; the Bayesian, -mpheno, newml and results-database examples run
@@ -113,6 +114,26 @@ for file in study.bed fid_iid.vcf iid.vcf; do
   run "match-$file" -data "$plink/$file" "$plink/study.sample" -summary_stats_only -o "$work/match-$file.txt"
   expect_status "match-$file" 0
   expect_row "match-$file" "$work/match-$file.txt" "v1 v1 01 1000 A G 1 1 1 1 1 1 1 1 1 1 1 4"
+done
+
+# The sample-list recipes: a PLINK --remove file (FID IID) and a list of
+# IIDs become the same list of ID_1s, which excludes those two samples.
+printf 'fA a2\nfC c1\n' >"$plink/remove.txt"
+printf 'a2\nc1\n' >"$plink/iids.txt"
+for list in remove.txt iids.txt; do
+  readme_block list_recipe "awk.* $list"
+  run_block "list-$list" "$plink" "$list_recipe"
+  expect_status "list-$list" 0
+  if [ "$(cat "$plink/remove.ids" 2>&1)" != $'fA_a2\nfC_c1' ]; then
+    fail "list-$list: remove.ids does not hold fA_a2 and fC_c1"
+  fi
+  run "list-$list-run" -data "$plink/study.bed" "$plink/study.sample" -exclude_samples "$plink/remove.ids" \
+    -summary_stats_only -o "$work/list-$list.txt"
+  expect_status "list-$list-run" 0
+  expect_screen "list-$list-run" " -exclude_samples : 2 identifiers listed, 2 match an ID_1 of cohort 1"
+  expect_screen "list-$list-run" "...after exclusions : 2 "
+  expect_no_screen "list-$list-run" "WARNING"
+  rm -f "$plink/remove.ids"
 done
 
 # PLINK 2's GEN export: the chromosome in place of the SNPID.
