@@ -7,8 +7,9 @@
 # and dosage recipes turn PLINK 2's exports into files read with their
 # chromosomes and alleles; the job-array script runs task by task without a
 # scheduler; the Bayesian, -mpheno, newml and results-database examples run
-# on a study whose sample file has the README's columns. GNU parallel and
-# the join of pieces are left to run_split.sh.
+# on a study whose sample file has the README's columns, the pieces run at
+# once into one database with a stand-in for GNU parallel. The join of
+# pieces is left to run_split.sh.
 source "$(dirname "$0")/run_common.bash"
 
 readme=$(cd "$(dirname "$0")/../.." && pwd)/README.md
@@ -243,8 +244,62 @@ if command -v sqlite3 >/dev/null; then
   fi
   expect_screen database "chromosome|position|rsid|alleleA|alleleB|analysis|"
   expect_screen database $'\n01|1000|rs1|A|G|first|'
+
+  # Pieces run at once into one database, as the README writes it: GNU
+  # parallel is stood in for by a script that starts every run at once and
+  # exits with the number that failed; the study's genotype file (its
+  # variants spread over the README's three ranges, two in each) stands in
+  # for study.bgen. The three runs start in the same second or nearly so.
+  cat >"$work/bin/parallel" <<'SCRIPT'
+#!/usr/bin/env bash
+# parallel -j N COMMAND... ::: ARGUMENT...: COMMAND once per ARGUMENT, all at
+# once, with {} replaced by the argument and {#} by its number.
+shift 2
+command=()
+while [ "$1" != ":::" ]; do command+=("$1"); shift; done
+shift
+pids=()
+number=0
+for argument in "$@"; do
+  number=$((number + 1))
+  words=()
+  for word in "${command[@]}"; do
+    word=${word//\{\}/$argument}
+    words+=("${word//\{#\}/$number}")
+  done
+  "${words[@]}" &
+  pids+=($!)
+done
+failed=0
+for pid in "${pids[@]}"; do wait "$pid" || failed=$((failed + 1)); done
+exit $failed
+SCRIPT
+  chmod +x "$work/bin/parallel"
+  awk '{ $1 = NR <= 4 ? "01" : "02"; if (NR == 3 || NR == 4) $4 = 60000000 + NR; print }' "$study/study.gen" \
+    >"$study/pieces.gen"
+  readme_block pieces_database "-odb results.db -log logs"
+  mkdir "$study/parallel"
+  pieces_database=${pieces_database//study.bgen/../pieces.gen}
+  run_block parallel-database "$study/parallel" "${pieces_database//study.sample/../study.sample}"
+  expect_status parallel-database 0
+  ids=$(sqlite3 "$study/parallel/results.db" "SELECT id FROM AnalysisView ORDER BY id")
+  if [ "$(wc -w <<<"$ids")" != 3 ]; then
+    fail "parallel-database: expected three analyses, found: $ids"
+  fi
+  for id in $ids; do
+    result=$(sqlite3 "$study/parallel/results.db" "SELECT S.status, count( DISTINCT T.variant_id ), min( V.chromosome ),
+      ( SELECT value FROM EntityDataView WHERE entity_id == $id AND variable == '-range' ) FROM Analysis$id T
+      INNER JOIN Variant V ON V.id == T.variant_id INNER JOIN AnalysisStatus S ON S.analysis_id == $id")
+    case "$result" in
+      "successfully completed|2|01|1:-50000000 (user-supplied)" | "successfully completed|2|01|1:50000001- (user-supplied)" | \
+        "successfully completed|2|02|2:- (user-supplied)") ;;
+      *) fail "parallel-database: analysis $id holds $result" ;;
+    esac
+  done
+  names=$(sqlite3 "$study/parallel/results.db" "SELECT count( DISTINCT name ) FROM AnalysisView")
+  [ "$names" = 3 ] || fail "parallel-database: the analyses' names are not all different"
 else
-  echo "sqlite3 is not installed: the results-database example was not run"
+  echo "sqlite3 is not installed: the results-database examples were not run"
 fi
 
 finish
