@@ -150,8 +150,13 @@ waiting=$!
 "$tamsel" $classical -exclude_samples killed.txt -odb results.db -table_name freed -analysis_name killed \
   >killed.screen 2>&1 &
 killed=$!
-exec 7>waiting.txt 8>killed.txt
+# Opened for reading too, so that opening never waits for a run.
+exec 7<>waiting.txt 8<>killed.txt
 until [ "$(query results.db "SELECT count(*) FROM Entity WHERE name IN ( 'waiting', 'killed' )" 2>/dev/null)" = 2 ]; do
+  if ! kill -0 $waiting 2>/dev/null || ! kill -0 $killed 2>/dev/null; then
+    fail "a run that should wait for its sample list ended"
+    break
+  fi
   sleep 0.05
 done
 kill -9 $killed
@@ -259,7 +264,9 @@ done
 expect_equal "together: analyses" "$(query together.db "SELECT count(*), count( DISTINCT name ) FROM AnalysisView")" \
   "3|3"
 
-printf '%s\n' 'BEGIN IMMEDIATE;' '.shell touch locked' '.shell sleep 2' 'COMMIT;' | sqlite3 -batch results.db &
+# The holder's commit waits for the waiting run's brief read locks between
+# its tries (the command line does not wait unless told to).
+printf '%s\n' '.timeout 60000' 'BEGIN IMMEDIATE;' '.shell touch locked' '.shell sleep 2' 'COMMIT;' | sqlite3 -batch results.db &
 locker=$!
 until [ -e locked ]; do sleep 0.05; done
 run waiting -data "$PWD/many.gen" "$PWD/a.sample" -summary_stats_only -odb "$PWD/results.db" -analysis_name three
