@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Results database (-odb), read back with independent clients (the sqlite3
 # command line and Python's sqlite3 module): analyses added one after another and
-# at the same time by two processes hold what the same runs write to -o; a
-# duplicate analysis, a failed run and a run killed while writing leave the
-# file sound and the other analyses intact.
+# at the same time by two or three processes hold what the same runs write to
+# -o; a duplicate analysis, a failed run and a run killed while writing leave
+# the file sound and the other analyses intact; a run refused or killed
+# before its first rows leaves its names to the corrected run.
 source "$(dirname "$0")/run_common.bash"
 classical="-data $data_root/classical/cohort.gen $data_root/classical/cohort.sample -frequentist 1 -method expected -pheno bmi"
 compare="$data_root/db_view_matches_file.py"
@@ -100,12 +101,108 @@ done
 expect_equal "after the taken tables" "$(query results.db "SELECT count(*) FROM AnalysisStatus")" "$status_rows"
 view_matches_file taken results.db first first.txt named named.txt
 
-# A run that fails on its data keeps the rows it computed but is not completed.
-run failed -data a_broken.gen a.sample -summary_stats_only -odb "$PWD/results.db" -analysis_name failed
+# A run that fails on its data keeps the rows it computed (the two variants
+# before the broken line, read one chunk at a time) but is not completed.
+run failed -data a_broken.gen a.sample -summary_stats_only -chunk 1 -odb "$PWD/results.db" -analysis_name failed
 expect_status failed 255
-expect_equal "failed run" "$(query results.db "SELECT status, completed FROM AnalysisStatusView \
-  WHERE analysis == 'failed'")" "incomplete|NULL"
+failed_id=$(query results.db "SELECT id FROM AnalysisView WHERE name == 'failed'")
+expect_equal "failed run" "$(query results.db "SELECT status, completed, ( SELECT count(*) FROM Analysis$failed_id ) \
+  FROM AnalysisStatusView WHERE analysis == 'failed'" 2>&1)" "incomplete|NULL|2"
 expect_equal "integrity" "$(query results.db "PRAGMA integrity_check")" "ok"
+
+# A run refused before its first variant (an option that the sample data
+# leave without effect, a covariate the file lacks, a list that keeps no
+# sample) leaves nothing in the database, and its corrected run takes the
+# same table, analysis name and description.
+# NAME|OPTIONS OF THE REFUSED RUN|OPTIONS OF THE CORRECTED RUN
+printf 's999\n' >nobody.txt
+base="-data $data_root/classical/cohort.gen $data_root/classical/cohort.sample -frequentist 1 -method expected"
+reruns=(
+  "raw_phenotypes|-pheno status -use_raw_phenotypes|-pheno status"
+  "unknown_covariate|-pheno bmi -cov_names weight|-pheno bmi -cov_names age"
+  "list_keeps_nobody|-pheno bmi -include_samples $PWD/nobody.txt|-pheno bmi"
+)
+for rerun in "${reruns[@]}"; do
+  IFS='|' read -r name refused corrected <<<"$rerun"
+  names=(-odb "$PWD/results.db" -table_name "$name" -analysis_name "$name" -analysis_description "rerun")
+  before=$(query results.db "SELECT count(*) FROM AnalysisStatus")
+  run "$name-refused" $base $refused "${names[@]}"
+  expect_status "$name-refused" 255
+  expect_equal "$name: analyses after the refusal" "$(query results.db "SELECT count(*) FROM AnalysisStatus")" "$before"
+  expect_equal "$name: its names after the refusal" "$(query results.db "SELECT count(*) FROM Entity WHERE name == \
+    '$name' UNION ALL SELECT count(*) FROM EntityData WHERE value == '${name}View'")" $'0\n0'
+  run "$name" $base $corrected "${names[@]}"
+  expect_status "$name" 0
+  expect_equal "$name: the corrected run" "$(query results.db "SELECT A.\"table\", S.status, ( SELECT count(*) FROM \
+    ${name}View ) FROM AnalysisView A INNER JOIN AnalysisStatus S ON S.analysis_id == A.id WHERE A.name == '$name'")" \
+    "${name}View|successfully completed|10"
+done
+
+# Two live runs never share a table: a run that has begun but not written
+# (held here reading its sample list from a pipe) does not hold its table
+# name; another run takes it, and the first is refused when it comes to
+# write its rows, leaving nothing behind. A run killed before its first
+# rows holds no name either.
+mkfifo waiting.txt killed.txt
+"$tamsel" $classical -exclude_samples waiting.txt -odb results.db -table_name shared -analysis_name waiting \
+  >waiting.screen 2>&1 &
+waiting=$!
+"$tamsel" $classical -exclude_samples killed.txt -odb results.db -table_name freed -analysis_name killed \
+  >killed.screen 2>&1 &
+killed=$!
+# Opened for reading too, so that opening never waits for a run.
+exec 7<>waiting.txt 8<>killed.txt
+until [ "$(query results.db "SELECT count(*) FROM Entity WHERE name IN ( 'waiting', 'killed' )" 2>/dev/null)" = 2 ]; do
+  if ! kill -0 $waiting 2>/dev/null || ! kill -0 $killed 2>/dev/null; then
+    fail "a run that should wait for its sample list ended"
+    break
+  fi
+  sleep 0.05
+done
+kill -9 $killed
+{ wait $killed; } 2>/dev/null || true
+exec 8>&-
+run writing $classical -odb "$PWD/results.db" -table_name shared -analysis_name writing
+expect_status writing 0
+run freed $classical -odb "$PWD/results.db" -table_name freed -analysis_name freed
+expect_status freed 0
+writing_id=$(query results.db "SELECT id FROM AnalysisView WHERE name == 'writing'")
+echo s1 >&7
+exec 7>&-
+set +e
+wait $waiting
+waiting_status=$?
+set -e
+[ "$waiting_status" = 255 ] || fail "waiting: exit status $waiting_status, expected 255"
+if ! grep -qF "The results table \"shared\" cannot be made in \"results.db\": the table \"shared\" belongs to analysis \
+$writing_id (\"writing\")" waiting.screen; then
+  fail "waiting: not refused naming the analysis that wrote under the name"
+  sed 's/^/    | /' waiting.screen | tail -n 5
+fi
+expect_equal "shared and freed tables" "$(query results.db "SELECT analysis, count(*) FROM sharedView UNION ALL \
+  SELECT analysis, count(*) FROM freedView UNION ALL SELECT analysis, status FROM AnalysisStatusView WHERE analysis IN \
+  ( 'waiting', 'killed' )")" "writing|10
+freed|10
+killed|incomplete"
+expect_equal "integrity" "$(query results.db "PRAGMA integrity_check")" "ok"
+
+# A database written before runs without rows left their names free (a dump
+# of one, fixture data/database) opens and takes new analyses; the table
+# name that its refused run recorded without making the table serves the
+# corrected run, which alone lists it.
+new_workdir
+sqlite3 results.db <"$data_root/database/earlier_build.sql"
+run earlier $base -pheno status -odb "$PWD/results.db" -table_name t1 -analysis_name second
+expect_status earlier 0
+run earlier-default $base -pheno bmi -odb "$PWD/results.db"
+expect_status earlier-default 0
+expect_equal "earlier build" "$(query results.db "SELECT A.name, A.\"table\", S.status, count( DISTINCT T.variant_id ) \
+  FROM AnalysisView A INNER JOIN AnalysisStatus S ON S.analysis_id == A.id LEFT OUTER JOIN ( SELECT analysis_id, \
+  variant_id FROM Analysis4 UNION ALL SELECT analysis_id, variant_id FROM t1 ) T ON T.analysis_id == A.id GROUP BY A.id ORDER BY A.id LIMIT 3")" \
+  "first|Analysis4View|successfully completed|10
+second|NULL|incomplete|0
+second|t1View|successfully completed|10"
+expect_equal "earlier build integrity" "$(query results.db "PRAGMA integrity_check")" "ok"
 
 # Positions of 2^31 and above are stored as positive integers, and an empty
 # identifier is NULL in the database (NA in a blank-separated file).
@@ -144,7 +241,32 @@ expect_equal "concurrent status" "$(query results.db "SELECT analysis, status FR
 two|successfully completed"
 expect_equal "concurrent variants" "$(query results.db "SELECT count(*) FROM Variant")" "20000"
 
-printf '%s\n' 'BEGIN IMMEDIATE;' '.shell touch locked' '.shell sleep 2' 'COMMIT;' | sqlite3 -batch results.db &
+# Three runs started together with the default analysis name, which holds
+# the start time to the second: each is an analysis of its own with its
+# rows in its own table.
+for piece in 1 2 3; do
+  "$tamsel" -data many.gen a.sample -summary_stats_only -range "01:$((piece * 50000 - 49999))-$((piece * 50000))" \
+    -odb together.db >"together$piece.screen" 2>&1 &
+  eval "together$piece=\$!"
+done
+for piece in 1 2 3; do
+  set +e
+  wait "$(eval echo "\$together$piece")"
+  piece_status=$?
+  set -e
+  [ "$piece_status" = 0 ] || fail "run $piece of three together ended with status $piece_status"
+done
+for id in $(query together.db "SELECT id FROM AnalysisView"); do
+  expect_equal "together: analysis $id" "$(query together.db "SELECT S.status, count(*), ( max( V.position ) - 1 ) / \
+    50000 - ( min( V.position ) - 1 ) / 50000 FROM AnalysisStatus S, Analysis$id T INNER JOIN Variant V ON V.id == \
+    T.variant_id WHERE S.analysis_id == $id")" "successfully completed|5000|0"
+done
+expect_equal "together: analyses" "$(query together.db "SELECT count(*), count( DISTINCT name ) FROM AnalysisView")" \
+  "3|3"
+
+# The holder's commit waits for the waiting run's brief read locks between
+# its tries (the command line does not wait unless told to).
+printf '%s\n' '.timeout 60000' 'BEGIN IMMEDIATE;' '.shell touch locked' '.shell sleep 2' 'COMMIT;' | sqlite3 -batch results.db &
 locker=$!
 until [ -e locked ]; do sleep 0.05; done
 run waiting -data "$PWD/many.gen" "$PWD/a.sample" -summary_stats_only -odb "$PWD/results.db" -analysis_name three

@@ -2,12 +2,14 @@
 # The README's examples run as written: each one is read from README.md
 # itself and run in a scratch folder with tamsel on the PATH, on small data
 # made here. The sample-file recipe turns PLINK files into a sample file
-# that matches genotype files naming their samples FID_IID or IID; the GEN
+# that matches genotype files naming their samples FID_IID or IID, and the
+# sample-list recipes PLINK's lists into lists of its ID_1s; the GEN
 # and dosage recipes turn PLINK 2's exports into files read with their
 # chromosomes and alleles; the job-array script runs task by task without a
 # scheduler; the Bayesian, -mpheno, newml and results-database examples run
-# on a study whose sample file has the README's columns. GNU parallel and
-# the join of pieces are left to run_split.sh.
+# on a study whose sample file has the README's columns, the pieces run at
+# once into one database with a stand-in for GNU parallel. The join of
+# pieces is left to run_split.sh.
 source "$(dirname "$0")/run_common.bash"
 
 readme=$(cd "$(dirname "$0")/../.." && pwd)/README.md
@@ -113,6 +115,26 @@ for file in study.bed fid_iid.vcf iid.vcf; do
   run "match-$file" -data "$plink/$file" "$plink/study.sample" -summary_stats_only -o "$work/match-$file.txt"
   expect_status "match-$file" 0
   expect_row "match-$file" "$work/match-$file.txt" "v1 v1 01 1000 A G 1 1 1 1 1 1 1 1 1 1 1 4"
+done
+
+# The sample-list recipes: a PLINK --remove file (FID IID) and a list of
+# IIDs become the same list of ID_1s, which excludes those two samples.
+printf 'fA a2\nfC c1\n' >"$plink/remove.txt"
+printf 'a2\nc1\n' >"$plink/iids.txt"
+for list in remove.txt iids.txt; do
+  readme_block list_recipe "awk.* $list"
+  run_block "list-$list" "$plink" "$list_recipe"
+  expect_status "list-$list" 0
+  if [ "$(cat "$plink/remove.ids" 2>&1)" != $'fA_a2\nfC_c1' ]; then
+    fail "list-$list: remove.ids does not hold fA_a2 and fC_c1"
+  fi
+  run "list-$list-run" -data "$plink/study.bed" "$plink/study.sample" -exclude_samples "$plink/remove.ids" \
+    -summary_stats_only -o "$work/list-$list.txt"
+  expect_status "list-$list-run" 0
+  expect_screen "list-$list-run" " -exclude_samples : 2 identifiers listed, 2 match an ID_1 of cohort 1"
+  expect_screen "list-$list-run" "...after exclusions : 2 "
+  expect_no_screen "list-$list-run" "WARNING"
+  rm -f "$plink/remove.ids"
 done
 
 # PLINK 2's GEN export: the chromosome in place of the SNPID.
@@ -222,8 +244,62 @@ if command -v sqlite3 >/dev/null; then
   fi
   expect_screen database "chromosome|position|rsid|alleleA|alleleB|analysis|"
   expect_screen database $'\n01|1000|rs1|A|G|first|'
+
+  # Pieces run at once into one database, as the README writes it: GNU
+  # parallel is stood in for by a script that starts every run at once and
+  # exits with the number that failed; the study's genotype file (its
+  # variants spread over the README's three ranges, two in each) stands in
+  # for study.bgen. The three runs start in the same second or nearly so.
+  cat >"$work/bin/parallel" <<'SCRIPT'
+#!/usr/bin/env bash
+# parallel -j N COMMAND... ::: ARGUMENT...: COMMAND once per ARGUMENT, all at
+# once, with {} replaced by the argument and {#} by its number.
+shift 2
+command=()
+while [ "$1" != ":::" ]; do command+=("$1"); shift; done
+shift
+pids=()
+number=0
+for argument in "$@"; do
+  number=$((number + 1))
+  words=()
+  for word in "${command[@]}"; do
+    word=${word//\{\}/$argument}
+    words+=("${word//\{#\}/$number}")
+  done
+  "${words[@]}" &
+  pids+=($!)
+done
+failed=0
+for pid in "${pids[@]}"; do wait "$pid" || failed=$((failed + 1)); done
+exit $failed
+SCRIPT
+  chmod +x "$work/bin/parallel"
+  awk '{ $1 = NR <= 4 ? "01" : "02"; if (NR == 3 || NR == 4) $4 = 60000000 + NR; print }' "$study/study.gen" \
+    >"$study/pieces.gen"
+  readme_block pieces_database "-odb results.db -log logs"
+  mkdir "$study/parallel"
+  pieces_database=${pieces_database//study.bgen/../pieces.gen}
+  run_block parallel-database "$study/parallel" "${pieces_database//study.sample/../study.sample}"
+  expect_status parallel-database 0
+  ids=$(sqlite3 "$study/parallel/results.db" "SELECT id FROM AnalysisView ORDER BY id")
+  if [ "$(wc -w <<<"$ids")" != 3 ]; then
+    fail "parallel-database: expected three analyses, found: $ids"
+  fi
+  for id in $ids; do
+    result=$(sqlite3 "$study/parallel/results.db" "SELECT S.status, count( DISTINCT T.variant_id ), min( V.chromosome ),
+      ( SELECT value FROM EntityDataView WHERE entity_id == $id AND variable == '-range' ) FROM Analysis$id T
+      INNER JOIN Variant V ON V.id == T.variant_id INNER JOIN AnalysisStatus S ON S.analysis_id == $id")
+    case "$result" in
+      "successfully completed|2|01|1:-50000000 (user-supplied)" | "successfully completed|2|01|1:50000001- (user-supplied)" | \
+        "successfully completed|2|02|2:- (user-supplied)") ;;
+      *) fail "parallel-database: analysis $id holds $result" ;;
+    esac
+  done
+  names=$(sqlite3 "$study/parallel/results.db" "SELECT count( DISTINCT name ) FROM AnalysisView")
+  [ "$names" = 3 ] || fail "parallel-database: the analyses' names are not all different"
 else
-  echo "sqlite3 is not installed: the results-database example was not run"
+  echo "sqlite3 is not installed: the results-database examples were not run"
 fi
 
 finish

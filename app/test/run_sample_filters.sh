@@ -44,6 +44,10 @@ reading sample exclusion lists
 
 Inspecting data (this may take some time)...
 "
+expect_screen exclude-lists "
+Sample lists, matched against the column ID_1 of the sample files :
+ -exclude_samples : 3 identifiers listed, 3 match an ID_1 of cohort 1 (\"study.sample\")
+Sample and exclusions summary :"
 summary exclude-lists 10 7
 
 check include-list "study.gen:study.sample:s1,s2,s3,s4,s5,s6,s7,s8" "${study[@]}" -include_samples keep.txt
@@ -88,6 +92,56 @@ expect_screen two-cohorts "Sample and exclusions summary :
        ...before exclusions : 10           6          
         ...after exclusions : 6            4          
 "
+
+# Lists that match the sample file only in part, or not at all: each run says
+# how many listed identifiers are an ID_1 of each cohort and warns of the
+# rest, naming those that are an ID_2. fam.sample is study.sample with the
+# ID_1 written FID_IID, as the README's recipe writes it (FID: fA for site
+# A and so on); the lists are PLINK-style ones: IIDs alone, FID IID pairs.
+awk 'NR <= 2 { print; next } { $1 = "f" substr($6, 5) "_" $1; print }' "$data/study.sample" >"$work/fam.sample"
+printf 's2 s5\ns7\n' >"$work/iids.txt"
+printf 'fB s2\nfB s5\nfA s7\n' >"$work/fam_pairs.txt"
+printf 'fB_s2 s99\nfA_s7 zz\n' >"$work/part.txt"
+printf 's2\no3 zz\n' >"$work/two_cohorts.txt"
+fam=(-data study.gen "$work/fam.sample")
+listed="Sample lists, matched against the column ID_1 of the sample files :
+ "
+none="A sample list holds the ID_1 of each sample (the first column of the sample file), separated by blanks or line ends; the README shows how to make one from a PLINK file."
+# NAME|STATUS|SAMPLES AFTER|ARGS|TEXT...: the run's status and the count of
+# its samples after exclusions (0 when it stops there), then what it writes.
+list_cases=(
+  "iids-against-fid-iid|0|10|${fam[*]} -exclude_samples $work/iids.txt|${listed}-exclude_samples : 3 identifiers listed, 0 match an ID_1 of cohort 1 (\"$work/fam.sample\")
+!! WARNING: none of the 3 identifiers listed by -exclude_samples is the ID_1 of a sample in the sample file: the list excludes no sample.
+!! All of them are the ID_2 of a sample (\"s2\" is the ID_2 of the sample whose ID_1 is \"fB_s2\"): a sample list names each sample by its ID_1.
+!! $none"
+  "fid-iid-pairs|0|10|${fam[*]} -exclude_samples $work/fam_pairs.txt|-exclude_samples : 5 identifiers listed, 0 match an ID_1|!! WARNING: none of the 5 identifiers listed by -exclude_samples is the ID_1 of a sample in the sample file: the list excludes no sample.
+!! 3 of them are the ID_2 of a sample (\"s2\" is the ID_2 of the sample whose ID_1 is \"fB_s2\")|!! $none"
+  "partly-matching|0|8|${fam[*]} -exclude_samples $work/part.txt|${listed}-exclude_samples : 4 identifiers listed, 2 match an ID_1 of cohort 1 (\"$work/fam.sample\")
+!! WARNING: 2 of the 4 identifiers listed by -exclude_samples are the ID_1 of no sample: s99, zz.
+Sample and exclusions summary :"
+  "per-cohort|0|9 5|-data study.gen study.sample other.gen other.sample -range 01:1000-1000 -exclude_samples $work/two_cohorts.txt|${listed}-exclude_samples : 3 identifiers listed, 1 match an ID_1 of cohort 1 (\"study.sample\"), 1 of cohort 2 (\"other.sample\")
+!! WARNING: 1 of the 3 identifiers listed by -exclude_samples is the ID_1 of no sample: zz."
+  "include-none|255|0|${fam[*]} -include_samples $work/iids.txt -frequentist 1 -method expected -pheno status|!! WARNING: none of the 3 identifiers listed by -include_samples is the ID_1 of a sample in the sample file: the list includes no sample.|!! Error: after filtering, there are no samples left in the cohort 1."
+)
+for list_case in "${list_cases[@]}"; do
+  IFS='|' read -r -d '' name expected_status after args texts <<<"$list_case" || true
+  IFS=' ' read -r -a arguments <<<"$args"
+  [[ " ${arguments[*]} " == *" -frequentist "* ]] || arguments+=(-summary_stats_only)
+  run "$name" "${arguments[@]}" -o "$work/$name.txt"
+  expect_status "$name" "$expected_status"
+  IFS='|' read -r -d '' -a expected_texts <<<"${texts%$'\n'}|" || true
+  for text in "${expected_texts[@]}"; do
+    [ -z "$text" ] || expect_screen "$name" "$text"
+  done
+  cells=""
+  for count in $after; do
+    cells+="${cells:+  }$(printf '%-11s' "$count")"
+  done
+  expect_screen "$name" "...after exclusions : $cells"$'\n'
+  # A run left without samples stops there, before the phenotype is read.
+  [ "$expected_status" = 0 ] || expect_no_screen "$name" "Reading sample files"
+done
+[ "$(grep -c WARNING "$work/exclude-lists.screen")" = 0 ] || fail "exclude-lists: a list that matches in full is warned of"
 
 # Failures: status 255, the reason on the screen.
 # refused NAME TEXT ARGS...

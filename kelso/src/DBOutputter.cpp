@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "appcontext/get_current_time_as_string.hpp"
@@ -83,6 +84,16 @@ bool is_no_identifier(std::string const& identifier) {
   return identifier == "---" || identifier == ".";
 }
 
+// The options that name and describe an analysis; the metadata lists them
+// when the user gave them.
+char const* const analysis_name_option = "-analysis_name";
+char const* const analysis_description_option = "-analysis_description";
+
+bool given_by_user(Metadata const& metadata, std::string const& option) {
+  Metadata::const_iterator const where = metadata.find(option);
+  return where != metadata.end() && where->second.second != "default";
+}
+
 // SQL compares names without regard to the case of ASCII letters.
 std::string folded(std::string text) {
   for (char& c : text) {
@@ -121,8 +132,10 @@ DBOutputter::DBOutputter(std::string const& filename, std::string const& analysi
   create_schema();
   construct_statements();
   store_metadata();
-  // In the same transaction, so that two runs at once cannot both take one name.
-  claim_results_table(results_table);
+  // Checked now, so that a name already in use stops the run before it
+  // reads its data; claimed with the first rows (claim_results_table).
+  m_results_table = results_table.empty() ? "Analysis" + std::to_string(m_analysis_id) : results_table;
+  check_results_table_is_free();
   transaction->commit();
 }
 
@@ -159,6 +172,7 @@ void DBOutputter::store_metadata() {
   m_is_a = get_or_create_entity_internal("is_a", "is_a relationship", boost::none);
   m_used_by = get_or_create_entity_internal("used_by", "used_by relationship", boost::none);
   int64_t const analysis_class = get_or_create_entity_internal("analysis", "class of analyses", boost::none);
+  make_analysis_name_unique();
   try {
     m_analysis_id = create_entity_internal(m_analysis_name, m_analysis_description, analysis_class);
   } catch (db::StatementStepError const& e) {
@@ -190,15 +204,53 @@ void DBOutputter::store_metadata() {
   }
 }
 
-void DBOutputter::claim_results_table(std::string const& name) {
-  m_results_table = name.empty() ? "Analysis" + std::to_string(m_analysis_id) : name;
-  check_results_table_is_free(m_results_table);
-  // The analysis's "table" names the view, which is what a reader looks at.
+void DBOutputter::make_analysis_name_unique() {
+  // Runs started in the same second get the same default name and
+  // description (both carry the start time): the first keeps them, the
+  // others add a number to the one that the user did not choose. Names
+  // the user chose for both are the user's to change.
+  bool const name_chosen = impl::given_by_user(m_metadata, impl::analysis_name_option);
+  bool const description_chosen = impl::given_by_user(m_metadata, impl::analysis_description_option);
+  if (name_chosen && description_chosen) {
+    return;
+  }
+  std::string& ours = name_chosen ? m_analysis_description : m_analysis_name;
+  std::string const stem = ours;
+  for (int k = 2; entity_exists(m_analysis_name, m_analysis_description); ++k) {
+    ours = stem + " (" + std::to_string(k) + ")";
+  }
+}
+
+bool DBOutputter::entity_exists(std::string const& name, std::string const& description) {
+  if (m_entity_cache.count(std::make_pair(name, description)) > 0) {
+    return true;
+  }
+  m_find_entity_statement->bind(1, name).bind(2, description);
+  bool const found = m_find_entity_statement->step();
+  m_find_entity_statement->reset();
+  return found;
+}
+
+void DBOutputter::claim_results_table() {
+  std::vector<int64_t> const given_up = check_results_table_is_free();
   int64_t const table_variable = get_or_create_entity(impl::table_variable_name, impl::table_variable_description);
+  if (!given_up.empty()) {
+    // Claims without a table, of runs that stopped before their first
+    // rows: the name is this analysis's now, and only it lists the table.
+    db::SQLStatement::UniquePtr remove =
+        m_connection->get_statement("DELETE FROM EntityData WHERE entity_id == ?1 AND variable_id == ?2");
+    for (int64_t const analysis : given_up) {
+      remove->bind(1, analysis).bind(2, table_variable);
+      remove->step();
+      remove->reset();
+    }
+  }
+  // The analysis's "table" names the view, which is what a reader looks at.
   get_or_create_entity_data(m_analysis_id, table_variable, genfile::VariantEntry(results_view()));
 }
 
-void DBOutputter::check_results_table_is_free(std::string const& table) {
+std::vector<int64_t> DBOutputter::check_results_table_is_free() {
+  std::string const& table = m_results_table;
   std::vector<std::string> const ours = impl::results_objects(table);
   char const* const kinds[] = {"the table", "its view", "its index"};
   auto const refuse = [&](std::size_t k, std::string const& owner) {
@@ -217,8 +269,14 @@ void DBOutputter::check_results_table_is_free(std::string const& table) {
       }
     }
   }
-  // Every analysis records the view of its results table when it names
-  // the table, before the table exists.
+  // The objects in the file that bear one of three names, in any case.
+  db::SQLStatement::UniquePtr objects = m_connection->get_statement(
+      "SELECT type, name FROM sqlite_master WHERE lower( name ) IN ( lower( ?1 ), lower( ?2 ), lower( ?3 ) )");
+  // An analysis records the view of its results table when it writes its
+  // first rows, with the table and the view; its index comes last. Its
+  // claim holds all three names while any of them exists, so that no other
+  // run takes the name of an index still to be made.
+  std::vector<int64_t> given_up;
   db::SQLStatement::UniquePtr claims = m_connection->get_statement(
       "SELECT A.id, A.name, ED.value FROM EntityData ED INNER JOIN Entity A ON A.id == ED.entity_id INNER JOIN "
       "Entity V ON V.id == ED.variable_id WHERE V.name == ?1 AND V.description == ?2 AND A.id != ?3");
@@ -232,16 +290,24 @@ void DBOutputter::check_results_table_is_free(std::string const& table) {
     std::vector<std::string> const theirs =
         is_view ? impl::results_objects(view.substr(0, view.size() - 4)) : std::vector<std::string>{view};
     for (std::size_t k = 0; k < ours.size(); ++k) {
-      for (std::string const& other : theirs) {
-        if (impl::folded(other) == impl::folded(ours[k])) {
-          refuse(k, "analysis " + std::to_string(claims->get_column<int64_t>(0)) + " (\"" +
-                        claims->get_column<std::string>(1) + "\")");
-        }
+      bool const shared = std::any_of(theirs.begin(), theirs.end(), [&](std::string const& other) {
+        return impl::folded(other) == impl::folded(ours[k]);
+      });
+      if (!shared) {
+        continue;
       }
+      objects->bind(1, theirs[0]).bind(2, theirs.size() > 1 ? theirs[1] : theirs[0]);
+      objects->bind(3, theirs.size() > 2 ? theirs[2] : theirs[0]);
+      bool const made = objects->step();
+      objects->reset();
+      if (!made) {
+        given_up.push_back(claims->get_column<int64_t>(0));
+        break;
+      }
+      refuse(k, "analysis " + std::to_string(claims->get_column<int64_t>(0)) + " (\"" +
+                    claims->get_column<std::string>(1) + "\")");
     }
   }
-  db::SQLStatement::UniquePtr objects = m_connection->get_statement(
-      "SELECT type, name FROM sqlite_master WHERE lower( name ) IN ( lower( ?1 ), lower( ?2 ), lower( ?3 ) )");
   objects->bind(1, ours[0]).bind(2, ours[1]).bind(3, ours[2]);
   if (objects->step()) {
     std::string const found = impl::folded(objects->get_column<std::string>(1));
@@ -251,6 +317,25 @@ void DBOutputter::check_results_table_is_free(std::string const& table) {
     }
     refuse(k, "no analysis: it is a " + objects->get_column<std::string>(0) + " that was made otherwise");
   }
+  objects->reset();
+  return given_up;
+}
+
+void DBOutputter::discard() {
+  db::Transaction::UniquePtr transaction = m_connection->open_transaction(impl::max_wait_seconds);
+  char const* const statements[] = {
+      "DELETE FROM AnalysisStatus WHERE analysis_id == ?1",
+      "DELETE FROM EntityData WHERE entity_id == ?1",
+      // Its class, and the entities it made (which stay for other analyses).
+      "DELETE FROM EntityRelationship WHERE entity1_id == ?1 OR entity2_id == ?1",
+      "DELETE FROM Entity WHERE id == ?1",
+  };
+  for (char const* sql : statements) {
+    db::SQLStatement::UniquePtr statement = m_connection->get_statement(sql);
+    statement->bind(1, m_analysis_id);
+    statement->step();
+  }
+  transaction->commit();
 }
 
 void DBOutputter::load_entities() {

@@ -29,22 +29,44 @@ FlatTableDBOutputter::FlatTableDBOutputter(std::string const& filename, std::str
                                            std::string const& table_name)
     : BufferedStorage("kelso::FlatTableDBOutputter"),
       m_outputter(filename, analysis_name, analysis_description, metadata, impl::checked_table_name(table_name)),
-      m_finalised(false) {}
+      m_closed(false) {}
 
 FlatTableDBOutputter::~FlatTableDBOutputter() {
-  if (m_finalised || number_of_buffered_variants() == 0) {
-    return;
-  }
   try {
-    store_and_erase_block();
-  } catch (std::exception const& e) {
-    try {
-      std::cerr << "!! Error: the results could not be written to \"" << m_outputter.get_filename()
-                << "\": " << impl::describe_error(e) << "\n";
-    } catch (...) {
+    std::string const note = close_incomplete();
+    if (!note.empty()) {
+      std::cerr << note;
     }
   } catch (...) {
   }
+}
+
+std::string FlatTableDBOutputter::close_incomplete() {
+  if (m_closed) {
+    return "";
+  }
+  m_closed = true;
+  std::string note;
+  try {
+    if (number_of_buffered_variants() > 0) {
+      store_and_erase_block();
+    }
+  } catch (std::exception const& e) {
+    note = "!! Error: the results could not be written to \"" + m_outputter.get_filename() +
+           "\": " + impl::describe_error(e) + "\n";
+  }
+  // The insert statement exists once the first rows are in.
+  if (!m_insert_data_statement) {
+    try {
+      m_outputter.discard();
+    } catch (std::exception const& e) {
+      note += "!! Error: the analysis \"" + m_outputter.analysis_name() +
+              "\", which wrote no rows, could not be "
+              "removed from \"" +
+              m_outputter.get_filename() + "\" (it stays listed as incomplete): " + impl::describe_error(e) + "\n";
+    }
+  }
+  return note;
 }
 
 bool FlatTableDBOutputter::is_valid_table_name(std::string const& name) {
@@ -61,7 +83,7 @@ bool FlatTableDBOutputter::is_valid_table_name(std::string const& name) {
 }
 
 void FlatTableDBOutputter::finalise(long options) {
-  if (m_finalised) {
+  if (m_closed) {
     return;
   }
   store_and_erase_block();
@@ -73,7 +95,7 @@ void FlatTableDBOutputter::finalise(long options) {
     transaction->commit();
   }
   m_outputter.finalise(options);
-  m_finalised = true;
+  m_closed = true;
 }
 
 void FlatTableDBOutputter::store_block() {
@@ -96,6 +118,16 @@ void FlatTableDBOutputter::store_block() {
 }
 
 db::SQLStatement::UniquePtr FlatTableDBOutputter::create_schema() {
+  try {
+    m_outputter.claim_results_table();
+  } catch (genfile::BadArgumentError& e) {
+    e.add_hint("The name \"" + m_outputter.results_table() +
+               "\" was free when this run started, and was taken since (by "
+               "another run into \"" +
+               m_outputter.get_filename() +
+               "\", most likely); this run wrote no rows. Run it again with another table name.");
+    throw;
+  }
   std::vector<std::string> const& variables = variable_names();
   std::string const table = db::quote_identifier(m_outputter.results_table());
   std::string table_sql = "CREATE TABLE IF NOT EXISTS " + table +

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -39,6 +40,16 @@ kelso::Metadata make_metadata() {
   metadata["-data"] = std::make_pair(std::vector<std::string>{"a.gen", "a.sample"}, std::string("user-supplied"));
   metadata["-odb"] = std::make_pair(std::vector<std::string>{"results.db"}, std::string("user-supplied"));
   metadata["-flag"] = std::make_pair(std::vector<std::string>{}, std::string("user-supplied"));
+  return metadata;
+}
+
+// The metadata of a run given its analysis name and description (a text
+// naming the option) by the user.
+kelso::Metadata metadata_choosing(std::vector<std::string> const& options) {
+  kelso::Metadata metadata = make_metadata();
+  for (std::string const& option : options) {
+    metadata[option] = std::make_pair(std::vector<std::string>{"chosen"}, std::string("user-supplied"));
+  }
   return metadata;
 }
 
@@ -192,9 +203,10 @@ TEST_F(FlatTableDBOutputterTest, analyses_share_variants_and_entities) {
 
 TEST_F(FlatTableDBOutputterTest, an_existing_analysis_is_refused_and_other_failures_are_reported_as_they_are) {
   std::string const filename = path("duplicate.db");
-  kelso::FlatTableDBOutputter(filename, "same", "described", make_metadata()).finalise(1);
+  kelso::Metadata const chosen = metadata_choosing({"-analysis_name", "-analysis_description"});
+  kelso::FlatTableDBOutputter(filename, "same", "described", chosen).finalise(1);
   try {
-    kelso::FlatTableDBOutputter outputter(filename, "same", "described", make_metadata());
+    kelso::FlatTableDBOutputter outputter(filename, "same", "described", chosen);
     FAIL() << "expected genfile::BadArgumentError";
   } catch (genfile::BadArgumentError const& e) {
     EXPECT_EQ(e.function(), "kelso::DBOutputter::store_metadata()");
@@ -202,7 +214,7 @@ TEST_F(FlatTableDBOutputterTest, an_existing_analysis_is_refused_and_other_failu
     EXPECT_EQ(e.message(), "An analysis with name \"same\" and description \"described\" already exists");
   }
   // Another description is another analysis.
-  kelso::FlatTableDBOutputter(filename, "same", "described again", make_metadata()).finalise(1);
+  kelso::FlatTableDBOutputter(filename, "same", "described again", chosen).finalise(1);
 
   // A constraint other than uniqueness is not a duplicate analysis.
   std::string const checked = path("checked.db");
@@ -257,15 +269,12 @@ TEST_F(FlatTableDBOutputterTest, table_names) {
 }
 
 // An analysis writes into a table of its own: a name that another
-// analysis, the shared schema, SQLite or anything else in the file has
-// taken is refused before the analysis is recorded.
+// analysis wrote under, the shared schema, SQLite or anything else in the
+// file has taken is refused before the analysis is recorded.
 TEST_F(FlatTableDBOutputterTest, a_table_name_that_is_taken_is_refused_before_anything_is_written) {
   std::string const filename = path("taken.db");
   write_completed_analysis(filename, "first", 3);
   test_support::execute_sql(filename, "CREATE TABLE UserTable ( x INT )");
-  // Named, but not written to yet: the run is still going.
-  kelso::FlatTableDBOutputter waiting(filename, "waiting", "", make_metadata(), "Claimed");
-  std::string const waiting_id = query_database(filename, "SELECT id FROM AnalysisView WHERE name == 'waiting'")[0][0];
   std::vector<Rows> const before =
       run_queries(filename, {"SELECT * FROM Entity ORDER BY id", "SELECT * FROM EntityData ORDER BY rowid",
                              "SELECT analysis_id, status FROM AnalysisStatus ORDER BY rowid",
@@ -279,7 +288,6 @@ TEST_F(FlatTableDBOutputterTest, a_table_name_that_is_taken_is_refused_before_an
       {"Analysis4", "the table \"Analysis4\" belongs to analysis 4 (\"first\")"},
       {"analysis4", "the table \"analysis4\" belongs to analysis 4 (\"first\")"},
       {"Analysis4View", "the table \"Analysis4View\" belongs to analysis 4 (\"first\")"},
-      {"claimed", "the table \"claimed\" belongs to analysis " + waiting_id + " (\"waiting\")"},
       {"Variant", "the table \"Variant\" belongs to the schema that all analyses share"},
       {"Analysis", "its view \"AnalysisView\" belongs to the schema that all analyses share"},
       {"Variant_rsid", "its index \"Variant_rsid_index\" belongs to the schema that all analyses share"},
@@ -319,6 +327,146 @@ TEST_F(FlatTableDBOutputterTest, a_table_name_that_is_taken_is_refused_before_an
                            "SELECT analysis, x FROM SecondView UNION ALL SELECT analysis, count(*) FROM "
                            "Analysis4View"),
             (Rows{{"second", "7"}, {"first", "3"}}));
+}
+
+// Two runs that start with one table name both pass the first check; the
+// first to write its rows holds the name, and the other is refused when it
+// comes to write, leaving nothing behind. So a run that stops before its
+// first rows never holds a name, and two live runs never share a table.
+TEST_F(FlatTableDBOutputterTest, a_table_name_is_held_by_the_analysis_that_writes_under_it) {
+  std::string const filename = path("race.db");
+  kelso::FlatTableDBOutputter waiting(filename, "waiting", "", make_metadata(), "Shared");
+  kelso::FlatTableDBOutputter writing(filename, "writing", "", make_metadata(), "shared");
+  writing.store_per_variant_data(make_variant(0), "x", integer(1));
+  writing.finalise(1);
+  std::string const writing_id = std::to_string(writing.analysis().analysis_id());
+  // A third run is refused at once: the name is held now.
+  try {
+    kelso::FlatTableDBOutputter third(filename, "third", "", make_metadata(), "SHARED");
+    FAIL() << "expected genfile::BadArgumentError";
+  } catch (genfile::BadArgumentError const& e) {
+    EXPECT_EQ(e.message(), "The results table \"SHARED\" cannot be made in \"" + filename +
+                               "\": the table \"SHARED\" belongs to analysis " + writing_id + " (\"writing\")");
+  }
+  waiting.store_per_variant_data(make_variant(0), "x", integer(2));
+  try {
+    waiting.finalise(1);
+    FAIL() << "expected genfile::BadArgumentError";
+  } catch (genfile::BadArgumentError const& e) {
+    EXPECT_EQ(e.function(), "kelso::DBOutputter::claim_results_table()");
+    EXPECT_EQ(e.message(), "The results table \"Shared\" cannot be made in \"" + filename +
+                               "\": the table \"Shared\" belongs to analysis " + writing_id + " (\"writing\")");
+    EXPECT_EQ(e.hint(),
+              "The name \"Shared\" was free when this run started, and was taken since (by another run into \"" +
+                  filename + "\", most likely); this run wrote no rows. Run it again with another table name.");
+  }
+  EXPECT_EQ(waiting.close_incomplete(), "");
+  std::vector<Rows> const results =
+      run_queries(filename, {"SELECT analysis, x FROM sharedView", "SELECT name, \"table\" FROM AnalysisView",
+                             "SELECT analysis, status FROM AnalysisStatusView"});
+  EXPECT_EQ(results[0], (Rows{{"writing", "1"}}));
+  EXPECT_EQ(results[1], (Rows{{"writing", "sharedView"}}));
+  EXPECT_EQ(results[2], (Rows{{"writing", "successfully completed"}}));
+}
+
+// A run that stops before its first result row (refused once its data
+// were read, killed while reading them) removes its analysis when it
+// closes, whether by close_incomplete or its destructor: the same names
+// serve the run that follows. Rows written keep theirs, incomplete.
+TEST_F(FlatTableDBOutputterTest, a_run_that_writes_no_rows_leaves_nothing_behind) {
+  std::string const filename = path("rerun.db");
+  write_completed_analysis(filename, "first", 2);
+  // The entities that a run makes for all analyses keep their class.
+  std::vector<std::string> const queries = {
+      "SELECT * FROM AnalysisStatus", "SELECT * FROM EntityData",
+      "SELECT * FROM EntityRelationshipView WHERE relationship == 'used_by' OR entity2 == 'analysis'",
+      "SELECT type, name FROM sqlite_master"};
+  std::vector<Rows> const before = run_queries(filename, queries);
+  kelso::Metadata const chosen = metadata_choosing({"-analysis_name", "-analysis_description", "-new_option"});
+  struct Case {
+    std::string name;
+    bool by_destructor;
+    std::size_t variants;
+  };
+  std::vector<Case> const cases = {{"closed", false, 0}, {"destroyed", true, 0}, {"columns only", false, 0}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<kelso::FlatTableDBOutputter> refused(
+        new kelso::FlatTableDBOutputter(filename, "again", "same", chosen, "Results"));
+    if (c.name == "columns only") {
+      refused->add_variable("declared");
+    }
+    if (c.by_destructor) {
+      refused.reset();
+    } else {
+      EXPECT_EQ(refused->close_incomplete(), "");
+      EXPECT_EQ(refused->close_incomplete(), "") << "a second call has nothing to do";
+    }
+    // Everything but the entities shared by all analyses is as it was.
+    EXPECT_EQ(run_queries(filename, queries), before);
+  }
+  // The entity of the new option stays, for other analyses to share.
+  EXPECT_EQ(query_database(filename, "SELECT count(*) FROM Entity WHERE name == '-new_option'"), (Rows{{"1"}}));
+  {
+    kelso::FlatTableDBOutputter interrupted(filename, "interrupted", "", make_metadata(), "Kept");
+    interrupted.store_per_variant_data(make_variant(0), "x", integer(5));
+    EXPECT_EQ(interrupted.close_incomplete(), "");
+  }
+  kelso::FlatTableDBOutputter rerun(filename, "again", "same", chosen, "Results");
+  rerun.store_per_variant_data(make_variant(0), "x", integer(9));
+  rerun.finalise(1);
+  EXPECT_EQ(
+      run_queries(filename, {"SELECT analysis, x FROM ResultsView UNION ALL SELECT analysis, x FROM KeptView",
+                             "SELECT analysis, status FROM AnalysisStatusView ORDER BY analysis_id"}),
+      (std::vector<Rows>{
+          {{"again", "9"}, {"interrupted", "5"}},
+          {{"first", "successfully completed"}, {"interrupted", "incomplete"}, {"again", "successfully completed"}}}));
+}
+
+// Runs started in the same second share the default name and description,
+// which hold the start time: each gets an analysis of its own, the later
+// ones a number on the part that the user did not choose.
+TEST_F(FlatTableDBOutputterTest, runs_started_in_one_second_get_analyses_of_their_own) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> chosen;
+    std::vector<std::string> names;
+    std::vector<std::string> descriptions;
+  };
+  std::string const name = "TAMSEL analysis, started 12:06:59";
+  std::string const description = "TAMSEL v1.0.0 analysis, started 12:06:59";
+  std::vector<Case> const cases = {
+      {"both by default", {}, {name, name + " (2)", name + " (3)"}, {description, description, description}},
+      {"name chosen",
+       {"-analysis_name"},
+       {name, name, name},
+       {description, description + " (2)", description + " (3)"}},
+      {"description chosen",
+       {"-analysis_description"},
+       {name, name + " (2)", name + " (3)"},
+       {description, description, description}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const filename = path("second " + c.name + ".db");
+    std::vector<std::unique_ptr<kelso::FlatTableDBOutputter>> runs;
+    for (std::size_t i = 0; i < 3; ++i) {
+      runs.emplace_back(new kelso::FlatTableDBOutputter(filename, name, description, metadata_choosing(c.chosen)));
+      EXPECT_EQ(runs.back()->analysis().analysis_name(), c.names[i]);
+      EXPECT_EQ(runs.back()->analysis().analysis_description(), c.descriptions[i]);
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+      runs[i]->store_per_variant_data(make_variant(i), "x", integer(int64_t(i)));
+      runs[i]->finalise(1);
+    }
+    Rows expected;
+    for (std::size_t i = 0; i < 3; ++i) {
+      expected.push_back({c.names[i], c.descriptions[i], runs[i]->get_table_name() + "View"});
+      EXPECT_EQ(query_database(filename, "SELECT analysis, x FROM " + runs[i]->get_table_name() + "View"),
+                (Rows{{c.names[i], std::to_string(i)}}));
+    }
+    EXPECT_EQ(query_database(filename, "SELECT name, description, \"table\" FROM AnalysisView ORDER BY id"), expected);
+  }
 }
 
 TEST_F(FlatTableDBOutputterTest, an_unfinished_run_keeps_its_rows_but_is_not_completed) {

@@ -100,13 +100,20 @@ public:
   std::set<std::string> read_sample_lists(std::vector<std::string> const& filenames) const;
   // One filter combining all four options: a sample passes when it meets an
   // inclusion clause (if any was given) and no exclusion clause. The filter
-  // has no clause when none of the options was given.
-  std::unique_ptr<genfile::CompoundSampleFilter> get_sample_filter() const;
+  // has no clause when none of the options was given. Keeps the lists'
+  // identifiers for report_sample_list_matches.
+  std::unique_ptr<genfile::CompoundSampleFilter> get_sample_filter();
+  // For each list that get_sample_filter read, writes how many of its
+  // identifiers are the ID_1 of a sample, per cohort of sample_sources (all
+  // samples, before any is dropped), and warns of the identifiers that are
+  // the ID_1 of no sample in any cohort, saying plainly when that is all of
+  // them and which of them are the ID_2 of a sample.
+  void report_sample_list_matches(std::vector<genfile::CohortIndividualSource const*> const& sample_sources) const;
   // The indices of the source's samples that fail the filter.
   std::set<std::size_t> get_indices_of_samples_to_exclude(genfile::CohortIndividualSource const& source,
                                                           genfile::SampleFilter const& filter) const;
   // Wraps every cohort's sample and genotype source so that both hide the
-  // samples that fail the filter.
+  // samples that fail the filter, after report_sample_list_matches.
   void construct_sample_filtering_data_sources(std::vector<genfile::CohortIndividualSource const*>* sample_sources,
                                                std::vector<genfile::SNPDataSource*>* genotype_sources,
                                                genfile::SampleFilter const& filter) const;
@@ -309,6 +316,14 @@ private:
 
   // An empty chunk record of the run's shape (set_storage).
   PerSnpData m_record_prototype;
+
+  // The identifiers of -exclude_samples or -include_samples (the union of
+  // the option's files), as get_sample_filter read them.
+  struct SampleList {
+    std::string option;
+    std::set<std::string> identifiers;
+  };
+  std::vector<SampleList> m_sample_lists;
 };
 
 }  // namespace core

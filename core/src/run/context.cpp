@@ -199,6 +199,15 @@ void context::unsafe_process() {
   }
 
   print_cohort_summary();
+  // Before the sample files' values are read: a cohort left without samples
+  // would otherwise end the run on a phenotype without values.
+  for (std::size_t b = 0; b < m_sample_sources.size(); ++b) {
+    if (m_sample_sources[b]->get_number_of_individuals() == 0) {
+      params.errors << "!! Error: after filtering, there are no samples left in the cohort " << (b + 1) << ".\n"
+                    << "!! Please check your sample exclusions.\n";
+      halt();
+    }
+  }
   sanity_check_data();
 
   // nums must be empty here: the test components hold a reference to it.
@@ -242,11 +251,6 @@ void context::unsafe_process() {
   params.tee << std::endl;
 
   for (std::size_t b = 0; b < C; ++b) {
-    if (m_sample_sources[b]->get_number_of_individuals() == 0) {
-      params.errors << "!! Error: after filtering, there are no samples left in the cohort " << (b + 1) << ".\n"
-                    << "!! Please check your sample exclusions.\n";
-      halt();
-    }
     boost::optional<std::uint64_t> const count = m_genotype_sources[b]->total_number_of_snps();
     if (count && *count == 0) {
       boost::optional<std::uint64_t> const base_count = m_genotype_sources[b]->get_base_source().total_number_of_snps();

@@ -1,5 +1,7 @@
 // The sample restrictions of a run: sample lists, sample conditions and the
 // wrappers that hide the samples they drop.
+#include <algorithm>
+#include <map>
 #include <memory>
 
 #include "core/context.hpp"
@@ -15,6 +17,7 @@
 #include "genfile/string_utils/string_utils.hpp"
 #include "run/read_words.hpp"
 #include "run/replace_with_wrapper.hpp"
+#include "run/sample_identifiers.hpp"
 
 namespace core {
 
@@ -27,6 +30,22 @@ genfile::SampleFilter::UniquePtr identifier_filter(std::set<std::string> const& 
     filter->add_level(genfile::VariantEntry(id));
   }
   return filter;
+}
+
+// "1 identifier", "3 identifiers".
+std::string count_of(std::size_t n, std::string const& noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+// The first few of the texts, and how many more there are.
+std::string some_of(std::vector<std::string> const& texts) {
+  std::size_t const shown = 5;
+  std::vector<std::string> const first(texts.begin(), texts.begin() + std::min(texts.size(), shown));
+  std::string result = genfile::string_utils::join(first, ", ");
+  if (texts.size() > shown) {
+    result += " and " + std::to_string(texts.size() - shown) + " more";
+  }
+  return result;
 }
 
 genfile::SampleFilter::UniquePtr negation(genfile::SampleFilter::UniquePtr filter) {
@@ -92,19 +111,21 @@ std::set<std::string> context::read_sample_lists(std::vector<std::string> const&
   return result;
 }
 
-std::unique_ptr<genfile::CompoundSampleFilter> context::get_sample_filter() const {
+std::unique_ptr<genfile::CompoundSampleFilter> context::get_sample_filter() {
   std::unique_ptr<genfile::CompoundSampleFilter> result(new genfile::SampleFilterConjunction());
   std::unique_ptr<genfile::CompoundSampleFilter> exclusions(new genfile::SampleFilterConjunction());
   std::unique_ptr<genfile::CompoundSampleFilter> inclusions(new genfile::SampleFilterDisjunction());
   std::vector<std::string> const missing_values =
       genfile::string_utils::split_and_strip(params.missing_code, ",", " \t\n");
 
+  m_sample_lists.clear();
   if (option_supplied("-exclude_samples")) {
-    exclusions->add_clause(
-        impl::negation(impl::identifier_filter(read_sample_lists(params.options().get_values("-exclude_samples")))));
+    m_sample_lists.push_back({"-exclude_samples", read_sample_lists(params.options().get_values("-exclude_samples"))});
+    exclusions->add_clause(impl::negation(impl::identifier_filter(m_sample_lists.back().identifiers)));
   }
   if (option_supplied("-include_samples")) {
-    inclusions->add_clause(impl::identifier_filter(read_sample_lists(params.options().get_values("-include_samples"))));
+    m_sample_lists.push_back({"-include_samples", read_sample_lists(params.options().get_values("-include_samples"))});
+    inclusions->add_clause(impl::identifier_filter(m_sample_lists.back().identifiers));
   }
   if (option_supplied("-include_samples_where")) {
     for (std::string const& condition : params.options().get_values("-include_samples_where")) {
@@ -138,9 +159,89 @@ std::set<std::size_t> context::get_indices_of_samples_to_exclude(genfile::Cohort
   return result;
 }
 
+void context::report_sample_list_matches(
+    std::vector<genfile::CohortIndividualSource const*> const& sample_sources) const {
+  if (m_sample_lists.empty()) {
+    return;
+  }
+  std::size_t const C = sample_sources.size();
+  std::vector<std::vector<std::string>> id_1(C);
+  // Where a listed identifier is the ID_2 of a sample: the ID_1 of that sample.
+  std::map<std::string, std::string> id_1_of_id_2;
+  for (std::size_t c = 0; c < C; ++c) {
+    id_1[c] = impl::sample_identifiers(*sample_sources[c], "ID_1");
+    std::vector<std::string> const id_2 = impl::sample_identifiers(*sample_sources[c], "ID_2");
+    for (std::size_t i = 0; i < id_2.size(); ++i) {
+      id_1_of_id_2.insert(std::make_pair(id_2[i], id_1[c][i]));
+    }
+  }
+  params.tee << "\nSample lists, matched against the column ID_1 of the sample files :\n";
+  for (SampleList const& list : m_sample_lists) {
+    std::set<std::string> const& listed = list.identifiers;
+    params.tee << " " << list.option << " : ";
+    if (listed.empty()) {
+      params.tee << "no identifiers listed\n";
+      continue;
+    }
+    params.tee << impl::count_of(listed.size(), "identifier") << " listed";
+    std::set<std::string> matched;
+    for (std::size_t c = 0; c < C; ++c) {
+      std::size_t count = 0;
+      for (std::string const& id : id_1[c]) {
+        if (listed.count(id) > 0) {
+          matched.insert(id);
+          ++count;
+        }
+      }
+      params.tee << ", " << count << (c == 0 ? " match an ID_1 of" : " of") << " cohort " << (c + 1) << " (\""
+                 << params.sample_data.at(c) << "\")";
+    }
+    params.tee << "\n";
+    if (matched.size() == listed.size()) {
+      continue;
+    }
+    std::vector<std::string> unmatched;
+    std::vector<std::string> second_identifiers;
+    for (std::string const& id : listed) {
+      if (matched.count(id) == 0) {
+        unmatched.push_back(id);
+        if (id_1_of_id_2.count(id) > 0) {
+          second_identifiers.push_back(id);
+        }
+      }
+    }
+    bool const excluding = list.option == "-exclude_samples";
+    if (matched.empty()) {
+      params.tee << "!! WARNING: none of the " << impl::count_of(listed.size(), "identifier") << " listed by "
+                 << list.option << " is the ID_1 of a sample in " << (C == 1 ? "the sample file" : "any sample file")
+                 << ": the list " << (excluding ? "excludes" : "includes") << " no sample.\n";
+    } else {
+      params.tee << "!! WARNING: " << unmatched.size() << " of the " << impl::count_of(listed.size(), "identifier")
+                 << " listed by " << list.option << " " << (unmatched.size() == 1 ? "is" : "are")
+                 << " the ID_1 of no sample: " << impl::some_of(unmatched) << ".\n";
+    }
+    if (!second_identifiers.empty()) {
+      std::size_t const n = second_identifiers.size();
+      std::string const which = (n < unmatched.size())    ? std::to_string(n) + " of them " + (n == 1 ? "is" : "are")
+                                : (unmatched.size() == 1) ? std::string("It is")
+                                                          : std::string("All of them are");
+      std::string const& example = second_identifiers.front();
+      params.tee << "!! " << which << " the ID_2 of a sample (\"" << example
+                 << "\" is the ID_2 of the sample whose ID_1 is \"" << id_1_of_id_2[example]
+                 << "\"): a sample list names each sample by its ID_1.\n";
+    }
+    if (matched.empty()) {
+      params.tee << "!! A sample list holds the ID_1 of each sample (the first column of the sample file), separated "
+                    "by blanks or line ends; the README shows how to make one from a PLINK file.\n";
+    }
+  }
+  params.tee << std::flush;
+}
+
 void context::construct_sample_filtering_data_sources(
     std::vector<genfile::CohortIndividualSource const*>* sample_sources,
     std::vector<genfile::SNPDataSource*>* genotype_sources, genfile::SampleFilter const& filter) const {
+  report_sample_list_matches(*sample_sources);
   for (std::size_t i = 0; i < sample_sources->size(); ++i) {
     std::set<std::size_t> indices;
     try {

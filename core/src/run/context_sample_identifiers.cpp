@@ -9,23 +9,11 @@
 #include "genfile/Error.hpp"
 #include "genfile/sources/SNPDataSourceChain.hpp"
 #include "genfile/sources/StoredSampleNames.hpp"
+#include "run/sample_identifiers.hpp"
 
 namespace core {
 namespace impl {
 namespace {
-// A sample-file column, one identifier per sample ("" when missing).
-std::vector<std::string> identifiers(genfile::CohortIndividualSource const& samples, std::string const& column) {
-  std::vector<std::string> result(samples.get_number_of_individuals());
-  if (samples.check_for_column(column)) {
-    samples.get_column_values(column, [&result](std::size_t i, genfile::VariantEntry const& entry) {
-      if (entry.is_string()) {
-        result[i] = boost::get<std::string>(entry.get_data());
-      }
-    });
-  }
-  return result;
-}
-
 // The files of a cohort's genotype chain.
 std::vector<genfile::SNPDataSource const*> files_of(genfile::SNPDataSource const& source) {
   std::vector<genfile::SNPDataSource const*> result;
@@ -60,8 +48,8 @@ void context::check_sample_identifiers(std::vector<genfile::CohortIndividualSour
         continue;
       }
       if (!have_identifiers) {
-        id_1 = impl::identifiers(samples, "ID_1");
-        id_2 = impl::identifiers(samples, "ID_2");
+        id_1 = impl::sample_identifiers(samples, "ID_1");
+        id_2 = impl::sample_identifiers(samples, "ID_2");
         have_identifiers = true;
       }
       boost::optional<std::size_t> const i = genfile::find_first_sample_out_of_order(*stored, id_1, id_2);

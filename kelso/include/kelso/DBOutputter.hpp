@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <boost/optional.hpp>
 
@@ -26,19 +27,29 @@ namespace kelso {
 class DBOutputter {
 public:
   // Opens or creates the database, creates the shared schema where missing,
-  // and records the analysis (status "incomplete", its tool and options)
-  // and the name of its results table in one transaction: results_table,
-  // or "Analysis" and the analysis id when it is empty. The table, its view
-  // "<table>View" and its index "<table>_index" are made later by the
-  // caller. Throws genfile::BadArgumentError when an analysis with this name
-  // and description exists already, and when one of those three names
-  // (compared as SQL compares them, without regard to case) is taken: by
-  // the results of another analysis (made or only named), by the shared
-  // schema, by SQLite (names beginning "sqlite_") or by any other object in
-  // the file; the message names the file, the object and its owner. Throws
-  // the db::Error family for every other failure (a file that cannot be
-  // opened or written, a database locked by another process for more than
-  // 20 minutes). After an error the database is unchanged.
+  // and records the analysis (status "incomplete", its tool and options) in
+  // one transaction. The analysis's results table is named results_table,
+  // or "Analysis" and the analysis id when that is empty; the table, its
+  // view "<table>View" and its index "<table>_index" are made later by the
+  // caller, after claim_results_table.
+  //
+  // metadata lists the options of the run, "-analysis_name" and
+  // "-analysis_description" among them when the user gave them. Runs
+  // started in the same second share the default name and description, as
+  // both hold the start time: when an analysis of this name and description
+  // exists already, the name (or, when the user chose the name, the
+  // description) that the user did not choose gets " (2)", " (3)", ...
+  // added, the first that is free.
+  //
+  // Throws genfile::BadArgumentError when an analysis with this name and
+  // description, both chosen by the user, exists already, and when one of
+  // the results table's three names (compared as SQL compares them, without
+  // regard to case) is taken: by the results of another analysis, by the
+  // shared schema, by SQLite (names beginning "sqlite_") or by any other
+  // object in the file; the message names the file, the object and its
+  // owner. Throws the db::Error family for every other failure (a file that
+  // cannot be opened or written, a database locked by another process for
+  // more than 20 minutes). After an error the database is unchanged.
   DBOutputter(std::string const& filename, std::string const& analysis_name, std::string const& analysis_description,
               Metadata const& metadata, std::string const& results_table = "");
   // Releases the statements and the connection; writes nothing, so an
@@ -51,6 +62,9 @@ public:
   db::Connection& connection() { return *m_connection; }
   std::string const& get_filename() const { return m_filename; }
   int64_t analysis_id() const { return m_analysis_id; }
+  // The analysis's name and description as recorded (see the constructor).
+  std::string const& analysis_name() const { return m_analysis_name; }
+  std::string const& analysis_description() const { return m_analysis_description; }
   // The name of the analysis's results table, and of its view and index.
   std::string const& results_table() const { return m_results_table; }
   std::string results_view() const { return m_results_table + "View"; }
@@ -71,6 +85,24 @@ public:
   // further identifiers are recorded as its identifiers ("---" and "." never).
   int64_t get_or_create_variant(genfile::SNPIdentifyingData2 const& snp);
 
+  // Belongs in the transaction that makes the results table and writes its
+  // first rows: checks again, as the constructor did, that the table's
+  // names are free, and records the view as the analysis's "table". A name
+  // is held by the analysis that wrote rows under it (or made its empty
+  // table), not by one that only chose it: two runs that start with the
+  // same name both pass the constructor's check, and the second to write
+  // is refused here. A name that an analysis of an earlier version of the
+  // program recorded without ever making its table is taken over (that
+  // record is removed). Throws as the constructor does.
+  void claim_results_table();
+
+  // Removes the analysis and everything recorded of it (its status, its
+  // data, its relationships), in one transaction, for a run that stops
+  // before it writes any result row: such a run leaves nothing behind that
+  // would hold its name. The entities it made for all analyses (options,
+  // columns) stay. Throws the db::Error family.
+  void discard();
+
   // Creates the late indexes when bit value 1 of options is set, then marks
   // the analysis "successfully completed" with the time; each in its own
   // transaction. Only a run that ends normally calls this.
@@ -81,8 +113,8 @@ private:
 
   std::string const m_filename;
   db::Connection::UniquePtr m_connection;
-  std::string const m_analysis_name;
-  std::string const m_analysis_description;
+  std::string m_analysis_name;
+  std::string m_analysis_description;
   Metadata const m_metadata;
   db::SQLStatement::UniquePtr m_find_entity_statement;
   db::SQLStatement::UniquePtr m_find_entity_data_statement;
@@ -102,13 +134,14 @@ private:
   void create_schema();
   void construct_statements();
   void store_metadata();
-  // Names the results table (see the constructor), after checking that its
-  // names are free, and records the name of its view as the analysis's
-  // "table".
-  void claim_results_table(std::string const& name);
+  // Adds the number to the default name or description (see the
+  // constructor) while an entity of that name and description exists.
+  void make_analysis_name_unique();
+  bool entity_exists(std::string const& name, std::string const& description);
   // Throws when one of the results table's names is taken (see the
-  // constructor).
-  void check_results_table_is_free(std::string const& name);
+  // constructor); returns the analyses that recorded one of them as theirs
+  // but made none of the three objects.
+  std::vector<int64_t> check_results_table_is_free();
   void load_entities();
   void start_analysis();
   void end_analysis();

@@ -33,10 +33,8 @@ public:
   FlatTableDBOutputter(std::string const& filename, std::string const& analysis_name,
                        std::string const& analysis_description, Metadata const& metadata,
                        std::string const& table_name = "");
-  // Writes the rows still buffered, so that an interrupted run keeps what it
-  // computed, but leaves the analysis "incomplete": only finalise() marks it
-  // completed. Never throws: a failure is reported on the standard error
-  // stream.
+  // Unless finalised or closed: close_incomplete(), with its note written
+  // to the standard error stream. Never throws.
   ~FlatTableDBOutputter();
 
   // True for a non-empty name of letters A-Z and a-z, digits and underscores.
@@ -49,13 +47,27 @@ public:
   // db::Error family. Once finalised, the outputter writes nothing more.
   void finalise(long options) override;
 
+  // For a run that stops before finalise(): writes the rows still buffered,
+  // leaving the analysis "incomplete", so that an interrupted run keeps
+  // what it computed. A run that wrote no row at all leaves nothing behind:
+  // its analysis is removed from the database (kelso::DBOutputter::discard),
+  // so that neither its table name nor its analysis name stands in the way
+  // of the run that follows. Returns a note when this fails, "" otherwise.
+  // Never throws; the outputter writes nothing more.
+  std::string close_incomplete() override;
+
+  // The names under which the analysis is recorded.
+  DBOutputter const& analysis() const { return m_outputter; }
+
 private:
   DBOutputter m_outputter;
   db::SQLStatement::UniquePtr m_insert_data_statement;
-  bool m_finalised;
+  // Finalised or closed: nothing more is written.
+  bool m_closed;
 
   void store_block() override;
-  // Creates the results table and its view and returns the insert statement.
+  // Claims the results table (kelso::DBOutputter::claim_results_table),
+  // creates it and its view, and returns the insert statement.
   db::SQLStatement::UniquePtr create_schema();
   void create_variables();
   void store_data_for_variant(db::SQLStatement& insert, std::size_t row, int64_t variant_id);

@@ -56,7 +56,8 @@ public:
   // For a run that stops before finalise(): stores the rows still buffered,
   // without letting them pass for the results of a completed run, and
   // returns a note saying where they are, to go with the run's error ("" when
-  // there is nothing to say). Never throws; the sink writes nothing more.
+  // there is nothing to say); a run that stopped before its first row leaves
+  // nothing behind. Never throws; the sink writes nothing more.
   virtual std::string close_incomplete() { return ""; }
 };
 }  // namespace kelso
