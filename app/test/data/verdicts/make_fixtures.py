@@ -1,0 +1,321 @@
+#!/usr/bin/python3
+"""Writes the fixtures of fit_verdicts.sh and the verdicts that the test
+expects, decided here outside the program.
+
+cohort.sample: 400 samples with age (C), site (D: s1, s2, s3), big (C: of
+order 1, but 1e8 for sample s8), status (B, drawn from age and site), bmi
+(P) and flat (P, 1.5 for every sample). cohort.gen, one variant of each kind (calls are certain unless
+said):
+  rs1   ordinary: calls of allele frequency 0.3
+  rs2   complete separation: every case carries B, no control does
+  rs3   quasi-complete separation: three heterozygotes, all controls
+  rs4   separation by expected codings alone: P(AA) = 0 for every sample
+        but three controls (0.8, 0.1, 0.1); the others are AB or BB with
+        uncertain probabilities and of both outcomes. Where P(AA) = 0 the
+        dosage is 2 - P(AB), so the general model's direction that lowers
+        the log-odds of AA alone separates (the dominant model's too)
+  rs5   a large estimate that is a true maximum: 40 heterozygotes, 39
+        cases and one control
+  rs6   separation within strata: carriers of both outcomes at site s1;
+        at s2 one control of P(AB) 0.004 and at s3 one of 0.001, the
+        only mass of B there
+  rs7   calls of frequency 0.3, missing for s8 (whose big is 1e8): one
+        sample in 400 left out, below one in eight
+  rs8   as rs7, missing also for 59 more samples: 60 left out, above one
+        in eight
+  rs9   a likelihood that rises for ever without separation, of
+        uncertain genotypes: five controls are BB for certain and three
+        cases may be BB with probability 0.05 (else AA), everyone else AA
+        or AB of both outcomes. As the log-odds of BB fall, the controls
+        gain and the three cases lose only that share of their likelihood:
+        under the recessive and general models (where BB has a parameter
+        of its own) the supremum lies at infinity
+verdicts.txt, one line per method, covariates (age_site or none), variant
+and risk model: "too_few", "singular", "separated" or "not_separated". A
+design has too few samples below the default -lower_sample_limit (100); it is
+singular when the classical tests' check refuses it before any fit (the
+smallest singular value of its centred genetic columns with a column of
+ones below 1; newml has no such check). It is separated when some
+direction of the parameters raises the linear predictor of every case and
+lowers that of every control (or leaves it) and moves one: decided by a
+linear programme (scipy's linprog, HiGHS) over the rows the method uses:
+  threshold  the calls (largest probability at least 0.9)
+  expected   the expected codings of every sample with genotype data
+  ml, em     a row per genotype of positive probability of each sample
+  newml      as ml; stratified by site, the genetic columns per stratum
+For ml, em and newml the likelihood of a sample is a mixture over its
+genotypes, which can rise for ever without such a direction (rs9); there
+the verdict is also "separated" where the likelihood maximised over the
+other parameters keeps rising as the genetic parameters run off (the
+profile printed below).
+references.txt: statsmodels' logistic fit of rs5 (the additive model,
+with and without age and site) and the least-squares p-values of bmi on
+raw big and the additive dosage for rs7 and rs8, the samples used alone.
+
+Run with /usr/bin/python3 (numpy, scipy, statsmodels). Deterministic.
+"""
+import math
+import os
+import random
+
+import numpy as np
+import statsmodels.api as sm
+from scipy.optimize import linprog, minimize
+from scipy.special import log_expit
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+N = 400
+rng = random.Random(4141)
+age = [round(rng.gauss(50, 10), 1) for _ in range(N)]
+site = ["s%d" % (1 + i % 3) for i in range(N)]
+big = [round(rng.gauss(0, 1), 3) for _ in range(N)]
+big[7] = 1e8
+status = []
+for i in range(N):
+    eta = -0.6 + 0.03 * (age[i] - 50) + (0.4 if site[i] == "s3" else 0.0)
+    status.append(1 if rng.random() < 1 / (1 + math.exp(-eta)) else 0)
+bmi = [round(25 + 0.1 * (age[i] - 50) + rng.gauss(0, 3), 2) for i in range(N)]
+cases = [i for i in range(N) if status[i] == 1]
+controls = [i for i in range(N) if status[i] == 0]
+
+
+def certain(g):
+    return [1.0 if g == k else 0.0 for k in range(3)]
+
+
+def calls(frequency, seed):
+    r = random.Random(seed)
+    return [certain((r.random() < frequency) + (r.random() < frequency)) for _ in range(N)]
+
+
+variants = {}
+variants["rs1"] = calls(0.3, 1)
+r = random.Random(2)
+variants["rs2"] = [certain(r.choice([1, 1, 2]) if status[i] == 1 else 0) for i in range(N)]
+variants["rs3"] = [certain(1 if i in controls[:3] else 0) for i in range(N)]
+r = random.Random(4)
+rs4 = []
+for i in range(N):
+    if i in controls[:3]:
+        rs4.append([0.8, 0.1, 0.1])
+    else:
+        a = round(r.uniform(0.1, 0.9), 3)
+        rs4.append([0.0, a, round(1 - a, 3)])
+variants["rs4"] = rs4
+variants["rs5"] = [certain(1 if i in cases[:39] + controls[:1] else 0) for i in range(N)]
+s1 = [i for i in range(N) if site[i] == "s1"]
+s2_control = [i for i in controls if site[i] == "s2"][0]
+s3_control = [i for i in controls if site[i] == "s3"][0]
+rs6 = []
+for i in range(N):
+    if i in s1[:30]:
+        rs6.append(certain(1))
+    elif i == s2_control:
+        rs6.append([0.996, 0.004, 0.0])
+    elif i == s3_control:
+        rs6.append([0.999, 0.001, 0.0])
+    else:
+        rs6.append(certain(0))
+variants["rs6"] = rs6
+rs7 = calls(0.3, 7)
+rs7[7] = [0.0, 0.0, 0.0]
+variants["rs7"] = rs7
+rs8 = calls(0.3, 8)
+for i in [7] + list(range(100, 159)):
+    rs8[i] = [0.0, 0.0, 0.0]
+variants["rs8"] = rs8
+r = random.Random(9)
+rs9 = []
+for i in range(N):
+    if i in controls[10:15]:
+        rs9.append(certain(2))
+    elif i in cases[10:13]:
+        rs9.append([0.95, 0.0, 0.05])
+    else:
+        rs9.append(certain(r.choice([0, 0, 1])))
+variants["rs9"] = rs9
+
+
+def fmt(x):
+    text = "%.3f" % x
+    return text.rstrip("0").rstrip(".") if "." in text else text
+
+
+with open(os.path.join(HERE, "cohort.gen"), "w") as out:
+    for rsid, probabilities in variants.items():
+        number = int(rsid[2:])
+        fields = ["01", "SNP%d" % number, rsid, str(1000 * number), "A", "G"]
+        for p in probabilities:
+            fields.extend(fmt(x) for x in p)
+        out.write(" ".join(fields) + "\n")
+with open(os.path.join(HERE, "cohort.sample"), "w") as out:
+    out.write("ID_1 ID_2 missing age site big status bmi flat\n0 0 0 C D C B P P\n")
+    for i in range(N):
+        out.write("s%d s%d 0 %s %s %s %d %s 1.5\n" % (i + 1, i + 1, age[i], site[i], repr(big[i]) if i == 7 else big[i],
+                                                    status[i], bmi[i]))
+
+# Read back as the program reads them.
+P = {rsid: np.array([[float(fmt(x)) for x in p] for p in ps]) for rsid, ps in variants.items()}
+y = np.array(status, float)
+sign = np.where(y == 1, 1.0, -1.0)
+site_columns = np.array([[1.0 if s == "s2" else 0.0, 1.0 if s == "s3" else 0.0] for s in site])
+covariates = {"age_site": np.c_[np.ones(N), np.array(age), site_columns], "none": np.ones((N, 1))}
+MODELS = {1: "add", 2: "dom", 3: "rec", 4: "gen", 5: "het"}
+
+
+def coding(model, g):
+    return {1: [g], 2: [float(g > 0)], 3: [float(g > 1)], 4: [g, float(g == 1)], 5: [float(g == 1)]}[model]
+
+
+def separated(rows):
+    if not rows:
+        return False
+    A = np.array(rows)
+    A = A / np.where(np.abs(A).max(0) > 0, np.abs(A).max(0), 1)
+    A = A / np.linalg.norm(A, axis=1)[:, None]
+    result = linprog(-A.sum(0), A_ub=-A, b_ub=np.zeros(len(A)), bounds=[(-1, 1)] * A.shape[1], method="highs")
+    return -result.fun > 1e-7
+
+
+def fixed_rows(X, p, model, method):
+    rows = []
+    for i in range(N):
+        if method == "threshold":
+            k = int(np.argmax(p[i]))
+            if p[i][k] < 0.9:
+                continue
+            genetic = coding(model, k)
+        else:
+            if p[i].sum() < 0.1:
+                continue
+            q = p[i] / p[i].sum()
+            genetic = list(sum(q[k] * np.array(coding(model, k)) for k in range(3)))
+        rows.append(sign[i] * np.r_[X[i], genetic])
+    return rows
+
+
+def mixture_rows(X, p, model, strata=None):
+    rows = []
+    for i in range(N):
+        for k in range(3):
+            if p[i][k] > 0:
+                genetic = coding(model, k)
+                if strata is not None:
+                    block = np.zeros(3 * len(genetic))
+                    s = int(site[i][1]) - 1
+                    block[s * len(genetic):(s + 1) * len(genetic)] = genetic
+                    genetic = list(block)
+                rows.append(sign[i] * np.r_[X[i], genetic])
+    return rows
+
+
+def mixture_profile(X, p, model, direction, values):
+    """The log-likelihood of the mixture with the genetic parameters fixed at
+    t * direction, maximised over the other parameters, for each t."""
+    keep = p.sum(1) > 0
+    q = p[keep] / p[keep].sum(1)[:, None]
+    Xk, s = X[keep], sign[keep]
+    codes = np.array([coding(model, k) for k in range(3)])
+    with np.errstate(divide="ignore"):
+        log_q = np.log(q)
+
+    def loglik(gamma, genetic):
+        terms = np.stack([log_q[:, k] + log_expit(s * (Xk @ gamma + codes[k] @ genetic)) for k in range(3)], 1)
+        top = terms.max(1)
+        return float(np.sum(top + np.log(np.exp(terms - top[:, None]).sum(1))))
+
+    out = []
+    gamma = np.zeros(X.shape[1])
+    for t in values:
+        fit = minimize(lambda g: -loglik(g, t * np.array(direction)), gamma, method="BFGS",
+                       options={"gtol": 1e-10, "maxiter": 5000})
+        gamma = fit.x
+        out.append(-fit.fun)
+    return out
+
+
+# rs9 under the models that give BB a parameter of its own, with and
+# without the covariates: the profile rises towards its supremum.
+runs_off = {}
+print("# rs9: log-likelihood with the log-odds of BB at -5, -10, -20, -40, the rest maximised")
+for name, X in covariates.items():
+    for model, direction in ((3, [1.0]), (4, [-1.0, 1.0])):
+        profile = mixture_profile(X, P["rs9"], model, direction, (5, 10, 20, 40) if model == 4 else (-5, -10, -20, -40))
+        print(name, MODELS[model], " ".join("%.10f" % v for v in profile))
+        assert all(b >= a - 1e-9 for a, b in zip(profile, profile[1:])), profile
+        runs_off[(name, "rs9", model)] = True
+
+def too_few(p, method):
+    """Fewer samples in the design than the default -lower_sample_limit."""
+    if method == "threshold":
+        return int(np.sum(p.max(1) >= 0.9)) < 100
+    return int(np.sum(p.sum(1) >= 0.1)) < 100
+
+
+def singular(p, model, method):
+    """The classical tests' check before any fit: the smallest singular value
+    of the genetic columns (calls under threshold, expected codings
+    otherwise), centred, with a column of ones, below 1."""
+    columns = []
+    for i in range(N):
+        if method == "threshold":
+            k = int(np.argmax(p[i]))
+            if p[i][k] >= 0.9:
+                columns.append(coding(model, k))
+        elif p[i].sum() >= 0.1:
+            columns.append(list(sum(p[i][k] * np.array(coding(model, k)) for k in range(3))))
+    if not columns:
+        return True
+    G = np.array(columns)
+    G = np.c_[G - G.mean(0), np.ones(len(G))]
+    return np.linalg.svd(G, compute_uv=False).min() < 1
+
+
+lines = []
+for name, X in covariates.items():
+    for rsid, p in P.items():
+        for model in MODELS:
+            for method in ("threshold", "expected"):
+                verdict = "too_few" if too_few(p, method) else "singular" if singular(p, model, method) else (
+                    "separated" if separated(fixed_rows(X, p, model, method)) else "not_separated")
+                lines.append((method, name, rsid, model, verdict))
+            mixture = separated(mixture_rows(X, p, model)) or runs_off.get((name, rsid, model), False)
+            for method in ("ml", "em", "newml"):
+                verdict = "singular" if method != "newml" and singular(p, model, "expected") else (
+                    "separated" if mixture else "not_separated")
+                lines.append((method, name, rsid, model, verdict))
+        for model in (1,):
+            strata = separated(mixture_rows(X if name == "none" else X[:, :2], p, model, strata=True))
+            lines.append(("newml_strata", name, rsid, model, "separated" if strata else "not_separated"))
+with open(os.path.join(HERE, "verdicts.txt"), "w") as out:
+    out.write("# method covariates rsid model verdict (written by make_fixtures.py)\n")
+    for method, name, rsid, model, verdict in lines:
+        out.write("%s %s %s %s %s\n" % (method, name, rsid, MODELS[model], verdict))
+
+# References of values.
+with open(os.path.join(HERE, "references.txt"), "w") as out:
+    out.write("# name value (written by make_fixtures.py)\n")
+    dosage = P["rs5"][:, 1] + 2 * P["rs5"][:, 2]
+    for name, X in covariates.items():
+        design = np.c_[X, dosage - dosage.mean()]
+        fit = sm.Logit(y, design).fit(disp=0, method="newton", maxiter=100, tol=1e-12)
+        null = sm.Logit(y, X).fit(disp=0, method="newton", maxiter=100, tol=1e-12)
+        from scipy.stats import chi2
+        out.write("rs5_%s_pvalue %.10g\n" % (name, chi2.sf(2 * (fit.llf - null.llf), 1)))
+        out.write("rs5_%s_beta %.10g\n" % (name, fit.params[-1]))
+        out.write("rs5_%s_se %.10g\n" % (name, fit.bse[-1]))
+    from scipy.stats import f as fdist
+    b = np.array(bmi)
+    for rsid in ("rs7", "rs8"):
+        p = P[rsid]
+        use = p.sum(1) > 0
+        dosage = p[use, 1] + 2 * p[use, 2]
+        X0 = np.c_[np.ones(use.sum()), np.array(big)[use]]
+        X1 = np.c_[X0, dosage]
+        rss = [float(np.sum((b[use] - A @ np.linalg.lstsq(A, b[use], rcond=None)[0]) ** 2)) for A in (X0, X1)]
+        df = use.sum() - 3
+        F = (rss[0] - rss[1]) / (rss[1] / df)
+        out.write("%s_dropped %d\n" % (rsid, N - use.sum()))
+        out.write("%s_pvalue %.10g\n" % (rsid, fdist.sf(F, 1, df)))
+print(open(os.path.join(HERE, "references.txt")).read())
+print("separated:", sorted(set((l[2], MODELS[l[3]], l[0], l[1]) for l in lines if l[4] == "separated")))
