@@ -23,9 +23,9 @@ covariate_options() {
 # check_verdicts NAME METHOD COVARIATES: the run's comments say what
 # verdicts.txt says of each (variant, model) for METHOD and COVARIATES: too
 # few samples, a design refused as singular before any fit, separation (and
-# then no values), or none of these. Under score, which fits the null model
-# alone, a model is separated only where it fell back to EM, and then as
-# EM's verdict says.
+# then no values), an information that is not positive definite, or none of
+# these. Under score, which fits the null model alone, a model is separated
+# only where it fell back to EM, and then as EM's verdict says.
 check_verdicts() {
   "$python" - "$work/$1.txt" "$data/verdicts.txt" "$2" "$3" <<'EOF' || fail "$1: verdicts"
 import sys
@@ -41,7 +41,7 @@ for line in open(verdicts):
     if c == covariates and m == ("em" if method == "score" else method):
         expected[(rsid, model)] = verdict
 endings = {"too_few": ":number_of_samples_below_limit", "singular": ":design_matrix_singular_value_below_limit",
-           "separated": ":separation"}
+           "separated": ":separation", "information": ":information_not_positive_definite"}
 bad = []
 for (rsid, model), verdict in sorted(expected.items()):
     stem = "frequentist_" + model
@@ -64,16 +64,16 @@ sys.exit(1 if bad else 0)
 EOF
 }
 
-# same_verdicts NAME OTHER: the two runs carry the same separation and
-# information comments on every variant.
+# same_verdicts NAME OTHER: the two runs say the same of which fits run
+# off. (Whether the information is positive definite where a fit ends
+# depends on where it ends, which the tolerance moves.)
 same_verdicts() {
   "$python" - "$work/$1.txt" "$work/$2.txt" <<'EOF' || fail "$1 and $2: the verdicts differ"
 import sys
 def verdicts(path):
     lines = [l.split() for l in open(path) if not l.startswith("#")]
     i, c = lines[0].index("rsid"), lines[0].index("comment")
-    return {row[i]: sorted(x for x in row[c].split(";") if x.endswith(("separation", "positive_definite", "near_singular")))
-            for row in lines[1:]}
+    return {row[i]: sorted(x for x in row[c].split(";") if x.endswith("separation")) for row in lines[1:]}
 a, b = verdicts(sys.argv[1]), verdicts(sys.argv[2])
 differ = [(k, a[k], b[k]) for k in a if a[k] != b[k]]
 for d in differ:
@@ -125,6 +125,19 @@ for method in threshold expected score ml em; do
     [ "$tolerances" = default ] || same_verdicts "$name-default" "$name-tight"
   done
 done
+
+# The EM fits of bmi that the score test falls back to for rs11's genotypes
+# of little information end where the observed information is not
+# positive definite, which both say.
+for method in score em; do
+  run $method-bmi -data cohort.gen cohort.sample -o "$work/$method-bmi.txt" -frequentist 1 2 4 5 -method $method \
+    -pheno bmi -cov_names age site
+  expect_status $method-bmi 0
+  check_verdicts $method-bmi ${method}_bmi age_site
+  no_unexplained_standard_errors $method-bmi
+done
+check_results score-bmi "all(c in v('rs11', 'comment').split(';')
+                             for c in ('frequentist_add:fell_back_to_em_algorithm', 'frequentist_het:fell_back_to_em_algorithm'))"
 
 # Method newml, one model a run, and stratified by site (the genetic
 # effect a parameter per site).

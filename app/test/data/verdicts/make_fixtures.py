@@ -31,7 +31,8 @@ said):
         under the recessive and general models (where BB has a parameter
         of its own) the supremum lies at infinity
 verdicts.txt, one line per method, covariates (age_site or none), variant
-and risk model: "too_few", "singular", "separated" or "not_separated". A
+and risk model: "too_few", "singular", "separated", "information" or
+"not_separated". A
 design has too few samples below the default -lower_sample_limit (100); it is
 singular when the classical tests' check refuses it before any fit (the
 smallest singular value of its centred genetic columns with a column of
@@ -47,7 +48,9 @@ For ml, em and newml the likelihood of a sample is a mixture over its
 genotypes, which can rise for ever without such a direction (rs9); there
 the verdict is also "separated" where the likelihood maximised over the
 other parameters keeps rising as the genetic parameters run off (the
-profile printed below).
+profile printed below). "information" (rs11, the EM fits of bmi, alone at
+the default tolerance) says that the observed information at the estimates
+is not positive definite.
 references.txt: statsmodels' logistic fit of rs5 (the additive model,
 with and without age and site) and the least-squares p-values of bmi on
 raw big and the additive dosage for rs7 and rs8, the samples used alone.
@@ -134,6 +137,38 @@ for i in range(N):
     else:
         rs9.append(certain(r.choice([0, 0, 1])))
 variants["rs9"] = rs9
+
+
+def low_information(wanted, seed=11):
+    """Genotype probabilities of little information (a sample's call blurred
+    towards the allele frequencies, as weak imputation leaves them): the
+    variants numbered `wanted` of a run of such draws."""
+    r = np.random.default_rng(seed)
+    out = {}
+    for v in range(max(wanted) + 1):
+        f = r.choice([0.01, 0.02, 0.05, 0.1, 0.2, 0.4])
+        lam = r.choice([0.7, 0.85, 0.9, 0.95, 0.98])
+        hwe = np.array([(1 - f) ** 2, 2 * f * (1 - f), f * f])
+        g = (r.random(N) < f).astype(int) + (r.random(N) < f).astype(int)
+        p = (1 - lam) * np.eye(3)[g] + lam * hwe[None, :]
+        kind = v % 4
+        if kind == 1:
+            p[:, 2] *= r.choice([0.01, 0.1])
+        if kind == 2:
+            p[:, 2] = np.where(r.random(N) < 0.7, 0.0, p[:, 2])
+        if kind == 3:
+            p[:, 0] = np.where(r.random(N) < 0.3, 0.0, p[:, 0])
+        p = p / p.sum(1)[:, None]
+        p = np.round(p, 3)
+        p[:, 0] = np.maximum(0, 1 - p[:, 1] - p[:, 2])
+        if v in wanted:
+            out[v] = [list(row) for row in p]
+    return out
+
+
+weak = low_information([50, 1730])
+variants["rs10"] = weak[50]
+variants["rs11"] = weak[1730]
 
 
 def fmt(x):
@@ -245,6 +280,65 @@ for name, X in covariates.items():
         assert all(b >= a - 1e-9 for a, b in zip(profile, profile[1:])), profile
         runs_off[(name, "rs9", model)] = True
 
+# rs10 under the additive and dominant models with age and site: the
+# profile in the genetic effect rises towards its value at -infinity, above
+# its value at every finite point of a grid.
+print("# rs10: log-likelihood with the genetic effect at -40, -20, -10, -5 and at -2 .. 5, the rest maximised")
+for model in (1, 2):
+    outer = mixture_profile(covariates["age_site"], P["rs10"], model, [1.0], (-5, -10, -20, -40))
+    inner = mixture_profile(covariates["age_site"], P["rs10"], model, [1.0], (-2, -1, 0, 1, 2, 5))
+    print(MODELS[model], " ".join("%.6f" % v for v in outer), "|", " ".join("%.6f" % v for v in inner))
+    assert all(b >= a - 1e-9 for a, b in zip(outer, outer[1:])) and outer[-1] > max(inner), (outer, inner)
+    runs_off[("age_site", "rs10", model)] = True
+
+# rs11: the EM fit of bmi (normalised, age and site regressed out), as the
+# program takes its steps (from 0 with the residual variance; each step the
+# weighted least squares of the residuals on the codings, then the
+# weights; at most 10 steps, stopping at a log-likelihood change of at most
+# 0.001), and the eigenvalues of the observed information there (Louis).
+PI = 3.141592654
+information = {}
+print("# rs11: EM steps, estimates and eigenvalues of the observed information, scaled to a unit diagonal")
+bmi_n = (np.array(bmi) - np.mean(bmi)) / np.std(bmi, ddof=1)
+X = covariates["age_site"]
+residual = bmi_n - X @ np.linalg.lstsq(X, bmi_n, rcond=None)[0]
+for model in (1, 2, 5):
+    p = P["rs11"]
+    q = p / p.sum(1)[:, None]
+    expected_coding = np.array([sum(q[i, k] * np.array(coding(model, k)) for k in range(3)) for i in range(N)])
+    codes = np.array([np.array(coding(model, k)) - expected_coding.mean(0) for k in range(3)])
+
+    def log_terms(b, s2):
+        mu = codes @ b
+        return -0.5 * np.log(2 * s2 * PI) - (residual[:, None] - mu[None, :]) ** 2 / (2 * s2)
+
+    def mixture(b, s2):
+        with np.errstate(divide="ignore"):
+            t = log_terms(b, s2) + np.log(q)
+        top = t.max(1)
+        w = np.exp(t - top[:, None])
+        return float(np.sum(top + np.log(w.sum(1)))), w / w.sum(1)[:, None]
+
+    b, s2 = np.zeros(1), float(np.mean(residual ** 2))
+    previous, w = mixture(b, s2)
+    w = q.copy()
+    for step in range(1, 11):
+        A = np.einsum("ik,kj,kl->jl", w, codes, codes)
+        B = np.einsum("ik,i,kj->j", w, residual, codes)
+        s2 = float(np.sum(w * (residual[:, None] - (codes @ b)[None, :]) ** 2) / w.sum())
+        b = np.linalg.solve(A, B)
+        current, w = mixture(b, s2)
+        if abs(current - previous) <= 0.001:
+            break
+        previous = current
+    scores = (residual[:, None] - (codes @ b)[None, :])[:, :, None] * codes[None, :, :] / s2
+    S = np.einsum("ik,ikj->ij", w, scores)
+    O = np.einsum("ik,kj,kl->jl", w, codes, codes) / s2 - (np.einsum("ik,ikj,ikl->jl", w, scores, scores) - S.T @ S)
+    d = 1 / np.sqrt(np.abs(np.diag(O)))
+    eigenvalues = np.linalg.eigvalsh(d[:, None] * O * d[None, :])
+    print(MODELS[model], step, b, eigenvalues)
+    information[model] = eigenvalues[0] <= 1e-10
+
 def too_few(p, method):
     """Fewer samples in the design than the default -lower_sample_limit."""
     if method == "threshold":
@@ -287,6 +381,13 @@ for name, X in covariates.items():
         for model in (1,):
             strata = separated(mixture_rows(X if name == "none" else X[:, :2], p, model, strata=True))
             lines.append(("newml_strata", name, rsid, model, "separated" if strata else "not_separated"))
+# Of rs10 and rs11 only what is worked out above is known: the rest is left
+# out, and the information of rs11's EM fits of bmi added.
+lines = [l for l in lines if l[2] not in ("rs10", "rs11") or
+         (l[2] == "rs10" and l[1] == "age_site" and l[3] in (1, 2) and l[0] in ("ml", "em", "newml"))]
+for model, degenerate in information.items():
+    for method in ("em_bmi", "score_bmi"):
+        lines.append((method, "age_site", "rs11", model, "information" if degenerate else "not_separated"))
 with open(os.path.join(HERE, "verdicts.txt"), "w") as out:
     out.write("# method covariates rsid model verdict (written by make_fixtures.py)\n")
     for method, name, rsid, model, verdict in lines:
