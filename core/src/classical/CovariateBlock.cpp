@@ -178,7 +178,7 @@ bool CovariateBlock::logistic_start_without(std::vector<Eigen::Index> const& lef
     weighted.row(k) = m_columns.row(i) * std::sqrt(terms.mu * terms.one_minus_mu);
   }
   start->estimates = beta;
-  start->gram = nullptr;
+  start->gram.resize(0, 0);
   start->deviance = m_logistic.deviance + 2.0 * log_likelihood;
   start->score = m_logistic_score - score;
   start->information = m_logistic_information;

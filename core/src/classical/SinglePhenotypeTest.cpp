@@ -759,7 +759,7 @@ double SinglePhenotypeTest::logistic_null_deviance(int model, std::string const&
         return fit->deviance;
       }
     } else if (covariates.block.logistic_start_without(left_out_rows, &logistic_work, &logistic_start)) {
-      logistic_start.gram = &covariates.cross_product;
+      logistic_start.gram = covariates.cross_product;
       return logistic_regression_freq(1, n, p, model, &logistic_start);
     }
   }

@@ -321,12 +321,12 @@ double const last_step_gain = 0.5 * deviance_tolerance;
 // samples; moves(step) gives it exactly.
 double const certificate_move = 0.5;
 template <typename Moves>
-bool step_certifies_maximum(Eigen::VectorXd const& step, Eigen::MatrixXd const* gram, Moves const& moves) {
+bool step_certifies_maximum(Eigen::VectorXd const& step, Eigen::MatrixXd const& gram, Moves const& moves) {
   if (!step.allFinite()) {
     return false;
   }
-  if (gram && gram->rows() == step.size()) {
-    double const bound = step.dot(*gram * step);
+  if (gram.rows() == step.size()) {
+    double const bound = step.dot(gram * step);
     if (bound < certificate_move * certificate_move) {
       return true;
     }
@@ -478,7 +478,7 @@ void logistic_start_at_zero(Eigen::MatrixXd const& gram, Eigen::VectorXd const& 
   start->estimates.setZero(p);
   start->deviance = (n < 1) ? 0.0 : -2.0 * impl::start_log_likelihood(n, work);
   start->information = 0.25 * gram;
-  start->gram = &gram;
+  start->gram = gram;
   // X'(y - 1/2), column 0 of X'X being the sums of the columns.
   start->score = xty - 0.5 * gram.col(0);
 }
@@ -547,8 +547,7 @@ void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X
   zero.information = information;
   impl::check_start_information(zero.information, caller);
   // Every weight is 1/4 at beta = 0.
-  Eigen::MatrixXd const gram = 4.0 * zero.information;
-  zero.gram = &gram;
+  zero.gram = 4.0 * zero.information;
   impl::newton_fit(zero, pass, moves, separated, caller, fit, trace);
 }
 
@@ -593,8 +592,7 @@ void fit_logistic_regression_of_table(LogisticTable const& table, std::string co
     return rows_separated(rows.topRows(kept));
   };
   // Every weight is 1/4 at beta = 0.
-  Eigen::MatrixXd const gram = 4.0 * zero.information;
-  zero.gram = &gram;
+  zero.gram = 4.0 * zero.information;
   impl::newton_fit(zero, pass, moves, separated, caller, fit, trace);
 }
 

@@ -22,10 +22,10 @@ struct LogisticStart {
   double deviance = 0;
   Eigen::MatrixXd information;
   Eigen::VectorXd score;
-  // The cross products X'X of the design, when the caller has them (not
-  // owned): they bound the moves of the linear predictors by which the fit
+  // The cross products X'X of the design, when the caller has them (else
+  // empty): they bound the moves of the linear predictors by which the fit
   // tells, without a pass over the samples, that it has a maximum.
-  Eigen::MatrixXd const* gram = nullptr;
+  Eigen::MatrixXd gram;
 };
 
 // Work storage of a logistic fit, one entry per sample (resized by the fit
@@ -62,8 +62,7 @@ struct LogisticRegressionFit {
 // every weight is 1/4 and every fitted value 1/2, so the information is
 // gram / 4, the score xty - (X'1) / 2 and the deviance 2 n ln 2 (its terms
 // added in sample order, as the fits add them), without a pass over the
-// samples. start->gram points to gram, which must outlive the fit. Never
-// throws.
+// samples. Never throws.
 void logistic_start_at_zero(Eigen::MatrixXd const& gram, Eigen::VectorXd const& xty, Eigen::Index n,
                             LogisticRegressionWork* work, LogisticStart* start);
 
