@@ -189,6 +189,20 @@ function place() {
   }
 }'
 
+# read_intervals() reads the file named by the variable intervals, a line
+# "chromosome<TAB>from<TAB>to" per interval, into n[chromosome] (the number
+# of its intervals) and from[chromosome, k], to[chromosome, k].
+# shellcheck disable=SC2016 # awk code, expanded by awk
+read_intervals='
+function read_intervals(    line, f, k) {
+  while ((getline line < intervals) > 0) {
+    split(line, f, "\t")
+    k = ++n[f[1]]
+    from[f[1], k] = f[2] + 0
+    to[f[1], k] = f[3] + 0
+  }
+}'
+
 # summarise INDEX PIECE: a first line "<complete> <rows>" (complete is 1 when
 # the piece has its "# Completed successfully" line), then for each
 # chromosome of its rows "INDEX<TAB>chromosome<TAB>lowest<TAB>highest
@@ -245,15 +259,8 @@ shared_variants() {
     END { if (c != "") print c "\t" from "\t" to }' >"$intervals"
   [ -s "$intervals" ] || return 0
   # The pieces with a span that meets one of them.
-  involved=$(tail -q -n +2 "$@" | awk -F '\t' -v intervals="$intervals" '
-    BEGIN {
-      while ((getline line < intervals) > 0) {
-        split(line, f, "\t")
-        k = ++n[f[1]]
-        from[f[1], k] = f[2] + 0
-        to[f[1], k] = f[3] + 0
-      }
-    }
+  involved=$(tail -q -n +2 "$@" | awk -F '\t' -v intervals="$intervals" "$read_intervals"'
+    BEGIN { read_intervals() }
     $2 in n {
       for (k = 1; k <= n[$2]; ++k) {
         if ($3 <= to[$2, k] && from[$2, k] <= $4) { print $1; next }
@@ -261,15 +268,8 @@ shared_variants() {
     }' | sort -nu)
   header_line=$(contents "${names[${involved%%$'\n'*}]}" | grep -v '^#' | head -n 1)
   for index in $involved; do
-    contents "${names[$index]}" | awk -v piece="$index" -v intervals="$intervals" "$row_functions"'
-      BEGIN {
-        while ((getline line < intervals) > 0) {
-          split(line, f, "\t")
-          k = ++n[f[1]]
-          from[f[1], k] = f[2] + 0
-          to[f[1], k] = f[3] + 0
-        }
-      }
+    contents "${names[$index]}" | awk -v piece="$index" -v intervals="$intervals" "$row_functions$read_intervals"'
+      BEGIN { read_intervals() }
       /^#/ { next }
       !header_seen++ { set_delimiter($0); next }
       {
