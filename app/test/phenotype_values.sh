@@ -74,6 +74,27 @@ run summaries "${cohort[@]}" -summary_stats_only -o "$work/summaries.txt"
 expect_status summaries 0
 expect_screen summaries "finito"
 
+# height is a linear function of age (1.5 + (age - 30) / 100): regressed on
+# age it leaves residuals of rounding residue alone, and every test of it
+# says so instead of comparing them; on weight (-9 for three samples) it
+# does not.
+for method in threshold expected score em; do
+  run exact-$method "${cohort[@]}" "${limit[@]}" -frequentist 1 4 -method $method -pheno height -cov_names age \
+    -o "$work/exact-$method.txt"
+  expect_status exact-$method 0
+  check_results exact-$method \
+    "all(v('rs%d' % k, 'comment') == 'frequentist_add:model_not_fit:phenotype_predicted_by_covariates;'
+         'frequentist_gen:model_not_fit:phenotype_predicted_by_covariates' for k in range(1, 6))" \
+    "all(missing('rs%d' % k, 'frequentist_add_pvalue') for k in range(1, 6))"
+done
+run exact-bayesian "${cohort[@]}" "${limit[@]}" -bayesian 1 -method expected -pheno height -cov_names age \
+  -prior_qt_mean_b 0 -prior_qt_V_b 1 -prior_qt_a 1 -prior_qt_b 1 -o "$work/exact-bayesian.txt"
+check_results exact-bayesian \
+  "all(v('rs%d' % k, 'comment') == 'bayesian_add:model_not_fit:phenotype_predicted_by_covariates' for k in range(1, 6))"
+run not-exact "${cohort[@]}" "${limit[@]}" -frequentist 1 -method expected -pheno height -cov_names weight \
+  -o "$work/not-exact.txt"
+check_results not-exact "all(finite('rs%d' % k, 'frequentist_add_pvalue') for k in range(1, 6))"
+
 # -9 in a continuous column that the run uses: one warning per column,
 # before the first variant, on the screen and in the log, naming the
 # option that makes it missing.

@@ -23,6 +23,8 @@ public:
 
   Eigen::Index rows() const { return m_columns.rows(); }
   int columns() const { return int(m_columns.cols()); }
+  // y'y of the outcome over all rows.
+  double outcome_square() const { return m_outcome_square; }
 
   // Writes the rows that are not listed in left_out (row indices,
   // ascending), in order, of each column into the same column of *design

@@ -20,6 +20,9 @@ std::string model_not_fit_suffix(std::string const& reason, FailureReasons reaso
   if (begins("Separation")) {
     return ":model_not_fit:separation";
   }
+  if (begins("Phenotype predicted exactly")) {
+    return ":model_not_fit:phenotype_predicted_by_covariates";
+  }
   return ":model_not_fit:unknown_reason";
 }
 

@@ -35,8 +35,9 @@ enum FailureReasons { eAllReasons, eBayesianReasons };
 // reason's opening words: ":model_not_fit:" followed by
 // "design_matrix_singular_value_below_limit",
 // "design_matrix_determinant_below_limit", "number_of_samples_below_limit",
-// "failed_to_converge", "separation" (a reason beginning "Separation") or
-// "unknown_reason". Never throws but for memory.
+// "failed_to_converge", "separation" (a reason beginning "Separation"),
+// "phenotype_predicted_by_covariates" (a reason beginning "Phenotype
+// predicted exactly") or "unknown_reason". Never throws but for memory.
 std::string model_not_fit_suffix(std::string const& reason, FailureReasons reasons);
 
 }  // namespace core

@@ -822,6 +822,12 @@ double SinglePhenotypeTest::normal_1(int model) {
   }
   linear_regression_test(design_columns.topLeftCorner(n, p + g), fit_outcome.head(n), g,
                          "SinglePhenotypeTest::linear_regression()", &linear_result, &design_gram, &xty);
+  if (p > 1) {
+    // The residual sum of squares of the covariate columns alone: that of
+    // the whole design and what the genetic columns take from it, F g sigma2.
+    double const null_residual = linear_result.sigma2 * (linear_result.df + linear_result.F * g);
+    check_phenotype_beyond_covariates(null_residual, fit_outcome.data(), n, "SinglePhenotypeTest::normal_1()");
+  }
   beta_vector = linear_result.betas;
   se_vector = linear_result.ses;
   if (params.debugkw2) {

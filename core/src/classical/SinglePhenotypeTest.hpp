@@ -258,8 +258,16 @@ private:
   // to the trace (-debugkw).
   void write_result(double pvalue);
   // Regresses the covariates out of the phenotype into residual_matrix and
-  // returns the residual variance with divisor N.
-  double regress_out_covariates();
+  // returns the residual variance with divisor N. Throws as
+  // check_phenotype_beyond_covariates.
+  double regress_out_covariates(std::string const& caller);
+  // Throws core::ModelFitError(caller, reason beginning "Phenotype
+  // predicted exactly") when `residual`, the residual sum of squares of the
+  // phenotype of the design's samples (y[0..n-1]) on the covariate
+  // columns, is 0 up to rounding against the phenotype's sum of squares
+  // about its mean: the phenotype is then a linear function of the
+  // covariates, and a test of it compares rounding residue.
+  void check_phenotype_beyond_covariates(double residual, double const* y, int n, std::string const& caller) const;
   // The upper chi-squared tail of a likelihood-ratio statistic on df degrees
   // of freedom; a statistic between -tolerance and 0 counts as 0. Throws
   // core::ModelFitError (with caller) when the statistic is not a finite

@@ -2,6 +2,7 @@
 // each sample's genotype probabilities instead of fixing a genotype or a
 // dosage: score tests (methods score), and likelihood-ratio tests whose
 // alternative is fitted by Newton or EM steps (methods ml and em).
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -79,11 +80,44 @@ MissingDataModel SinglePhenotypeTest::start_missing_data_model(int model, std::s
   return result;
 }
 
-double SinglePhenotypeTest::regress_out_covariates() {
+double SinglePhenotypeTest::regress_out_covariates(std::string const& caller) {
   // X'X of the covariate columns is the one kept with them.
   double const rss = regress_out(xmat, phenotype_matrix, number_of_samples, xmat_null_columns, &residual_matrix,
                                  &covariate_design.cross_product);
+  if (xmat_null_columns > 1) {
+    std::vector<double> y(std::size_t(std::max(number_of_samples, 0)));
+    for (int i = 1; i <= number_of_samples; ++i) {
+      y[std::size_t(i - 1)] = phenotype_matrix(i, 1);
+    }
+    check_phenotype_beyond_covariates(rss, y.data(), number_of_samples, caller);
+  }
   return rss / number_of_samples;
+}
+
+void SinglePhenotypeTest::check_phenotype_beyond_covariates(double residual, double const* y, int n,
+                                                            std::string const& caller) const {
+  // Residuals of a phenotype that the covariates give exactly are rounding
+  // residue, some 1e-16 of its values; a real phenotype leaves far more
+  // than 1e-10 of its spread. The sum of squares about the mean, which
+  // takes a pass over the samples, is needed only where the residual is
+  // that small against y'y over all samples of the block, which bounds it.
+  double const limit = 1e-20;
+  if (!(residual <= limit * covariate_design.block.outcome_square())) {
+    return;
+  }
+  double mean = 0;
+  for (int i = 0; i < n; ++i) {
+    mean += y[i];
+  }
+  mean /= n;
+  double spread = 0;
+  for (int i = 0; i < n; ++i) {
+    spread += (y[i] - mean) * (y[i] - mean);
+  }
+  if (residual <= limit * spread) {
+    throw ModelFitError(caller,
+                        "Phenotype predicted exactly by the covariates: its residual variance is 0 but for rounding");
+  }
 }
 
 std::vector<double> SinglePhenotypeTest::logistic_null_parameters(int model, MissingDataModel const& likelihood,
@@ -353,7 +387,7 @@ double SinglePhenotypeTest::normal_2(PerSnpData& snp, int model) {
   }
   MissingDataModel const likelihood = start_missing_data_model(model, caller, true);
   int const g = likelihood.g;
-  double const variance = regress_out_covariates();
+  double const variance = regress_out_covariates(caller);
   std::vector<double> const b(std::size_t(g), 0.0);
   evaluate_normal_mixture(likelihood, b.data(), variance, nullptr, &missing_data);
   Matrix const observed = missing_data.complete_information - missing_data.missing_information;
@@ -386,7 +420,7 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
   if (params.debugkw) {
     params.tee << " fitting null model\n";
   }
-  double variance = regress_out_covariates();
+  double variance = regress_out_covariates(caller);
   std::vector<double> b(std::size_t(g), 0.0);
   evaluate_normal_mixture(likelihood, b.data(), variance, &posterior_genotype_matrix, &missing_data);
   double const null_log_likelihood = missing_data.log_likelihood;

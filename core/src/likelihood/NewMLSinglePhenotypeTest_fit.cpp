@@ -114,8 +114,9 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   // instead.
   double const value = ll.get_value_of_function();
   bool const climbed = value >= start_value - run_off_rounding * std::abs(start_value);
+  double const move = std::isfinite(value) ? newton_step_largest_move(ll) : 0.0;
   bool const runs_off =
-      std::isfinite(value) && ((climbed && likelihood_runs_off(ll)) || likelihood_outcomes_separated(ll));
+      !(move < run_off_move) && ((climbed && likelihood_runs_off(ll, move)) || likelihood_outcomes_separated(ll));
   if (!default_rule) {
     ll.evaluate_at(end, 2);
   }

@@ -26,7 +26,10 @@ Vector newton_step(case_control::LogLikelihood const& ll) {
 
 // The largest change of a linear predictor under the step: for every
 // outcome level, included sample and predictor level of positive
-// probability. NaN when the step is not finite.
+// probability. NaN when the step is not finite. The changes are those of
+// the design matrix times the step's parameters of each outcome level: the
+// columns that do not depend on the level (baseline and covariates) once,
+// the predictor and interaction columns of each level added to them.
 double largest_move(case_control::LogLikelihood const& ll, Vector const& step) {
   if (!step.allFinite()) {
     return std::numeric_limits<double>::quiet_NaN();
@@ -36,24 +39,28 @@ double largest_move(case_control::LogLikelihood const& ll, Vector const& step) {
   int const outcome_levels = identity.rows() == 0 ? 0 : identity.col(0).maxCoeff();
   int const predictor_columns = design.number_of_predictor_columns();
   Matrix const& probabilities = design.predictor_level_probabilities();
+  // Column o - 1 holds the step of the parameters of outcome level o, by
+  // design column.
+  Matrix by_column = Matrix::Zero(design.matrix().cols(), outcome_levels);
+  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+    by_column(identity(j, 1), identity(j, 0) - 1) = step(j);
+  }
+  Matrix fixed_step = by_column;
+  fixed_step.middleRows(1, predictor_columns).setZero();
+  Matrix const fixed = design.matrix() * fixed_step;
+  Matrix moves;
   double largest = 0;
   for (int level = 0; level < design.number_of_predictor_levels(); ++level) {
-    Matrix::ConstColsBlockXpr const predictors = design.predictor_level_columns(level);
+    moves = fixed + design.predictor_level_columns(level) * by_column.middleRows(1, predictor_columns);
     for (SampleRange const& range : design.included_samples()) {
       for (int i = range.begin(); i < range.end(); ++i) {
         if (!(probabilities(i, level) > 0)) {
           continue;
         }
-        for (int outcome = 1; outcome <= outcome_levels; ++outcome) {
-          double move = 0;
-          for (Eigen::Index j = 0; j < identity.rows(); ++j) {
-            if (identity(j, 0) == outcome) {
-              int const column = identity(j, 1);
-              bool const predictor = column >= 1 && column <= predictor_columns;
-              move += (predictor ? predictors(i, column - 1) : design.matrix()(i, column)) * step(j);
-            }
-          }
-          largest = std::max(largest, std::abs(move));
+        for (int outcome = 0; outcome < outcome_levels; ++outcome) {
+          // A change that is not a number (a level without probability
+          // over the included samples) is passed over.
+          largest = std::max(largest, std::abs(moves(i, outcome)));
         }
       }
     }
@@ -63,12 +70,29 @@ double largest_move(case_control::LogLikelihood const& ll, Vector const& step) {
 }  // namespace
 }  // namespace impl
 
+double newton_step_largest_move(case_control::LogLikelihood const& ll) {
+  case_control::LogLikelihood::Vector const step = impl::newton_step(ll);
+  // Bounded first by the bounds of the design's columns, which most fits,
+  // settled, meet by far without a pass over the samples.
+  case_control::RegressionDesign const& design = ll.get_design();
+  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  case_control::LogLikelihood::Vector const& bounds = design.column_bounds();
+  if (step.allFinite() && bounds.size() == design.matrix().cols()) {
+    int const outcome_levels = identity.rows() == 0 ? 0 : identity.col(0).maxCoeff();
+    case_control::LogLikelihood::Vector bound = case_control::LogLikelihood::Vector::Zero(outcome_levels);
+    for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+      bound(identity(j, 0) - 1) += bounds(identity(j, 1)) * std::abs(step(j));
+    }
+    if (outcome_levels == 0 || bound.maxCoeff() < run_off_move) {
+      return outcome_levels == 0 ? 0.0 : bound.maxCoeff();
+    }
+  }
+  return impl::largest_move(ll, step);
+}
+
 bool likelihood_outcomes_separated(case_control::LogLikelihood const& ll) {
   // A prior keeps the mode of its model finite, whatever the data.
   if (dynamic_cast<case_control::NormalWeightedLogLikelihood const*>(&ll)) {
-    return false;
-  }
-  if (impl::largest_move(ll, impl::newton_step(ll)) < 0.5) {
     return false;
   }
   case_control::RegressionDesign const& design = ll.get_design();
@@ -109,12 +133,14 @@ bool likelihood_outcomes_separated(case_control::LogLikelihood const& ll) {
       values.data(), count, K));
 }
 
-bool likelihood_runs_off(case_control::LogLikelihood& ll) {
+bool likelihood_runs_off(case_control::LogLikelihood& ll, double first_move) {
   case_control::LogLikelihood::Vector step = impl::newton_step(ll);
   case_control::LogLikelihood::Vector const settled = ll.get_parameters();
   case_control::LogLikelihood::Vector point = settled;
   double value = ll.get_value_of_function();
-  bool const runs_off = estimates_run_off(impl::largest_move(ll, step), [&]() {
+  bool moved = false;
+  bool const runs_off = estimates_run_off(first_move, [&]() {
+    moved = true;
     point += step;
     ll.evaluate_at(point, 2);
     // Estimates that run off climb towards the supremum: steps that lose
@@ -126,7 +152,9 @@ bool likelihood_runs_off(case_control::LogLikelihood& ll) {
     step = impl::newton_step(ll);
     return impl::largest_move(ll, step);
   });
-  ll.evaluate_at(settled, 2);
+  if (moved) {
+    ll.evaluate_at(settled, 2);
+  }
   return runs_off;
 }
 

@@ -9,30 +9,36 @@
 
 namespace core {
 
+// The largest change that the Newton step from where ll is evaluated (with
+// two derivatives) makes to a linear predictor: of every outcome level, for
+// the included samples and each predictor level they may have; or, where
+// the bounds of the design's columns show it below run_off_move, that
+// bound. NaN where minus the second derivative is not positive definite. A
+// fit whose step moves every one by less than run_off_move has settled;
+// the checks below are for the others. Never throws but for memory.
+double newton_step_largest_move(case_control::LogLikelihood const& ll);
+
 // ll must be evaluated with two derivatives at the point where its fit
-// stopped. A fit whose next Newton step moves little is decided from that
-// evaluation alone; otherwise further Newton steps are taken and ll is
+// stopped, where the Newton step moves a linear predictor by first_move
+// (newton_step_largest_move). Where that is below run_off_move nothing more
+// is evaluated; otherwise further Newton steps are taken and ll is
 // evaluated again at the point (with identical results) before returning.
 // A step that loses likelihood ends the check: such a fit has gone astray,
-// not run off.
-// The moves are those of the linear predictors of every outcome level, for
-// the included samples and each predictor level they may have. False where
-// minus the second derivative, there or at a later step, is not positive
-// definite. Never throws but for memory.
-bool likelihood_runs_off(case_control::LogLikelihood& ll);
+// not run off. False where minus the second derivative, there or at a
+// later step, is not positive definite. Never throws but for memory.
+bool likelihood_runs_off(case_control::LogLikelihood& ll, double first_move);
 
 // Whether the outcome levels are separated by the design of ll: some
 // direction of the parameters raises, for every included sample and every
 // predictor level it may have, the linear predictor of its own outcome
 // against that of each other outcome, or leaves it, and moves at least
 // one (rows_separated of those differences). The likelihood then has no
-// maximum. ll must be evaluated with two derivatives at the point where
-// its fit is judged; where the Newton step from there moves no linear
-// predictor by 1/2 the programme is not run: with certain predictor
-// levels that step proves a maximum (as it does for a logistic fit), with
-// uncertain ones it is taken to show one. False for a prior-weighted
-// model, whose mode is finite whatever the data. Never throws but for
-// memory.
+// maximum. Worth asking only where the Newton step from where ll is
+// evaluated moves some linear predictor by run_off_move or more: with
+// certain predictor levels a smaller step proves a maximum (as it does for
+// a logistic fit), and with uncertain ones it is taken to show one. False
+// for a prior-weighted model, whose mode is finite whatever the data.
+// Never throws but for memory.
 bool likelihood_outcomes_separated(case_control::LogLikelihood const& ll);
 
 }  // namespace core

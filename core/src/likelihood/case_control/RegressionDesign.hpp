@@ -83,6 +83,10 @@ public:
   int number_of_predictor_levels() const { return m_number_of_predictor_levels; }
   Matrix const& predictor_level_probabilities() const { return m_predictor_level_probabilities; }
   SampleRanges const& included_samples() const { return m_included_samples; }
+  // For each design column, a bound of its absolute values over the samples
+  // that can take part, at every predictor level of the variant (NaN where
+  // a value is not a number). Updated by set_predictor_levels.
+  Vector const& column_bounds() const { return m_column_bounds; }
   SampleRanges const& nonmissing_samples() const { return m_nonmissing_samples; }
 
   // A text table of the design: a header of column names, then the outcome
@@ -118,6 +122,8 @@ private:
   Matrix m_predictor_level_columns;
   int m_number_of_predictor_levels;
   Vector m_column_means;  // work storage of the centring
+  Matrix m_predictor_levels;
+  Vector m_column_bounds;
 };
 }  // namespace case_control
 }  // namespace core
