@@ -67,6 +67,13 @@ MissingDataModel SinglePhenotypeTest::start_missing_data_model(int model, std::s
     result.outcome = &phenotype_matrix;
     result.covariates = &xmat;
     result.p = xmat_null_columns;
+    // No value of a column exceeds the square root of its sum of squares.
+    Eigen::MatrixXd const& gram = covariate_design.cross_product;
+    if (gram.rows() == result.p) {
+      for (int j = 0; j < result.p; ++j) {
+        result.covariate_bounds.push_back(std::sqrt(gram(j, j)));
+      }
+    }
   }
   // The three hypothetical genotypes are coded, and centred, like the
   // expected codings of the samples.

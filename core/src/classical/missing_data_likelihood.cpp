@@ -175,6 +175,32 @@ double largest_move(MissingDataModel const& model, Eigen::VectorXd const& step) 
   }
   return largest;
 }
+// A bound of largest_move from the bounds of the covariate columns, or
+// NaN where they are not known or the step is not finite.
+double move_bound(MissingDataModel const& model, Eigen::VectorXd const& step) {
+  if (!step.allFinite() || model.covariate_bounds.size() != std::size_t(model.p)) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  double covariate_move = 0;
+  for (int j = 0; j < model.p; ++j) {
+    covariate_move += model.covariate_bounds[std::size_t(j)] * std::abs(step(j));
+  }
+  double genotype_move = 0;
+  for (int k = 0; k < 3; ++k) {
+    double move = 0;
+    for (int j = 0; j < model.g; ++j) {
+      move += model.coding[k][j] * step(model.p + j);
+    }
+    genotype_move = std::max(genotype_move, std::abs(move));
+  }
+  return covariate_move + genotype_move;
+}
+
+// largest_move, or a bound of it where the bound is below run_off_move.
+double largest_move_or_small_bound(MissingDataModel const& model, Eigen::VectorXd const& step) {
+  double const bound = move_bound(model, step);
+  return bound < run_off_move ? bound : largest_move(model, step);
+}
 }  // namespace
 }  // namespace impl
 
@@ -184,7 +210,7 @@ bool logistic_missing_data_runs_off(MissingDataModel const& model, std::vector<d
   // Where the Newton step from theta moves no linear predictor by
   // run_off_move the fit has settled, and nothing more is evaluated.
   Eigen::VectorXd step = impl::newton_step(evaluation);
-  double move = impl::largest_move(model, step);
+  double move = impl::largest_move_or_small_bound(model, step);
   if (move < run_off_move) {
     return false;
   }
@@ -247,18 +273,26 @@ bool logistic_missing_data_separated(MissingDataModel const& model, std::vector<
   Eigen::Map<impl::RowMajorMatrix const> const complete = impl::as_eigen(evaluation.complete_information);
   Eigen::Map<Eigen::VectorXd const> const score(evaluation.score.Store(), evaluation.score.Ncols());
   Eigen::VectorXd const step = newton_step_or_nan(complete, score);
-  // The rows of positive probability, signed by the outcome; and whether
-  // the step certifies a maximum: it moves no such row by 1/2, and no
-  // row's posterior weight has vanished against its sample's others.
-  Eigen::MatrixXd rows(3 * std::max(model.n, 0), K);
-  Eigen::Index count = 0;
+  // The step certifies a maximum where it moves no row of positive
+  // probability by 1/2 and no row's posterior weight has vanished against
+  // its sample's others: a weight falls below 1e-300 of its sample's
+  // largest only where the log-odds of two genotypes differ by some 690,
+  // which genetic estimates below 300 in size rule out (each coding
+  // differs from another by at most 2).
+  double genetic_size = 0;
+  for (int j = 0; j < g; ++j) {
+    genetic_size += std::abs(theta[std::size_t(p + j)]);
+  }
+  if (genetic_size < 300 && impl::move_bound(model, step) < 0.5) {
+    return false;
+  }
   bool certified = step.allFinite();
-  for (int i = 1; i <= model.n; ++i) {
+  for (int i = 1; certified && i <= model.n; ++i) {
     double q[3];
     if (!impl::normalised_probabilities(model, i, nullptr, q)) {
       continue;
     }
-    double const sign = (*model.outcome)(i, 1) == 1.0 ? 1.0 : -1.0;
+    bool const case_ = (*model.outcome)(i, 1) == 1.0;
     double eta_covariates = 0, move_covariates = 0;
     for (int j = 0; j < p; ++j) {
       double const x = (*model.covariates)(i, j + 1);
@@ -274,10 +308,30 @@ bool logistic_missing_data_separated(MissingDataModel const& model, std::vector<
         move += model.coding[k][j] * step(p + j);
       }
       LogisticTerms const terms = logistic_terms(eta);
-      log_terms[k] = sign > 0 ? terms.log_mu : terms.log_one_minus_mu;
+      log_terms[k] = case_ ? terms.log_mu : terms.log_one_minus_mu;
       if (q[k] > 0) {
         largest = std::max(largest, std::log(q[k]) + log_terms[k]);
         certified = certified && std::abs(move) < 0.5;
+      }
+    }
+    for (int k = 0; k < 3; ++k) {
+      certified = certified && !(q[k] > 0 && std::log(q[k]) + log_terms[k] - largest < -690);
+    }
+  }
+  if (certified) {
+    return false;
+  }
+  // The rows of positive probability, signed by the outcome.
+  Eigen::MatrixXd rows(3 * std::max(model.n, 0), K);
+  Eigen::Index count = 0;
+  for (int i = 1; i <= model.n; ++i) {
+    double q[3];
+    if (!impl::normalised_probabilities(model, i, nullptr, q)) {
+      continue;
+    }
+    double const sign = (*model.outcome)(i, 1) == 1.0 ? 1.0 : -1.0;
+    for (int k = 0; k < 3; ++k) {
+      if (q[k] > 0) {
         for (int j = 0; j < p; ++j) {
           rows(count, j) = sign * (*model.covariates)(i, j + 1);
         }
@@ -287,12 +341,8 @@ bool logistic_missing_data_separated(MissingDataModel const& model, std::vector<
         ++count;
       }
     }
-    for (int k = 0; k < 3; ++k) {
-      // A weight below about 1e-300 of its sample's largest may be 0.
-      certified = certified && !(q[k] > 0 && std::log(q[k]) + log_terms[k] - largest < -690);
-    }
   }
-  return !certified && rows_separated(rows.topRows(count));
+  return rows_separated(rows.topRows(count));
 }
 
 void evaluate_logistic_missing_data(MissingDataModel const& model, double const* theta, NEWMAT::Matrix* posterior,

@@ -38,6 +38,10 @@ struct MissingDataModel {
   // coding[k][j]: genetic column j of a sample of genotype k (k copies of
   // the B allele), as centred for the variant.
   double coding[3][2] = {{0, 0}, {0, 0}, {0, 0}};
+  // Where known, a bound of the absolute values of each covariate column
+  // over rows 1..n (p values; empty when not known): the checks of a fit's
+  // last step then tell a small move without a pass over the samples.
+  std::vector<double> covariate_bounds;
 };
 
 // The result of one pass. K = p + g parameters: the non-genetic ones first,
