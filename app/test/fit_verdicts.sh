@@ -23,8 +23,8 @@ covariate_options() {
 # check_verdicts NAME METHOD COVARIATES: the run's comments say what
 # verdicts.txt says of each (variant, model) for METHOD and COVARIATES: too
 # few samples, a design refused as singular before any fit, separation (and
-# then no values), an information that is not positive definite, or none of
-# these. Under score, which fits the null model alone, a model is separated
+# then no values), an information that is not positive definite (under
+# newml, with no values but the log-likelihood), or none of these. Under score, which fits the null model alone, a model is separated
 # only where it fell back to EM, and then as EM's verdict says.
 check_verdicts() {
   "$python" - "$work/$1.txt" "$data/verdicts.txt" "$2" "$3" <<'EOF' || fail "$1: verdicts"
@@ -41,7 +41,8 @@ for line in open(verdicts):
     if c == covariates and m == ("em" if method == "score" else method):
         expected[(rsid, model)] = verdict
 endings = {"too_few": ":number_of_samples_below_limit", "singular": ":design_matrix_singular_value_below_limit",
-           "separated": ":separation", "information": ":information_not_positive_definite"}
+           "separated": ":separation", "information": ":information_not_positive_definite",
+           "newml_information": ":information_matrix_is_not_positive_definite"}
 bad = []
 for (rsid, model), verdict in sorted(expected.items()):
     stem = "frequentist_" + model
@@ -53,11 +54,11 @@ for (rsid, model), verdict in sorted(expected.items()):
     said = [v for v, ending in endings.items() if any(c.endswith(ending) for c in comments)]
     if said != ([verdict] if verdict in endings else []):
         bad.append("%s %s: %s, expected %s" % (rsid, model, rows[rsid]["comment"], verdict))
-    if verdict == "separated":
+    if verdict in ("separated", "newml_information"):
         values = [k for k, v in rows[rsid].items()
-                  if k.startswith(stem + "_") and not k.endswith(("_fit_time", "_iterations")) and v != "NA"]
+                  if k.startswith(stem + "_") and not k.endswith(("_fit_time", "_iterations", "_ll")) and v != "NA"]
         if values:
-            bad.append("%s %s: separated with values %s" % (rsid, model, values))
+            bad.append("%s %s: %s with values %s" % (rsid, model, verdict, values))
 for b in bad:
     print("   ", b)
 sys.exit(1 if bad else 0)
@@ -83,7 +84,8 @@ EOF
 }
 
 # no_unexplained_standard_errors NAME: no model prints a p-value with a
-# standard error above 1e5 unless a comment names the model.
+# standard error above 1e5, or one that is not a number, unless a comment
+# names the model.
 no_unexplained_standard_errors() {
   "$python" - "$work/$1.txt" <<'EOF' || fail "$1: a standard error above 1e5 without a comment"
 import sys
@@ -94,7 +96,7 @@ for row in lines[1:]:
     r = dict(zip(columns, row))
     comments = r["comment"].split(";")
     for column, value in r.items():
-        if "_se_" in column and value not in ("NA", "nan") and abs(float(value)) > 1e5:
+        if "_se_" in column and (value in ("NA", "nan", "-nan") or abs(float(value)) > 1e5):
             stem = column.split("_se_")[0]
             printed = [k for k in r if k.startswith(stem + "_") and "pvalue" in k and r[k] != "NA"]
             if printed and not any(c.startswith(stem + ":") for c in comments):
@@ -161,6 +163,9 @@ for covariates in age_site none; do
     done
     same_verdicts "$name-default" "$name-tight"
   done
+  # rs12's newml steps end on a plateau where the information is not
+  # positive definite; allowed 500 steps they wander on without converging.
+  check_verdicts "newml-add-$covariates-default" newml_default $covariates
 done
 
 # rs5's large estimate is a maximum, which every method reports (the

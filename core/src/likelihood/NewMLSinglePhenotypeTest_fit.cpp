@@ -188,6 +188,13 @@ bool NewMLSinglePhenotypeTest::check_model_fit(Matrix const& information, Matrix
     add_comment(name + ":information_matrix_is_near_singular");
     return false;
   }
+  // A fit that stopped where the information has a negative eigenvalue is
+  // at a saddle point of the likelihood, not at a maximum: its variances
+  // are not all positive, and its statistics are those of no fit.
+  if (information.size() > 0 && eigenvalues.minCoeff() < 0) {
+    add_comment(name + ":information_matrix_is_not_positive_definite");
+    return false;
+  }
   return true;
 }
 

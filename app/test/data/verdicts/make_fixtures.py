@@ -30,9 +30,20 @@ said):
         gain and the three cases lose only that share of their likelihood:
         under the recessive and general models (where BB has a parameter
         of its own) the supremum lies at infinity
+  rs10  genotypes of little information (the score test falls back to EM)
+        whose likelihood under the additive and dominant models rises for
+        ever as the genetic effect falls (the profile printed below)
+  rs11  genotypes of little information where the EM fit of bmi that the
+        score test falls back to ends, under the additive, dominant and
+        heterozygote models, with an observed information that is not
+        positive definite (its eigenvalues printed below)
+  rs12  genotypes of little information where method newml's Newton steps
+        (additive model, age and site) stop far from the maximum, on a
+        plateau where the information is not positive definite (its
+        eigenvalues printed below, from the same steps taken here)
 verdicts.txt, one line per method, covariates (age_site or none), variant
-and risk model: "too_few", "singular", "separated", "information" or
-"not_separated". A
+and risk model: "too_few", "singular", "separated", "information",
+"newml_information" or "not_separated". A
 design has too few samples below the default -lower_sample_limit (100); it is
 singular when the classical tests' check refuses it before any fit (the
 smallest singular value of its centred genetic columns with a column of
@@ -50,7 +61,8 @@ the verdict is also "separated" where the likelihood maximised over the
 other parameters keeps rising as the genetic parameters run off (the
 profile printed below). "information" (rs11, the EM fits of bmi, alone at
 the default tolerance) says that the observed information at the estimates
-is not positive definite.
+is not positive definite; "newml_information" (rs12) the same of method
+newml's fit at the default tolerance, whose estimates it then leaves out.
 references.txt: statsmodels' logistic fit of rs5 (the additive model,
 with and without age and site) and the least-squares p-values of bmi on
 raw big and the additive dosage for rs7 and rs8, the samples used alone.
@@ -166,9 +178,10 @@ def low_information(wanted, seed=11):
     return out
 
 
-weak = low_information([50, 1730])
+weak = low_information([8, 50, 1730])
 variants["rs10"] = weak[50]
 variants["rs11"] = weak[1730]
+variants["rs12"] = weak[8]
 
 
 def fmt(x):
@@ -381,13 +394,69 @@ for name, X in covariates.items():
         for model in (1,):
             strata = separated(mixture_rows(X if name == "none" else X[:, :2], p, model, strata=True))
             lines.append(("newml_strata", name, rsid, model, "separated" if strata else "not_separated"))
-# Of rs10 and rs11 only what is worked out above is known: the rest is left
-# out, and the information of rs11's EM fits of bmi added.
-lines = [l for l in lines if l[2] not in ("rs10", "rs11") or
+# Of rs10, rs11 and rs12 only what is worked out here is known: the rest is
+# left out; the information of rs11's EM fits of bmi and of rs12's newml
+# fit added.
+lines = [l for l in lines if l[2] not in ("rs10", "rs11", "rs12") or
          (l[2] == "rs10" and l[1] == "age_site" and l[3] in (1, 2) and l[0] in ("ml", "em", "newml"))]
 for model, degenerate in information.items():
     for method in ("em_bmi", "score_bmi"):
         lines.append((method, "age_site", "rs11", model, "information" if degenerate else "not_separated"))
+
+
+def newml_steps(p, X):
+    """Method newml's fit of the additive model, as it takes its steps: from
+    the null model's estimates and 0, Newton steps on the mixture
+    log-likelihood (its Hessian by Louis' identity) until the log-likelihood
+    changes by less than 0.001, lies within 0.001 of the best so far and
+    every gradient entry is below 0.001, at most 10 steps. Returns the steps,
+    the estimate and the eigenvalues of the information there, scaled to a
+    unit diagonal."""
+    q = p / p.sum(1)[:, None]
+    codes = np.array([0.0, 1.0, 2.0]) - (q @ np.array([0.0, 1.0, 2.0])).mean()
+    Z = [np.c_[X, np.full(N, codes[k])] for k in range(3)]
+    with np.errstate(divide="ignore"):
+        log_q = np.log(q)
+
+    def terms(b):
+        etas = [Zk @ b for Zk in Z]
+        t = np.stack([log_q[:, k] + log_expit(sign * etas[k]) for k in range(3)], 1)
+        top = t.max(1)
+        w = np.exp(t - top[:, None])
+        total = w.sum(1)
+        w = w / total[:, None]
+        value = float(np.sum(top + np.log(total)))
+        r = [sign * (1 - 1 / (1 + np.exp(-sign * etas[k]))) for k in range(3)]
+        S = sum(w[:, k:k + 1] * r[k][:, None] * Z[k] for k in range(3))
+        H = -S.T @ S
+        for k in range(3):
+            mu = 1 / (1 + np.exp(-etas[k]))
+            H += (Z[k] * (w[:, k] * (r[k] ** 2 - mu * (1 - mu)))[:, None]).T @ Z[k]
+        return value, S.sum(0), H
+
+    null = np.zeros(X.shape[1])
+    for _ in range(50):
+        mu = 1 / (1 + np.exp(-X @ null))
+        null += np.linalg.solve((X * (mu * (1 - mu))[:, None]).T @ X, X.T @ (y - mu))
+    b = np.r_[null, 0.0]
+    value, gradient, H = terms(b)
+    best, previous = -np.inf, -np.inf
+    for step in range(11):
+        best = max(best, value)
+        if step > 0 and abs(value - previous) < 1e-3 and value > best - 1e-3 and np.abs(gradient).max() < 1e-3:
+            break
+        assert step < 10, "newml would not converge"
+        b = b + np.linalg.lstsq(-H, gradient, rcond=None)[0]
+        previous = value
+        value, gradient, H = terms(b)
+    d = 1 / np.sqrt(np.abs(np.diag(H)))
+    return step, b[-1], np.linalg.eigvalsh(-d[:, None] * H * d[None, :])
+
+
+steps, estimate, eigenvalues = newml_steps(P["rs12"], covariates["age_site"])
+print("# rs12, newml, additive model: steps, estimate, eigenvalues of the information scaled to a unit diagonal")
+print(steps, estimate, eigenvalues)
+lines.append(("newml_default", "age_site", "rs12", 1, "newml_information" if eigenvalues[0] < 0 else "not_separated"))
 with open(os.path.join(HERE, "verdicts.txt"), "w") as out:
     out.write("# method covariates rsid model verdict (written by make_fixtures.py)\n")
     for method, name, rsid, model, verdict in lines:
