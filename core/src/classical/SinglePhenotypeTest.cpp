@@ -826,7 +826,8 @@ double SinglePhenotypeTest::normal_1(int model) {
     // The residual sum of squares of the covariate columns alone: that of
     // the whole design and what the genetic columns take from it, F g sigma2.
     double const null_residual = linear_result.sigma2 * (linear_result.df + linear_result.F * g);
-    check_phenotype_beyond_covariates(null_residual, fit_outcome.data(), n, "SinglePhenotypeTest::normal_1()");
+    check_phenotype_beyond_covariates(
+        null_residual, n, [this](int i) { return fit_outcome[i]; }, "SinglePhenotypeTest::normal_1()");
   }
   beta_vector = linear_result.betas;
   se_vector = linear_result.ses;

@@ -8,6 +8,7 @@
 #define CORE_SINGLEPHENOTYPETEST_HPP
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -263,11 +264,13 @@ private:
   double regress_out_covariates(std::string const& caller);
   // Throws core::ModelFitError(caller, reason beginning "Phenotype
   // predicted exactly") when `residual`, the residual sum of squares of the
-  // phenotype of the design's samples (y[0..n-1]) on the covariate
-  // columns, is 0 up to rounding against the phenotype's sum of squares
-  // about its mean: the phenotype is then a linear function of the
-  // covariates, and a test of it compares rounding residue.
-  void check_phenotype_beyond_covariates(double residual, double const* y, int n, std::string const& caller) const;
+  // phenotype of the design's samples (phenotype(i) for i = 0..n-1, read
+  // only then) on the covariate columns, is 0 up to rounding against the
+  // phenotype's sum of squares about its mean: the phenotype is then a
+  // linear function of the covariates, and a test of it compares rounding
+  // residue.
+  void check_phenotype_beyond_covariates(double residual, int n, std::function<double(int)> const& phenotype,
+                                         std::string const& caller) const;
   // The upper chi-squared tail of a likelihood-ratio statistic on df degrees
   // of freedom; a statistic between -tolerance and 0 counts as 0. Throws
   // core::ModelFitError (with caller) when the statistic is not a finite

@@ -5,11 +5,9 @@
 // mode, on fixed genetic columns (methods threshold and expected) or on the
 // missing-data likelihood (methods score and ml); a quantitative phenotype
 // has the closed form of the conjugate linear model.
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include <newmat/newmat.h>
 
@@ -363,11 +361,8 @@ double SinglePhenotypeTest::bayes_linear_regression(int model) {
     }
   }
   if (p > 1) {
-    std::vector<double> y(std::size_t(std::max(n, 0)));
-    for (int i = 1; i <= n; ++i) {
-      y[std::size_t(i - 1)] = phenotype_matrix(i, 1);
-    }
-    check_phenotype_beyond_covariates(ete, y.data(), n, "SinglePhenotypeTest::bayes_linear_regression()");
+    check_phenotype_beyond_covariates(
+        ete, n, [this](int i) { return phenotype_matrix(i + 1, 1); }, "SinglePhenotypeTest::bayes_linear_regression()");
   }
   if (params.debugkw) {
     params.tee << " Gmat size = [" << n << " " << q << "]\n"

@@ -2,9 +2,9 @@
 // each sample's genotype probabilities instead of fixing a genotype or a
 // dosage: score tests (methods score), and likelihood-ratio tests whose
 // alternative is fitted by Newton or EM steps (methods ml and em).
-#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,16 +92,14 @@ double SinglePhenotypeTest::regress_out_covariates(std::string const& caller) {
   double const rss = regress_out(xmat, phenotype_matrix, number_of_samples, xmat_null_columns, &residual_matrix,
                                  &covariate_design.cross_product);
   if (xmat_null_columns > 1) {
-    std::vector<double> y(std::size_t(std::max(number_of_samples, 0)));
-    for (int i = 1; i <= number_of_samples; ++i) {
-      y[std::size_t(i - 1)] = phenotype_matrix(i, 1);
-    }
-    check_phenotype_beyond_covariates(rss, y.data(), number_of_samples, caller);
+    check_phenotype_beyond_covariates(
+        rss, number_of_samples, [this](int i) { return phenotype_matrix(i + 1, 1); }, caller);
   }
   return rss / number_of_samples;
 }
 
-void SinglePhenotypeTest::check_phenotype_beyond_covariates(double residual, double const* y, int n,
+void SinglePhenotypeTest::check_phenotype_beyond_covariates(double residual, int n,
+                                                            std::function<double(int)> const& phenotype,
                                                             std::string const& caller) const {
   // Residuals of a phenotype that the covariates give exactly are rounding
   // residue, some 1e-16 of its values; a real phenotype leaves far more
@@ -114,12 +112,12 @@ void SinglePhenotypeTest::check_phenotype_beyond_covariates(double residual, dou
   }
   double mean = 0;
   for (int i = 0; i < n; ++i) {
-    mean += y[i];
+    mean += phenotype(i);
   }
   mean /= n;
   double spread = 0;
   for (int i = 0; i < n; ++i) {
-    spread += (y[i] - mean) * (y[i] - mean);
+    spread += (phenotype(i) - mean) * (phenotype(i) - mean);
   }
   if (residual <= limit * spread) {
     throw ModelFitError(caller,
@@ -258,7 +256,6 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   evaluate_logistic_missing_data(likelihood, theta.data(), &posterior_genotype_matrix, &missing_data);
   double const null_log_likelihood = missing_data.log_likelihood;
   std::vector<double> const null_theta = theta;
-  MissingDataEvaluation const null_evaluation = missing_data;
   if (params.debugkw) {
     params.tee << "  null log-lik = " << null_log_likelihood << "\n"
                << "  fitting alt model\n";
@@ -282,15 +279,17 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   // decide it. With the defaults it is where the fit stops.
   bool const default_rule =
       params.tolerance == run_off_verdict_tolerance && params.max_iterations == run_off_verdict_steps;
-  std::vector<double> verdict_theta;
-  MissingDataEvaluation verdict_evaluation;
+  // Copies of that point where the run's rule goes on past it or stops
+  // before it; with the default rule the fit's own.
+  std::vector<double> verdict_theta_copy;
+  MissingDataEvaluation verdict_evaluation_copy;
   bool verdict_taken = false;
   auto take_verdict_point = [&](double previous_log_likelihood, int steps) {
     if (!verdict_taken && !default_rule &&
         iteration_state(previous_log_likelihood, missing_data.log_likelihood, run_off_verdict_tolerance, steps,
                         run_off_verdict_steps) != IterationState::go_on) {
-      verdict_theta = theta;
-      verdict_evaluation = missing_data;
+      verdict_theta_copy = theta;
+      verdict_evaluation_copy = missing_data;
       verdict_taken = true;
     }
   };
@@ -324,33 +323,32 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   } catch (...) {
     failure = std::current_exception();
   }
-  if (default_rule) {
-    verdict_theta = theta;
-    verdict_evaluation = missing_data;
-  } else if (!verdict_taken) {
+  if (!default_rule && !verdict_taken) {
     // The run's rule stopped first: the steps go on, on copies, to where
     // the default rule stops.
-    verdict_theta = theta;
-    verdict_evaluation = missing_data;
+    verdict_theta_copy = theta;
+    verdict_evaluation_copy = missing_data;
     double last = missing_data.log_likelihood;
     for (int k = step + 1; k <= run_off_verdict_steps; ++k) {
-      std::vector<double> next_theta = verdict_theta;
-      MissingDataEvaluation next = verdict_evaluation;
+      std::vector<double> next_theta = verdict_theta_copy;
+      MissingDataEvaluation next = verdict_evaluation_copy;
       try {
         take_step(&next_theta, &next, nullptr);
       } catch (NEWMAT::BaseException const&) {
         // No further step: the verdict is taken where the steps got to.
         break;
       }
-      verdict_theta = next_theta;
-      verdict_evaluation = next;
-      if (iteration_state(last, verdict_evaluation.log_likelihood, run_off_verdict_tolerance, k,
+      verdict_theta_copy = next_theta;
+      verdict_evaluation_copy = next;
+      if (iteration_state(last, verdict_evaluation_copy.log_likelihood, run_off_verdict_tolerance, k,
                           run_off_verdict_steps) != IterationState::go_on) {
         break;
       }
-      last = verdict_evaluation.log_likelihood;
+      last = verdict_evaluation_copy.log_likelihood;
     }
   }
+  std::vector<double> const& verdict_theta = default_rule ? theta : verdict_theta_copy;
+  MissingDataEvaluation const& verdict_evaluation = default_rule ? missing_data : verdict_evaluation_copy;
 
   // Estimates that run off to infinity are no fit, whether or not the
   // log-likelihood has settled. Running off, they climb above the null
@@ -359,8 +357,14 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   // climbed again from the null model's estimates instead.
   bool const climbed =
       verdict_evaluation.log_likelihood >= null_log_likelihood - run_off_rounding * std::abs(null_log_likelihood);
-  bool const runs_off = climbed ? logistic_missing_data_runs_off(likelihood, verdict_theta, verdict_evaluation)
-                                : logistic_missing_data_runs_off(likelihood, null_theta, null_evaluation);
+  bool runs_off = false;
+  if (climbed) {
+    runs_off = logistic_missing_data_runs_off(likelihood, verdict_theta, verdict_evaluation);
+  } else {
+    MissingDataEvaluation null_evaluation;
+    evaluate_logistic_missing_data(likelihood, null_theta.data(), nullptr, &null_evaluation);
+    runs_off = logistic_missing_data_runs_off(likelihood, null_theta, null_evaluation);
+  }
   if (runs_off || (std::isfinite(verdict_evaluation.log_likelihood) &&
                    logistic_missing_data_separated(likelihood, verdict_theta, verdict_evaluation))) {
     throw ModelFitError(caller, separation_reason());

@@ -196,6 +196,43 @@ double move_bound(MissingDataModel const& model, Eigen::VectorXd const& step) {
   return covariate_move + genotype_move;
 }
 
+// Whether at theta the posterior weight of some genotype of positive
+// probability falls below 1e-300 of its sample's largest, where it may be
+// taken as 0.
+bool some_weight_vanishes(MissingDataModel const& model, double const* theta) {
+  int const p = model.p, g = model.g;
+  for (int i = 1; i <= model.n; ++i) {
+    double q[3];
+    if (!normalised_probabilities(model, i, nullptr, q)) {
+      continue;
+    }
+    bool const case_ = (*model.outcome)(i, 1) == 1.0;
+    double eta_covariates = 0;
+    for (int j = 0; j < p; ++j) {
+      eta_covariates += (*model.covariates)(i, j + 1) * theta[j];
+    }
+    double log_weights[3];
+    double largest = -std::numeric_limits<double>::infinity();
+    for (int k = 0; k < 3; ++k) {
+      double eta = eta_covariates;
+      for (int j = 0; j < g; ++j) {
+        eta += model.coding[k][j] * theta[p + j];
+      }
+      LogisticTerms const terms = logistic_terms(eta);
+      log_weights[k] = std::log(q[k]) + (case_ ? terms.log_mu : terms.log_one_minus_mu);
+      if (q[k] > 0) {
+        largest = std::max(largest, log_weights[k]);
+      }
+    }
+    for (int k = 0; k < 3; ++k) {
+      if (q[k] > 0 && log_weights[k] - largest < -690) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // largest_move, or a bound of it where the bound is below run_off_move.
 double largest_move_or_small_bound(MissingDataModel const& model, Eigen::VectorXd const& step) {
   double const bound = move_bound(model, step);
@@ -275,10 +312,12 @@ bool logistic_missing_data_separated(MissingDataModel const& model, std::vector<
   Eigen::VectorXd const step = newton_step_or_nan(complete, score);
   // The step certifies a maximum where it moves no row of positive
   // probability by 1/2 and no row's posterior weight has vanished against
-  // its sample's others: a weight falls below 1e-300 of its sample's
-  // largest only where the log-odds of two genotypes differ by some 690,
-  // which genetic estimates below 300 in size rule out (each coding
-  // differs from another by at most 2).
+  // its sample's others. A weight falls below 1e-300 of its sample's
+  // largest only where the two differ by some 690 in log-odds and log
+  // probability together: genetic estimates below 300 in size keep the
+  // log-odds within 600 (codings differ by at most 2), and the probabilities
+  // of genotype files, of a few digits, are never 1e-39 of one another;
+  // elsewhere the weights are looked at.
   double genetic_size = 0;
   for (int j = 0; j < g; ++j) {
     genetic_size += std::abs(theta[std::size_t(p + j)]);
@@ -286,39 +325,7 @@ bool logistic_missing_data_separated(MissingDataModel const& model, std::vector<
   if (genetic_size < 300 && impl::move_bound(model, step) < 0.5) {
     return false;
   }
-  bool certified = step.allFinite();
-  for (int i = 1; certified && i <= model.n; ++i) {
-    double q[3];
-    if (!impl::normalised_probabilities(model, i, nullptr, q)) {
-      continue;
-    }
-    bool const case_ = (*model.outcome)(i, 1) == 1.0;
-    double eta_covariates = 0, move_covariates = 0;
-    for (int j = 0; j < p; ++j) {
-      double const x = (*model.covariates)(i, j + 1);
-      eta_covariates += x * theta[std::size_t(j)];
-      move_covariates += x * step(j);
-    }
-    double log_terms[3];
-    double largest = -std::numeric_limits<double>::infinity();
-    for (int k = 0; k < 3; ++k) {
-      double eta = eta_covariates, move = move_covariates;
-      for (int j = 0; j < g; ++j) {
-        eta += model.coding[k][j] * theta[std::size_t(p + j)];
-        move += model.coding[k][j] * step(p + j);
-      }
-      LogisticTerms const terms = logistic_terms(eta);
-      log_terms[k] = case_ ? terms.log_mu : terms.log_one_minus_mu;
-      if (q[k] > 0) {
-        largest = std::max(largest, std::log(q[k]) + log_terms[k]);
-        certified = certified && std::abs(move) < 0.5;
-      }
-    }
-    for (int k = 0; k < 3; ++k) {
-      certified = certified && !(q[k] > 0 && std::log(q[k]) + log_terms[k] - largest < -690);
-    }
-  }
-  if (certified) {
+  if (impl::largest_move(model, step) < 0.5 && !impl::some_weight_vanishes(model, theta.data())) {
     return false;
   }
   // The rows of positive probability, signed by the outcome.

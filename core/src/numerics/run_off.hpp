@@ -56,7 +56,7 @@ int const run_off_steps = 10;
 // was told to stop: fits that iterate to a tolerance are judged where the
 // same steps with this tolerance and this cap (the defaults of -tolerance
 // and -max_iterations) would stop, whatever the run's own settings, and
-// the further Newton steps of estimates_run_off are taken from there.
+// the further steps that tell a run-off from a maximum are taken from there.
 double const run_off_verdict_tolerance = 0.001;
 int const run_off_verdict_steps = 10;
 

@@ -132,10 +132,23 @@ void RegressionDesign::set_predictor_levels(Matrix const& levels, Matrix const& 
     }
   }
   m_predictor_level_probabilities = probabilities;
-  m_predictor_levels = levels;
   m_included_samples = included_samples;
   m_number_of_predictor_levels = L;
   centre_predictor_level_columns();
+  // A predictor column holds a level's value less the mean; an interaction
+  // column the covariate times it, less the mean.
+  for (int c = 0; c < H; ++c) {
+    int const k = c % P;
+    int const interaction = c / P;
+    double const covariate =
+        interaction == 0 ? 1.0 : m_column_bounds(m_design_matrix_interaction_cols[std::size_t(interaction - 1)]);
+    double bound = 0;
+    for (int l = 0; l < L; ++l) {
+      double const level = levels(l, k);
+      bound = std::max(bound, interaction == 0 ? std::abs(level - m_column_means(c)) : covariate * std::abs(level));
+    }
+    m_column_bounds(1 + c) = interaction == 0 ? bound : bound + std::abs(m_column_means(c));
+  }
 }
 
 void RegressionDesign::centre_predictor_level_columns() {
@@ -159,21 +172,6 @@ void RegressionDesign::centre_predictor_level_columns() {
     for (int c = 0; c < H; ++c) {
       m_predictor_level_columns.col(l * H + c).array() -= m_column_means(c);
     }
-  }
-  // A predictor column holds a level's value less the mean; an interaction
-  // column the covariate times it, less the mean.
-  int const P = m_number_of_predictors;
-  for (int c = 0; c < H; ++c) {
-    int const k = c % P;
-    int const interaction = c / P;
-    double const covariate =
-        interaction == 0 ? 1.0 : m_column_bounds(m_design_matrix_interaction_cols[std::size_t(interaction - 1)]);
-    double bound = 0;
-    for (int l = 0; l < L; ++l) {
-      double const level = m_predictor_levels(l, k);
-      bound = std::max(bound, interaction == 0 ? std::abs(level - m_column_means(c)) : covariate * std::abs(level));
-    }
-    m_column_bounds(1 + c) = interaction == 0 ? bound : bound + std::abs(m_column_means(c));
   }
 }
 

@@ -122,7 +122,6 @@ private:
   Matrix m_predictor_level_columns;
   int m_number_of_predictor_levels;
   Vector m_column_means;  // work storage of the centring
-  Matrix m_predictor_levels;
   Vector m_column_bounds;
 };
 }  // namespace case_control
