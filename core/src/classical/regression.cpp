@@ -284,11 +284,37 @@ double const deviance_tolerance = 0.001;
 
 typedef Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> RowMajorMatrix;
 
-// The Newton step I^-1 U from an information I (p x p, row major) and score
-// U, or NaN entries where I is not positive definite.
-Eigen::VectorXd newton_step(double const* information, Eigen::VectorXd const& score) {
-  Eigen::Index const p = score.size();
-  return newton_step_or_nan(Eigen::Map<RowMajorMatrix const>(information, p, p), score);
+// The step I^-1 U of a fit: by Cholesky, which is as exact as I is far from
+// singular with each parameter scaled to unit information, whatever the
+// units of the columns; where rounding leaves I not quite positive definite,
+// by newmat's inverse, which raises newmat's exception where I is singular.
+Eigen::VectorXd solve_information(RowMajorMatrix const& information, Eigen::VectorXd const& score) {
+  Eigen::VectorXd step = newton_step_or_nan(information, score);
+  if (!step.allFinite()) {
+    int const p = int(score.size());
+    NEWMAT::Matrix copy(p, p);
+    Eigen::Map<RowMajorMatrix>(copy.Store(), p, p) = information;
+    NEWMAT::ColumnVector values(p);
+    std::copy(score.data(), score.data() + p, values.Store());
+    NEWMAT::ColumnVector const solution = copy.i() * values;
+    step = Eigen::Map<Eigen::VectorXd const>(solution.Store(), p);
+  }
+  return step;
+}
+
+// The inverse of an information matrix, as solve_information solves with it.
+NEWMAT::Matrix inverse_information(RowMajorMatrix const& information) {
+  int const p = int(information.rows());
+  NEWMAT::Matrix inverse(p, p);
+  Eigen::LLT<Eigen::MatrixXd> const llt(information);
+  if (information.allFinite() && llt.info() == Eigen::Success) {
+    Eigen::Map<RowMajorMatrix>(inverse.Store(), p, p) = llt.solve(Eigen::MatrixXd::Identity(p, p));
+    return inverse;
+  }
+  NEWMAT::Matrix copy(p, p);
+  Eigen::Map<RowMajorMatrix>(copy.Store(), p, p) = information;
+  inverse = copy.i();
+  return inverse;
 }
 
 // The largest change |x_i' step| of the linear predictors of n samples
@@ -300,12 +326,6 @@ double largest_move(std::vector<double const*> const& columns, Eigen::VectorXd c
   }
   return logistic_largest_move(columns.data(), int(columns.size()), step.data(), n);
 }
-
-// A Newton step whose predicted gain s' I^-1 s (the fall of the deviance
-// on the quadratic approximation) is below this is likely the last: the
-// deviance at its estimates is then taken without the information, which
-// only a further step would need.
-double const last_step_gain = 0.5 * deviance_tolerance;
 
 // Whether a Newton step s = I^-1 U, with the information I and the score U
 // taken at one point b, shows that the fit has a maximum. With mu_i and
@@ -334,36 +354,84 @@ bool step_certifies_maximum(Eigen::VectorXd const& step, Eigen::MatrixXd const& 
   return moves(step) < certificate_move;
 }
 
+// After the specified steps, a fit takes further Newton steps until the
+// next one would move no linear predictor by more than this: its
+// estimates are then within about 1e-14 of the maximum, in units of their
+// standard errors, and the information there (from which the standard
+// errors come) within about 1e-7 of that at the maximum. The deviance-change
+// rule alone stops a fit short of its maximum where each step gains little
+// while the estimates still climb: a covariate value far beyond the others
+// (one sample outweighs the rest until its fitted value saturates), a
+// maximum far out along a direction of little information.
+double const settled_move_limit = 1e-7;
+// The further steps a fit may take to settle before it is said to have
+// failed to converge: near a maximum the moves shrink quadratically, so a
+// fit that needs many is one whose estimates climb slowly towards a
+// maximum far out.
+int const max_settling_steps = 100;
+// A step whose deviance rises is halved, at most this many times.
+int const max_step_halvings = 30;
+// A deviance summed over the samples is only exact to about this share of
+// its size (and of 1): a rise within it is no rise.
+double const deviance_rounding = 1e-11;
+
+// Whether a step moves no linear predictor by more than settled_move_limit:
+// first by the bound sqrt(s' X'X s) from the cross products gram (when
+// given), which needs no pass over the samples and is at most sqrt(n)
+// times the largest move; then by moves(step), exactly.
+template <typename Moves>
+bool step_settled(Eigen::VectorXd const& step, Eigen::MatrixXd const& gram, double samples, Moves const& moves) {
+  if (!step.allFinite()) {
+    return false;
+  }
+  if (gram.rows() == step.size()) {
+    double const bound = std::sqrt(std::max(step.dot(gram * step), 0.0));
+    if (bound <= settled_move_limit) {
+      return true;
+    }
+    if (bound > settled_move_limit * std::sqrt(std::max(samples, 1.0))) {
+      return false;
+    }
+  }
+  return moves(step) <= settled_move_limit;
+}
+
 // The Newton steps of a logistic fit from start until the deviance changes
-// by at most deviance_tolerance, then the separation check. pass(beta,
-// information, score) writes the information (p x p, row major; skipped
-// when null) and score at the estimates beta and returns the
-// log-likelihood there; moves(step) gives the largest change of a linear
-// predictor that the step makes (NaN when the step is not finite);
-// separated() whether the outcomes are separated by the design
+// by at most deviance_tolerance, then the separation check, then further
+// Newton steps (halved where the deviance would rise) until the fit is at
+// its maximum (step_settled). pass(beta, information, score) writes the
+// information (p x p, row major) and score at the estimates beta and
+// returns the log-likelihood there; moves(step) gives the largest change
+// of a linear predictor that the step makes (NaN when the step is not
+// finite); separated() whether the outcomes are separated by the design
 // (rows_separated of its signed rows), which is asked only where the
-// Newton steps leave the existence of a maximum in doubt.
+// Newton steps leave the existence of a maximum in doubt. samples is the
+// number of samples (rows) of the fit.
 template <typename Pass, typename Moves, typename Separated>
-void newton_fit(LogisticStart const& start, Pass const& pass, Moves const& moves, Separated const& separated,
-                std::string const& caller, LogisticRegressionFit* fit, std::vector<double>* trace) {
+void newton_fit(LogisticStart const& start, double samples, Pass const& pass, Moves const& moves,
+                Separated const& separated, std::string const& caller, LogisticRegressionFit* fit,
+                std::vector<double>* trace) {
   int const p = int(start.estimates.size());
-  fit->estimates.ReSize(1, p);
-  double* beta = fit->estimates.Store();
-  std::copy(start.estimates.data(), start.estimates.data() + p, beta);
+  Eigen::VectorXd beta = start.estimates;
   fit->iterations = 0;
   double dev = start.deviance;
-  // The information and score at the current estimates, which each step
-  // leaves for the next; a step expected to be the last leaves the
-  // information at the estimates before it (information_current false).
-  NEWMAT::Matrix information(p, p);
-  Eigen::Map<RowMajorMatrix>(information.Store(), p, p) = start.information;
+  // The information and score at the current estimates.
+  RowMajorMatrix information = start.information;
   Eigen::VectorXd score = start.score;
-  bool information_current = true;
-  Eigen::VectorXd step(p);
-  NEWMAT::Matrix step_information(p, p);
-  NEWMAT::ColumnVector step_score(p), step_values(p);
+  Eigen::VectorXd step = Eigen::VectorXd::Zero(p);
+  // Takes beta + step and returns the deviance there, with the information
+  // and score.
+  auto take = [&](Eigen::VectorXd const& to) {
+    beta = to;
+    double const new_dev = -2.0 * pass(beta.data(), information.data(), score.data());
+    if (trace) {
+      trace->push_back(new_dev);
+    }
+    ++fit->iterations;
+    return new_dev;
+  };
   // A fit whose outcomes are separated has no maximum, however its steps
-  // ended; a fit that has one keeps its estimates as its steps left them.
+  // ended.
   auto check_separation = [&]() {
     if (!step_certifies_maximum(step, start.gram, moves) && separated()) {
       throw ModelFitError(caller, separation_reason());
@@ -372,25 +440,8 @@ void newton_fit(LogisticStart const& start, Pass const& pass, Moves const& moves
 
   double previous = 1e30;
   while (std::abs(dev - previous) > deviance_tolerance) {
-    if (!information_current) {
-      // Not the last step after all: the pass again, with the information.
-      pass(beta, information.Store(), score.data());
-      information_current = true;
-    }
-    // The step solves I s = U; only the last step's inverse is kept.
-    step_information = information;
-    std::copy(score.data(), score.data() + p, step_score.Store());
-    step_values = information.i() * step_score;
-    for (int j = 0; j < p; ++j) {
-      step(j) = step_values(j + 1);
-      beta[j] += step(j);
-    }
-    information_current = !(step.dot(score) < last_step_gain);
-    double const new_dev = -2.0 * pass(beta, information_current ? information.Store() : nullptr, score.data());
-    if (trace) {
-      trace->push_back(new_dev);
-    }
-    ++fit->iterations;
+    step = solve_information(information, score);
+    double const new_dev = take(beta + step);
     if (!std::isfinite(new_dev)) {
       throw ModelFitError(caller, "Algorithm failed to converge: the deviance is not a finite number");
     }
@@ -402,18 +453,45 @@ void newton_fit(LogisticStart const& start, Pass const& pass, Moves const& moves
     dev = new_dev;
   }
   check_separation();
-  // The deviance at the maximum: where the rule stopped the fit it is
-  // still above it by about the gain of one more Newton step, which moves
-  // the p-values of statistics near 0 (at 1e-6, a gain of 1e-11 moves p by
-  // 1e-8), and by more after a start away from beta = 0. The gain s'U of
-  // that step, with the score at the estimates and the information last
-  // taken, brings it to the maximum up to terms of third order.
-  double const remaining_gain = newton_step(information.Store(), score).dot(score);
+
+  // On to the maximum.
+  for (int settling = 0;; ++settling) {
+    step = solve_information(information, score);
+    if (step_settled(step, start.gram, samples, moves)) {
+      break;
+    }
+    if (settling == max_settling_steps) {
+      throw ModelFitError(caller, "Algorithm failed to converge: the fit does not settle at its maximum within " +
+                                      std::to_string(max_settling_steps) + " Newton steps after the deviance did");
+    }
+    Eigen::VectorXd const from = beta;
+    double const from_dev = dev;
+    double scale = 1.0;
+    for (int halving = 0;; ++halving) {
+      double const new_dev = take(from + scale * step);
+      if (std::isfinite(new_dev) && new_dev <= from_dev + deviance_rounding * std::max(1.0, from_dev)) {
+        dev = new_dev;
+        break;
+      }
+      if (halving == max_step_halvings) {
+        throw ModelFitError(caller, "Algorithm failed to converge: no part of the Newton step raises the likelihood");
+      }
+      scale *= 0.5;
+    }
+  }
+  // The last step moves no linear predictor by more than settled_move_limit:
+  // it is taken without a further pass, and its gain s'U, the fall of the
+  // deviance on the quadratic approximation, is exact to its third order.
+  // The standard errors come from the information where it starts.
+  double const remaining_gain = step.dot(score);
   if (std::isfinite(remaining_gain) && remaining_gain > 0) {
     dev -= remaining_gain;
   }
+  beta += step;
+  fit->estimates.ReSize(1, p);
+  std::copy(beta.data(), beta.data() + p, fit->estimates.Store());
   fit->deviance = dev;
-  fit->inverse_information = step_information.i();
+  fit->inverse_information = inverse_information(information);
 }
 
 // The check of a design by the information at beta = 0 (X'X / 4): see
@@ -530,7 +608,7 @@ void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X
     return rows_separated(rows);
   };
   if (start) {
-    impl::newton_fit(*start, pass, moves, separated, caller, fit, trace);
+    impl::newton_fit(*start, double(n), pass, moves, separated, caller, fit, trace);
     return;
   }
   LogisticStart& zero = work->start;
@@ -548,7 +626,7 @@ void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X
   impl::check_start_information(zero.information, caller);
   // Every weight is 1/4 at beta = 0.
   zero.gram = 4.0 * zero.information;
-  impl::newton_fit(zero, pass, moves, separated, caller, fit, trace);
+  impl::newton_fit(zero, double(n), pass, moves, separated, caller, fit, trace);
 }
 
 void fit_logistic_regression_of_table(LogisticTable const& table, std::string const& caller, LogisticRegressionFit* fit,
@@ -593,7 +671,7 @@ void fit_logistic_regression_of_table(LogisticTable const& table, std::string co
   };
   // Every weight is 1/4 at beta = 0.
   zero.gram = 4.0 * zero.information;
-  impl::newton_fit(zero, pass, moves, separated, caller, fit, trace);
+  impl::newton_fit(zero, samples, pass, moves, separated, caller, fit, trace);
 }
 
 void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, std::string const& caller,
