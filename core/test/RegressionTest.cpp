@@ -188,11 +188,11 @@ TEST(LogisticRegression, StartsGivenReachTheMaximum) {
 TEST(LogisticRegression, DesignCheckOfCrossProducts) {
   Eigen::MatrixXd gram(2, 2);
   gram << 40, 10, 10, 30;
-  EXPECT_NO_THROW(core::check_logistic_design(gram, "caller()"));
+  EXPECT_NO_THROW(core::check_logistic_design(gram, 40, 0, "caller()"));
   for (Eigen::MatrixXd const& singular : {Eigen::MatrixXd((Eigen::MatrixXd(2, 2) << 40, 0, 0, 0).finished()),
                                           Eigen::MatrixXd((Eigen::MatrixXd(2, 2) << 40, 40, 40, 40).finished())}) {
     try {
-      core::check_logistic_design(singular, "caller()");
+      core::check_logistic_design(singular, 40, 0, "caller()");
       FAIL() << "no error";
     } catch (core::ModelFitError const& e) {
       EXPECT_EQ(e.get_caller(), "caller()");

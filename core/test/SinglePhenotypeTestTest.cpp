@@ -482,12 +482,15 @@ TEST(SinglePhenotypeTest, FailedModelKeepsItsOwnLength) {
 }
 
 TEST(SinglePhenotypeTest, DeterminantAndMatrixErrors) {
-  // A covariate on a tiny scale passes a lowered singular-value limit but
-  // leaves the logistic information nearly singular.
+  // A genetic column that a covariate leaves almost nothing of (the
+  // covariate is the dosage but for 1e-9) passes a lowered singular-value
+  // limit but leaves the logistic information nearly singular. (The units
+  // of a covariate alone never fail the check.)
   {
     Cohort cohort;
     for (int i = 0; i < 120; ++i) {
-      cohort.push_back({dosage_probabilities(((i * 37) % 101) / 50.0), double(i % 2), {i % 2 ? 1e-4 : -1e-4}});
+      double const dosage = ((i * 37) % 101) / 50.0;
+      cohort.push_back({dosage_probabilities(dosage), double(i % 2), {dosage + (((i * 13) % 7) - 3) * 1e-9}});
     }
     ClassicalRun run({cohort}, "B", core::METHOD_EXPECTED, {1}, {{"C", 0}});
     run.params.singular_value_limit = 1e-12;

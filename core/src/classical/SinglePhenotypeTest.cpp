@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
 
 #include <newmat/newmat.h>
+#include <Eigen/Eigenvalues>
 
 #include "classical/ModelFitError.hpp"
 #include "classical/summary_measures.hpp"
@@ -20,6 +22,7 @@
 #include "genfile/Error.hpp"
 #include "genfile/string_utils/conversion.hpp"
 #include "internal_check.hpp"
+#include "numerics/column_independence.hpp"
 #include "numerics/distributions.hpp"
 
 namespace core {
@@ -507,7 +510,8 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     params.tee << " covariates matrix : " << n << " rows, " << P << " columns\n";
   }
   if (n > 10) {
-    std::vector<int> const kept = collinear_free_columns(gram);
+    std::vector<int> const kept =
+        collinear_free_columns(gram, [&]() { return project_columns_of(design_columns.topLeftCorner(n, P), P); });
     if (int(kept.size()) < P) {
       // The kept columns move left in order, each to a place at or before
       // its own.
@@ -721,28 +725,31 @@ double SinglePhenotypeTest::prepare_design(int model, std::string const& caller,
   if (n >= 1 && p + g > design_column_limit) {
     xmat(1, p + g) = 0.0;
   }
-  // The covariate block may carry the rounding of the sums it was made
-  // from, which then bounds that of the whole.
-  CrossProductRounding rounding = covariate_design.rounding;
-  if (rounding.terms > 0) {
-    rounding.trace += design_gram.trace();
+  // Then what the covariate columns leave of the genetic columns must be
+  // far enough from singular: judged on that part alone, so that neither
+  // the units of the covariates nor covariates close to one another count.
+  // Only where the cross products leave the outcome in doubt (and for the
+  // trace) are the columns projected themselves.
+  double const limit = params.singular_value_limit;
+  auto smallest_squared = [](ColumnProjection const& projection) {
+    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> const solver(projection.projected, Eigen::EigenvaluesOnly);
+    return (solver.info() == Eigen::Success && projection.projected.allFinite())
+               ? solver.eigenvalues()(0)
+               : std::numeric_limits<double>::quiet_NaN();
+  };
+  double squared = smallest_squared(project_columns(design_gram, p));
+  double const margin = 1e-6 * limit * limit + 1e-9 * design_gram.bottomRightCorner(g, g).trace();
+  if (params.debugkw || !(std::abs(squared - limit * limit) > margin)) {
+    squared = smallest_squared(project_columns_of(design_columns.topLeftCorner(n, p + g), p));
   }
-  if (singular_values_certainly_at_least(design_gram, n, params.singular_value_limit, rounding)) {
-    return means[0];
+  double const smallest = std::sqrt(std::max(squared, 0.0));
+  if (params.debugkw) {
+    params.tee << " smallest singular value of the genetic columns beyond the covariates = " << smallest << "\n";
   }
-  write_covariates_into_xmat();
-  reserve_design_columns(p + g);
-  for (int i = 0; i < n; ++i) {
-    double* const x = xmat.Store() + std::size_t(i) * std::size_t(xmat.Ncols()) + p;
-    for (int j = 0; j < g; ++j) {
-      x[j] = design_columns(i, p + j);
-    }
-  }
-  double const smallest = smallest_singular_value(xmat, n, p + g);
-  if (smallest < params.singular_value_limit) {
+  if (smallest < limit) {
     using genfile::string_utils::to_string;
     throw ModelFitError(caller, "Smallest singular value of design matrix is " + to_string(smallest) +
-                                    " which is below the internal limit of " + to_string(params.singular_value_limit) +
+                                    " which is below the internal limit of " + to_string(limit) +
                                     ".  Estimated allele frequency at SNP is " + to_string(means[0] / 2) + ".");
   }
   return means[0];
@@ -752,7 +759,7 @@ double SinglePhenotypeTest::logistic_null_deviance(int model, std::string const&
   int const n = number_of_samples;
   int const p = xmat_null_columns;
   CovariateDesign& covariates = covariate_design;
-  check_logistic_design(covariates.cross_product, caller);
+  check_logistic_design(covariates.cross_product, n, p, caller);
   if (covariates.block_built && p == covariates.block.columns()) {
     if (left_out_rows.empty()) {
       if (LogisticRegressionFit const* fit = covariates.block.logistic_fit(&logistic_work)) {
@@ -794,7 +801,7 @@ double SinglePhenotypeTest::binary_1(int model) {
   double const null_deviance = null_fit.deviance;
   // The alternative starts at beta = 0, as its estimates and standard
   // errors are those of the Newton steps from there.
-  check_logistic_design(design_gram, fit_caller);
+  check_logistic_design(design_gram, n, p, fit_caller);
   logistic_start_at_zero(design_gram, design_outcome_products, n, &logistic_work, &logistic_start);
   double const alternative_deviance = logistic_regression_freq(g, n, p + g, model, &logistic_start);
   double const statistic = null_deviance - alternative_deviance;

@@ -131,7 +131,14 @@ std::vector<double> SinglePhenotypeTest::logistic_null_parameters(int model, Mis
   if (params.debugkw) {
     params.tee << "  fitting null model..." << std::flush;
   }
-  double const null_deviance = logistic_regression_freq(1, number_of_samples, likelihood.p, model);
+  // The design is checked and the fit started from the covariate block's
+  // cross products, as the fits of threshold and expected do.
+  int const n = number_of_samples;
+  std::string const fit_caller = "SinglePhenotypeTest::logistic_regression_freq()";
+  check_logistic_design(covariate_design.cross_product, n, likelihood.p, fit_caller);
+  logistic_start_at_zero(covariate_design.cross_product, covariate_design.outcome_products, n, &logistic_work,
+                         &logistic_start);
+  double const null_deviance = logistic_regression_freq(1, n, likelihood.p, model, &logistic_start);
   if (params.debugkw) {
     params.tee << "  done\n";
   }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "classical/summary_measures.hpp"
 #include "core/PerVariantTestComponent.hpp"
 #include "core/RiskModel.hpp"
+#include "numerics/column_independence.hpp"
 
 namespace genfile {
 class CrossCohortCovariateValueMapping;
@@ -297,18 +299,25 @@ protected:
   static int number_of_genetic_parameters(int model) { return model == RISK_MODEL_GENERAL ? 2 : 1; }
 
   // Drops the covariate columns of rows 1..number_of_samples of xmat that
-  // are (nearly) linear combinations of the columns before them, as
+  // are linear combinations of the columns before them, as
   // collinear_free_columns decides. The kept columns move left in order
   // and xmat_null_columns becomes their number. The designs call it when
   // more than 10 samples take part. Never throws but for memory.
   void trim_collinear_covariates();
-  // The covariate columns (0-based, in order) that the designs keep, from
-  // the cross products X'X of all of them: all of them unless the
-  // determinant of X'X is below 1e-5; then the intercept (column 0) and
-  // each later column for which the determinant of X'X of the kept columns
-  // with it exceeds 1e-5. Writes its steps to the trace (-debugkw). Never
-  // throws but for memory.
-  std::vector<int> collinear_free_columns(Eigen::MatrixXd const& gram) const;
+  // The covariate columns (0-based, in order) that the designs keep: the
+  // intercept (column 0) and each later column whose part that the columns
+  // kept before it leave unexplained is more than dependent_share_limit of
+  // its squared length, judged from the cross products X'X of all of them
+  // (gram), or where those are in doubt from from_columns() (the
+  // projection of the columns themselves). Each covariate dropped is named
+  // on the screen, once per run. Writes its steps to the trace (-debugkw).
+  // Never throws but for memory.
+  std::vector<int> collinear_free_columns(Eigen::MatrixXd const& gram,
+                                          std::function<ColumnProjection()> const& from_columns) const;
+  // The warning that the covariate of design column `column` (0-based,
+  // column 0 the baseline) is dropped, once per covariate (or level).
+  void report_dropped_covariate_column(int column) const;
+  mutable std::set<std::string> reported_dropped_columns;
 
   // The messages of Bayesian model `model` (its code) that failed at the
   // variant: a matrix error of newmat always, with newmat's text under

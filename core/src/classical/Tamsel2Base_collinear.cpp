@@ -1,69 +1,118 @@
 // Pruning of the covariate columns of a design: a covariate that adds
-// nothing to the columns before it (a copy of another, a constant) would
-// make X'X singular and every fit of the variant fail.
+// nothing to the columns before it (a copy of another, a constant among the
+// samples used) would make X'X singular and every fit of the variant fail.
+// What counts is how much of a column the columns before it leave
+// unexplained, as a share of its own length: never its units, so that a
+// covariate of values about 1e-8 is kept, and a copy of another, or one
+// constant among the samples used, is dropped whatever its scale. A dropped
+// covariate is named once per run.
+#include <sstream>
+
+#include <Eigen/LU>
 #include <vector>
+
+#include <genfile/samples/CrossCohortCovariateValueMapping.hpp>
 
 #include "classical/Tamsel2Base.hpp"
 #include "classical/regression.hpp"
+#include "core/context.hpp"
 #include "core/parameters.hpp"
+#include "numerics/column_independence.hpp"
 
 namespace core {
 
-namespace impl {
-namespace {
-double const determinant_limit = 1e-5;
-
-// The determinant of the rows and columns of gram listed in columns.
-double determinant_of(Eigen::MatrixXd const& gram, std::vector<int> const& columns) {
-  int const p = int(columns.size());
-  NEWMAT::Matrix block(p, p);
-  for (int j = 0; j < p; ++j) {
-    for (int k = 0; k < p; ++k) {
-      block.element(j, k) = gram(columns[std::size_t(j)], columns[std::size_t(k)]);
-    }
-  }
-  return block.Determinant();
-}
-}  // namespace
-}  // namespace impl
-
-std::vector<int> Tamsel2Base::collinear_free_columns(Eigen::MatrixXd const& gram) const {
+std::vector<int> Tamsel2Base::collinear_free_columns(Eigen::MatrixXd const& gram,
+                                                     std::function<ColumnProjection()> const& from_columns) const {
   int const p = int(gram.rows());
-  std::vector<int> all;
-  for (int j = 0; j < p; ++j) {
-    all.push_back(j);
-  }
-  double const determinant = impl::determinant_of(gram, all);
   if (params.debugkw) {
-    params.tee << " determinant of XTX = " << determinant << "\n";
+    params.tee << " determinant of XTX = " << gram.determinant() << "\n";
   }
-  if (!(determinant < impl::determinant_limit)) {
-    return all;
+  ColumnProjection projection = project_columns(gram, p);
+  // Shares near the limit are beyond what sums over the samples can tell:
+  // they are taken again from the columns.
+  if (params.debugkw || (projection.shares.size() > 0 && projection.shares.minCoeff() <= share_doubt_limit)) {
+    projection = from_columns();
   }
   std::vector<int> kept(1, 0);
   for (int j = 1; j < p; ++j) {
-    kept.push_back(j);
-    bool const ok = impl::determinant_of(gram, kept) > impl::determinant_limit;
-    if (!ok) {
-      kept.pop_back();
+    bool const ok = projection.shares(j) > dependent_share_limit;
+    if (ok) {
+      kept.push_back(j);
+    } else {
+      report_dropped_covariate_column(j);
     }
     if (params.debugkw) {
-      params.tee << " column " << j + 1 << (ok ? " is ok" : " is not good") << "\n";
+      params.tee << " column " << j + 1 << (ok ? " is ok" : " is not good") << ": share of its length not explained "
+                 << "by the columns before it = " << projection.shares(j) << "\n";
     }
   }
-  if (params.debugkw) {
+  if (params.debugkw && int(kept.size()) < p) {
+    Eigen::MatrixXd kept_gram(kept.size(), kept.size());
+    for (std::size_t j = 0; j < kept.size(); ++j) {
+      for (std::size_t k = 0; k < kept.size(); ++k) {
+        kept_gram(j, k) = gram(kept[j], kept[k]);
+      }
+    }
     params.tee << " new dim : " << kept.size() << "\n old dim : " << p << "\n"
-               << " new determinant of XTX = " << impl::determinant_of(gram, kept) << "\n"
+               << " new determinant of XTX = " << kept_gram.determinant() << "\n"
                << " new design matrix has " << kept.size() << " columns\n";
   }
   return kept;
 }
 
+void Tamsel2Base::report_dropped_covariate_column(int column) const {
+  // Column 0 is the baseline; the chosen covariates follow in order, a
+  // continuous one in one column, a discrete one in a column for each of
+  // its levels but the first.
+  int first = 1;
+  std::vector<std::string> before;
+  for (std::size_t m = 0; m < params.covariate_columns.size(); ++m) {
+    std::size_t const index = std::size_t(params.covariate_columns[m] - 1);
+    ResolvedCovariate const covariate =
+        resolve_covariate(covariate_types[index], *value_mappings[std::size_t(covariate_mapping_indices[index])]);
+    int const width = covariate.continuous ? 1 : covariate.levels - 1;
+    std::string const name = context.get_covariate_name(m);
+    if (column < first + width) {
+      std::ostringstream what;
+      what << "covariate \"" << name << "\"";
+      if (!covariate.continuous) {
+        what << " (the indicator of its level "
+             << value_mappings[std::size_t(covariate_mapping_indices[index])]->get_unmapped_value(
+                    genfile::VariantEntry(int(column - first + 2)))
+             << ")";
+      }
+      if (!reported_dropped_columns.insert(what.str()).second) {
+        return;
+      }
+      std::string named = "the baseline";
+      for (std::string const& b : before) {
+        named += ", \"" + b + "\"";
+      }
+      params.tee << "!! WARNING: " << what.str() << " is left out of the models of every variant where, among the "
+                 << "samples used, its values are a linear combination of those of the columns before it (" << named
+                 << "): what it adds is less than 1e-6 of its size, which the data cannot tell from "
+                 << "rounding. Said once, at the first such variant.\n";
+      return;
+    }
+    first += width;
+    before.push_back(name);
+  }
+}
+
 void Tamsel2Base::trim_collinear_covariates() {
   int const n = number_of_samples;
+  int const P = xmat_null_columns;
   Eigen::MatrixXd gram;
-  cross_product(xmat, n, xmat_null_columns, &gram);
-  std::vector<int> const kept = collinear_free_columns(gram);
+  cross_product(xmat, n, P, &gram);
+  std::vector<int> const kept = collinear_free_columns(gram, [&]() {
+    Eigen::MatrixXd columns(n, P);
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < P; ++j) {
+        columns(i, j) = xmat(i + 1, j + 1);
+      }
+    }
+    return project_columns_of(columns, P);
+  });
   // The kept columns move left in order; each moves to a place at or
   // before its own, so copying in order overwrites nothing still needed.
   for (std::size_t k = 0; k < kept.size(); ++k) {

@@ -9,6 +9,7 @@
 
 #include "classical/ModelFitError.hpp"
 #include "genfile/Error.hpp"
+#include "numerics/column_independence.hpp"
 #include "numerics/distributions.hpp"
 #include "numerics/logistic.hpp"
 #include "numerics/logistic_kernel.hpp"
@@ -209,11 +210,24 @@ void column_major(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p
   }
 }
 
+typedef Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> RowMajorMatrix;
+
 // Least squares of y on the columns of X (n x p): the inverse of X'X into
 // *A, the coefficients into *beta and, when given, the residuals into
 // residuals[0..n-1]. Returns the residual sum of squares. X'X is taken from
-// xtx and X'y from xty when given. Every sum runs over the samples in
-// order. A singular X'X raises newmat's exception.
+// xtx and X'y from xty when given. A singular X'X raises newmat's
+// exception.
+//
+// Where column 0 is an intercept the other columns are solved for centred
+// among the n samples, and each column is scaled to unit length before
+// the factorisation: the coefficients are then as exact as the columns are
+// far from a combination of one another, whatever their units and
+// wherever their values lie. A covariate that is nearly constant among the
+// samples (standardised over all samples, with the few that set its spread
+// left out here) keeps its digits: its centred sums come from the products
+// given, or, where those leave fewer than ten digits of them, from the
+// rows. The inverse of X'X (for the standard errors of the last columns)
+// and the residuals come from the same solution.
 double least_squares(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,
                      Eigen::MatrixXd const* xtx, Eigen::VectorXd const* xty, NEWMAT::Matrix* A,
                      NEWMAT::ColumnVector* beta, double* residuals) {
@@ -235,26 +249,99 @@ double least_squares(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eige
     }
     xtx = &own;
   }
-  NEWMAT::Matrix cross_product(p, p);
-  for (int j = 0; j < p; ++j) {
-    for (int k = 0; k < p; ++k) {
-      // The lower triangle on both sides.
-      cross_product.Store()[j * p + k] = j >= k ? (*xtx)(j, k) : (*xtx)(k, j);
+  Eigen::VectorXd own_products;
+  if (!xty) {
+    own_products.resize(p);
+    column_products(y.data(), columns.data(), p, n, own_products.data());
+    xty = &own_products;
+  }
+  // The lower triangle on both sides.
+  Eigen::MatrixXd gram = xtx->selfadjointView<Eigen::Lower>();
+  bool const intercept = p > 0 && n > 0 && (X.col(0).array() == 1.0).all();
+  // first: the first column solved for by the factorisation.
+  int const first = intercept ? 1 : 0;
+  int const q = p - first;
+  Eigen::VectorXd means = Eigen::VectorXd::Zero(p);
+  double y_mean = 0;
+  Eigen::MatrixXd centred = gram.bottomRightCorner(q, q);
+  Eigen::VectorXd centred_products = xty->tail(q);
+  bool from_rows = false;
+  if (intercept) {
+    means = gram.col(0) / double(n);
+    y_mean = (*xty)(0) / double(n);
+    centred -= gram.col(0).tail(q) * means.tail(q).transpose();
+    centred_products -= gram.col(0).tail(q) * y_mean;
+    for (int j = 0; j < q; ++j) {
+      from_rows = from_rows || !(centred(j, j) > 1e-6 * gram(first + j, first + j));
+    }
+    if (from_rows) {
+      // Two passes: the means, then the products of the centred values.
+      Eigen::MatrixXd deviations = X.rightCols(q);
+      for (int j = 0; j < q; ++j) {
+        means(first + j) = deviations.col(j).mean();
+        deviations.col(j).array() -= means(first + j);
+      }
+      y_mean = y.mean();
+      centred = deviations.transpose() * deviations;
+      centred_products = deviations.transpose() * (y.array() - y_mean).matrix();
     }
   }
-  *A = cross_product.i();
-  NEWMAT::ColumnVector products(p);
-  if (xty) {
-    std::copy(xty->data(), xty->data() + p, products.Store());
-  } else {
-    column_products(y.data(), columns.data(), p, n, products.Store());
+  Eigen::VectorXd scale(q);
+  for (int j = 0; j < q; ++j) {
+    scale(j) = 1.0 / std::sqrt(centred(j, j));
   }
-  *beta = *A * products;
+  Eigen::MatrixXd const unit = scale.asDiagonal() * centred * scale.asDiagonal();
+  Eigen::LLT<Eigen::MatrixXd> const llt(unit);
+  if (!scale.allFinite() || !unit.allFinite() || llt.info() != Eigen::Success) {
+    // Singular (or not a number): newmat's inverse raises its exception,
+    // or gives what it can of a matrix rounding left not quite positive
+    // definite.
+    NEWMAT::Matrix cross_product(p, p);
+    Eigen::Map<RowMajorMatrix>(cross_product.Store(), p, p) = gram;
+    *A = cross_product.i();
+    NEWMAT::ColumnVector products(p);
+    std::copy(xty->data(), xty->data() + p, products.Store());
+    *beta = *A * products;
+  } else {
+    Eigen::VectorXd const slopes = scale.asDiagonal() * llt.solve(scale.asDiagonal() * centred_products);
+    Eigen::MatrixXd const slope_inverse =
+        scale.asDiagonal() * llt.solve(Eigen::MatrixXd::Identity(q, q)) * scale.asDiagonal();
+    Eigen::MatrixXd inverse(p, p);
+    inverse.bottomRightCorner(q, q) = slope_inverse;
+    Eigen::VectorXd coefficients(p);
+    coefficients.tail(q) = slopes;
+    if (intercept) {
+      // The intercept is the mean less the slopes times the means, and its
+      // variance and covariances follow from the same translation.
+      Eigen::VectorXd const m = means.tail(q);
+      coefficients(0) = y_mean - m.dot(slopes);
+      Eigen::VectorXd const cross = -slope_inverse * m;
+      inverse(0, 0) = 1.0 / double(n) + m.dot(slope_inverse * m);
+      inverse.block(1, 0, q, 1) = cross;
+      inverse.block(0, 1, 1, q) = cross.transpose();
+    }
+    A->ReSize(p, p);
+    Eigen::Map<RowMajorMatrix>(A->Store(), p, p) = inverse;
+    beta->ReSize(p);
+    std::copy(coefficients.data(), coefficients.data() + p, beta->Store());
+  }
+  double const* const b = beta->Store();
+  if (from_rows) {
+    // The residuals from the centred values, which the fitted values of
+    // the raw columns would leave to the rounding of their large terms.
+    Eigen::ArrayXd r = y.array() - y_mean;
+    for (int j = first; j < p; ++j) {
+      r -= (X.col(j).array() - means(j)) * b[j];
+    }
+    if (residuals) {
+      Eigen::Map<Eigen::ArrayXd>(residuals, n) = r;
+    }
+    return r.square().sum();
+  }
   // The fitted value x'beta of each sample summed over the columns in
   // order, then the residual sum of squares over the samples in order. The
   // last eight columns (at most) are added in the sweep that takes the
   // residuals, the columns before them a block of samples column by column.
-  double const* const b = beta->Store();
   int const leading = std::max(p - 8, 0);
   Eigen::Index const block = 256;
   double fitted[block] = {};
@@ -281,8 +368,6 @@ double least_squares(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eige
 
 int const max_newton_steps = 100;
 double const deviance_tolerance = 0.001;
-
-typedef Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> RowMajorMatrix;
 
 // The step I^-1 U of a fit: by Cholesky, which is as exact as I is far from
 // singular with each parameter scaled to unit information, whatever the
@@ -561,8 +646,24 @@ void logistic_start_at_zero(Eigen::MatrixXd const& gram, Eigen::VectorXd const& 
   start->score = xty - 0.5 * gram.col(0);
 }
 
-void check_logistic_design(Eigen::MatrixXd const& gram, std::string const& caller) {
-  impl::check_start_information(0.25 * gram, caller);
+void check_logistic_design(Eigen::MatrixXd const& gram, Eigen::Index n, int covariates, std::string const& caller) {
+  if (covariates == 0) {
+    impl::check_start_information(0.25 * gram, caller);
+    return;
+  }
+  // The determinant is the product over the columns of the squared lengths
+  // of the parts that the columns before them leave.
+  int const p = int(gram.rows());
+  ColumnProjection const projection = project_columns(gram, p);
+  double determinant = 1;
+  for (int j = 0; j < p; ++j) {
+    double const share = projection.shares(j);
+    double const part = (j < covariates) ? (share > dependent_share_limit ? double(n) : 0.0) : share * gram(j, j);
+    determinant *= 0.25 * part;
+  }
+  if (determinant < 0.001) {
+    throw ModelFitError(caller, "Determinant of design matrix is less than 0.001");
+  }
 }
 
 void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eigen::VectorXd const> const& y,

@@ -67,11 +67,19 @@ void logistic_start_at_zero(Eigen::MatrixXd const& gram, Eigen::VectorXd const& 
                             LogisticRegressionWork* work, LogisticStart* start);
 
 // The check that the logistic fits make of their design before the first
-// Newton step, from its cross products gram = X'X: throws
+// Newton step, from its cross products gram = X'X of n samples: throws
 // core::ModelFitError(caller, "Determinant of design matrix is less than
 // 0.001") when the information at beta = 0, gram / 4, has a determinant
-// below 0.001 (a NaN determinant passes).
-void check_logistic_design(Eigen::MatrixXd const& gram, std::string const& caller);
+// below 0.001 (a NaN determinant passes), with the first `covariates`
+// columns (the intercept and the covariates) taken in units of their own:
+// each as the part that the columns before it leave of it, scaled to a
+// root mean square of 1, or as nothing where that part is less than 1e-6
+// of its length (dependent_share_limit). So the units of a covariate, and
+// covariates close to one another, never fail the check; a covariate that
+// is a combination of the columns before it, and genetic columns that the
+// covariates leave (nearly) nothing of, do. With covariates 0 the check is
+// on gram itself.
+void check_logistic_design(Eigen::MatrixXd const& gram, Eigen::Index n, int covariates, std::string const& caller);
 
 // Fits the binary outcome y(i) (1 is a case, anything else a control) on the
 // columns of X (n x p), starting from beta = 0 and stopping when the
