@@ -247,10 +247,12 @@ private:
   // reason beginning "Algorithm failed to converge").
   IterationState fit_state(double previous, int step, std::string const& caller) const;
   // Adds the comment "frequentist_<model>:information_not_positive_definite"
-  // to snp unless the observed information at a fit's estimates is
-  // positive definite and far enough from singular for the standard errors
-  // to be given (information_determines_estimates).
-  void note_information(PerSnpData& snp, int model, Matrix const& observed) const;
+  // to snp unless the observed information at a fit's estimates, whose
+  // last g parameters are the genetic ones, determines those
+  // (information_determines_last): covariates close to one another, which
+  // leave their own parameters undetermined, do not condemn the genetic
+  // estimates and standard errors shown.
+  void note_information(PerSnpData& snp, int model, Matrix const& observed, int g) const;
   // Writes parameters[first + j] into beta_vector and the square root of
   // the matching diagonal entry of covariance into se_vector, for each
   // genetic parameter j.

@@ -189,10 +189,10 @@ IterationState SinglePhenotypeTest::fit_state(double previous, int step, std::st
   return state;
 }
 
-void SinglePhenotypeTest::note_information(PerSnpData& snp, int model, Matrix const& observed) const {
+void SinglePhenotypeTest::note_information(PerSnpData& snp, int model, Matrix const& observed, int g) const {
   typedef Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> RowMajorMatrix;
-  if (!information_determines_estimates(
-          Eigen::Map<RowMajorMatrix const>(observed.Store(), observed.Nrows(), observed.Ncols()))) {
+  if (!information_determines_last(
+          Eigen::Map<RowMajorMatrix const>(observed.Store(), observed.Nrows(), observed.Ncols()), g)) {
     snp.comments.push_back("frequentist_" + get_risk_model_name(model) + ":information_not_positive_definite");
   }
 }
@@ -235,9 +235,9 @@ double SinglePhenotypeTest::binary_2(PerSnpData& snp, int model) {
   // entries vanish at the null estimates, against the genetic information
   // adjusted for the covariate parameters.
   NEWMAT::RowVector const genetic_score = missing_data.score.Columns(p + 1, K);
-  double const statistic = (genetic_score * adjusted_observed.i() * genetic_score.t()).AsScalar();
+  double const statistic = (genetic_score * inverse_of_information(adjusted_observed) * genetic_score.t()).AsScalar();
   double const pvalue = impl::score_pvalue(statistic, g, caller);
-  Matrix const covariance = observed.i();
+  Matrix const covariance = inverse_of_information(observed);
   if (params.debugkw) {
     params.tee << "  score statistic = " << statistic << "\n";
   }
@@ -245,7 +245,7 @@ double SinglePhenotypeTest::binary_2(PerSnpData& snp, int model) {
   NEWMAT::RowVector const step = missing_data.score * covariance;
   set_estimates(step.Store(), p, covariance);
   write_result(pvalue);
-  note_information(snp, model, observed);
+  note_information(snp, model, observed, g);
   return pvalue;
 }
 
@@ -390,9 +390,9 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
     params.tee << "  -2log(LR) : " << statistic << "\n";
   }
   double const pvalue = likelihood_ratio_pvalue(statistic, g, params.tolerance, caller);
-  set_estimates(theta.data(), p, observed.i());
+  set_estimates(theta.data(), p, inverse_of_information(observed));
   write_result(pvalue);
-  note_information(snp, model, observed);
+  note_information(snp, model, observed, g);
   return pvalue;
 }
 
@@ -412,7 +412,7 @@ double SinglePhenotypeTest::normal_2(PerSnpData& snp, int model) {
   if (!score_test_holds(snp, model, observed, missing_data.complete_information)) {
     return normal_3(snp, model);
   }
-  Matrix const covariance = observed.i();
+  Matrix const covariance = inverse_of_information(observed);
   double const statistic = (missing_data.score * covariance * missing_data.score.t()).AsScalar();
   double const pvalue = impl::score_pvalue(statistic, g, caller);
   if (params.debugkw) {
@@ -422,7 +422,7 @@ double SinglePhenotypeTest::normal_2(PerSnpData& snp, int model) {
   NEWMAT::RowVector const step = missing_data.score * covariance;
   set_estimates(step.Store(), 0, covariance);
   write_result(pvalue);
-  note_information(snp, model, observed);
+  note_information(snp, model, observed, g);
   return pvalue;
 }
 
@@ -487,12 +487,12 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
     params.tee << " stat : " << statistic << "\n";
   }
   double const pvalue = likelihood_ratio_pvalue(statistic, g, params.tolerance, caller);
-  set_estimates(b.data(), 0, observed.i());
+  set_estimates(b.data(), 0, inverse_of_information(observed));
   write_result(pvalue);
   if (reached_limit) {
     snp.comments.push_back("frequentist_" + get_risk_model_name(model) + ":reached_iteration_limit");
   }
-  note_information(snp, model, observed);
+  note_information(snp, model, observed, g);
   return pvalue;
 }
 

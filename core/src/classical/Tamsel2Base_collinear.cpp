@@ -88,7 +88,7 @@ void Tamsel2Base::report_dropped_covariate_column(int column) const {
       for (std::string const& b : before) {
         named += ", \"" + b + "\"";
       }
-      params.tee << "!! WARNING: " << what.str() << " is left out of the models of every variant where, among the "
+      params.tee << "\n!! WARNING: " << what.str() << " is left out of the models of every variant where, among the "
                  << "samples used, its values are a linear combination of those of the columns before it (" << named
                  << "): what it adds is less than 1e-6 of its size, which the data cannot tell from "
                  << "rounding. Said once, at the first such variant.\n";

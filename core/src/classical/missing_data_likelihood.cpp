@@ -1,5 +1,7 @@
 #include "classical/missing_data_likelihood.hpp"
 
+#include "numerics/information.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -447,12 +449,26 @@ void evaluate_normal_mixture(MissingDataModel const& model, double const* b, dou
 
 NEWMAT::Matrix schur_complement(NEWMAT::Matrix const& A, int g) {
   int const K = A.Nrows();
-  int const c = K - g;
-  if (c == 0) {
+  if (K == g) {
     return A;
   }
-  NEWMAT::Matrix const cross = A.SubMatrix(1, c, c + 1, K);
-  return A.SubMatrix(c + 1, K, c + 1, K) - cross.t() * (A.SubMatrix(1, c, 1, c).i() * cross);
+  typedef Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> RowMajorMatrix;
+  Eigen::MatrixXd const given = information_given_others(Eigen::Map<RowMajorMatrix const>(A.Store(), K, K), g);
+  NEWMAT::Matrix result(g, g);
+  Eigen::Map<RowMajorMatrix>(result.Store(), g, g) = given;
+  return result;
+}
+
+NEWMAT::Matrix inverse_of_information(NEWMAT::Matrix const& A) {
+  typedef Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> RowMajorMatrix;
+  int const K = A.Nrows();
+  Eigen::MatrixXd inverse;
+  if (invert_positive_definite(Eigen::Map<RowMajorMatrix const>(A.Store(), K, K), &inverse)) {
+    NEWMAT::Matrix result(K, K);
+    Eigen::Map<RowMajorMatrix>(result.Store(), K, K) = inverse;
+    return result;
+  }
+  return A.i();
 }
 
 IterationState iteration_state(double previous, double current, double tolerance, int step, int max_steps) {

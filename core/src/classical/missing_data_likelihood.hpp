@@ -129,9 +129,18 @@ bool logistic_missing_data_separated(MissingDataModel const& model, std::vector<
                                      MissingDataEvaluation const& evaluation);
 
 // The information about the last g parameters of the K x K matrix A with
-// the first K - g parameters estimated: A(g,g) - A(g,c) A(c,c)^-1 A(c,g).
-// With K = g it is A itself. A singular A(c,c) raises newmat's exception.
+// the first K - g parameters estimated: A(g,g) - A(g,c) A(c,c)^-1 A(c,g),
+// as information_given_others computes it (whatever the units of the
+// parameters; leading parameters that A leaves undetermined passed over).
+// With K = g it is A itself. Never throws but for memory.
 NEWMAT::Matrix schur_complement(NEWMAT::Matrix const& A, int g);
+
+// The inverse of an information matrix: by Cholesky with each parameter
+// scaled to unit information where A is positive definite (so that the
+// block of the last parameters keeps its digits however close the leading
+// ones are to one another), else newmat's inverse, which raises newmat's
+// exception where A is singular.
+NEWMAT::Matrix inverse_of_information(NEWMAT::Matrix const& A);
 
 // The state of an iterative fit after step `step` (counted from 1) of at
 // most max_steps, whose log-likelihood went from previous to current.

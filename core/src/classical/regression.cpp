@@ -11,6 +11,7 @@
 #include "genfile/Error.hpp"
 #include "numerics/column_independence.hpp"
 #include "numerics/distributions.hpp"
+#include "numerics/information.hpp"
 #include "numerics/logistic.hpp"
 #include "numerics/logistic_kernel.hpp"
 #include "numerics/run_off.hpp"
@@ -391,9 +392,9 @@ Eigen::VectorXd solve_information(RowMajorMatrix const& information, Eigen::Vect
 NEWMAT::Matrix inverse_information(RowMajorMatrix const& information) {
   int const p = int(information.rows());
   NEWMAT::Matrix inverse(p, p);
-  Eigen::LLT<Eigen::MatrixXd> const llt(information);
-  if (information.allFinite() && llt.info() == Eigen::Success) {
-    Eigen::Map<RowMajorMatrix>(inverse.Store(), p, p) = llt.solve(Eigen::MatrixXd::Identity(p, p));
+  Eigen::MatrixXd solved;
+  if (invert_positive_definite(information, &solved)) {
+    Eigen::Map<RowMajorMatrix>(inverse.Store(), p, p) = solved;
     return inverse;
   }
   NEWMAT::Matrix copy(p, p);

@@ -139,14 +139,21 @@ private:
   // The information matrix (minus the second derivative) of a fitted model,
   // its QR decomposition and the log of its absolute determinant.
   double decompose_information(case_control::LogLikelihood const& ll);
-  // Whether the covariance (the solved inverse of the information) is that
-  // of a maximum whose estimates can be reported: false, with the comment
-  // name + ":information_matrix_is_near_singular", where it does not invert
-  // the information to 1e-3 or the information, each parameter scaled to
-  // unit information, has an eigenvalue of size 1e-10 or less; false, with
-  // name + ":information_matrix_is_not_positive_definite", where it has a
-  // negative eigenvalue (a saddle point). Neither depends on -tolerance.
-  bool check_model_fit(Matrix const& information, Matrix const& covariance, std::string const& name);
+  // Whether the information at a fit's estimates determines the parameters
+  // shown (indices, in order), so that their estimates can be reported:
+  // judged on what the information says of them given the other
+  // parameters (the Schur complement), as the results leave the others
+  // out. False, with the comment name +
+  // ":information_matrix_is_near_singular", where, each parameter shown
+  // scaled to unit information, that has an eigenvalue of size 1e-10 or
+  // less, or its inverse does not invert it to 1e-3; false, with name +
+  // ":information_matrix_is_not_positive_definite", where the information
+  // has a negative eigenvalue beyond rounding (a saddle point). Neither
+  // depends on -tolerance. When true, the block of the shown parameters in
+  // *covariance becomes that inverse, which keeps its digits however close
+  // the other parameters are to one another.
+  bool check_model_fit(Matrix const& information, Matrix* covariance, std::vector<int> const& shown,
+                       std::string const& name);
   // The parameters reported for model i: its predictor and interaction
   // parameters, or every parameter with full estimates.
   std::vector<int> selected_parameters(std::size_t i) const;

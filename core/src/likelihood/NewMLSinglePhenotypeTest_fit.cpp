@@ -8,12 +8,14 @@
 #include <limits>
 
 #include <Eigen/Eigenvalues>
+#include <Eigen/QR>
 
 #include "likelihood/NewMLSinglePhenotypeTest.hpp"
 #include "likelihood/NewMLStoppingCondition.hpp"
 #include "likelihood/case_control/RegressionDesign.hpp"
 #include "likelihood/find_root_by_newton_raphson.hpp"
 #include "likelihood/likelihood_runs_off.hpp"
+#include "numerics/column_independence.hpp"
 #include "numerics/distributions.hpp"
 #include "numerics/information.hpp"
 #include "numerics/run_off.hpp"
@@ -174,16 +176,49 @@ double NewMLSinglePhenotypeTest::decompose_information(case_control::LogLikeliho
   return m_information.size() == 0 ? 0 : m_information_decomposition.logAbsDeterminant();
 }
 
-bool NewMLSinglePhenotypeTest::check_model_fit(Matrix const& information, Matrix const& covariance,
-                                               std::string const& name) {
-  // Near singular whatever the run's -tolerance: where the covariance does
-  // not invert the information to the default tolerance, or where, with
-  // each parameter scaled to unit information, the smallest eigenvalue (in
-  // size) is so small that the standard errors lose the digits printed.
-  double const residual = (information * covariance - Matrix::Identity(information.rows(), information.cols())).norm();
-  Vector const eigenvalues = scaled_information_eigenvalues(information);
-  bool const singular = information.size() > 0 &&
-                        (!eigenvalues.allFinite() || eigenvalues.cwiseAbs().minCoeff() <= singular_information_limit);
+bool NewMLSinglePhenotypeTest::check_model_fit(Matrix const& information, Matrix* covariance,
+                                               std::vector<int> const& shown, std::string const& name) {
+  int const K = int(information.rows());
+  int const s = int(shown.size());
+  // The information with the parameters shown last: what it says of them
+  // given the others (the Schur complement), whose inverse is their block
+  // of the covariance. The others are the baseline and the covariates,
+  // which the results leave out: covariates close to one another leave
+  // their own parameters undetermined but not those shown.
+  std::vector<int> order;
+  std::vector<bool> is_shown(std::size_t(K), false);
+  for (int j : shown) {
+    is_shown[std::size_t(j)] = true;
+  }
+  for (int j = 0; j < K; ++j) {
+    if (!is_shown[std::size_t(j)]) {
+      order.push_back(j);
+    }
+  }
+  order.insert(order.end(), shown.begin(), shown.end());
+  Matrix permuted(K, K);
+  for (int a = 0; a < K; ++a) {
+    for (int b = 0; b < K; ++b) {
+      permuted(a, b) = information(order[std::size_t(a)], order[std::size_t(b)]);
+    }
+  }
+  ColumnProjection const projection = project_columns(permuted, K - s);
+  Matrix const& given = projection.projected;
+  // Near singular whatever the run's -tolerance: where, with each
+  // parameter shown scaled to unit information, the smallest eigenvalue of
+  // what the information says of them (in size) is so small that their
+  // standard errors lose the digits printed, or where the covariance does
+  // not invert it to the default tolerance.
+  Vector const eigenvalues = scaled_information_eigenvalues(given);
+  bool const singular =
+      s > 0 && (!eigenvalues.allFinite() || eigenvalues.cwiseAbs().minCoeff() <= singular_information_limit);
+  Matrix block = Matrix::Zero(s, s);
+  double residual = 0;
+  if (s > 0 && !singular) {
+    Eigen::ColPivHouseholderQR<Matrix> const decomposition(given);
+    block = decomposition.solve(Matrix::Identity(s, s));
+    residual = (given * block - Matrix::Identity(s, s)).norm();
+  }
   if (std::isnan(residual) || residual > inverse_residual_limit || singular) {
     add_comment(name + ":information_matrix_is_near_singular");
     return false;
@@ -191,9 +226,14 @@ bool NewMLSinglePhenotypeTest::check_model_fit(Matrix const& information, Matrix
   // A fit that stopped where the information has a negative eigenvalue is
   // at a saddle point of the likelihood, not at a maximum: its variances
   // are not all positive, and its statistics are those of no fit.
-  if (information.size() > 0 && eigenvalues.minCoeff() < 0) {
+  if (!(projection.least_share >= -negative_pivot_limit) || (s > 0 && eigenvalues.minCoeff() < 0)) {
     add_comment(name + ":information_matrix_is_not_positive_definite");
     return false;
+  }
+  for (int a = 0; a < s; ++a) {
+    for (int b = 0; b < s; ++b) {
+      (*covariance)(shown[std::size_t(a)], shown[std::size_t(b)]) = block(a, b);
+    }
   }
   return true;
 }
@@ -283,7 +323,7 @@ void NewMLSinglePhenotypeTest::perform_association_tests_impl(Matrix const& prob
       callback(M + "_ll", model.get_value_of_function());
       double const log_determinant = decompose_information(model);
       m_covariance = m_information_decomposition.solve(Matrix::Identity(m_information.rows(), m_information.cols()));
-      if (check_model_fit(m_information, m_covariance, M)) {
+      if (check_model_fit(m_information, &m_covariance, selected_parameters(i), M)) {
         output_parameter_estimates(i, m_covariance, callback);
         if (m_model_kinds[i] == "frequentist") {
           compute_frequentist_summary(i, callback);

@@ -23,6 +23,9 @@ ColumnProjection project_columns(Eigen::MatrixXd const& gram, int first) {
   Eigen::MatrixXd L = Eigen::MatrixXd::Zero(p, first);
   for (int k = 0; k < first; ++k) {
     double const share = unit(k, k) - L.row(k).head(k).squaredNorm();
+    if (!(share >= result.least_share)) {
+      result.least_share = (scale(k) > 0) ? share : 0.0;
+    }
     result.shares(k) = (scale(k) > 0 && std::isfinite(share)) ? std::max(share, 0.0) : 0.0;
     if (!(result.shares(k) > dependent_share_limit)) {
       continue;

@@ -32,6 +32,10 @@ struct ColumnProjection {
   // most dependent_share_limit is left out of the projections of the
   // columns after it.
   Eigen::VectorXd shares;
+  // The least of those shares before a negative one (of a matrix that is
+  // not positive definite, or rounding) is taken as 0; NaN where one is not
+  // a number, 1 where there are none.
+  double least_share = 1;
   // The cross products of the columns from `first` on, once the columns
   // before them are projected out (the Schur complement of X'X): their
   // smallest eigenvalue is the square of the smallest singular value of

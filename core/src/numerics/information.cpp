@@ -3,7 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
+
+#include "numerics/column_independence.hpp"
 
 namespace core {
 
@@ -30,6 +33,34 @@ bool information_determines_estimates(Eigen::Ref<Eigen::MatrixXd const> const& A
   }
   Eigen::VectorXd const eigenvalues = scaled_information_eigenvalues(A);
   return eigenvalues(0) > singular_information_limit;
+}
+
+Eigen::MatrixXd information_given_others(Eigen::Ref<Eigen::MatrixXd const> const& A, int g) {
+  return project_columns(A, int(A.rows()) - g).projected;
+}
+
+bool information_determines_last(Eigen::Ref<Eigen::MatrixXd const> const& A, int g) {
+  int const K = int(A.rows());
+  if (K == 0 || g == 0) {
+    return information_determines_estimates(A);
+  }
+  ColumnProjection const projection = project_columns(A, K - g);
+  if (!(projection.least_share >= -negative_pivot_limit)) {
+    return false;
+  }
+  return information_determines_estimates(projection.projected);
+}
+
+bool invert_positive_definite(Eigen::Ref<Eigen::MatrixXd const> const& A, Eigen::MatrixXd* inverse) {
+  if (!A.allFinite()) {
+    return false;
+  }
+  Eigen::LLT<Eigen::MatrixXd> const llt(A);
+  if (llt.info() != Eigen::Success) {
+    return false;
+  }
+  *inverse = llt.solve(Eigen::MatrixXd::Identity(A.rows(), A.cols()));
+  return inverse->allFinite();
 }
 
 }  // namespace core

@@ -32,6 +32,36 @@ Eigen::VectorXd scaled_information_eigenvalues(Eigen::Ref<Eigen::MatrixXd const>
 // singular_information_limit: false for NaN.
 bool information_determines_estimates(Eigen::Ref<Eigen::MatrixXd const> const& A);
 
+// The information about the last g parameters of A given the others (the
+// Schur complement A_gg - A_gc A_cc^-1 A_cg, whose inverse is the last
+// block of A^-1), by Cholesky of A_cc with each parameter scaled to unit
+// information: exact whatever the units of the parameters and however
+// close the leading parameters are to one another. A leading parameter
+// that A leaves undetermined (its pivot at most dependent_share_limit of
+// its information) is passed over. Never throws but for memory.
+Eigen::MatrixXd information_given_others(Eigen::Ref<Eigen::MatrixXd const> const& A, int g);
+
+// A pivot of the scaled Cholesky factor below minus this is no rounding:
+// the matrix has a negative eigenvalue.
+double const negative_pivot_limit = 1e-8;
+
+// Whether the information A at a fit's estimates determines its last g
+// parameters, the ones the results show: A has no negative eigenvalue
+// beyond rounding (else the estimates are at a saddle point, not a
+// maximum), and the information about the last g given the others,
+// scaled to a unit diagonal, has its smallest eigenvalue above
+// singular_information_limit. Leading parameters that the data leave
+// undetermined (covariates close to one another) do not count, as the
+// estimates shown and their standard errors do not depend on them.
+// False for NaN. Never throws but for memory.
+bool information_determines_last(Eigen::Ref<Eigen::MatrixXd const> const& A, int g);
+
+// The inverse of a positive definite A into *inverse, by Cholesky (its last
+// block as exact as information_given_others); false, leaving *inverse
+// alone, where A is not positive definite or not finite. Never throws but
+// for memory.
+bool invert_positive_definite(Eigen::Ref<Eigen::MatrixXd const> const& A, Eigen::MatrixXd* inverse);
+
 }  // namespace core
 
 #endif
