@@ -153,4 +153,39 @@ TEST(Separation, DecidesLargeDesigns) {
   EXPECT_FALSE(separated());
 }
 
+// The test of one column is sufficient, never more: where it finds a
+// separating column the programme agrees, and it finds the carriers of a
+// genotype of one outcome at either end of the column.
+TEST(Separation, OneColumnSuffices) {
+  struct Case {
+    std::string name;
+    std::vector<double> x;
+    std::vector<int> outcome;  // 1 a case, 0 a control
+    bool separates;
+  };
+  std::vector<Case> const cases = {
+      {"three carriers, all controls", {0, 0, 1, 0, 2, 0, 1, 0}, {1, 0, 0, 1, 0, 1, 0, 0}, true},
+      {"carriers of both outcomes", {0, 0, 1, 0, 2, 0, 1, 0}, {1, 0, 1, 1, 0, 1, 0, 0}, false},
+      {"all but the top value cases", {2, 1, 1, 0, 2, 0}, {0, 1, 1, 1, 1, 1}, true},
+      {"centred dosages of one outcome above the least", {-0.1, -0.1, 0.4, -0.1, 0.3}, {1, 0, 1, 1, 1}, true},
+      {"constant column", {1, 1, 1, 1}, {1, 0, 1, 0}, false},
+      {"separated at a middle value, which the programme is left to find", {0, 1, 2, 3}, {0, 0, 1, 1}, false},
+      {"overlap", {0, 1, 2, 3}, {0, 1, 0, 1}, false},
+  };
+  for (Case const& c : cases) {
+    std::vector<double> sign;
+    Eigen::MatrixXd rows(Eigen::Index(c.x.size()), 2);
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+      sign.push_back(c.outcome[i] == 1 ? 1.0 : -1.0);
+      rows(Eigen::Index(i), 0) = sign.back();
+      rows(Eigen::Index(i), 1) = sign.back() * c.x[i];
+    }
+    bool const found = core::column_separates(c.x.data(), sign.data(), std::ptrdiff_t(c.x.size()));
+    EXPECT_EQ(found, c.separates) << c.name;
+    if (found) {
+      EXPECT_TRUE(core::rows_separated(rows)) << c.name;
+    }
+  }
+}
+
 }  // namespace

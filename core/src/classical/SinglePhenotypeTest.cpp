@@ -509,9 +509,11 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
   if (params.debugkw) {
     params.tee << " covariates matrix : " << n << " rows, " << P << " columns\n";
   }
+  covariate_design.reparametrised = false;
   if (n > 10) {
-    std::vector<int> const kept =
-        collinear_free_columns(gram, [&]() { return project_columns_of(design_columns.topLeftCorner(n, P), P); });
+    double least_kept_share = 1;
+    std::vector<int> const kept = collinear_free_columns(
+        gram, [&]() { return project_columns_of(design_columns.topLeftCorner(n, P), P, true); }, &least_kept_share);
     if (int(kept.size()) < P) {
       // The kept columns move left in order, each to a place at or before
       // its own.
@@ -527,6 +529,10 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
       gram.conservativeResize(q, q);
       outcome_products.conservativeResize(q);
       P = q;
+    }
+    if (least_kept_share < 1e-4) {
+      orthogonalise_covariates(n, P, fit_outcome.data(), &gram, &outcome_products);
+      covariate_design.rounding = CrossProductRounding();
     }
   }
   xmat_null_columns = P;
@@ -737,10 +743,11 @@ double SinglePhenotypeTest::prepare_design(int model, std::string const& caller,
                ? solver.eigenvalues()(0)
                : std::numeric_limits<double>::quiet_NaN();
   };
-  double squared = smallest_squared(project_columns(design_gram, p));
+  ColumnProjection const projection = project_columns(design_gram, p, true);
+  double squared = smallest_squared(projection);
   double const margin = 1e-6 * limit * limit + 1e-9 * design_gram.bottomRightCorner(g, g).trace();
-  if (params.debugkw || !(std::abs(squared - limit * limit) > margin)) {
-    squared = smallest_squared(project_columns_of(design_columns.topLeftCorner(n, p + g), p));
+  if (params.debugkw || projection.in_doubt() || !(std::abs(squared - limit * limit) > margin)) {
+    squared = smallest_squared(project_columns_of(design_columns.topLeftCorner(n, p + g), p, true));
   }
   double const smallest = std::sqrt(std::max(squared, 0.0));
   if (params.debugkw) {
@@ -760,7 +767,7 @@ double SinglePhenotypeTest::logistic_null_deviance(int model, std::string const&
   int const p = xmat_null_columns;
   CovariateDesign& covariates = covariate_design;
   check_logistic_design(covariates.cross_product, n, p, caller);
-  if (covariates.block_built && p == covariates.block.columns()) {
+  if (covariates.block_built && p == covariates.block.columns() && !covariates.reparametrised) {
     if (left_out_rows.empty()) {
       if (LogisticRegressionFit const* fit = covariates.block.logistic_fit(&logistic_work)) {
         return fit->deviance;

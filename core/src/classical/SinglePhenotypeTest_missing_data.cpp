@@ -241,8 +241,16 @@ double SinglePhenotypeTest::binary_2(PerSnpData& snp, int model) {
   if (params.debugkw) {
     params.tee << "  score statistic = " << statistic << "\n";
   }
-  // The genetic parameters are 0 at the null estimates, so the step is the estimate.
-  NEWMAT::RowVector const step = missing_data.score * covariance;
+  // The genetic parameters are 0 at the null estimates, so the step is the
+  // estimate. The covariate entries of the score vanish at the null
+  // maximum; what the fit leaves of them is rounding, which covariates
+  // close to one another would carry into the genetic estimates through
+  // their large inverse information: they are taken as 0.
+  NEWMAT::RowVector efficient_score = missing_data.score;
+  for (int j = 1; j <= p; ++j) {
+    efficient_score(j) = 0;
+  }
+  NEWMAT::RowVector const step = efficient_score * covariance;
   set_estimates(step.Store(), p, covariance);
   write_result(pvalue);
   note_information(snp, model, observed, g);
@@ -382,6 +390,13 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   if (!converged) {
     throw ModelFitError(caller, impl::not_converged(missing_data.log_likelihood, step));
   }
+  // On from where the rule stopped to the maximum. Where the observed
+  // information is not positive definite there is no Newton step to take:
+  // the point stands, and the information verdict says why.
+  Settling const settling = settle_logistic_missing_data(likelihood, &theta, &posterior_genotype_matrix, &missing_data);
+  if (settling == Settling::no_gain || settling == Settling::too_many_steps) {
+    throw ModelFitError(caller, "Algorithm failed to converge: the fit does not settle at its maximum");
+  }
   Matrix const observed = missing_data.complete_information - missing_data.missing_information;
   info_measure =
       impl::information_measure(schur_complement(observed, g), schur_complement(missing_data.complete_information, g));
@@ -473,6 +488,16 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
     }
     reached_limit = state == IterationState::reached_limit;
     previous = missing_data.log_likelihood;
+  }
+  // EM steps near the maximum gain ever less (the more so the less the
+  // genotypes tell), so from where the rule stopped them the fit goes on by
+  // Newton steps. A fit stopped by its step limit keeps its last step.
+  if (!reached_limit) {
+    Settling const settling =
+        settle_normal_mixture(likelihood, &b, &variance, &posterior_genotype_matrix, &missing_data);
+    if (settling == Settling::no_gain || settling == Settling::too_many_steps) {
+      throw ModelFitError(caller, "Algorithm failed to converge: the fit does not settle at its maximum");
+    }
   }
 
   Matrix const observed = missing_data.complete_information - missing_data.missing_information;

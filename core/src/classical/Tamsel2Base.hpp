@@ -253,6 +253,12 @@ protected:
     CrossProductRounding rounding;     // of both
     bool intercept_first = false;      // column 0 holds only ones
     bool in_xmat = false;              // xmat holds the columns too
+    // Whether the covariate columns after the intercept were replaced by
+    // an orthogonal basis of the same span (orthogonalise_covariates): the
+    // fits' covariate parameters are then those of that basis, and the
+    // covariate block's fit over all its rows, in the columns' own terms,
+    // is no start for them.
+    bool reparametrised = false;
   } covariate_design;
   // The design, column-major, rows 0..number_of_samples - 1: the kept
   // covariate columns, then the genetic columns of the model being fitted,
@@ -312,8 +318,24 @@ protected:
   // projection of the columns themselves). Each covariate dropped is named
   // on the screen, once per run. Writes its steps to the trace (-debugkw).
   // Never throws but for memory.
+  // least_kept_share, when given, receives the least share of the columns
+  // kept (1 where only the intercept is).
   std::vector<int> collinear_free_columns(Eigen::MatrixXd const& gram,
-                                          std::function<ColumnProjection()> const& from_columns) const;
+                                          std::function<ColumnProjection()> const& from_columns,
+                                          double* least_kept_share = nullptr) const;
+  // Where some covariate column keeps less than 1e-4 of itself beyond the
+  // baseline and the columns before it (covariates close to one another),
+  // every information matrix of the design is that ill-conditioned, and the
+  // rounding of its sums over the samples reaches the genetic estimates
+  // through it. The covariate columns 1..P-1 of rows 0..n-1 of
+  // design_columns are then replaced by their parts orthogonal to the
+  // columns before them (Gram-Schmidt, twice), each scaled to a root mean
+  // square of 1: the same span, so the genetic estimates, their standard
+  // errors and every statistic are those of the columns themselves, from
+  // well-conditioned sums. Their cross products (*gram, with the
+  // intercept's) and products with the outcome y (*xty) are summed
+  // afresh. Never throws but for memory.
+  void orthogonalise_covariates(int n, int P, double const* y, Eigen::MatrixXd* gram, Eigen::VectorXd* xty);
   // The warning that the covariate of design column `column` (0-based,
   // column 0 the baseline) is dropped, once per covariate (or level).
   void report_dropped_covariate_column(int column) const;

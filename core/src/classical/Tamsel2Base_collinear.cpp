@@ -6,6 +6,8 @@
 // covariate of values about 1e-8 is kept, and a copy of another, or one
 // constant among the samples used, is dropped whatever its scale. A dropped
 // covariate is named once per run.
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include <Eigen/LU>
@@ -22,28 +24,35 @@
 namespace core {
 
 std::vector<int> Tamsel2Base::collinear_free_columns(Eigen::MatrixXd const& gram,
-                                                     std::function<ColumnProjection()> const& from_columns) const {
+                                                     std::function<ColumnProjection()> const& from_columns,
+                                                     double* least_kept_share) const {
   int const p = int(gram.rows());
   if (params.debugkw) {
     params.tee << " determinant of XTX = " << gram.determinant() << "\n";
   }
-  ColumnProjection projection = project_columns(gram, p);
+  ColumnProjection projection = project_columns(gram, p, true);
   // Shares near the limit are beyond what sums over the samples can tell:
   // they are taken again from the columns.
-  if (params.debugkw || (projection.shares.size() > 0 && projection.shares.minCoeff() <= share_doubt_limit)) {
+  if (params.debugkw || projection.in_doubt()) {
     projection = from_columns();
   }
   std::vector<int> kept(1, 0);
+  if (least_kept_share) {
+    *least_kept_share = 1;
+  }
   for (int j = 1; j < p; ++j) {
     bool const ok = projection.shares(j) > dependent_share_limit;
     if (ok) {
       kept.push_back(j);
+      if (least_kept_share) {
+        *least_kept_share = std::min(*least_kept_share, projection.shares(j));
+      }
     } else {
       report_dropped_covariate_column(j);
     }
     if (params.debugkw) {
       params.tee << " column " << j + 1 << (ok ? " is ok" : " is not good") << ": share of its length not explained "
-                 << "by the columns before it = " << projection.shares(j) << "\n";
+                 << "by the columns before it (about its mean) = " << projection.shares(j) << "\n";
     }
   }
   if (params.debugkw && int(kept.size()) < p) {
@@ -88,15 +97,30 @@ void Tamsel2Base::report_dropped_covariate_column(int column) const {
       for (std::string const& b : before) {
         named += ", \"" + b + "\"";
       }
-      params.tee << "\n!! WARNING: " << what.str() << " is left out of the models of every variant where, among the "
-                 << "samples used, its values are a linear combination of those of the columns before it (" << named
-                 << "): what it adds is less than 1e-6 of its size, which the data cannot tell from "
-                 << "rounding. Said once, at the first such variant.\n";
+      params.tee << "\n" << dropped_covariate_warning(what.str(), named);
       return;
     }
     first += width;
     before.push_back(name);
   }
+}
+
+void Tamsel2Base::orthogonalise_covariates(int n, int P, double const* y, Eigen::MatrixXd* gram, Eigen::VectorXd* xty) {
+  for (int j = 1; j < P; ++j) {
+    auto column = design_columns.col(j).head(n);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int k = 0; k < j; ++k) {
+        auto const before = design_columns.col(k).head(n);
+        column -= (before.dot(column) / before.squaredNorm()) * before;
+      }
+    }
+    double const length = column.norm();
+    if (length > 0) {
+      column *= std::sqrt(double(n)) / length;
+    }
+  }
+  cross_products_of_columns(design_columns, n, P, y, gram, xty);
+  covariate_design.reparametrised = true;
 }
 
 void Tamsel2Base::trim_collinear_covariates() {
@@ -111,7 +135,7 @@ void Tamsel2Base::trim_collinear_covariates() {
         columns(i, j) = xmat(i + 1, j + 1);
       }
     }
-    return project_columns_of(columns, P);
+    return project_columns_of(columns, P, true);
   });
   // The kept columns move left in order; each moves to a place at or
   // before its own, so copying in order overwrites nothing still needed.

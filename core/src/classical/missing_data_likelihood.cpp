@@ -1,6 +1,7 @@
 #include "classical/missing_data_likelihood.hpp"
 
 #include "numerics/information.hpp"
+#include "numerics/settling.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -445,6 +446,168 @@ void evaluate_normal_mixture(MissingDataModel const& model, double const* b, dou
   impl::symmetrise(&result->weighted_coding_cross_product);
   impl::symmetrise(&result->missing_information);
   result->complete_information = result->weighted_coding_cross_product / variance;
+}
+
+Settling settle_logistic_missing_data(MissingDataModel const& model, std::vector<double>* theta,
+                                      NEWMAT::Matrix* posterior, MissingDataEvaluation* evaluation) {
+  int const K = model.p + model.g;
+  MissingDataEvaluation next;
+  for (int steps = 0;; ++steps) {
+    Eigen::VectorXd const step = impl::newton_step(*evaluation);
+    if (!step.allFinite()) {
+      return Settling::not_positive_definite;
+    }
+    bool const last = !(impl::move_bound(model, step) > settled_move_limit) ||
+                      !(impl::largest_move(model, step) > settled_move_limit);
+    if (!last && steps == max_settling_steps) {
+      return Settling::too_many_steps;
+    }
+    double const from = evaluation->log_likelihood;
+    std::vector<double> const start = *theta;
+    double scale = 1.0;
+    for (int halving = 0;; ++halving) {
+      for (int j = 0; j < K; ++j) {
+        (*theta)[std::size_t(j)] = start[std::size_t(j)] + scale * step(j);
+      }
+      evaluate_logistic_missing_data(model, theta->data(), posterior, &next);
+      if (last || next.log_likelihood >= from - likelihood_rounding * std::max(1.0, std::abs(from))) {
+        break;
+      }
+      if (halving == max_step_halvings) {
+        *theta = start;
+        evaluate_logistic_missing_data(model, theta->data(), posterior, evaluation);
+        return Settling::no_gain;
+      }
+      scale *= 0.5;
+    }
+    std::swap(*evaluation, next);
+    if (last) {
+      return Settling::settled;
+    }
+  }
+}
+
+namespace impl {
+namespace {
+// The log-likelihood of the normal mixture at (b, v), with its score and
+// observed information in the g means' parameters and the variance
+// together (g + 1 values, the variance last): Louis' identity over the
+// posterior weights, with the complete-data score of genotype k
+// (d c_k / v, -1 / (2 v) + d^2 / (2 v^2)) and minus its second derivative
+// (c_k c_k' / v, d c_k / v^2, d^2 / v^3 - 1 / (2 v^2)), d being the
+// outcome less the genotype's mean. The constant of the density is that of
+// evaluate_normal_mixture. Never throws.
+double normal_mixture_newton_terms(MissingDataModel const& model, double const* b, double v, Eigen::VectorXd* score,
+                                   Eigen::MatrixXd* information) {
+  int const g = model.g, K = g + 1;
+  score->setZero(K);
+  information->setZero(K, K);
+  double mean[3];
+  for (int k = 0; k < 3; ++k) {
+    mean[k] = 0;
+    for (int j = 0; j < g; ++j) {
+      mean[k] += model.coding[k][j] * b[j];
+    }
+  }
+  double const log_constant = -0.5 * std::log(2 * v * 3.141592654);
+  double log_likelihood = 0;
+  Eigen::MatrixXd S(3, K);
+  for (int i = 1; i <= model.n; ++i) {
+    double q[3];
+    if (!normalised_probabilities(model, i, nullptr, q)) {
+      continue;
+    }
+    double const e = (*model.outcome)(i, 1);
+    double log_terms[3], d[3];
+    for (int k = 0; k < 3; ++k) {
+      d[k] = e - mean[k];
+      log_terms[k] = log_constant - d[k] * d[k] / (2 * v);
+    }
+    double w[3];
+    log_likelihood += mix(q, log_terms, w);
+    Eigen::VectorXd sample = Eigen::VectorXd::Zero(K);
+    for (int k = 0; k < 3; ++k) {
+      for (int j = 0; j < g; ++j) {
+        S(k, j) = d[k] * model.coding[k][j] / v;
+      }
+      S(k, g) = -0.5 / v + d[k] * d[k] / (2 * v * v);
+      sample += w[k] * S.row(k).transpose();
+      // Minus the complete-data second derivative, and the spread of the
+      // complete-data score, both over the posterior weights.
+      for (int j = 0; j < g; ++j) {
+        for (int l = 0; l < g; ++l) {
+          (*information)(j, l) += w[k] * model.coding[k][j] * model.coding[k][l] / v;
+        }
+        double const cross = w[k] * d[k] * model.coding[k][j] / (v * v);
+        (*information)(j, g) += cross;
+        (*information)(g, j) += cross;
+      }
+      (*information)(g, g) += w[k] * (d[k] * d[k] / (v * v * v) - 0.5 / (v * v));
+      *information -= w[k] * S.row(k).transpose() * S.row(k);
+    }
+    *information += sample * sample.transpose();
+    *score += sample;
+  }
+  return log_likelihood;
+}
+}  // namespace
+}  // namespace impl
+
+Settling settle_normal_mixture(MissingDataModel const& model, std::vector<double>* b, double* variance,
+                               NEWMAT::Matrix* posterior, MissingDataEvaluation* evaluation) {
+  int const g = model.g;
+  Eigen::VectorXd score;
+  Eigen::MatrixXd information;
+  double value = impl::normal_mixture_newton_terms(model, b->data(), *variance, &score, &information);
+  for (int steps = 0;; ++steps) {
+    Eigen::VectorXd const step = newton_step_or_nan(information, score);
+    if (!step.allFinite()) {
+      return Settling::not_positive_definite;
+    }
+    double move = std::abs(step(g)) / *variance;
+    for (int k = 0; k < 3; ++k) {
+      double change = 0;
+      for (int j = 0; j < g; ++j) {
+        change += model.coding[k][j] * step(j);
+      }
+      move = std::max(move, std::abs(change) / std::sqrt(*variance));
+    }
+    bool const last = !(move > settled_move_limit);
+    if (!last && steps == max_settling_steps) {
+      return Settling::too_many_steps;
+    }
+    std::vector<double> const start = *b;
+    double const start_variance = *variance;
+    double scale = 1.0;
+    Eigen::VectorXd next_score;
+    Eigen::MatrixXd next_information;
+    for (int halving = 0;; ++halving) {
+      for (int j = 0; j < g; ++j) {
+        (*b)[std::size_t(j)] = start[std::size_t(j)] + scale * step(j);
+      }
+      *variance = start_variance + scale * step(g);
+      double const next_value =
+          *variance > 0 ? impl::normal_mixture_newton_terms(model, b->data(), *variance, &next_score, &next_information)
+                        : -std::numeric_limits<double>::infinity();
+      if (last || next_value >= value - likelihood_rounding * std::max(1.0, std::abs(value))) {
+        value = next_value;
+        break;
+      }
+      if (halving == max_step_halvings) {
+        *b = start;
+        *variance = start_variance;
+        evaluate_normal_mixture(model, b->data(), *variance, posterior, evaluation);
+        return Settling::no_gain;
+      }
+      scale *= 0.5;
+    }
+    if (last) {
+      evaluate_normal_mixture(model, b->data(), *variance, posterior, evaluation);
+      return Settling::settled;
+    }
+    score = next_score;
+    information = next_information;
+  }
 }
 
 NEWMAT::Matrix schur_complement(NEWMAT::Matrix const& A, int g) {

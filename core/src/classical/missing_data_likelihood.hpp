@@ -128,6 +128,34 @@ bool logistic_missing_data_runs_off(MissingDataModel const& model, std::vector<d
 bool logistic_missing_data_separated(MissingDataModel const& model, std::vector<double> const& theta,
                                      MissingDataEvaluation const& evaluation);
 
+// How a fit's climb from where its own rule stopped it to its maximum
+// (see numerics/settling.hpp) ended: settled there, or stopped where the
+// observed information is not positive definite (a saddle point or a flat
+// ridge, which the information verdict then names), where no part of a
+// Newton step gains, or after max_settling_steps steps.
+enum class Settling { settled, not_positive_definite, no_gain, too_many_steps };
+
+// The logistic model's climb from theta (K values, where *evaluation was
+// made with posterior weights): Newton steps on the observed information,
+// halved where the log-likelihood would fall, until the step moves no
+// linear predictor of a genotype of positive probability by more than
+// settled_move_limit; that last step is taken too. Leaves *theta,
+// *evaluation and (when given) the posterior weights in *posterior at the
+// last point reached. Never throws.
+Settling settle_logistic_missing_data(MissingDataModel const& model, std::vector<double>* theta,
+                                      NEWMAT::Matrix* posterior, MissingDataEvaluation* evaluation);
+
+// The normal model's climb from (b, *variance), where *evaluation was
+// made: Newton steps on the observed information of the g means and the
+// variance together, halved where the log-likelihood would fall, until
+// the step moves no genotype's mean by more than settled_move_limit of the
+// standard deviation, nor the variance by more than that share of itself;
+// that last step is taken too. Leaves *b, *variance, *evaluation (as
+// evaluate_normal_mixture makes it) and the posterior weights at the last
+// point reached. Never throws.
+Settling settle_normal_mixture(MissingDataModel const& model, std::vector<double>* b, double* variance,
+                               NEWMAT::Matrix* posterior, MissingDataEvaluation* evaluation);
+
 // The information about the last g parameters of the K x K matrix A with
 // the first K - g parameters estimated: A(g,g) - A(g,c) A(c,c)^-1 A(c,g),
 // as information_given_others computes it (whatever the units of the

@@ -6,6 +6,7 @@
 
 #include <newmat/newmatap.h>
 #include <Eigen/Eigenvalues>
+#include <Eigen/QR>
 
 #include "classical/ModelFitError.hpp"
 #include "genfile/Error.hpp"
@@ -16,6 +17,7 @@
 #include "numerics/logistic_kernel.hpp"
 #include "numerics/run_off.hpp"
 #include "numerics/separation.hpp"
+#include "numerics/settling.hpp"
 
 namespace core {
 
@@ -292,8 +294,33 @@ double least_squares(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eige
     scale(j) = 1.0 / std::sqrt(centred(j, j));
   }
   Eigen::MatrixXd const unit = scale.asDiagonal() * centred * scale.asDiagonal();
-  Eigen::LLT<Eigen::MatrixXd> const llt(unit);
-  if (!scale.allFinite() || !unit.allFinite() || llt.info() != Eigen::Success) {
+  Eigen::LLT<Eigen::MatrixXd> llt(unit);
+  // The factor of the scaled cross products: where a column keeps less
+  // than 1e-4 of itself beyond the columns before it (covariates close to
+  // one another), the rounding of the sums over the samples reaches the
+  // digits of the solution through it, and the factor is taken from the
+  // columns themselves (a QR decomposition of the centred, scaled columns,
+  // whose R is the same factor, exact to the rounding of the values).
+  bool const factored = scale.allFinite() && unit.allFinite() && llt.info() == Eigen::Success;
+  Eigen::MatrixXd factor;
+  if (factored) {
+    factor = llt.matrixL();
+    if (q > 0 && factor.diagonal().minCoeff() < 1e-2) {
+      Eigen::MatrixXd columns = X.rightCols(q);
+      for (int j = 0; j < q; ++j) {
+        columns.col(j) = (columns.col(j).array() - means(first + j)) * scale(j);
+      }
+      Eigen::HouseholderQR<Eigen::MatrixXd> const qr(columns);
+      Eigen::MatrixXd const R = qr.matrixQR().topRows(q).triangularView<Eigen::Upper>();
+      // R'R is the scaled centred cross product; its factor L = R' with
+      // the signs of R's diagonal made positive.
+      Eigen::VectorXd const signs = R.diagonal().array().sign();
+      factor = (signs.asDiagonal() * R).transpose();
+      centred_products =
+          scale.cwiseInverse().asDiagonal() * (columns.transpose() * (y.array() - (intercept ? y_mean : 0.0)).matrix());
+    }
+  }
+  if (!factored || !(factor.diagonal().array() > 0).all()) {
     // Singular (or not a number): newmat's inverse raises its exception,
     // or gives what it can of a matrix rounding left not quite positive
     // definite.
@@ -304,9 +331,13 @@ double least_squares(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::Ref<Eige
     std::copy(xty->data(), xty->data() + p, products.Store());
     *beta = *A * products;
   } else {
-    Eigen::VectorXd const slopes = scale.asDiagonal() * llt.solve(scale.asDiagonal() * centred_products);
+    auto solve = [&factor](Eigen::MatrixXd const& right) {
+      Eigen::MatrixXd const half = factor.triangularView<Eigen::Lower>().solve(right);
+      return Eigen::MatrixXd(factor.transpose().triangularView<Eigen::Upper>().solve(half));
+    };
+    Eigen::VectorXd const slopes = scale.asDiagonal() * solve(scale.asDiagonal() * centred_products);
     Eigen::MatrixXd const slope_inverse =
-        scale.asDiagonal() * llt.solve(Eigen::MatrixXd::Identity(q, q)) * scale.asDiagonal();
+        scale.asDiagonal() * solve(Eigen::MatrixXd::Identity(q, q)) * scale.asDiagonal();
     Eigen::MatrixXd inverse(p, p);
     inverse.bottomRightCorner(q, q) = slope_inverse;
     Eigen::VectorXd coefficients(p);
@@ -440,27 +471,6 @@ bool step_certifies_maximum(Eigen::VectorXd const& step, Eigen::MatrixXd const& 
   return moves(step) < certificate_move;
 }
 
-// After the specified steps, a fit takes further Newton steps until the
-// next one would move no linear predictor by more than this: its
-// estimates are then within about 1e-14 of the maximum, in units of their
-// standard errors, and the information there (from which the standard
-// errors come) within about 1e-7 of that at the maximum. The deviance-change
-// rule alone stops a fit short of its maximum where each step gains little
-// while the estimates still climb: a covariate value far beyond the others
-// (one sample outweighs the rest until its fitted value saturates), a
-// maximum far out along a direction of little information.
-double const settled_move_limit = 1e-7;
-// The further steps a fit may take to settle before it is said to have
-// failed to converge: near a maximum the moves shrink quadratically, so a
-// fit that needs many is one whose estimates climb slowly towards a
-// maximum far out.
-int const max_settling_steps = 100;
-// A step whose deviance rises is halved, at most this many times.
-int const max_step_halvings = 30;
-// A deviance summed over the samples is only exact to about this share of
-// its size (and of 1): a rise within it is no rise.
-double const deviance_rounding = 1e-11;
-
 // Whether a step moves no linear predictor by more than settled_move_limit:
 // first by the bound sqrt(s' X'X s) from the cross products gram (when
 // given), which needs no pass over the samples and is at most sqrt(n)
@@ -555,7 +565,7 @@ void newton_fit(LogisticStart const& start, double samples, Pass const& pass, Mo
     double scale = 1.0;
     for (int halving = 0;; ++halving) {
       double const new_dev = take(from + scale * step);
-      if (std::isfinite(new_dev) && new_dev <= from_dev + deviance_rounding * std::max(1.0, from_dev)) {
+      if (std::isfinite(new_dev) && new_dev <= from_dev + likelihood_rounding * std::max(1.0, from_dev)) {
         dev = new_dev;
         break;
       }
@@ -653,14 +663,14 @@ void check_logistic_design(Eigen::MatrixXd const& gram, Eigen::Index n, int cova
     return;
   }
   // The determinant is the product over the columns of the squared lengths
-  // of the parts that the columns before them leave.
+  // of the parts that the columns before them leave: n for the intercept
+  // and for each covariate taken in units of its own, and for the columns
+  // after them (genetic) the determinant of what the covariates leave.
   int const p = int(gram.rows());
-  ColumnProjection const projection = project_columns(gram, p);
-  double determinant = 1;
-  for (int j = 0; j < p; ++j) {
-    double const share = projection.shares(j);
-    double const part = (j < covariates) ? (share > dependent_share_limit ? double(n) : 0.0) : share * gram(j, j);
-    determinant *= 0.25 * part;
+  ColumnProjection const projection = project_columns(gram, covariates, true);
+  double determinant = std::pow(0.25, p) * (p > covariates ? projection.projected.determinant() : 1.0);
+  for (int j = 0; j < covariates; ++j) {
+    determinant *= projection.shares(j) > dependent_share_limit ? double(n) : 0.0;
   }
   if (determinant < 0.001) {
     throw ModelFitError(caller, "Determinant of design matrix is less than 0.001");
@@ -709,6 +719,16 @@ void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X
     }
     return rows_separated(rows);
   };
+  // A column alone that separates the outcomes (the few carriers of a rare
+  // variant all of one outcome) is found in a pass over it, before Newton
+  // steps that would only run off and a programme over every sample.
+  if (first == FirstColumn::ones) {
+    for (int j = 1; j < p; ++j) {
+      if (column_separates(columns[std::size_t(j)], sign, n)) {
+        throw ModelFitError(caller, separation_reason());
+      }
+    }
+  }
   if (start) {
     impl::newton_fit(*start, double(n), pass, moves, separated, caller, fit, trace);
     return;

@@ -77,8 +77,9 @@ void logistic_start_at_zero(Eigen::MatrixXd const& gram, Eigen::VectorXd const& 
 // of its length (dependent_share_limit). So the units of a covariate, and
 // covariates close to one another, never fail the check; a covariate that
 // is a combination of the columns before it, and genetic columns that the
-// covariates leave (nearly) nothing of, do. With covariates 0 the check is
-// on gram itself.
+// covariates leave (nearly) nothing of, do. With covariates above 0,
+// column 0 is the intercept (all ones); with covariates 0 the check is on
+// gram itself.
 void check_logistic_design(Eigen::MatrixXd const& gram, Eigen::Index n, int covariates, std::string const& caller);
 
 // Fits the binary outcome y(i) (1 is a case, anything else a control) on the

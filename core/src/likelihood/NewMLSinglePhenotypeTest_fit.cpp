@@ -99,8 +99,8 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
     // rule stops.
     Vector point = end;
     while (!verdict_taken) {
-      m_solver.compute(derivative.get_value_of_first_derivative());
-      point += m_solver.solve(-derivative.get_value_of_function());
+      point +=
+          scaled_newton_step(m_solver, derivative.get_value_of_first_derivative(), derivative.get_value_of_function());
       derivative.evaluate_at(point);
       if (verdict_stop(point, derivative.get_value_of_function())) {
         verdict_point = point;
@@ -121,6 +121,16 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
       !(move < run_off_move) && ((climbed && likelihood_runs_off(ll, move)) || likelihood_outcomes_separated(ll));
   if (!default_rule) {
     ll.evaluate_at(end, 2);
+  }
+  // On from where the rule stopped to the maximum: with -use_raw_covariates
+  // a covariate of small units, or a maximum far out, leaves a gradient
+  // that meets the rule's tolerance before the estimates have settled.
+  // Where minus the second derivative is not positive definite there is no
+  // Newton step to take: the point stands, and the check of the
+  // information says why.
+  if (converged && !runs_off) {
+    LikelihoodSettling const settling = settle_likelihood(ll);
+    converged = settling == LikelihoodSettling::settled || settling == LikelihoodSettling::not_positive_definite;
   }
   if (runs_off) {
     converged = false;

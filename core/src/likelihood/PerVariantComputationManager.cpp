@@ -67,6 +67,7 @@ void PerVariantComputationManager::setup(context const& context) {
   Matrix X, X_present;
   std::vector<std::string> covariate_names;
   get_covariates(context, N, &X, &X_present, &covariate_names);
+  drop_dependent_covariate_columns(y_present, &X, &X_present, &covariate_names);
   m_number_of_samples = N;
   m_sample_sets = get_sample_sets(context, phenotype_spec, y, y_present, phenotype_mapping);
 

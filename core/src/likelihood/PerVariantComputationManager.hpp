@@ -68,6 +68,13 @@ public:
 
 private:
   void setup(context const& context);
+  // Leaves out of X, X_present and names the covariate columns that are a
+  // linear combination of the baseline and the columns before them among
+  // the samples whose phenotype (y_present) and covariates are all present
+  // (as the classical tests' designs drop them, whatever the units), naming
+  // each on the log. Never throws but for memory.
+  void drop_dependent_covariate_columns(Vector const& y_present, Matrix* X, Matrix* X_present,
+                                        std::vector<std::string>* names) const;
   void get_phenotypes(context const& context, int N, ColumnSpec phenotype_spec, Mapping const& mapping, Vector* y,
                       Vector* nonmissing) const;
   void get_covariate_layout(context const& context, std::vector<int>* layout, std::vector<std::string>* column_names,

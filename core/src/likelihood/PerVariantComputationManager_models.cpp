@@ -13,6 +13,7 @@
 #include "likelihood/case_control/LogisticRegressionLogLikelihood.hpp"
 #include "likelihood/case_control/MultinomialRegressionLogLikelihood.hpp"
 #include "likelihood/case_control/NormalWeightedLogLikelihood.hpp"
+#include "numerics/column_independence.hpp"
 
 namespace core {
 
@@ -149,6 +150,52 @@ void PerVariantComputationManager::get_covariates(context const& context, int N,
     }
     assert(offset == N);
   }
+}
+
+void PerVariantComputationManager::drop_dependent_covariate_columns(Vector const& y_present, Matrix* X,
+                                                                    Matrix* X_present,
+                                                                    std::vector<std::string>* names) const {
+  Eigen::Index const C = X->cols();
+  std::vector<Eigen::Index> rows;
+  for (Eigen::Index i = 0; i < X->rows(); ++i) {
+    if (y_present(i) != 0 && (C == 0 || (X_present->row(i).array() != 0).all())) {
+      rows.push_back(i);
+    }
+  }
+  if (C == 0 || rows.size() <= 10) {
+    return;
+  }
+  Matrix design(Eigen::Index(rows.size()), C + 1);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    design(Eigen::Index(r), 0) = 1;
+    design.row(Eigen::Index(r)).tail(C) = X->row(rows[r]);
+  }
+  ColumnProjection const projection = project_columns_of(design, int(C) + 1, true);
+  std::vector<Eigen::Index> kept;
+  std::string before = "the baseline";
+  for (Eigen::Index j = 0; j < C; ++j) {
+    std::string const& name = (*names)[std::size_t(j)];
+    if (projection.shares(j + 1) > dependent_share_limit) {
+      kept.push_back(j);
+      before += ", \"" + name + "\"";
+    } else {
+      bool const level = name.find('=') != std::string::npos;
+      m_log << dropped_covariate_warning((level ? "covariate column \"" : "covariate \"") + name + "\"", before);
+    }
+  }
+  if (Eigen::Index(kept.size()) == C) {
+    return;
+  }
+  Matrix values(X->rows(), Eigen::Index(kept.size())), present(X->rows(), Eigen::Index(kept.size()));
+  std::vector<std::string> kept_names;
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    values.col(Eigen::Index(k)) = X->col(kept[k]);
+    present.col(Eigen::Index(k)) = X_present->col(kept[k]);
+    kept_names.push_back((*names)[std::size_t(kept[k])]);
+  }
+  *X = values;
+  *X_present = present;
+  *names = kept_names;
 }
 
 case_control::LogLikelihood::UniquePtr PerVariantComputationManager::create_loglikelihood(

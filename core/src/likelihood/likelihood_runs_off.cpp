@@ -9,6 +9,7 @@
 #include "likelihood/case_control/RegressionDesign.hpp"
 #include "numerics/run_off.hpp"
 #include "numerics/separation.hpp"
+#include "numerics/settling.hpp"
 
 namespace core {
 
@@ -156,6 +157,37 @@ bool likelihood_runs_off(case_control::LogLikelihood& ll, double first_move) {
     ll.evaluate_at(settled, 2);
   }
   return runs_off;
+}
+
+LikelihoodSettling settle_likelihood(case_control::LogLikelihood& ll) {
+  for (int steps = 0;; ++steps) {
+    case_control::LogLikelihood::Vector const step = impl::newton_step(ll);
+    if (!step.allFinite()) {
+      return LikelihoodSettling::not_positive_definite;
+    }
+    bool const last = !(impl::largest_move(ll, step) > settled_move_limit);
+    if (!last && steps == max_settling_steps) {
+      return LikelihoodSettling::too_many_steps;
+    }
+    case_control::LogLikelihood::Vector const start = ll.get_parameters();
+    double const from = ll.get_value_of_function();
+    double scale = 1.0;
+    for (int halving = 0;; ++halving) {
+      ll.evaluate_at(start + scale * step, 2);
+      double const value = ll.get_value_of_function();
+      if (last || value >= from - likelihood_rounding * std::max(1.0, std::abs(from))) {
+        break;
+      }
+      if (halving == max_step_halvings) {
+        ll.evaluate_at(start, 2);
+        return LikelihoodSettling::no_gain;
+      }
+      scale *= 0.5;
+    }
+    if (last) {
+      return LikelihoodSettling::settled;
+    }
+  }
 }
 
 }  // namespace core

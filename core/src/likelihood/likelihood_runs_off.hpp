@@ -41,6 +41,19 @@ bool likelihood_runs_off(case_control::LogLikelihood& ll, double first_move);
 // Never throws but for memory.
 bool likelihood_outcomes_separated(case_control::LogLikelihood const& ll);
 
+// How settle_likelihood ended (see numerics/settling.hpp): at the maximum;
+// where minus the second derivative is not positive definite, which leaves
+// no Newton step (ll is then left where it was); where no part of a Newton
+// step gains; or after max_settling_steps steps.
+enum class LikelihoodSettling { settled, not_positive_definite, no_gain, too_many_steps };
+
+// Climbs ll from where it is evaluated (with two derivatives) to its
+// maximum: Newton steps, halved where the value would fall, until the step
+// moves no linear predictor by more than settled_move_limit; that last
+// step is taken too. Leaves ll evaluated, with two derivatives, at the last
+// point reached. Never throws but for memory.
+LikelihoodSettling settle_likelihood(case_control::LogLikelihood& ll);
+
 }  // namespace core
 
 #endif

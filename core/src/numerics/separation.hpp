@@ -28,6 +28,18 @@ namespace core {
 // Rows of zeros are passed over. Never throws but for memory.
 bool rows_separated(Eigen::Ref<Eigen::MatrixXd const> const& rows);
 
+// A sufficient test of separation, in one pass or two over a column of a
+// design that has an intercept: with x[i] the column's value for sample i
+// and sign[i] its outcome (1 a case, -1 a control), true when every sample
+// whose value is above the column's least value has one outcome, or every
+// sample below its greatest value has one (and there is such a sample).
+// The direction x - min x (or max x - x), which the intercept makes
+// available, then raises the linear predictor of those samples alone, in
+// their outcome's favour: the samples of a genotype found only in cases or
+// only in controls, as at a rare variant whose few carriers are all
+// controls. Never throws.
+bool column_separates(double const* x, double const* sign, std::ptrdiff_t n);
+
 }  // namespace core
 
 #endif

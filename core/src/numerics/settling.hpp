@@ -1,0 +1,37 @@
+// When a fit is at its maximum. A fit's own stopping rule (a change of the
+// log-likelihood or deviance below a tolerance) can stop it short of its
+// maximum where each step gains little while the estimates still climb: a
+// covariate value far beyond the others (one sample outweighs the rest
+// until its fitted value saturates), a maximum far out along a direction of
+// little information, an EM fit of genotypes that carry little
+// information. So the fits go on from where their rule stops them, by
+// Newton steps (halved where the likelihood would fall), until the next
+// step changes no linear predictor by more than settled_move_limit: their
+// estimates are then within about 1e-14 of the maximum, in units of their
+// standard errors, and the information there within about 1e-7 of that at
+// the maximum, beyond the six digits that the results show. Shared by the
+// logistic fits, the missing-data fits of methods ml and em, and method
+// newml's fits.
+#ifndef CORE_SETTLING_HPP
+#define CORE_SETTLING_HPP
+
+namespace core {
+
+double const settled_move_limit = 1e-7;
+
+// The further Newton steps a fit may take to settle before it is said to
+// have failed to converge: near a maximum the moves shrink quadratically,
+// so a fit that needs many is one whose estimates climb slowly towards a
+// maximum far out.
+int const max_settling_steps = 100;
+
+// A step that loses likelihood is halved, at most this many times.
+int const max_step_halvings = 30;
+
+// A log-likelihood summed over the samples is only exact to about this
+// share of its size (and of 1): a fall within it is no fall.
+double const likelihood_rounding = 1e-11;
+
+}  // namespace core
+
+#endif
