@@ -90,6 +90,9 @@ for run in runs:
     if run not in expected:
         problems.append("%s: no references" % run)
         continue
+    if not os.path.exists(os.path.join(work, run + ".txt")):
+        problems.append("%s: no results" % run)
+        continue
     lines = [line.split() for line in open(os.path.join(work, run + ".txt")) if not line.startswith("#")]
     columns = lines[0]
     rows = {row[columns.index("rsid")]: dict(zip(columns, row)) for row in lines[1:]}
@@ -107,9 +110,11 @@ for run in runs:
                     problems.append("%s %s %s: printed %s, reference %.12g" % (run, rsid, name, row.get(name, "absent"),
                                                                               reference))
         if verdict == "finite":
-            if any(c.endswith("separation") for c in comments):
-                problems.append("%s %s %s: comment %s, but the likelihood has a finite maximum" % (run, rsid, model,
-                                                                                                  row["comment"]))
+            # At a maximum nothing is to be said but that score fell back.
+            said = [c for c in comments if c != stem + ":fell_back_to_em_algorithm"]
+            if said:
+                problems.append("%s %s %s: comment %s, but the likelihood has a finite maximum%s" % (
+                    run, rsid, model, row["comment"], " (not separated)" if any("separation" in c for c in said) else ""))
         else:
             ending = {"separated": ":separation", "singular": ":design_matrix_singular_value_below_limit"}[verdict]
             if not any(c.startswith(stem + ":") and c.endswith(ending) for c in comments):
