@@ -19,22 +19,25 @@ The designs are runs: -cov_names out_case, out_control, two_out, tiny,
 x copy, x near, and x (base).
 
 designs.gen, alleles A and G, probabilities to 3 decimals:
-  c1 .. c4   certain calls of allele frequency 0.3, 0.15, 0.08, 0.04 (c4
-             has no BB: its general model is singular)
+  c1 .. c4   certain calls of allele frequency 0.3, 0.15, 0.08, 0.04 (c3's
+             two BB samples share an outcome: its general model is
+             separated; c4 has no BB: its general model is singular)
   u1 .. u3   calls of frequency 0.3, 0.1, 0.05 blurred towards the
              frequency by a share of each sample drawn from Beta(1, 3),
              Beta(1, 3), Beta(4, 1), as weak imputation leaves them (most
-             samples with three probabilities above 0); u3 is so weak
-             that the score test falls back to EM, and that no carrier is
-             called under threshold
+             samples with three probabilities above 0); u2 has one BB
+             call (its general model is separated under threshold); u3 is
+             so weak that the score test falls back to EM, that no carrier
+             is called under threshold, and that its general model is
+             singular
   m49, um49  certain calls of frequency 0.25 (um49 blurred as u1) with 49
              samples missing (all three probabilities 0), among them the
              sample of two_out's 1e5 but not that of its 7e4
   mboth, umboth  the same with 30 missing, among them both outliers of
              two_out and those of out_case and out_control: among the
              samples used those covariates, standardised over all samples,
-             are x scaled down by about 1e-4 to 1e-5 and shifted, so their
-             references are those of base
+             are x divided by about 6e3 (two_out) or 5e4 and shifted, so
+             their references are those of base
   far        three cases carry AB for certain, every other sample is AA but
              for P(AB) = 0.004 or 0.008 (1/255 and 2/255 of 8-bit
              imputation), more often in cases. The logistic fit of status
