@@ -120,11 +120,14 @@ of out_case, out_control and two_out equal those of base (checked).
 Run with /usr/bin/python3 (numpy, scipy, statsmodels). Deterministic: it
 prints the margins of every decision (how far a singular value, an
 information or a finite maximum lies from its limit), the profiles of
-far and each run's verdicts.
+far and each run's verdicts. Two references of the near design, where a
+computation in the program's basis in double precision loses digits, are
+computed again at 40 digits (mpmath) in that basis.
 """
 import os
 import warnings
 
+import mpmath
 import numpy as np
 from scipy.optimize import linprog, minimize
 from scipy.special import expit, log_expit, logsumexp
@@ -873,6 +876,93 @@ def profile(y, Z, P, values):
 
 
 # ---------------------------------------------------------------------------
+# The near design at 40 digits, in the basis the program uses (x and near
+# normalised): its covariate block is conditioned as 1e10, so a
+# computation in that basis in double precision loses about half its
+# digits, while the references, computed with x and near - x, keep them.
+
+mpmath.mp.dps = 40
+
+
+def normalised_at_40_digits(design, samples):
+    columns = []
+    for name in DESIGNS[design]:
+        v = [mpmath.mpf(covariate_text[name][i]) for i in range(N)]
+        mean = sum(v) / N
+        sd = mpmath.sqrt(sum((a - mean) ** 2 for a in v) / (N - 1))
+        columns.append([(a - mean) / sd for a in v])
+    return [[mpmath.mpf(1)] + [c[i] for c in columns] for i in samples]
+
+
+def score_binary_at_40_digits(design, rsid, model):
+    """The estimates of the binary score test (a Newton step from the null
+    fit, the covariates' part of the score included) and their standard
+    errors."""
+    samples = np.flatnonzero(used(variants[rsid], "score"))
+    X = normalised_at_40_digits(design, samples)
+    y = [mpmath.mpf(int(status[i])) for i in samples]
+    P = [[mpmath.mpf(fmt(p)) for p in variants[rsid][i]] for i in samples]
+    g, p = LEVELS[model].shape[1], len(X[0])
+    means = [sum(sum(P[i][k] * LEVELS[model][k][j] for k in range(3)) for i in range(len(y))) / len(y) for j in range(g)]
+    codes = [[mpmath.mpf(LEVELS[model][k][j]) - means[j] for j in range(g)] for k in range(3)]
+    gamma = mpmath.matrix([0] * p)
+    for _ in range(30):
+        H, gradient = mpmath.matrix(p, p), mpmath.matrix(p, 1)
+        for i in range(len(y)):
+            mu = 1 / (1 + mpmath.exp(-sum(X[i][j] * gamma[j] for j in range(p))))
+            for j in range(p):
+                gradient[j] += (y[i] - mu) * X[i][j]
+                for k in range(p):
+                    H[j, k] += mu * (1 - mu) * X[i][j] * X[i][k]
+        gamma += mpmath.lu_solve(H, gradient)
+    d = p + g
+    U, observed = mpmath.matrix(d, 1), mpmath.matrix(d, d)
+    for i in range(len(y)):
+        mu = 1 / (1 + mpmath.exp(-sum(X[i][j] * gamma[j] for j in range(p))))
+        r = y[i] - mu
+        S = mpmath.matrix(d, 1)
+        for k in range(3):
+            z = X[i] + codes[k]
+            for a in range(d):
+                S[a] += r * P[i][k] * z[a]
+                for b in range(d):
+                    observed[a, b] += (mu * (1 - mu) - r * r) * P[i][k] * z[a] * z[b]
+        U += S
+        for a in range(d):
+            for b in range(d):
+                observed[a, b] += S[a] * S[b]
+    inverse = mpmath.inverse(observed)
+    step = inverse * U
+    return [float(step[p + j]) for j in range(g)], [float(mpmath.sqrt(inverse[p + j, p + j])) for j in range(g)]
+
+
+def least_squares_at_40_digits(design, rsid, model, method):
+    """The estimate and standard error of the last genetic column and the
+    F statistic's p-value, by the normal equations."""
+    samples = np.flatnonzero(used(variants[rsid], method))
+    G = genetic_columns(variants[rsid][samples], model, method)
+    X = [row + [mpmath.mpf(v) for v in G[i]] for i, row in enumerate(normalised_at_40_digits(design, samples))]
+    v = [mpmath.mpf(level_text[i]) for i in range(N)]
+    mean = sum(v) / N
+    sd = mpmath.sqrt(sum((a - mean) ** 2 for a in v) / (N - 1))
+    y = mpmath.matrix([(v[i] - mean) / sd for i in samples])
+    A = mpmath.matrix(X)
+    g, n, q = G.shape[1], len(X), len(X[0])
+
+    def fit(A):
+        inverse = mpmath.inverse(A.T * A)
+        beta = inverse * (A.T * y)
+        residual = y - A * beta
+        return beta, inverse, sum(r * r for r in residual)
+
+    beta, inverse, rss = fit(A)
+    rss0 = fit(mpmath.matrix([row[:q - g] for row in X]))[2]
+    sigma2 = rss / (n - q)
+    F = (rss0 - rss) / g / sigma2
+    return float(beta[q - 1]), float(mpmath.sqrt(sigma2 * inverse[q - 1, q - 1])), fdist.sf(float(F), g, n - q)
+
+
+# ---------------------------------------------------------------------------
 # Files and references.
 
 def main():
@@ -928,6 +1018,17 @@ def main():
             other = table[("base-" + rest, rsid, model)]
             assert [verdict, fell_back] == other[:2] and values.keys() == other[2].keys(), (run, rsid, model)
             assert all(np.isclose(values[k], other[2][k], rtol=1e-8) for k in values), (run, rsid, model)
+
+    # Two references of the near design again at 40 digits in the
+    # program's basis.
+    estimates40, errors40 = score_binary_at_40_digits("near", "u2", "gen")
+    values = reference("near", "score", "status", "u2", "gen")[1]
+    assert np.allclose(estimates40 + errors40, [values[k] for k in ("beta_1", "beta_2", "se_1", "se_2")], rtol=1e-10)
+    beta40, se40, pvalue40 = least_squares_at_40_digits("near", "c4", "add", "threshold")
+    values = reference("near", "threshold", "level", "c4", "add")[1]
+    assert np.allclose([beta40, se40, pvalue40], [values[k] for k in ("beta_1", "se_1", "pvalue")], rtol=1e-10)
+    print("# near, at 40 digits in the program's basis: score u2 gen", estimates40, errors40,
+          "; least squares c4 add under threshold", beta40, se40, pvalue40)
 
     print("# smallest distance of a decision from its limit: singular value from 1, score information")
     print("# from 0.1 (or its check from 0.01), a finite maximum of a mixture above its limits at infinity")
