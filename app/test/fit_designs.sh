@@ -14,7 +14,11 @@
 # come from statistics outside the program: data/designs/make_fixtures.py
 # says how each is computed.
 # The iterative fits (score's EM fall-back, ml, em, newml) run with the
-# settings a user gives to have them reach the maximum.
+# settings a user gives to have them reach the maximum, and again with the
+# default settings, where a fit whose own rule does not settle within its
+# steps may say so instead (failed to converge, or, for an EM fit of a
+# continuous phenotype, that it reached its iteration limit), but never
+# prints values short of its maximum without a word.
 # Arguments: $1 the tamsel binary, $2 the app/test/data folder.
 fixtures=designs
 source "$(dirname "$0")/run_common.bash"
@@ -49,6 +53,15 @@ for design in base out_case out_control two_out tiny copy near; do
       $(covariate_options "$design") "${models[@]}"
     expect_status "$name" 0
     runs+=("$name")
+    case $method in
+      threshold | expected) ;;
+      *)
+        run "$name-default" -data designs.gen designs.sample -o "$work/$name-default.txt" -method "$method" \
+          -pheno "$phenotype" $(covariate_options "$design") -frequentist 1 $([ "$method" = newml ] || echo 2 4)
+        expect_status "$name-default" 0
+        runs+=("$name-default")
+        ;;
+    esac
     # The copy of x is dropped, and the run says so once.
     if [ "$design" = copy ]; then
       warnings=$(grep -c '^!! WARNING.*"copy"' "$work/$name.screen" || true)
@@ -85,49 +98,59 @@ def agrees(printed, reference):
     return abs(value - reference) <= 0.5 * unit + 1e-300
 
 
+# What a fit at the default settings may say instead of reaching its
+# maximum.
+not_settled = (":model_not_fit:failed_to_converge", ":reached_iteration_limit",
+               ":model_fit_error:null_model:failed_to_converge_to_mle")
+
 problems = []
-for run in runs:
+for name in runs:
+    run = name[:-len("-default")] if name.endswith("-default") else name
     if run not in expected:
         problems.append("%s: no references" % run)
         continue
-    if not os.path.exists(os.path.join(work, run + ".txt")):
-        problems.append("%s: no results" % run)
+    if not os.path.exists(os.path.join(work, name + ".txt")):
+        problems.append("%s: no results" % name)
         continue
-    lines = [line.split() for line in open(os.path.join(work, run + ".txt")) if not line.startswith("#")]
+    lines = [line.split() for line in open(os.path.join(work, name + ".txt")) if not line.startswith("#")]
     columns = lines[0]
     rows = {row[columns.index("rsid")]: dict(zip(columns, row)) for row in lines[1:]}
     for rsid, model, verdict, fell_back, values in expected[run]:
         if rsid not in rows:
-            problems.append("%s %s: no row" % (run, rsid))
+            problems.append("%s %s: no row" % (name, rsid))
             continue
         row = rows[rsid]
         stem = "frequentist_" + model
         comments = [c for c in row["comment"].split(";") if c.startswith(stem + ":") or c.startswith("null:")]
+        # The null model's fit that does not settle leaves no values at all.
+        if name != run and any(c.endswith(not_settled) for c in comments
+                               if verdict == "finite" or c.startswith("null:")):
+            continue
         for key, reference in values.items():
-            name = column(run, model, key)
+            column_name = column(run, model, key)
             if verdict == "finite" or key == "null_ll":
-                if not agrees(row.get(name, "absent"), reference):
-                    problems.append("%s %s %s: printed %s, reference %.12g" % (run, rsid, name, row.get(name, "absent"),
-                                                                              reference))
+                if not agrees(row.get(column_name, "absent"), reference):
+                    problems.append("%s %s %s: printed %s, reference %.12g" % (name, rsid, column_name,
+                                                                              row.get(column_name, "absent"), reference))
         if verdict == "finite":
             # At a maximum nothing is to be said but that score fell back.
             said = [c for c in comments if c != stem + ":fell_back_to_em_algorithm"]
             if said:
                 problems.append("%s %s %s: comment %s, but the likelihood has a finite maximum%s" % (
-                    run, rsid, model, row["comment"], " (not separated)" if any("separation" in c for c in said) else ""))
+                    name, rsid, model, row["comment"], " (not separated)" if any("separation" in c for c in said) else ""))
         else:
             ending = {"separated": ":separation", "singular": ":design_matrix_singular_value_below_limit"}[verdict]
             if not any(c.startswith(stem + ":") and c.endswith(ending) for c in comments):
-                problems.append("%s %s %s: comment %s, expected one ending %s" % (run, rsid, model, row["comment"],
+                problems.append("%s %s %s: comment %s, expected one ending %s" % (name, rsid, model, row["comment"],
                                                                                  ending))
             printed = [k for k, v in row.items() if k.startswith(stem + "_") and v != "NA" and
                        not k.endswith(("_fit_time", "_iterations", "_ll", "_degrees_of_freedom"))]
             if printed:
-                problems.append("%s %s %s: %s, yet printed %s" % (run, rsid, model, verdict,
+                problems.append("%s %s %s: %s, yet printed %s" % (name, rsid, model, verdict,
                                                                  " ".join("%s=%s" % (k, row[k]) for k in printed)))
         if fell_back != "-" and (stem + ":fell_back_to_em_algorithm" in comments) != (fell_back == "yes"):
             problems.append("%s %s %s: comment %s, the reference %s back to EM" % (
-                run, rsid, model, row["comment"], "falls" if fell_back == "yes" else "does not fall"))
+                name, rsid, model, row["comment"], "falls" if fell_back == "yes" else "does not fall"))
 for problem in problems:
     print("   ", problem)
 sys.exit(1 if problems else 0)
