@@ -96,6 +96,11 @@ int main(int argc, char** argv) {
     params.errors << "!! Error (" << e.what() << "):" << std::endl
                   << "When using option \"" << e.option() << "\", option \"" << e.implied_option()
                   << "\" must also be supplied." << std::endl;
+    // It may have been typed after an option that takes a list, and read as
+    // one of its values.
+    for (std::string const& sentence : params.options().explain_values_resembling({e.implied_option()})) {
+      params.errors << sentence << "." << std::endl;
+    }
     impl::write_hint(params, true);
   } catch (appcontext::OptionProcessingException const& e) {
     params.errors << "!! Error (" << e.what() << "): " << e.message() << "." << std::endl;

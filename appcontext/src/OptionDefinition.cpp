@@ -79,6 +79,11 @@ OptionDefinition& OptionDefinition::add_value_checker(ValueChecker checker) {
   return *this;
 }
 
+OptionDefinition& OptionDefinition::set_value_kind(std::string const& kind) {
+  m_value_kind = kind;
+  return *this;
+}
+
 std::vector<std::string> const& OptionDefinition::default_values() const {
   TAMSEL_INTERNAL_CHECK(!m_default_values.empty());
   return m_default_values;

@@ -32,6 +32,18 @@ std::size_t edit_distance(std::string const& a, std::string const& b) {
   }
   return row[b.size()];
 }
+
+// A dash and a letter, or two dashes and a name: how options are written,
+// and not how numbers (-3), ranges (1:-300) or a lone dash are.
+bool looks_like_option(std::string const& text) {
+  if (text.size() < 2 || text[0] != '-') {
+    return false;
+  }
+  if (text[1] == '-') {
+    return text.find_first_not_of('-') != std::string::npos;
+  }
+  return std::isalpha(static_cast<unsigned char>(text[1])) != 0;
+}
 }  // namespace
 }  // namespace impl
 
@@ -191,26 +203,104 @@ std::string OptionProcessor::find_near_option(std::string const& name) const {
   return nearest;
 }
 
-std::string OptionProcessor::advise_on_unknown_option(std::string const& argument) const {
+OptionProcessor::Misspelling OptionProcessor::read_misspelling(std::string const& argument) const {
   std::size_t const name_start = argument.find_first_not_of('-');
+  Misspelling result{name_start > 1, "", false, ""};
   if (name_start == 0 || name_start == std::string::npos) {
+    return result;
+  }
+  result.one_dash = "-" + argument.substr(name_start);
+  // The help and specification requests are names the command line takes
+  // too, though no option declares them.
+  if (result.two_dashes && (check_if_option_is_defined(result.one_dash) || is_request_name(result.one_dash))) {
+    result.exact = true;
+    result.nearest = result.one_dash;
+  } else {
+    result.nearest = find_near_option(result.one_dash);
+  }
+  return result;
+}
+
+std::string OptionProcessor::advise_on_unknown_option(std::string const& argument) const {
+  Misspelling const misspelling = read_misspelling(argument);
+  if (misspelling.one_dash.empty()) {
     // A stray value, or dashes alone: nothing to compare with the options.
     return "";
   }
-  bool const two_dashes = name_start > 1;
-  std::string const one_dash = "-" + argument.substr(name_start);
-  // The help and specification requests are names the command line takes
-  // too, though no option declares them.
-  if (two_dashes && (check_if_option_is_defined(one_dash) || is_request_name(one_dash))) {
-    return "for " + argument + " write " + one_dash + " (options take one dash)";
+  if (misspelling.exact) {
+    return "for " + argument + " write " + misspelling.one_dash + " (options take one dash)";
   }
-  std::string const nearest = find_near_option(one_dash);
-  if (two_dashes) {
+  std::string const& nearest = misspelling.nearest;
+  if (misspelling.two_dashes) {
     return argument + ": options take one dash, and " +
-           (nearest.empty() ? "there is no option " + one_dash
-                            : one_dash + " is not an option; the nearest is " + nearest);
+           (nearest.empty() ? "there is no option " + misspelling.one_dash
+                            : misspelling.one_dash + " is not an option; the nearest is " + nearest);
   }
   return nearest.empty() ? "" : "for " + argument + " the nearest option is " + nearest;
+}
+
+std::string OptionProcessor::explain_value_read_as_option(std::string const& option, std::string const& value) const {
+  if (!check_if_option_is_defined(option) || !(*this)[option].takes_values_until_next_option() ||
+      !impl::looks_like_option(value)) {
+    return "";
+  }
+  std::string advice;
+  if (is_request_name(value)) {
+    advice = value + " is a request only where an option name is expected";
+  } else {
+    advice = advise_on_unknown_option(value);
+    if (advice.empty()) {
+      advice = "no option has a name near it";
+    }
+  }
+  return "\"" + value + "\" was read as a value of " + option + ", whose values run up to the next option name; " +
+         advice;
+}
+
+std::vector<std::string> OptionProcessor::explain_values_read_as_options(std::string const& option) const {
+  std::vector<std::string> result;
+  auto const where = m_option_values.find(option);
+  if (where != m_option_values.end()) {
+    for (std::string const& value : where->second) {
+      std::string const sentence = explain_value_read_as_option(option, value);
+      if (!sentence.empty()) {
+        result.push_back(sentence);
+      }
+    }
+  }
+  return result;
+}
+
+std::vector<std::string> OptionProcessor::explain_values_resembling(std::vector<std::string> const& wanted) const {
+  std::vector<std::string> result;
+  for (auto const& entry : m_option_values) {
+    for (std::string const& value : entry.second) {
+      std::string const sentence = explain_value_read_as_option(entry.first, value);
+      std::string const meant = read_misspelling(value).nearest;
+      if (!sentence.empty() && std::find(wanted.begin(), wanted.end(), meant) != wanted.end()) {
+        result.push_back(sentence);
+      }
+    }
+  }
+  return result;
+}
+
+std::string OptionProcessor::type_error_message(std::string const& name, std::size_t index,
+                                                std::pair<char const*, char const*> const& words) const {
+  OptionDefinition const& definition = (*this)[name];
+  std::vector<std::string> const values = get_values(name);
+  bool const several = definition.takes_values_until_next_option() || definition.number_of_values_per_use() > 1 ||
+                       definition.maximum_multiplicity() > 1;
+  std::string const kind =
+      definition.value_kind().empty() ? (several ? words.second : words.first) : definition.value_kind();
+  std::string const value = index < values.size() ? values[index] : std::string();
+  std::string message = "Type error.\nOption \"" + name + "\" takes " + kind + ", not \"" + value + "\"";
+  if (values.size() > 1) {
+    message += " (its value " + std::to_string(index + 1) + ")";
+  }
+  std::string const why = explain_value_read_as_option(name, value);
+  // The catcher ends the message with a full stop.
+  return why.empty() ? message : message + ".\n" + why;
 }
 
 void OptionProcessor::process_unknown_options() const {
@@ -237,7 +327,14 @@ void OptionProcessor::check_required_options_are_supplied() const {
   for (auto const& entry : m_option_definitions) {
     if (entry.second.minimum_multiplicity() > 0 && !check_if_option_was_supplied(entry.first) &&
         !entry.second.has_default_value()) {
-      throw OptionProcessingException(entry.first, "Option \"" + entry.first + "\" must be supplied.");
+      // The option may have been typed after an option that takes a list,
+      // and read as one of its values.
+      std::vector<std::string> const read_as_values = explain_values_resembling({entry.first});
+      std::string message = "Option \"" + entry.first + "\" must be supplied.";
+      if (!read_as_values.empty()) {
+        message += "\n" + genfile::string_utils::join(read_as_values, ".\n");
+      }
+      throw OptionProcessingException(entry.first, message);
     }
   }
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -263,13 +265,19 @@ TEST(OptionProcessorTest, typed_values_must_be_the_whole_text) {
       EXPECT_EQ(options.get_value<int>("-one"), c.int_value) << c.text;
       EXPECT_EQ(options.get_values<int>("-list"), std::vector<int>(2, c.int_value)) << c.text;
     } else {
-      for (auto const& f : std::vector<std::function<void()>>{[&]() { options.get_value<int>("-one"); },
-                                                              [&]() { options.get_values<int>("-list"); }}) {
+      // The specified text first, then the option, the value and what the
+      // option takes (the first of the list's values is the one that fails).
+      std::vector<std::pair<std::function<void()>, std::string>> const reads = {
+          {[&]() { options.get_value<int>("-one"); },
+           "Type error.\nOption \"-one\" takes a whole number, not \"" + c.text + "\""},
+          {[&]() { options.get_values<int>("-list"); },
+           "Type error.\nOption \"-list\" takes whole numbers, not \"" + c.text + "\" (its value 1)"}};
+      for (auto const& read : reads) {
         try {
-          f();
+          read.first();
           ADD_FAILURE() << "no type error for \"" << c.text << "\"";
         } catch (appcontext::OptionValueInvalidException const& e) {
-          EXPECT_EQ(e.message(), "Type error.");
+          EXPECT_EQ(e.message(), read.second);
         }
       }
     }
@@ -293,8 +301,87 @@ TEST(OptionProcessorTest, type_errors_carry_the_option_and_its_values) {
   } catch (appcontext::OptionValueInvalidException const& e) {
     EXPECT_EQ(e.option(), "-list");
     EXPECT_EQ(e.values(), (Strings{"1", "0.5"}));
-    EXPECT_EQ(e.message(), "Type error.");
+    EXPECT_EQ(e.message(), "Type error.\nOption \"-list\" takes whole numbers, not \"0.5\" (its value 2)");
     EXPECT_STREQ(e.what(), "OptionProcessingException");
+  }
+}
+
+// What a type error says the option takes: its declared kind, else what the
+// value is read as; and, for a value that looks like an option in a list,
+// that the list took it.
+TEST(OptionProcessorTest, type_errors_say_what_the_option_takes) {
+  struct Case {
+    Strings args;
+    std::function<void(appcontext::OptionProcessor const&)> read;
+    std::string message;
+  };
+  std::vector<Case> const cases = {
+      {{"-one", "high"},
+       [](appcontext::OptionProcessor const& o) { o.get_value<double>("-one"); },
+       "Type error.\nOption \"-one\" takes a number, not \"high\""},
+      {{"-one", "5x"},
+       [](appcontext::OptionProcessor const& o) { o.get_value<unsigned long>("-one"); },
+       "Type error.\nOption \"-one\" takes a whole number, not \"5x\""},
+      {{"-four", "0", "1", "0", "x"},
+       [](appcontext::OptionProcessor const& o) { o.get_values<double>("-four"); },
+       "Type error.\nOption \"-four\" takes numbers, not \"x\" (its value 4)"},
+      {{"-kind", "2.5"},
+       [](appcontext::OptionProcessor const& o) { o.get_value<int>("-kind"); },
+       "Type error.\nOption \"-kind\" takes a whole number from 1 to 9, not \"2.5\""},
+      {{"-list", "1", "--flag"},
+       [](appcontext::OptionProcessor const& o) { o.get_values<int>("-list"); },
+       "Type error.\nOption \"-list\" takes whole numbers, not \"--flag\" (its value 2).\n\"--flag\" was read as a "
+       "value of -list, whose values run up to the next option name; for --flag write -flag (options take one dash)"},
+      // A negative number is not taken for an option.
+      {{"-list", "-2x"},
+       [](appcontext::OptionProcessor const& o) { o.get_values<int>("-list"); },
+       "Type error.\nOption \"-list\" takes whole numbers, not \"-2x\""}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    appcontext::OptionProcessor options;
+    declare(options);
+    options["-kind"].set_takes_single_value().set_value_kind("a whole number from 1 to 9");
+    run(options, c.args);
+    try {
+      c.read(options);
+      ADD_FAILURE() << "no type error";
+    } catch (appcontext::OptionValueInvalidException const& e) {
+      EXPECT_EQ(e.message(), c.message);
+    }
+  }
+}
+
+// A mistyped option after one that takes a list is one of its values; the
+// sentences that say so name the list option and the option meant.
+TEST(OptionProcessorTest, values_that_look_like_options_are_explained) {
+  appcontext::OptionProcessor options;
+  declare(options);
+  run(options, {"-list", "a", "--one", "1", "-lisst", "-zzzzzz", "-3", "1:-300", "-help", "-other", "--", "-one", "x"});
+  auto const read_as = [](std::string const& value, std::string const& advice) {
+    return "\"" + value + "\" was read as a value of -list, whose values run up to the next option name; " + advice;
+  };
+  EXPECT_EQ(options.explain_values_read_as_options("-list"),
+            (Strings{read_as("--one", "for --one write -one (options take one dash)"),
+                     read_as("-lisst", "for -lisst the nearest option is -list"),
+                     read_as("-zzzzzz", "no option has a name near it"),
+                     read_as("-help", "-help is a request only where an option name is expected")}));
+  // "--" is no option's name; -one takes one value, not a list.
+  EXPECT_EQ(options.explain_values_read_as_options("-other"), Strings());
+  EXPECT_EQ(options.explain_value_read_as_option("-one", "--flag"), "");
+  EXPECT_EQ(options.explain_values_resembling({"-one"}),
+            Strings{read_as("--one", "for --one write -one (options take one dash)")});
+  EXPECT_EQ(options.explain_values_resembling({"-flag"}), Strings());
+
+  // A required option typed that way is said to be missing, and why.
+  appcontext::OptionProcessor required;
+  declare(required);
+  required["-req"].set_takes_single_value().set_is_required();
+  try {
+    run(required, {"-list", "a", "--req", "x"});
+    ADD_FAILURE() << "no error";
+  } catch (appcontext::OptionProcessingException const& e) {
+    EXPECT_EQ(e.message(),
+              "Option \"-req\" must be supplied.\n" + read_as("--req", "for --req write -req (options take one dash)"));
   }
 }
 

@@ -325,7 +325,8 @@ TEST(parametersTest, rejected_values_name_their_option) {
        "'het+hom')."},
       {with_test({"-bayesian", "1", "2", "3", "-mean_bf", "1", "2"}), "-mean_bf",
        "You need to give exactly one prior weight for each Bayesian model you have chosen to fit"},
-      {with_test({"-bayesian", "1", "-mean_bf", "0.5"}), "-mean_bf", "Type error."},
+      {with_test({"-bayesian", "1", "-mean_bf", "0.5"}), "-mean_bf",
+       "Type error.\nOption \"-mean_bf\" takes whole numbers (a weight for each -bayesian model), not \"0.5\""},
       {with_test({"-chunk", "0"}), "-chunk", "Option \"-chunk\" must be from 1 to 10000"},
       {with_test({"-chunk", "-3"}), "-chunk", "Option \"-chunk\" must be from 1 to 10000"},
       {with_test({"-chunk", "10001"}), "-chunk", "Option \"-chunk\" must be from 1 to 10000"},
@@ -350,9 +351,25 @@ TEST(parametersTest, rejected_values_name_their_option) {
       {with_test({"-t_prior", "-t_df", "0"}), "-t_df", "Option \"-t_df\" must be above 0"},
       {with_test({"-lower_sample_limit", "0"}, "newml"), "-lower_sample_limit",
        "Option \"-lower_sample_limit\" must be at least 1 with -method newml, whose tests need a sample"},
-      {with_test({"-lower_sample_limit", "1.5"}), "-lower_sample_limit", "Type error."},
-      {with_test({"-info_limit", "0.5x"}), "-info_limit", "Type error."},
-      {with_test({"-prior_add", "0", "1", "0", "x"}), "-prior_add", "Type error."},
+      {with_test({"-lower_sample_limit", "1.5"}), "-lower_sample_limit",
+       "Type error.\nOption \"-lower_sample_limit\" takes a whole number, not \"1.5\""},
+      {with_test({"-info_limit", "0.5x"}), "-info_limit",
+       "Type error.\nOption \"-info_limit\" takes a number from 0 to 1, not \"0.5x\""},
+      // The range check reads -chunk as a number, and the message says it
+      // takes a whole one all the same.
+      {with_test({"-chunk", "abc"}), "-chunk",
+       "Type error.\nOption \"-chunk\" takes a whole number from 1 to 10000, not \"abc\""},
+      {with_test({"-max_iterations", "2.5"}), "-max_iterations",
+       "Type error.\nOption \"-max_iterations\" takes a whole number, 0 or more, not \"2.5\""},
+      {with_test({"-prior_add", "0", "1", "0", "x"}), "-prior_add",
+       "Type error.\nOption \"-prior_add\" takes numbers (a mean and a standard deviation, in turn), not \"x\" (its "
+       "value 4)"},
+      // A mistyped option after a list is one of its values.
+      {{"-data", "a.gen", "a.sample", "-frequentist", "1", "--pheno", "p", "-method", "ml"},
+       "-frequentist",
+       "Frequentist models must be 1 (or 'add'), 2 (or 'dom'), 3 (or 'rec'), 4 (or 'gen'), 5 (or 'het'), or 6 (or "
+       "'het+hom').\n\"--pheno\" was read as a value of -frequentist, whose values run up to the next option name; "
+       "for --pheno write -pheno (options take one dash)"},
       {with_test({"-miss_thresh", "0.1"}), "-miss_thresh",
        "Option \"-miss_thresh\" is not supported: samples are not excluded by their missing rate. Remove it, or list "
        "the samples to leave out with -exclude_samples"}};

@@ -50,6 +50,10 @@ public:
   OptionDefinition& set_position(int32_t position);
   // Appends a checker, run in order after the value counts are checked.
   OptionDefinition& add_value_checker(ValueChecker checker);
+  // What the option's values must be, in words that follow "takes" ("a
+  // number from 0 to 1"), for the message about a value that is not a
+  // number. Empty, the default: the type it is read as says it.
+  OptionDefinition& set_value_kind(std::string const& kind);
 
   std::string const& name() const { return m_name; }
   std::string const& group() const { return m_group; }
@@ -67,6 +71,7 @@ public:
   std::string const& default_value() const;
   int32_t position() const { return m_position; }
   bool is_hidden() const { return m_is_hidden; }
+  std::string const& value_kind() const { return m_value_kind; }
 
   // Checks the number of values given against values per use times the
   // multiplicity bounds (options taking values up to the next option need at
@@ -89,6 +94,7 @@ private:
   std::vector<std::string> m_default_values;
   int32_t m_position;
   bool m_is_hidden;
+  std::string m_value_kind;
 };
 }  // namespace appcontext
 

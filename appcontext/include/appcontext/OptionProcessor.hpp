@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "appcontext/OptionDefinition.hpp"
@@ -80,12 +81,32 @@ public:
   std::string get_default_value(std::string const& name) const;
 
   // Converted values. The whole text must be one T (leading blanks allowed);
-  // anything else throws OptionValueInvalidException with "Type error.".
-  // T is std::string, int, double or unsigned long.
+  // anything else throws OptionValueInvalidException whose message is
+  // "Type error." and a line naming the option, the value and what the
+  // option takes (its declared value kind, else "a number" or "a whole
+  // number"), with the sentence of explain_value_read_as_option where that
+  // applies. T is std::string, int, double or unsigned long.
   template <typename T>
   T get_value(std::string const& name) const;
   template <typename T>
   std::vector<T> get_values(std::string const& name) const;
+
+  // ---- Values that look like options ----
+  // An option that takes values until the next option takes every argument
+  // up to the next declared name, so a mistyped option after it becomes one
+  // of its values. These sentences say so, for the messages of failures
+  // that such a value causes; none ends with a full stop.
+  //
+  // For `value`, a value of `option`: "" unless the option takes values
+  // until the next option and the value looks like an option (a dash and a
+  // letter, or two dashes and a name); else that it was read as a value of
+  // `option`, and the option it resembles.
+  std::string explain_value_read_as_option(std::string const& option, std::string const& value) const;
+  // The sentence for every value of `option` that looks like an option.
+  std::vector<std::string> explain_values_read_as_options(std::string const& option) const;
+  // The sentence for every value, of any option given, that looks like one
+  // of the options `wanted` (which the caller looked for in vain).
+  std::vector<std::string> explain_values_resembling(std::vector<std::string> const& wanted) const;
 
   // Rebuilds group membership from the definitions.
   void calculate_option_groups();
@@ -121,17 +142,32 @@ private:
   // options take one, or a name near that of a visible option.
   void process_unknown_options() const;
   std::string advise_on_unknown_option(std::string const& argument) const;
+  // What an argument that begins with dashes may have meant: its name with
+  // one dash, and the option (or request) that is that name, when
+  // `exact`, or the nearest one ("" for none).
+  struct Misspelling {
+    bool two_dashes;
+    std::string one_dash;
+    bool exact;
+    std::string nearest;
+  };
+  Misspelling read_misspelling(std::string const& argument) const;
   // True for the names of the help and specification requests.
   bool is_request_name(std::string const& name) const;
   // The visible option (or request name) nearest to name within a few
   // letters' difference, or "" when none is that near.
   std::string find_near_option(std::string const& name) const;
+  // "Type error." and the line on the value at `index` of the option, which
+  // is not `words` (what T is: a singular and a plural form).
+  std::string type_error_message(std::string const& name, std::size_t index,
+                                 std::pair<char const*, char const*> const& words) const;
   void check_required_options_are_supplied() const;
   void check_mutually_exclusive_options_are_not_supplied() const;
   void check_implied_options_are_supplied() const;
   void run_user_checks() const;
+  // Reads the text of the value at `index` of the option as a T.
   template <typename T>
-  T convert(std::string const& name, std::string const& text) const;
+  T convert(std::string const& name, std::string const& text, std::size_t index) const;
 
 private:
   OptionDefinitions m_option_definitions;
@@ -150,8 +186,26 @@ private:
 // Writes the help text (OptionProcessor::format_options) and returns `out`.
 std::ostream& operator<<(std::ostream& out, OptionProcessor const& processor);
 
+namespace impl {
+// What a value read as T is, singular and plural, for the type error.
 template <typename T>
-T OptionProcessor::convert(std::string const& name, std::string const& text) const {
+std::pair<char const*, char const*> number_words();
+template <>
+inline std::pair<char const*, char const*> number_words<int>() {
+  return {"a whole number", "whole numbers"};
+}
+template <>
+inline std::pair<char const*, char const*> number_words<unsigned long>() {
+  return {"a whole number", "whole numbers"};
+}
+template <>
+inline std::pair<char const*, char const*> number_words<double>() {
+  return {"a number", "numbers"};
+}
+}  // namespace impl
+
+template <typename T>
+T OptionProcessor::convert(std::string const& name, std::string const& text, std::size_t index) const {
   std::istringstream stream(text);
   T result = T();
   stream >> result;
@@ -163,19 +217,20 @@ T OptionProcessor::convert(std::string const& name, std::string const& text) con
     converted = stream.eof();
   }
   if (!converted) {
-    throw OptionValueInvalidException(name, get_values(name), "Type error.");
+    throw OptionValueInvalidException(name, get_values(name), type_error_message(name, index, impl::number_words<T>()));
   }
   return result;
 }
 
 template <>
-inline std::string OptionProcessor::convert<std::string>(std::string const&, std::string const& text) const {
+inline std::string OptionProcessor::convert<std::string>(std::string const&, std::string const& text,
+                                                         std::size_t) const {
   return text;
 }
 
 template <typename T>
 T OptionProcessor::get_value(std::string const& name) const {
-  return convert<T>(name, get_value(name));
+  return convert<T>(name, get_value(name), 0);
 }
 
 template <typename T>
@@ -183,8 +238,8 @@ std::vector<T> OptionProcessor::get_values(std::string const& name) const {
   std::vector<std::string> const texts = get_values(name);
   std::vector<T> result;
   result.reserve(texts.size());
-  for (auto const& text : texts) {
-    result.push_back(convert<T>(name, text));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    result.push_back(convert<T>(name, texts[i], i));
   }
   return result;
 }

@@ -193,6 +193,9 @@ public:
   // of continuous phenotypes when the phenotype is binary, and the like):
   // throws appcontext::OptionProcessingException naming the option.
   void check_options_take_effect_on_data() const;
+  // Warns that -debugkw2 changes nothing where the tests of the continuous
+  // phenotype (`continuous_phenotype` says which) write none of its lines.
+  void warn_if_debugkw2_writes_nothing(std::string const& continuous_phenotype) const;
   // n followed by its ordinal suffix, as the sample-table messages use it:
   // 1st, 2nd, 3rd, 0th, and "th " (with a blank) for 4 to 20.
   std::string format_count(std::uint64_t n) const;

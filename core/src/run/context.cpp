@@ -56,6 +56,29 @@ char const* suffix_of_last_digit(std::uint64_t n) {
       return "th";
   }
 }
+
+// A mistyped option after -data is one of its values, and pairs with the
+// next value as a cohort's files: where that cohort's files fail, says so.
+void explain_data_values_read_as_options(core::parameters const& params, genfile::InputError* error) {
+  for (std::size_t i = 0; i < params.data.size(); ++i) {
+    if (error->source() != params.data[i] && error->source() != params.sample_data[i]) {
+      continue;
+    }
+    bool read_as_value = false;
+    for (std::string const* value : {&params.data[i], &params.sample_data[i]}) {
+      std::string const sentence = params.options().explain_value_read_as_option("-data", *value);
+      if (!sentence.empty()) {
+        error->add_hint(sentence + ".");
+        read_as_value = true;
+      }
+    }
+    if (read_as_value) {
+      error->add_hint("-data took \"" + params.data[i] + "\" and \"" + params.sample_data[i] +
+                      "\" as the genotype file and the sample file of cohort " + std::to_string(i + 1) + ".");
+    }
+    return;
+  }
+}
 }  // namespace
 
 std::string context::pretty_print(std::uint64_t n) {
@@ -179,7 +202,12 @@ void context::unsafe_process() {
   std::set<genfile::GenomePositionRange> const ranges = parse_position_ranges_spec(params.range);
 
   params.tee << "\nInspecting data (this may take some time)...\n";
-  construct_plain_data_sources(&m_sample_sources, &m_genotype_sources);
+  try {
+    construct_plain_data_sources(&m_sample_sources, &m_genotype_sources);
+  } catch (genfile::InputError& e) {
+    explain_data_values_read_as_options(params, &e);
+    throw;
+  }
   check_plain_data_sources(m_sample_sources, m_genotype_sources);
   check_sample_identifiers(m_sample_sources, m_genotype_sources);
 

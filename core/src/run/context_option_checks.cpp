@@ -49,6 +49,7 @@ void context::check_options_take_effect_on_data() const {
       if (params.method == METHOD_THRESHOLD || params.method == METHOD_EXPECTED) {
         refuse_if_given({"-tolerance"}, "a binary phenotype (type B) or -method score or em", fact);
       }
+      warn_if_debugkw2_writes_nothing(fact);
     }
   }
 
@@ -71,6 +72,29 @@ void context::check_options_take_effect_on_data() const {
     refuse_if_given({"-use_raw_covariates"}, "continuous covariates (type C)",
                     "the covariates in use (" + list + ") are all discrete (type D)");
   }
+}
+
+void context::warn_if_debugkw2_writes_nothing(std::string const& continuous_phenotype) const {
+  if (!params.debugkw2 || params.debugkw) {
+    return;
+  }
+  // Without -debugkw the tests of a continuous phenotype write -debugkw2
+  // lines in their frequentist fits only: the linear regression of methods
+  // threshold and expected, and the EM steps of method em, which method
+  // score falls back on.
+  bool const fixed_genotypes = params.method == METHOD_THRESHOLD || params.method == METHOD_EXPECTED;
+  std::string needs, fact;
+  if (params.frequentist.empty()) {
+    needs = "-debugkw or -frequentist";
+    fact = "whose Bayesian tests write no -debugkw2 lines";
+  } else if (!fixed_genotypes && params.max_iterations < 1) {
+    needs = "-debugkw or a -max_iterations of 1 or more";
+    fact = "whose tests under -method score or em write -debugkw2 lines in EM steps only";
+  } else {
+    return;
+  }
+  params.tee << "WARNING : Option \"-debugkw2\" has no effect unless the run uses " << needs << ": "
+             << continuous_phenotype << ", " << fact << "; it is ignored." << std::endl;
 }
 
 }  // namespace core

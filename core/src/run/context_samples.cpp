@@ -143,6 +143,10 @@ int context::read_sample_files() {
       params.errors << "COMPUTER SAYS NO!!!!!! The covariate name \"" << name
                     << "\" you have specified is not found in the sample files" << std::endl
                     << available << std::endl;
+      std::string const read_as_value = params.options().explain_value_read_as_option("-cov_names", name);
+      if (!read_as_value.empty()) {
+        params.errors << "        " << read_as_value << "." << std::endl;
+      }
       return 0;
     }
     int const k = impl::index_of(covariate_names, name);
@@ -398,6 +402,10 @@ int context::choose_multiple_phenotypes() {
     int const p = impl::index_of(phenotype_names, name);
     if (p < 0) {
       params.errors << "ERROR : the phenotype " << name << " is not a valid phenotype." << std::endl;
+      std::string const read_as_value = params.options().explain_value_read_as_option("-mpheno", name);
+      if (!read_as_value.empty()) {
+        params.errors << "        " << read_as_value << "." << std::endl;
+      }
       return 0;
     }
     if (phenotype_types[std::size_t(p)] != "P") {

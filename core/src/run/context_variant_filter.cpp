@@ -79,18 +79,27 @@ genfile::GenomePositionRange context::parse_position_range_spec(std::string cons
   auto const report = [&]() {
     params.errors << "!! ERROR: The range specification \"" << spec << "\" is malformed.\n" << std::flush;
   };
+  // A mistyped option after -range is one of its values: that is the cause
+  // to name first.
+  auto const hint = [&](genfile::BadArgumentError& e) {
+    std::string const read_as_value = params.options().explain_value_read_as_option("-range", spec);
+    if (!read_as_value.empty()) {
+      e.add_hint(read_as_value + ".");
+    }
+    e.add_hint(impl::range_forms(spec));
+  };
   try {
     return genfile::GenomePositionRange::parse(spec);
   } catch (genfile::BadArgumentError& e) {
     report();
-    e.add_hint(impl::range_forms(spec));
+    hint(e);
     throw;
   } catch (genfile::string_utils::StringConversionError const&) {
     // A bound that is not a whole number is as malformed as a missing "-".
     report();
     genfile::BadArgumentError error("genfile::GenomePositionRange::parse", "spec=\"" + spec + "\"",
                                     "the start and end of a range must be whole numbers");
-    error.add_hint(impl::range_forms(spec));
+    hint(error);
     throw error;
   }
 }

@@ -18,6 +18,20 @@
 #include "genfile/string_utils/string_utils.hpp"
 
 namespace core {
+namespace impl {
+namespace {
+// Sentences on values that look like options, each on a line of its own
+// under an "ERROR" line.
+std::string as_lines(std::vector<std::string> const& sentences) {
+  std::string result;
+  for (std::string const& sentence : sentences) {
+    result += "\n        " + sentence + ".";
+  }
+  return result;
+}
+}  // namespace
+}  // namespace impl
+
 double const parameters::missing_code_value = std::numeric_limits<double>::quiet_NaN();
 
 parameters::parameters()
@@ -228,7 +242,8 @@ void parameters::open_log_file() {
 void parameters::set_data_files() {
   std::vector<std::string> const values = m_options.get_values("-data");
   if (values.size() % 2 != 0) {
-    fail("ERROR: -data must be supplied an even number of values.");
+    fail("ERROR: -data must be supplied an even number of values." +
+         impl::as_lines(m_options.explain_values_read_as_options("-data")));
   }
   for (std::size_t i = 0; i < values.size(); i += 2) {
     data.push_back(values[i]);
@@ -244,10 +259,15 @@ void parameters::set_models(std::string const& option, std::string const& kind, 
   for (auto const& value : values) {
     auto where = model_codes.find(genfile::string_utils::to_lower(value));
     if (where == model_codes.end()) {
-      throw appcontext::OptionProcessingException(option, values,
-                                                  kind +
-                                                      " models must be 1 (or 'add'), 2 (or 'dom'), 3 (or 'rec'), 4 (or "
-                                                      "'gen'), 5 (or 'het'), or 6 (or 'het+hom').");
+      std::string message = kind +
+                            " models must be 1 (or 'add'), 2 (or 'dom'), 3 (or 'rec'), 4 (or 'gen'), 5 (or 'het'), or "
+                            "6 (or 'het+hom').";
+      std::vector<std::string> const read_as_values = m_options.explain_values_read_as_options(option);
+      if (!read_as_values.empty()) {
+        // The catcher ends the message with a full stop.
+        message += "\n" + genfile::string_utils::join(read_as_values, ".\n");
+      }
+      throw appcontext::OptionProcessingException(option, values, message);
     }
     codes->push_back(where->second);
   }
@@ -281,12 +301,14 @@ void parameters::check_tests_and_phenotypes() {
     if (!flags["summary_stats_only"]) {
       fail(
           "ERROR : you must specify either a frequentist or bayesian test to perform, or the -summary_stats_only "
-          "option.");
+          "option." +
+          impl::as_lines(m_options.explain_values_resembling({"-frequentist", "-bayesian", "-summary_stats_only"})));
     }
     return;
   }
   if (pheno == "NULL" && mpheno.empty()) {
-    fail("ERROR : you need to specify at least one phenotype to test using the -pheno or -mpheno options.");
+    fail("ERROR : you need to specify at least one phenotype to test using the -pheno or -mpheno options." +
+         impl::as_lines(m_options.explain_values_resembling({"-pheno", "-mpheno"})));
   }
   if (pheno != "NULL" && !mpheno.empty()) {
     fail("ERROR : you cannot use both the -pheno and -mpheno flags at the same time.");

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,13 @@ bool with_database(parameters const& p) {
 bool with_debugkw(parameters const& p) {
   return p.debugkw;
 }
+// The lines of -debugkw2: with -debugkw, those of the summary measures,
+// which every classical test component writes; without it, those of the
+// fits of the single-phenotype tests (and not of every fit: the run driver
+// warns about those of a continuous phenotype that write none).
+bool with_debugkw2_lines(parameters const& p) {
+  return p.debugkw || with_single_phenotype_tests(p);
+}
 bool without_expected(parameters const& p) {
   return p.method != METHOD_EXPECTED;
 }
@@ -425,6 +433,9 @@ OptionUse const option_uses[] = {
     {"-use_long_column_naming_scheme", &with_tests, tests, test_phenotype, true},
     {"-use_long_column_naming_scheme", &without_newml_tests, not_newml, other_method, true},
     {"-print_samples", &with_debugkw, "-debugkw", "", false},
+    {"-debugkw2", &without_newml_tests, "a -method other than newml (whose tests write their steps with -debug)", "",
+     false},
+    {"-debugkw2", &with_debugkw2_lines, "-debugkw, or -frequentist or -bayesian with -pheno", "", false},
     {"-renorm", &without_expected, "a -method other than expected (which renormalises already)", "", false},
 };
 }  // namespace
@@ -641,8 +652,11 @@ void parameters::check_options_take_effect() {
         "-lower_sample_limit", m_options.get_values("-lower_sample_limit"),
         "Option \"-lower_sample_limit\" must be at least 1 with -method newml, whose tests need a sample");
   }
+  // An option that several rows warn about is warned about once, by the
+  // first.
+  std::set<std::string> warned;
   for (impl::OptionUse const& use : impl::option_uses) {
-    if (!m_options.check_if_option_was_supplied(use.option) || use.takes_effect(*this)) {
+    if (!m_options.check_if_option_was_supplied(use.option) || use.takes_effect(*this) || warned.count(use.option)) {
       continue;
     }
     std::string const reason =
@@ -653,6 +667,7 @@ void parameters::check_options_take_effect() {
                                                   reason + "; remove it" + remedy);
     }
     tee << "WARNING : " << reason << "; it is ignored." << std::endl;
+    warned.insert(use.option);
   }
 }
 }  // namespace core

@@ -1,5 +1,8 @@
 // The program's command-line vocabulary: eleven groups of options and the
 // relations between them. The help listing shows the groups in this order.
+// Options read as numbers say what their values must be, for the message
+// about a value that is not a number; the ranges they name are those that
+// check_value_ranges enforces.
 #include "core/parameters.hpp"
 
 #include "appcontext/get_current_time_as_string.hpp"
@@ -41,7 +44,8 @@ void parameters::declare_options(appcontext::OptionProcessor& options) {
           "Specify that TAMSEL should treat as missing any genotype calls where the sum of probabilities is less than "
           "the given value.")
       .set_takes_single_value()
-      .set_default_value(0.1);
+      .set_default_value(0.1)
+      .set_value_kind("a number from 0 to 1");
   options["-haploid_genotype_coding"]
       .set_description(
           "Specify whether haploid samples (e.g. males on the non-pseudoautosomal region of the X chromosome) are "
@@ -110,7 +114,8 @@ void parameters::declare_options(appcontext::OptionProcessor& options) {
   options["-call_thresh"]
       .set_description("threshold to use for calling genotypes.")
       .set_takes_single_value()
-      .set_default_value(0.9);
+      .set_default_value(0.9)
+      .set_value_kind("a number above 0 and at most 1");
   options["-summary_stats_only"].set_description("Only produce summary statistics.");
   options["-full_parameter_estimates"].set_description(
       "Generate estimates of parameters relating to baseline and covariates, in addition to those for genetic effects. "
@@ -163,14 +168,16 @@ void parameters::declare_options(appcontext::OptionProcessor& options) {
   options["-t_df"]
       .set_description("degrees of freedom for tdistribution (default is 3).")
       .set_takes_single_value()
-      .set_default_value(3.0);
+      .set_default_value(3.0)
+      .set_value_kind("a number above 0");
   options["-prior_sd"]
       .set_description(
           "Prior standard deviations for bayesian model parameters in -method newml. Note only SDs for baseline and "
           "genetic effect parameters (not covariates) should be specified here. For case/control traits this should "
           "take 2 values (add, dom, rec, het models) or 3 values (gen model). For categorical traits with N+1 outcome "
           "levels, 2N or 3N values should be supplied.")
-      .set_takes_values_until_next_option();
+      .set_takes_values_until_next_option()
+      .set_value_kind("numbers above 0 (standard deviations)");
   options["-prior_mean"]
       .set_description(
           "Prior means for bayesian model parameters in -method newml. This is optional; if not supplied it is assumed "
@@ -182,28 +189,32 @@ void parameters::declare_options(appcontext::OptionProcessor& options) {
       .set_default_value(0)
       .set_default_value(1)
       .set_default_value(0)
-      .set_default_value(0.2);
+      .set_default_value(0.2)
+      .set_value_kind("numbers (a mean and a standard deviation, in turn)");
   options["-prior_dom"]
       .set_description("dominant model prior parameters.")
       .set_takes_values(4)
       .set_default_value(0)
       .set_default_value(1)
       .set_default_value(0)
-      .set_default_value(0.5);
+      .set_default_value(0.5)
+      .set_value_kind("numbers (a mean and a standard deviation, in turn)");
   options["-prior_rec"]
       .set_description("recessive model prior parameters.")
       .set_takes_values(4)
       .set_default_value(0)
       .set_default_value(1)
       .set_default_value(0)
-      .set_default_value(0.5);
+      .set_default_value(0.5)
+      .set_value_kind("numbers (a mean and a standard deviation, in turn)");
   options["-prior_het"]
       .set_description("heterozygote model prior parameters.")
       .set_takes_values(4)
       .set_default_value(0)
       .set_default_value(1)
       .set_default_value(0)
-      .set_default_value(0.5);
+      .set_default_value(0.5)
+      .set_value_kind("numbers (a mean and a standard deviation, in turn)");
   options["-prior_gen"]
       .set_description("general model prior parameters.")
       .set_takes_values(6)
@@ -212,12 +223,14 @@ void parameters::declare_options(appcontext::OptionProcessor& options) {
       .set_default_value(0)
       .set_default_value(0.2)
       .set_default_value(0)
-      .set_default_value(0.5);
+      .set_default_value(0.5)
+      .set_value_kind("numbers (a mean and a standard deviation, in turn)");
   options["-prior_cov"]
       .set_description("prior parameters for covariates in bayesian binary trait models.")
       .set_takes_values(2)
       .set_default_value(0)
-      .set_default_value(1000);
+      .set_default_value(1000)
+      .set_value_kind("numbers (a mean and a variance)");
 
   options.declare_group("BAYESIAN QUANTITATIVE TRAIT MODEL PRIORS");
   options["-prior_qt_mean_b"].set_description("mean for beta in QT models.").set_takes_single_value();
@@ -241,7 +254,8 @@ void parameters::declare_options(appcontext::OptionProcessor& options) {
   options.declare_group("BAYESIAN MODEL AVERAGING OPTION");
   options["-mean_bf"]
       .set_description("calculate log10(Mean BF) where the mean BF is a weighted mean with weights w1,...,wn.")
-      .set_takes_values_until_next_option();
+      .set_takes_values_until_next_option()
+      .set_value_kind("whole numbers (a weight for each -bayesian model)");
 
   options.declare_group("OTHER OPTIONS");
   options["-debug"].set_description(
@@ -249,11 +263,13 @@ void parameters::declare_options(appcontext::OptionProcessor& options) {
   options["-max_iterations"]
       .set_description("set the maximum number of iterations to use when maximising the likelihood functions.")
       .set_takes_single_value()
-      .set_default_value(10);
+      .set_default_value(10)
+      .set_value_kind("a whole number, 0 or more");
   options["-printids"].set_description("print SNP ids as program runs.");
   options["-chunk"]
       .set_description("read SNPs in chunks of size x in at a time (default is 100).")
-      .set_takes_single_value();
+      .set_takes_single_value()
+      .set_value_kind("a whole number from 1 to 10000");
   options["-hwe"].set_description("calculate Hardy-Weinberg statistics for each cohort and combined data.");
   options["-snpid"].set_description("analyze only 1 SNP with given id.").set_takes_values_until_next_option();
   options["-range"]
@@ -288,7 +304,11 @@ void parameters::declare_options(appcontext::OptionProcessor& options) {
   options["-debugkw"].set_description("print basic test summary info").set_hidden();
   options["-debugkw2"].set_description("print advanced test summary info").set_hidden();
   options["-print_samples"].set_description("print sample files").set_hidden();
-  options["-info_limit"].set_description("set limit on information measure").set_takes_single_value().set_hidden();
+  options["-info_limit"]
+      .set_description("set limit on information measure")
+      .set_takes_single_value()
+      .set_hidden()
+      .set_value_kind("a number from 0 to 1");
   options["-minimum_predictor_count"]
       .set_description(
           "Set the minimum number of observations. For additive model test this is an expected minor allele count.  "
@@ -296,18 +316,21 @@ void parameters::declare_options(appcontext::OptionProcessor& options) {
           "Variants with minor predictor count below this threshhold will still be included in output files, but "
           "without association test statistics.")
       .set_takes_single_value()
-      .set_default_value(0);
+      .set_default_value(0)
+      .set_value_kind("a number, 0 or more");
   options["-tolerance"]
       .set_description("set tolerance for convergence of iterative algorithms")
       .set_takes_single_value()
-      .set_default_value(0.001);
+      .set_default_value(0.001)
+      .set_value_kind("a number above 0");
   options["-onechunk"].set_description("only analyze first chunk").set_hidden();
   options["-singular_value_limit"]
       .set_description(
           "Specify that TAMSEL should refuse to perform the association test at SNPs where the singular value of the "
           "design matrix is less than the given value.")
       .set_takes_single_value()
-      .set_hidden();
+      .set_hidden()
+      .set_value_kind("a number, 0 or more");
   options["-no_clobber"].set_description(
       "Specify that TAMSEL should not overwrite output files.  TAMSEL will do nothing if the output file already "
       "exists.\n");

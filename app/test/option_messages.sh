@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Messages that show the user's mistake: a value that is not a number names
+# the option, the value and what the option takes; a mistyped option that an
+# option taking a list read as one of its values is named where it makes
+# the run fail, with the option it resembles; -debugkw2 is warned about
+# where nothing writes its lines. Each message keeps its established first
+# line, and the new lines follow it.
+source "$(dirname "$0")/run_common.bash"
+
+one=(-data a.gen a.sample)
+qt_priors="-prior_qt_mean_b 0 -prior_qt_V_b 0.04 -prior_qt_a 2 -prior_qt_b 1"
+mqt_priors="-prior_qt_mean_b 0 -prior_qt_V_b 0.04 -prior_mqt_c 1 -prior_mqt_Q 1"
+hint='Run "tamsel_v1.0.0 -help" for usage information.'
+
+# A value that is not a number: "Type error.", then what was typed and
+# what the option takes.
+while IFS='|' read -r name line args; do
+  run "$name" "${one[@]}" $args -o "$work/$name.txt"
+  expect_status "$name" 255
+  expect_screen "$name" "!! Error (OptionProcessingException): Type error.
+$(printf '%b' "$line")
+$hint"
+done <<EOF
+chunk|Option "-chunk" takes a whole number from 1 to 10000, not "abc".|-summary_stats_only -chunk abc
+lower-sample-limit|Option "-lower_sample_limit" takes a whole number, not "10.5".|-frequentist 1 -method expected -pheno status -lower_sample_limit 10.5
+total-prob-limit|Option "-total_prob_limit" takes a number from 0 to 1, not "high".|-summary_stats_only -total_prob_limit high
+call-thresh|Option "-call_thresh" takes a number above 0 and at most 1, not "0.5x".|-frequentist 1 -method threshold -pheno status -call_thresh 0.5x
+mean-bf|Option "-mean_bf" takes whole numbers (a weight for each -bayesian model), not "0.5".|-bayesian 1 -method ml -pheno status -mean_bf 0.5
+mean-bf-option|Option "-mean_bf" takes whole numbers (a weight for each -bayesian model), not "-hwee" (its value 2).\n"-hwee" was read as a value of -mean_bf, whose values run up to the next option name; for -hwee the nearest option is -hwe.|-bayesian 1 2 -method ml -pheno status -mean_bf 1 -hwee
+EOF
+
+# A mistyped option after an option that takes a list: the list takes it,
+# and the failure it causes says so (\n in a row's text is a line end).
+read_as='was read as a value of'
+runs_to='whose values run up to the next option name'
+while IFS='|' read -r name text args; do
+  run "$name" $args -o "$work/$name.txt"
+  expect_status "$name" 255
+  expect_screen "$name" "$(printf '%b' "$text")"
+  [ ! -e "$work/$name.txt" ] || fail "$name: a refused run wrote results"
+done <<EOF
+data-odd|ERROR: -data must be supplied an even number of values.\n        "-summary_stat_only" $read_as -data, $runs_to; for -summary_stat_only the nearest option is -summary_stats_only.\n|-data a.gen a.sample -summary_stat_only
+data-pair|!! Error: (genfile::ResourceNotOpenedError): The input file "age" cannot be opened: it does not exist.\n!! "-cov_name" $read_as -data, $runs_to; for -cov_name the nearest option is -cov_names.\n!! -data took "-cov_name" and "age" as the genotype file and the sample file of cohort 2.\n!! Quitting.|-data a.gen a.sample -cov_name age -frequentist 1 -method expected -pheno status
+no-phenotype|ERROR : you need to specify at least one phenotype to test using the -pheno or -mpheno options.\n        "--pheno" $read_as -cov_names, $runs_to; for --pheno write -pheno (options take one dash).\n|-data a.gen a.sample -frequentist 1 -method expected -cov_names age sex --pheno bmi
+range|!! ERROR: The range specification "--cov_all" is malformed.\n!! Error in function: genfile::GenomePositionRange::parse, argument(s): spec="--cov_all": In argument(s) spec="--cov_all" to function genfile::GenomePositionRange::parse: the start and end of a range must be whole numbers.\n!! "--cov_all" $read_as -range, $runs_to; for --cov_all write -cov_all (options take one dash).\n!! -range takes|-data a.gen a.sample -summary_stats_only -range 1:-3000000 --cov_all
+no-test|ERROR : you must specify either a frequentist or bayesian test to perform, or the -summary_stats_only option.\n        "-summary_stat_only" $read_as -snpid, $runs_to; for -summary_stat_only the nearest option is -summary_stats_only.\n|-data a.gen a.sample -snpid rs1 -summary_stat_only
+implied|!! Error (OptionProcessorImpliedOptionNotSuppliedException):\nWhen using option "-frequentist", option "-method" must also be supplied.\n"--method" $read_as -cov_names, $runs_to; for --method write -method (options take one dash).\nRun "\$ tamsel_v1.0.0 -help"|-data a.gen a.sample -frequentist 1 -pheno status -cov_names age --method ml
+required|!! Error (OptionProcessingException): Option "-data" must be supplied.\n"--data" $read_as -exclude_samples, $runs_to; for --data write -data (options take one dash).\n$hint|-summary_stats_only -exclude_samples excluded.txt --data a.gen a.sample
+models|!! Error (OptionProcessingException): Frequentist models must be 1 (or 'add'), 2 (or 'dom'), 3 (or 'rec'), 4 (or 'gen'), 5 (or 'het'), or 6 (or 'het+hom').\n"-phen" $read_as -frequentist, $runs_to; for -phen the nearest option is -pheno.\n$hint|-data a.gen a.sample -frequentist 1 -phen status -method ml -pheno status
+covariate|COMPUTER SAYS NO!!!!!! The covariate name "--cov_all" you have specified is not found in the sample files\n        The covariate columns (of type C or D) are: age, sex.\n        "--cov_all" $read_as -cov_names, $runs_to; for --cov_all write -cov_all (options take one dash).\n|-data a.gen a.sample -frequentist 1 -method expected -pheno status -cov_names age --cov_all
+mpheno|ERROR : the phenotype --hwe is not a valid phenotype.\n        "--hwe" $read_as -mpheno, $runs_to; for --hwe write -hwe (options take one dash).\n|-data a.gen a.sample -bayesian 1 -method expected -mpheno bmi height --hwe $mqt_priors
+EOF
+# A value that only looks like an option, where nothing fails, passes.
+run negative-range "${one[@]}" -summary_stats_only -range 1:-3000000 -o "$work/negative-range.txt"
+expect_status negative-range 0
+expect_no_screen negative-range "$read_as"
+
+# -debugkw2 adds to the lines of -debugkw, and writes lines of its own in
+# the fits of a single-phenotype classical test; a run where nothing would
+# write one is warned about, once. Where lines are written, a line that
+# only -debugkw2 writes shows it (the third field, such as the matrix X'X of a linear regression; the EM steps' lines of a
+# continuous phenotype are checked with the other trace lines).
+cohort=(-data "$data_root/classical/cohort.gen" "$data_root/classical/cohort.sample")
+no_effect='WARNING : Option "-debugkw2" has no effect unless the run uses'
+continuous='the phenotype "bmi" is continuous (type P), whose'
+while IFS='|' read -r name warning mark args; do
+  run "$name" "${cohort[@]}" $args -debugkw2 -o "$work/$name.txt"
+  expect_status "$name" 0
+  if [ -n "$warning" ]; then
+    expect_screen "$name" "$no_effect $warning; it is ignored."
+    [ "$(grep -c 'WARNING : Option' "$work/$name.screen")" = 1 ] || fail "$name: the warning is not shown once"
+  else
+    expect_no_screen "$name" "$no_effect"
+    [ -z "$mark" ] || expect_screen "$name" "$mark"
+  fi
+done <<EOF
+summary|-debugkw, or -frequentist or -bayesian with -pheno||-summary_stats_only
+summary-debugkw||  exp_info = |-summary_stats_only -debugkw
+newml|a -method other than newml (whose tests write their steps with -debug)||-frequentist 1 -method newml -pheno status
+newml-debugkw|a -method other than newml (whose tests write their steps with -debug)||-frequentist 1 -method newml -pheno status -debugkw
+bayesian-continuous|-debugkw or -frequentist: $continuous Bayesian tests write no -debugkw2 lines||-bayesian 1 -method expected -pheno bmi $qt_priors
+bayesian-continuous-debugkw||  exp_info = |-bayesian 1 -method expected -pheno bmi $qt_priors -debugkw
+em-without-steps|-debugkw or a -max_iterations of 1 or more: $continuous tests under -method score or em write -debugkw2 lines in EM steps only||-frequentist 1 -method em -pheno bmi -max_iterations 0
+em-continuous|||-frequentist 1 -method em -pheno bmi
+linear||xtx : |-frequentist 1 -method expected -pheno bmi
+logistic|| : dev = |-frequentist 1 -method threshold -pheno status
+logistic-missing-data|| : dev = |-frequentist 1 -method score -pheno status
+bayesian-logistic|| Determinant = |-bayesian 1 -method ml -pheno status
+EOF
+# The test of several phenotypes writes no -debugkw2 lines of its own.
+run mpheno-debugkw2 "${one[@]}" -bayesian 1 -method expected -mpheno bmi height $mqt_priors -debugkw2 -o "$work/mpheno-debugkw2.txt"
+expect_status mpheno-debugkw2 0
+expect_screen mpheno-debugkw2 "$no_effect -debugkw, or -frequentist or -bayesian with -pheno; it is ignored."
+
+finish
