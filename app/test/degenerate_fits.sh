@@ -3,10 +3,9 @@
 # that run off to infinity (separation) and a fit that stops at a saddle
 # point. Fixtures and references: data/degenerate/make_fixtures.py, which
 # fits the same models outside the program (statsmodels' Logit, the EM steps
-# and the observed information written out in numpy). Tolerances: results
-# hold 6 significant digits, the logistic fits stop at a deviance change of
-# 0.001 and take standard errors from the step before (1e-3 of the p-values
-# and estimates, 1e-2 of the standard errors).
+# and the observed information written out in numpy). Every fit is at its
+# maximum, so every value holds the reference's 6 significant digits
+# (within 5e-6 of it, relatively; 1e-5 where a reference has only 7).
 # Arguments: $1 the tamsel binary, $2 the app/test/data folder.
 fixtures=degenerate
 source "$(dirname "$0")/run_common.bash"
@@ -21,12 +20,12 @@ for method in threshold expected ml em; do
     -method $method -pheno y
   expect_status sep_$method 0
   check_results sep_$method \
-    "near(v('rs1', 'frequentist_add_pvalue'), 0.9253825728, 1e-3)" \
-    "near(v('rs1', 'frequentist_add_beta_1'), 0.02192682429, 1e-3)" \
-    "near(v('rs1', 'frequentist_add_se_1'), 0.2341064767, 1e-2)" \
-    "near(v('rs4', 'frequentist_add_pvalue'), 0.02496125911, 1e-3)" \
-    "near(v('rs4', 'frequentist_add_beta_1'), 2.110917674, 1e-3)" \
-    "near(v('rs4', 'frequentist_add_se_1'), 1.112358, 1e-2)" \
+    "near(v('rs1', 'frequentist_add_pvalue'), 0.9253825728, 5e-6)" \
+    "near(v('rs1', 'frequentist_add_beta_1'), 0.02192682429, 5e-6)" \
+    "near(v('rs1', 'frequentist_add_se_1'), 0.2341064767, 5e-6)" \
+    "near(v('rs4', 'frequentist_add_pvalue'), 0.02496125911, 5e-6)" \
+    "near(v('rs4', 'frequentist_add_beta_1'), 2.110917674, 5e-6)" \
+    "near(v('rs4', 'frequentist_add_se_1'), 1.112358, 1e-5)" \
     "v('rs1', 'comment') == 'NA' and v('rs4', 'comment') == 'NA'" \
     "v('rs2', 'comment') == $separated and v('rs3', 'comment') == $separated" \
     "all(missing(rs, 'frequentist_add_' + c) for rs in ('rs2', 'rs3') for c in ('pvalue', 'beta_1', 'se_1'))"
@@ -37,10 +36,10 @@ done
 run sep_score -data separation.gen separation.sample -o "$work/sep_score.txt" -frequentist 1 -method score -pheno y
 expect_status sep_score 0
 check_results sep_score \
-  "near(v('rs1', 'frequentist_add_pvalue'), 0.9253762937, 1e-3)" \
-  "near(v('rs2', 'frequentist_add_pvalue'), 0.01272535328, 1e-3)" \
-  "near(v('rs3', 'frequentist_add_pvalue'), 0.04017387029, 1e-3)" \
-  "near(v('rs4', 'frequentist_add_pvalue'), 0.02621896289, 1e-3)" \
+  "near(v('rs1', 'frequentist_add_pvalue'), 0.9253762937, 5e-6)" \
+  "near(v('rs2', 'frequentist_add_pvalue'), 0.01272535328, 5e-6)" \
+  "near(v('rs3', 'frequentist_add_pvalue'), 0.04017387029, 5e-6)" \
+  "near(v('rs4', 'frequentist_add_pvalue'), 0.02621896289, 5e-6)" \
   "all(v(rs, 'comment') == 'NA' for rs in ('rs1', 'rs2', 'rs3', 'rs4'))"
 
 # yz is separated by the covariate z (statsmodels: PerfectSeparationError):
@@ -60,9 +59,9 @@ done
 run sep_newml -data separation.gen separation.sample -o "$work/sep_newml.txt" -method newml -frequentist 1 -pheno y
 expect_status sep_newml 0
 check_results sep_newml \
-  "near(v('rs1', 'frequentist_add_lrt_pvalue'), 0.9253825728, 1e-3)" \
-  "near(v('rs4', 'frequentist_add_lrt_pvalue'), 0.02496125911, 1e-3)" \
-  "near(v('rs4', 'frequentist_add_se_1'), 1.112358, 1e-3)" \
+  "near(v('rs1', 'frequentist_add_lrt_pvalue'), 0.9253825728, 5e-6)" \
+  "near(v('rs4', 'frequentist_add_lrt_pvalue'), 0.02496125911, 5e-6)" \
+  "near(v('rs4', 'frequentist_add_se_1'), 1.112358, 1e-5)" \
   "v('rs1', 'comment') == 'NA' and v('rs4', 'comment') == 'NA'" \
   "all(v(rs, 'comment') == 'frequentist_add:model_fit_error:separation' and missing(rs, 'frequentist_add_lrt_pvalue')
        and missing(rs, 'frequentist_add_ll') for rs in ('rs2', 'rs3'))"

@@ -113,12 +113,19 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   // or not the log-likelihood and the derivative, which both flatten as
   // they run, have met the stopping rule. Running off, they climb above
   // where the fit started; steps that fell below it have gone astray
-  // instead.
+  // instead, and the likelihood is climbed again from the start.
   double const value = ll.get_value_of_function();
   bool const climbed = value >= start_value - run_off_rounding * std::abs(start_value);
   double const move = std::isfinite(value) ? newton_step_largest_move(ll) : 0.0;
-  bool const runs_off =
-      !(move < run_off_move) && ((climbed && likelihood_runs_off(ll, move)) || likelihood_outcomes_separated(ll));
+  bool runs_off = false;
+  if (climbed || !std::isfinite(value)) {
+    runs_off = !(move < run_off_move) && (likelihood_runs_off(ll, move) || likelihood_outcomes_separated(ll));
+  } else {
+    Vector const reached = ll.get_parameters();
+    ll.evaluate_at(start, 2);
+    runs_off = likelihood_runs_off_from_start(ll) || likelihood_outcomes_separated(ll);
+    ll.evaluate_at(reached, 2);
+  }
   if (!default_rule) {
     ll.evaluate_at(end, 2);
   }
@@ -214,12 +221,24 @@ bool NewMLSinglePhenotypeTest::check_model_fit(Matrix const& information, Matrix
   }
   ColumnProjection const projection = project_columns(permuted, K - s);
   Matrix const& given = projection.projected;
+  // A fit that stopped where the information has a negative eigenvalue is
+  // at a saddle point of the likelihood, not at a maximum: its variances
+  // are not all positive, and its statistics are those of no fit. The
+  // factor of the other parameters shows one beyond rounding by a negative
+  // pivot; the parameters shown, by a negative eigenvalue of what the
+  // information says of them that is no rounding.
+  Vector const eigenvalues = scaled_information_eigenvalues(given);
+  bool const negative = !(projection.least_share >= -negative_pivot_limit) ||
+                        (s > 0 && eigenvalues.allFinite() && eigenvalues.minCoeff() < -singular_information_limit);
+  if (negative) {
+    add_comment(name + ":information_matrix_is_not_positive_definite");
+    return false;
+  }
   // Near singular whatever the run's -tolerance: where, with each
   // parameter shown scaled to unit information, the smallest eigenvalue of
   // what the information says of them (in size) is so small that their
   // standard errors lose the digits printed, or where the covariance does
   // not invert it to the default tolerance.
-  Vector const eigenvalues = scaled_information_eigenvalues(given);
   bool const singular =
       s > 0 && (!eigenvalues.allFinite() || eigenvalues.cwiseAbs().minCoeff() <= singular_information_limit);
   Matrix block = Matrix::Zero(s, s);
@@ -231,13 +250,6 @@ bool NewMLSinglePhenotypeTest::check_model_fit(Matrix const& information, Matrix
   }
   if (std::isnan(residual) || residual > inverse_residual_limit || singular) {
     add_comment(name + ":information_matrix_is_near_singular");
-    return false;
-  }
-  // A fit that stopped where the information has a negative eigenvalue is
-  // at a saddle point of the likelihood, not at a maximum: its variances
-  // are not all positive, and its statistics are those of no fit.
-  if (!(projection.least_share >= -negative_pivot_limit) || (s > 0 && eigenvalues.minCoeff() < 0)) {
-    add_comment(name + ":information_matrix_is_not_positive_definite");
     return false;
   }
   for (int a = 0; a < s; ++a) {

@@ -159,6 +159,51 @@ bool likelihood_runs_off(case_control::LogLikelihood& ll, double first_move) {
   return runs_off;
 }
 
+bool likelihood_runs_off_from_start(case_control::LogLikelihood& ll) {
+  case_control::LogLikelihood::Vector const start = ll.get_parameters();
+  case_control::LogLikelihood::Vector point = start;
+  double value = ll.get_value_of_function();
+  double move = 0;
+  int newton_steps = 0;
+  bool runs_off = false;
+  for (int taken = 0; newton_steps < run_off_steps && taken < 3 * run_off_steps; ++taken) {
+    case_control::LogLikelihood::Matrix const information = -ll.get_value_of_second_derivative();
+    case_control::LogLikelihood::Vector const score = ll.get_value_of_first_derivative();
+    bool newton = false;
+    bool gained = false;
+    case_control::LogLikelihood::Vector step;
+    for (double lambda : {0.0, 1e-4, 1e-3, 1e-2, 1e-1, 1.0, 10.0, 100.0, 1000.0}) {
+      case_control::LogLikelihood::Matrix raised = information;
+      raised.diagonal() += lambda * information.diagonal().cwiseAbs();
+      step = newton_step_or_nan(raised, score);
+      if (!step.allFinite()) {
+        continue;
+      }
+      ll.evaluate_at(point + step, 2);
+      if (ll.get_value_of_function() >= value - run_off_rounding * std::abs(value)) {
+        point += step;
+        value = ll.get_value_of_function();
+        newton = lambda == 0;
+        gained = true;
+        break;
+      }
+    }
+    if (!gained) {
+      break;
+    }
+    if (newton) {
+      ++newton_steps;
+      move = impl::largest_move(ll, step);
+      if (!(move >= settled_move)) {
+        break;
+      }
+      runs_off = newton_steps == run_off_steps && move >= run_off_move;
+    }
+  }
+  ll.evaluate_at(start, 2);
+  return runs_off;
+}
+
 LikelihoodSettling settle_likelihood(case_control::LogLikelihood& ll) {
   for (int steps = 0;; ++steps) {
     case_control::LogLikelihood::Vector const step = impl::newton_step(ll);

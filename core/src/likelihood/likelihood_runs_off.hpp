@@ -28,6 +28,21 @@ double newton_step_largest_move(case_control::LogLikelihood const& ll);
 // later step, is not positive definite. Never throws but for memory.
 bool likelihood_runs_off(case_control::LogLikelihood& ll, double first_move);
 
+// The same judgement for a fit whose Newton steps fell below the
+// likelihood at their start (in the non-concave parts of a mixture, or
+// along an interaction's products): from the start, where ll must be
+// evaluated with two derivatives, the likelihood is climbed as the
+// missing-data fits of the classical tests climb theirs, by Newton steps
+// where they gain, else by steps of minus the second derivative with its
+// diagonal raised by lambda times its own size, for the least lambda that
+// gains. Only Newton steps count towards run_off_steps; the raised steps
+// may take as many again. The estimates run off where the last of those
+// Newton steps still moves a linear predictor by run_off_move; where no
+// step climbs at all the start is a maximum, to the rounding of the
+// likelihood. ll is evaluated again at the start before returning. Never
+// throws but for memory.
+bool likelihood_runs_off_from_start(case_control::LogLikelihood& ll);
+
 // Whether the outcome levels are separated by the design of ll: some
 // direction of the parameters raises, for every included sample and every
 // predictor level it may have, the linear predictor of its own outcome
