@@ -201,4 +201,25 @@ check em_cap \
   "near(v('rs1', 'frequentist_gen_beta_2'), -0.34642733302024, 1e-5)" \
   "near(v('rs1', 'frequentist_gen_se_2'), 0.42758849875928, 1e-5)"
 
+# The same fits traced (-debugkw -debugkw2): each step writes the
+# complete-data and missing information and the score at its start, then
+# its new estimates, variance and log-likelihood (their values are checked
+# against em_reference.py in core/test/MissingDataTestsTest.cpp); the trace
+# changes no result.
+run em_trace -data em_cap.gen em_cap.sample -o "$work/em_trace.txt" -frequentist 1 4 -method em -pheno y -cov_all \
+  -use_raw_phenotypes -lower_sample_limit 0 -max_iterations 2 -debugkw -debugkw2
+expect_status em_trace 0
+expect_same_rows em_trace "$work/em_trace.txt" "$work/em_cap.txt"
+"$python" - "$work/em_trace.screen" <<'EOF' || fail "em_trace: the lines of the EM steps"
+import sys
+text = open(sys.argv[1]).read()
+step = ["exp info full : \n", "var score full : \n", "\n  score : ", "\n  params : ", "\n  sigma^2 = ", "\n  new lik = "]
+at = 0
+for model in ("additive", "general"):
+    for label in [" fitting alt model\n"] + 2 * step + ["\n stat : "]:
+        found = text.find(label, at)
+        assert found >= 0, "%s: missing or out of order: %r" % (model, label)
+        at = found + len(label)
+EOF
+
 finish

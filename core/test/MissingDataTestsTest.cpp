@@ -10,6 +10,7 @@
 //   observed information by numerical differentiation, the complete-data
 //   information by its formula.
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -383,6 +384,16 @@ TEST(MissingDataTests, BinaryIterationCapIsAFailure) {
   }
 }
 
+// The cohort of em_reference.py: the quantitative fixture with every
+// sample's probabilities summing to 1.
+Cohort em_reference_cohort() {
+  Cohort cohort = make_fixture(40, false).quantitative;
+  for (std::size_t i = 0; i < cohort.size(); ++i) {
+    cohort[i].probabilities = reference_probabilities(int(i), false);
+  }
+  return cohort;
+}
+
 // The EM fit of a quantitative phenotype stopped by its iteration cap
 // reports the estimates of its last step (each step raises the likelihood),
 // and says that the cap was reached, also as the score test's fall-back;
@@ -405,10 +416,7 @@ TEST(MissingDataTests, QuantitativeEmReportsTheLastStepAtTheCap) {
        {0.57895336107626, -0.34642733302024},
        {0.23056248337665, 0.42758849875928}},
   };
-  Cohort cohort = make_fixture(40, false).quantitative;
-  for (std::size_t i = 0; i < cohort.size(); ++i) {
-    cohort[i].probabilities = reference_probabilities(int(i), false);
-  }
+  Cohort const cohort = em_reference_cohort();
   for (Reference const& r : references) {
     for (core::Method method : {core::METHOD_EM, core::METHOD_SCORE}) {
       ClassicalRun run({cohort}, "P", method, {r.model}, covariates(true));
@@ -427,6 +435,130 @@ TEST(MissingDataTests, QuantitativeEmReportsTheLastStepAtTheCap) {
       EXPECT_EQ(run.record.comments, expected) << where;
       expect_results(row, r.model, {r.p, r.info, r.beta, r.se}, 1e-9, 1e-10, where);
     }
+  }
+}
+
+// The trace of the EM fit of a quantitative phenotype: each step opens with
+// the complete-data information C and the missing information M
+// (-debugkw2), then the score U (-debugkw), at the estimates, variance and
+// posterior weights the step starts from (those of the null model for the
+// first), and ends with the new estimates, variance and log-likelihood.
+// References from em_reference.py (two steps; C and M row by row); the
+// trace writes 6 significant digits.
+TEST(MissingDataTests, QuantitativeEmTraceShowsEachStep) {
+  struct Step {
+    int model;
+    std::vector<double> U, C, M, b;
+    double s2, loglik;
+  } const references[] = {
+      {1,
+       {8.9070890054378},
+       {22.141613514389},
+       {10.895745054824},
+       {0.40227822600414},
+       1.1651561654815,
+       -57.258312134675},
+      {1,
+       {3.5445836034081},
+       {22.222383244782},
+       {7.1618788130332},
+       {0.56178333238108},
+       0.97733251513812,
+       -56.395207494212},
+      {4,
+       {8.9070890054378, -1.4233792427042},
+       {22.141613514389, 1.2538555287962, 1.2538555287962, 7.7444017955059},
+       {10.895745054824, 0.48664731779216, 0.48664731779216, 3.6291446686505},
+       {0.41650503732545, -0.25122875050921},
+       1.1651561654815,
+       -56.924522620627},
+      {4,
+       {3.4704995190572, -0.54292283348628},
+       {22.075210541228, 1.2141087268632, 1.2141087268632, 7.7748296402491},
+       {6.9716481176402, 0.79880160751325, 0.79880160751325, 3.0283545614434},
+       {0.57895336107626, -0.34642733302024},
+       0.95455660264652,
+       -55.911889378532},
+  };
+  // A line of the trace: its label, then its values.
+  struct Line {
+    std::string label;
+    std::vector<double> values;
+  };
+  auto run_em = [](int model, bool debugkw, bool debugkw2) {
+    ClassicalRun run({em_reference_cohort()}, "P", core::METHOD_EM, {model}, covariates(true));
+    run.params.lower_sample_limit = 0;
+    run.params.max_iterations = 2;
+    run.params.debugkw = debugkw;
+    run.params.debugkw2 = debugkw2;
+    run.run();
+    return run.messages.str();
+  };
+
+  for (int model : {1, 4}) {
+    std::size_t const g = (model == 4) ? 2 : 1;
+    std::vector<Line> expected;
+    for (Step const& step : references) {
+      if (step.model != model) {
+        continue;
+      }
+      expected.push_back({"exp info full : ", {}});
+      for (std::size_t row = 0; row < g; ++row) {
+        expected.push_back({"", {step.C.begin() + row * g, step.C.begin() + (row + 1) * g}});
+      }
+      expected.push_back({"var score full : ", {}});
+      for (std::size_t row = 0; row < g; ++row) {
+        expected.push_back({"", {step.M.begin() + row * g, step.M.begin() + (row + 1) * g}});
+      }
+      expected.push_back({"  score : ", step.U});
+      expected.push_back({"  params : ", step.b});
+      expected.push_back({"  sigma^2 = ", {step.s2}});
+      expected.push_back({"  new lik = ", {step.loglik}});
+    }
+    // The lines between the start of the alternative fit and its statistic.
+    std::string const text = run_em(model, true, true);
+    std::string const start = " fitting alt model\n";
+    std::size_t const begin = text.find(start);
+    std::size_t const end = text.find(" stat : ");
+    ASSERT_NE(begin, std::string::npos) << text;
+    ASSERT_NE(end, std::string::npos) << text;
+    std::istringstream steps(text.substr(begin + start.size(), end - begin - start.size()));
+    std::size_t k = 0;
+    for (std::string line; std::getline(steps, line); ++k) {
+      std::string const where = "model " + std::to_string(model) + " line " + std::to_string(k) + ": " + line;
+      ASSERT_LT(k, expected.size()) << where;
+      Line const& e = expected[k];
+      ASSERT_EQ(line.substr(0, e.label.size()), e.label) << where;
+      std::istringstream values(line.substr(e.label.size()));
+      std::vector<double> found;
+      for (double v; values >> v;) {
+        found.push_back(v);
+      }
+      ASSERT_EQ(found.size(), e.values.size()) << where;
+      for (std::size_t j = 0; j < found.size(); ++j) {
+        EXPECT_NEAR(found[j], e.values[j], 1e-5 * std::abs(e.values[j])) << where;
+      }
+    }
+    EXPECT_EQ(k, expected.size()) << "model " << model;
+  }
+
+  // Each option writes its own lines only.
+  struct Options {
+    bool debugkw, debugkw2;
+    int informations, scores;
+  } const options[] = {{true, false, 0, 2}, {false, true, 2, 0}};
+  for (Options const& o : options) {
+    std::istringstream text(run_em(4, o.debugkw, o.debugkw2));
+    int informations = 0, missing = 0, scores = 0;
+    for (std::string line; std::getline(text, line);) {
+      informations += line == "exp info full : ";
+      missing += line == "var score full : ";
+      scores += line.rfind("  score : ", 0) == 0;
+    }
+    std::string const where = "debugkw " + std::to_string(o.debugkw) + " debugkw2 " + std::to_string(o.debugkw2);
+    EXPECT_EQ(informations, o.informations) << where;
+    EXPECT_EQ(missing, o.informations) << where;
+    EXPECT_EQ(scores, o.scores) << where;
   }
 }
 

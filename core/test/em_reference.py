@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Reference values of the EM test of a quantitative phenotype stopped by its
-iteration cap (MissingDataTestsTest.cpp), computed outside the program in
+iteration cap, and of its trace (MissingDataTestsTest.cpp), computed outside the program in
 plain Python from the textbook EM algorithm for a mixture of normals whose
 weights are the genotype probabilities.
 
@@ -23,7 +23,10 @@ det O / det C, p-value from 2 (l - l0) on the chi-squared distribution.
 Plain Python, so that it runs where numpy and scipy, which the other
 reference scripts use, are not installed.
 
-Prints one C++ table row per (model, number of steps). With a folder
+Prints one C++ table row per (model, number of steps), then one per step of
+the two-step fits with the values that the trace (-debugkw -debugkw2) shows:
+the score U, C and M at the step's start (the weights, means and variance of
+the step before), and the new b, s2 and log-likelihood. With a folder
 argument it also writes the cohort there as em_cap.gen and em_cap.sample, the
 fixture of the end-to-end check (app/test/classical_tests.sh).
 """
@@ -84,7 +87,9 @@ def raw_coding(model, g):
     return [g] if model == 1 else [g, 1.0 if g == 1 else 0.0]
 
 
-def em(model, steps):
+def em(model, steps, trace=None):
+    """The EM fit; with a list as trace, one entry per step: U, C and M at the
+    step's start, then b, s2 and the log-likelihood after it."""
     samples = cohort()
     r = residuals(samples)
     q = 1 if model == 1 else 2
@@ -101,10 +106,27 @@ def em(model, steps):
             weights.append([t / total for t in terms])
         return loglik, weights, mu
 
+    def information(w, mu, s2):
+        """The score U, complete-data information C and missing information M."""
+        U = [0.0] * q
+        C = [[0.0] * q for _ in range(q)]
+        M = [[0.0] * q for _ in range(q)]
+        for wi, e in zip(w, r):
+            score = [[(e - mu[g]) * code[g][j] / s2 for j in range(q)] for g in range(3)]
+            S = [sum(wi[g] * score[g][j] for g in range(3)) for j in range(q)]
+            for j in range(q):
+                U[j] += S[j]
+                for k in range(q):
+                    C[j][k] += sum(wi[g] * code[g][j] * code[g][k] for g in range(3)) / s2
+                    M[j][k] += sum(wi[g] * score[g][j] * score[g][k] for g in range(3)) - S[j] * S[k]
+        return U, C, M
+
     b, s2 = [0.0] * q, sum(e * e for e in r) / N
     l0, w, mu = e_step(b, s2)
     loglik = l0
     for _ in range(steps):
+        if trace is not None:
+            trace.append(information(w, mu, s2))
         A = [[sum(wi[g] * code[g][j] * code[g][k] for wi in w for g in range(3)) for k in range(q)] for j in range(q)]
         B = [sum(wi[g] * e * code[g][j] for wi, e in zip(w, r) for g in range(3)) for j in range(q)]
         R = sum(wi[g] * (e - mu[g]) ** 2 for wi, e in zip(w, r) for g in range(3))
@@ -112,17 +134,11 @@ def em(model, steps):
         b, s2 = solve(A, B), R / W
         previous = loglik
         loglik, w, mu = e_step(b, s2)
+        if trace is not None:
+            trace[-1] += (b, s2, loglik)
     change = loglik - previous if steps else 0.0
 
-    C = [[0.0] * q for _ in range(q)]
-    M = [[0.0] * q for _ in range(q)]
-    for wi, e in zip(w, r):
-        score = [[(e - mu[g]) * code[g][j] / s2 for j in range(q)] for g in range(3)]
-        S = [sum(wi[g] * score[g][j] for g in range(3)) for j in range(q)]
-        for j in range(q):
-            for k in range(q):
-                C[j][k] += sum(wi[g] * code[g][j] * code[g][k] for g in range(3)) / s2
-                M[j][k] += sum(wi[g] * score[g][j] * score[g][k] for g in range(3)) - S[j] * S[k]
+    _, C, M = information(w, mu, s2)
     O = [[C[j][k] - M[j][k] for k in range(q)] for j in range(q)]
     statistic = max(2 * (loglik - l0), 0.0)
     pvalue = math.erfc(math.sqrt(statistic / 2)) if q == 1 else math.exp(-statistic / 2)
@@ -149,3 +165,14 @@ for model in (1, 4):
         print("      // last change of the log-likelihood %.3g" % change)
         print("      {%d, %d, %.14g, %.14g, {%s}, {%s}}," % (model, steps, pvalue, info, ", ".join("%.14g" % x for x in b),
                                                        ", ".join("%.14g" % x for x in ses)))
+
+# The trace of each step (QuantitativeEmTraceShowsEachStep): U, C and M at
+# the step's start (row by row), then the new b, s2 and log-likelihood.
+print("      // trace")
+for model in (1, 4):
+    steps = []
+    em(model, 2, steps)
+    for k, (U, C, M, b, s2, loglik) in enumerate(steps):
+        values = lambda xs: "{%s}" % ", ".join("%.14g" % x for x in xs)
+        print("      {%d, %d, %s, %s, %s, %s, %.14g, %.14g}," % (model, k + 1, values(U), values(sum(C, [])),
+                                                        values(sum(M, [])), values(b), s2, loglik))

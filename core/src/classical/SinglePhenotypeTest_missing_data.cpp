@@ -468,6 +468,16 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
   bool reached_limit = params.max_iterations < 1;
   double previous = null_log_likelihood;
   for (int step = 1; !reached_limit; ++step) {
+    // The last pass over the samples (the null model's, or the step
+    // before's) left the score and both informations at the estimates,
+    // variance and weights that this step starts from.
+    if (params.debugkw2) {
+      impl::write_values(params.tee, "exp info full : \n", missing_data.complete_information);
+      impl::write_values(params.tee, "var score full : \n", missing_data.missing_information);
+    }
+    if (params.debugkw) {
+      impl::write_values(params.tee, "  score : ", missing_data.score);
+    }
     // The M-step: weighted least squares of the residuals on the genotype
     // codings, and the variance about the means of the current estimates.
     NEWMAT::RowVector const next =

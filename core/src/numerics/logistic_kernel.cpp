@@ -28,20 +28,22 @@ constexpr std::ptrdiff_t step_block = 256;
 // columns in order. A null column 0 stands for the ones of an intercept.
 TAMSEL_LANES_INLINE void linear_predictors(double const* const* columns, int p, double const* coefficients,
                                            std::ptrdiff_t b0, std::ptrdiff_t size, double* out) {
+  double const c0 = coefficients[0];
   if (columns[0] == nullptr) {
+    Lanes const all_c0 = {c0, c0, c0, c0};
     for (std::ptrdiff_t i = 0; i < size; i += 4) {
-      store(out + i, all(coefficients[0]));
+      lanes_at(out + i) = all_c0;
     }
   } else {
     for (std::ptrdiff_t i = 0; i < size; i += 4) {
-      store(out + i, load(columns[0] + b0 + i) * all(coefficients[0]));
+      lanes_at(out + i) = lanes_at(columns[0] + b0 + i) * c0;
     }
   }
   for (int j = 1; j < p; ++j) {
-    Lanes const c = all(coefficients[j]);
+    double const c = coefficients[j];
     double const* const x = columns[j] + b0;
     for (std::ptrdiff_t i = 0; i < size; i += 4) {
-      store(out + i, load(out + i) + load(x + i) * c);
+      lanes_at(out + i) = lanes_at(out + i) + lanes_at(x + i) * c;
     }
   }
 }
@@ -70,19 +72,20 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
   for (std::ptrdiff_t b0 = 0; b0 < whole; b0 += step_block) {
     std::ptrdiff_t const size = std::min(step_block, whole - b0);
     if constexpr (Start) {
+      Lanes const quarter = {0.25, 0.25, 0.25, 0.25};
       for (std::ptrdiff_t i = 0; i < size; i += 4) {
-        Lanes const observed = (load(sign + b0 + i) + all(1.0)) * all(0.5);
-        store(w + i, all(0.25));
-        store(residual + i, observed - all(0.5));
+        Lanes const observed = (lanes_at(sign + b0 + i) + 1.0) * 0.5;
+        lanes_at(w + i) = quarter;
+        lanes_at(residual + i) = observed - 0.5;
       }
     } else {
       linear_predictors(columns, p, beta, b0, size, eta);
       for (std::ptrdiff_t i = 0; i < size; i += 4) {
-        Lanes const s = load(sign + b0 + i);
+        Lanes const s = lanes_at(sign + b0 + i);
         Lanes m, weight, term;
-        logistic_terms(load(eta + i), s, &m, &weight, &term);
-        store(w + i, weight);
-        store(residual + i, (s + all(1.0)) * all(0.5) - m);
+        logistic_terms(lanes_at(eta + i), s, &m, &weight, &term);
+        lanes_at(w + i) = weight;
+        lanes_at(residual + i) = (s + 1.0) * 0.5 - m;
         total = (((total + term[0]) + term[1]) + term[2]) + term[3];
       }
     }
@@ -91,7 +94,7 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
         double const* const x = columns[k] + b0;
         double* const wx = weighted + k * step_block;
         for (std::ptrdiff_t i = 0; i < size; i += 4) {
-          store(wx + i, load(w + i) * load(x + i));
+          lanes_at(wx + i) = lanes_at(w + i) * lanes_at(x + i);
         }
       }
     }
@@ -119,16 +122,16 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
   std::ptrdiff_t const rest = n - whole;
   double tail_mu[4] = {0.5, 0.5, 0.5, 0.5}, tail_w[4] = {0.25, 0.25, 0.25, 0.25};
   if (!Start && rest > 0) {
-    Lanes e = all(0.0);
+    Lanes e = {};
     for (int j = 0; j < p; ++j) {
       double x[4] = {0, 0, 0, 0};
       std::memcpy(x, column(j, whole), std::size_t(rest) * sizeof(double));
-      e = e + load(x) * all(beta[j]);
+      e = e + lanes_at(x) * beta[j];
     }
     double s[4] = {1, 1, 1, 1};
     std::memcpy(s, sign + whole, std::size_t(rest) * sizeof(double));
     Lanes m, weight, term;
-    logistic_terms(e, load(s), &m, &weight, &term);
+    logistic_terms(e, lanes_at(s), &m, &weight, &term);
     for (std::ptrdiff_t k = 0; k < rest; ++k) {
       tail_mu[k] = m[k];
       tail_w[k] = weight[k];
@@ -143,13 +146,13 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
       for (std::ptrdiff_t t = 0; t < rest; ++t) {
         tail += (tail_w[t] * xk[t]) * xj[t];
       }
-      information[j * p + k] = information[k * p + j] = sum_of(load(sums + 4 * (j * (j + 1) / 2 + k))) + tail;
+      information[j * p + k] = information[k * p + j] = sum_of(lanes_at(sums + 4 * (j * (j + 1) / 2 + k))) + tail;
     }
     double tail = 0;
     for (std::ptrdiff_t t = 0; t < rest; ++t) {
       tail += xj[t] * ((sign[whole + t] + 1.0) * 0.5 - tail_mu[t]);
     }
-    score[j] = sum_of(load(sums + 4 * (entries + j))) + tail;
+    score[j] = sum_of(lanes_at(sums + 4 * (entries + j))) + tail;
   }
   return total;
 }
@@ -165,12 +168,14 @@ TAMSEL_LANES_INLINE double largest_move(double const* const* columns, int p, dou
   std::ptrdiff_t const whole = n - n % 4;
   double moves[step_block];
   // A NaN move is passed over, as by std::max.
-  Lanes largest = all(0.0);
+  Lanes largest = {};
   for (std::ptrdiff_t b0 = 0; b0 < whole; b0 += step_block) {
     std::ptrdiff_t const size = std::min(step_block, whole - b0);
     linear_predictors(columns, p, step, b0, size, moves);
     for (std::ptrdiff_t i = 0; i < size; i += 4) {
-      largest = larger_of(largest, absolute(load(moves + i)));
+      Lanes const move = lanes_at(moves + i);
+      Lanes const magnitude = move < 0.0 ? -move : move;
+      largest = largest < magnitude ? magnitude : largest;
     }
   }
   double result = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));

@@ -1,19 +1,17 @@
 // Arithmetic on four doubles at a time for the kernels of the logistic
-// fits (logistic_kernel, logistic_mixture_kernel): loads and stores, and exp
-// and log of their own, so that the baseline and the AVX2 build of a kernel
-// compute the same numbers. Every helper is always inlined, so that each
-// build of a kernel compiles it for its own instructions and no vector
-// crosses a call, whose convention differs between the two (hence the
-// -Wpsabi warning, which is about such calls, is off here). Include only in
-// the kernels' sources.
+// fits (logistic_kernel, logistic_mixture_kernel): access to four doubles
+// in memory, and exp and log of their own, so that the baseline and the
+// AVX2 build of a kernel compute the same numbers. Every helper is always
+// inlined, so that each build of a kernel compiles it for its own
+// instructions. No four-double vector crosses a call by value, as argument
+// or result: the two builds would pass it differently (in memory or in one
+// register), so a helper takes its vectors by reference and writes its
+// result through a pointer. Include only in the kernels' sources.
 #ifndef CORE_LOGISTIC_LANES_HPP
 #define CORE_LOGISTIC_LANES_HPP
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 #define TAMSEL_LANES_INLINE inline __attribute__((always_inline))
 
@@ -21,137 +19,129 @@ namespace core {
 namespace impl {
 namespace {
 // Four doubles, and four 64-bit integers of the same size for their bits.
+// Arithmetic with a double applies it to every lane.
 typedef double Lanes __attribute__((vector_size(32)));
 typedef std::uint64_t LaneBits __attribute__((vector_size(32)));
+// Four doubles at any address of a double, read and written as doubles
+// whatever they were written as (unaligned loads and stores). The helpers
+// take their vectors as references of this type, to which a Lanes value
+// binds as well; a reference of type Lanes would let the compiler assume
+// an alignment of 32 bytes, which the kernels' columns do not have.
+typedef double UnalignedLanes __attribute__((vector_size(32), aligned(8), may_alias));
 
-TAMSEL_LANES_INLINE Lanes all(double v) {
-  return Lanes{v, v, v, v};
+// The four doubles at p, p + 1, p + 2 and p + 3, to read or to assign.
+TAMSEL_LANES_INLINE UnalignedLanes const& lanes_at(double const* p) {
+  return *reinterpret_cast<UnalignedLanes const*>(p);
 }
 
-TAMSEL_LANES_INLINE Lanes load(double const* p) {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-TAMSEL_LANES_INLINE void store(double* p, Lanes v) {
-  std::memcpy(p, &v, sizeof v);
+TAMSEL_LANES_INLINE UnalignedLanes& lanes_at(double* p) {
+  return *reinterpret_cast<UnalignedLanes*>(p);
 }
 
 // exp(x) for x <= 0 by the Cephes rational approximation: x = n ln 2 + r,
 // |r| <= ln 2 / 2, exp(x) = 2^n (1 + 2 r P(r^2) / (Q(r^2) - r P(r^2))).
 // Lanes below -708 are taken as -708, so that 2^n stays a normal number.
-TAMSEL_LANES_INLINE Lanes exp_of_nonpositive(Lanes x) {
-  x = x < all(-708.0) ? all(-708.0) : x;
+TAMSEL_LANES_INLINE void exp_of_nonpositive(UnalignedLanes const& lanes, Lanes* result) {
+  Lanes const x = lanes < -708.0 ? -708.0 : lanes;
   // n = round(x log2 e): after adding 1.5 * 2^52 the low bits of the sum
   // are n.
-  Lanes const shift = all(6755399441055744.0);
-  Lanes const shifted = x * all(1.4426950408889634073599) + shift;
+  double const shift = 6755399441055744.0;
+  Lanes const shifted = x * 1.4426950408889634073599 + shift;
   Lanes const n = shifted - shift;
-  LaneBits const n_bits = __builtin_bit_cast(LaneBits, shifted) - __builtin_bit_cast(LaneBits, shift);
-  Lanes const r = (x - n * all(0.693145751953125)) - n * all(1.42860682030941723212e-6);
+  LaneBits const n_bits = __builtin_bit_cast(LaneBits, shifted) - __builtin_bit_cast(std::uint64_t, shift);
+  Lanes const r = (x - n * 0.693145751953125) - n * 1.42860682030941723212e-6;
   Lanes const r2 = r * r;
-  Lanes const px =
-      ((all(1.26177193074810590878e-4) * r2 + all(3.02994407707441961300e-2)) * r2 + all(9.99999999999999999910e-1)) *
-      r;
+  Lanes const px = ((1.26177193074810590878e-4 * r2 + 3.02994407707441961300e-2) * r2 + 9.99999999999999999910e-1) * r;
   Lanes const qx =
-      ((all(3.00198505138664455042e-6) * r2 + all(2.52448340349684104192e-3)) * r2 + all(2.27265548208155028766e-1)) *
-          r2 +
-      all(2.00000000000000000009e0);
-  Lanes const y = all(2.0) * (px / (qx - px)) + all(1.0);
+      ((3.00198505138664455042e-6 * r2 + 2.52448340349684104192e-3) * r2 + 2.27265548208155028766e-1) * r2 +
+      2.00000000000000000009e0;
+  Lanes const y = 2.0 * (px / (qx - px)) + 1.0;
   LaneBits const scale_bits = (n_bits + 1023) << 52;
-  return y * __builtin_bit_cast(Lanes, scale_bits);
+  *result = y * __builtin_bit_cast(Lanes, scale_bits);
 }
 
 // ln(u) for 1 <= u <= 2 by the Cephes rational approximation of ln(1 + x)
 // on [sqrt(1/2) - 1, sqrt(2) - 1]: x = u - 1, or u / 2 - 1 plus ln 2 for
 // u >= sqrt(2); both subtractions are exact.
-TAMSEL_LANES_INLINE Lanes log_from_one_to_two(Lanes u) {
-  auto const upper = u >= all(1.41421356237309504880);
-  Lanes const x = upper ? u * all(0.5) - all(1.0) : u - all(1.0);
-  Lanes const k = upper ? all(1.0) : all(0.0);
+TAMSEL_LANES_INLINE void log_from_one_to_two(UnalignedLanes const& u, Lanes* result) {
+  auto const upper = u >= 1.41421356237309504880;
+  Lanes const x = upper ? u * 0.5 - 1.0 : u - 1.0;
+  Lanes const k = upper ? 1.0 : 0.0;
   Lanes const x2 = x * x;
   Lanes const x3 = x2 * x;
-  Lanes const p =
-      ((all(1.01875663804580931796e-4) * x + all(4.97494994976747001425e-1)) * x + all(4.70579119878881725854e0)) * x3 +
-      ((all(1.44989225341610930846e1) * x + all(1.79368678507819816313e1)) * x + all(7.70838733755885391666e0));
-  Lanes const q =
-      ((x + all(1.12873587189167450590e1)) * x + all(4.52279145837532221105e1)) * x3 +
-      ((all(8.29875266912776603211e1) * x + all(7.11544750618563894466e1)) * x + all(2.31251620126765340583e1));
-  Lanes const y = (p * x3) / q - all(0.5) * x2;
-  return k * all(0.69314718055994530942) + (x + y);
+  Lanes const p = ((1.01875663804580931796e-4 * x + 4.97494994976747001425e-1) * x + 4.70579119878881725854e0) * x3 +
+                  ((1.44989225341610930846e1 * x + 1.79368678507819816313e1) * x + 7.70838733755885391666e0);
+  Lanes const q = ((x + 1.12873587189167450590e1) * x + 4.52279145837532221105e1) * x3 +
+                  ((8.29875266912776603211e1 * x + 7.11544750618563894466e1) * x + 2.31251620126765340583e1);
+  Lanes const y = (p * x3) / q - 0.5 * x2;
+  *result = k * 0.69314718055994530942 + (x + y);
 }
 
 // The terms of four samples from their linear predictors.
-TAMSEL_LANES_INLINE void logistic_terms(Lanes eta, Lanes sign, Lanes* mu, Lanes* w, Lanes* term) {
-  Lanes const e = exp_of_nonpositive(eta > all(0.0) ? -eta : eta);
-  Lanes const u = all(1.0) + e;
-  Lanes const a = all(1.0) / u;  // 1 / (1 + e)
-  Lanes const b = e * a;         // e / (1 + e)
-  *mu = eta >= all(0.0) ? a : b;
+TAMSEL_LANES_INLINE void logistic_terms(UnalignedLanes const& eta, UnalignedLanes const& sign, Lanes* mu, Lanes* w,
+                                        Lanes* term) {
+  Lanes e;
+  exp_of_nonpositive(eta > 0.0 ? -eta : eta, &e);
+  Lanes const u = 1.0 + e;
+  Lanes const a = 1.0 / u;  // 1 / (1 + e)
+  Lanes const b = e * a;    // e / (1 + e)
+  *mu = eta >= 0.0 ? a : b;
   *w = a * b;
   // ln(1 + e) without the rounding of 1 + e: ln u less (u - 1 - e) / u.
-  Lanes const log_one_plus_e = log_from_one_to_two(u) - ((u - all(1.0)) - e) * a;
+  Lanes log_u;
+  log_from_one_to_two(u, &log_u);
+  Lanes const log_one_plus_e = log_u - ((u - 1.0) - e) * a;
   // ln mu = min(eta, 0) - ln(1 + e), ln(1 - mu) = min(-eta, 0) - ln(1 + e);
   // a NaN eta stays NaN.
   Lanes const signed_eta = sign * eta;
-  *term = (all(0.0) < signed_eta ? all(0.0) : signed_eta) - log_one_plus_e;
-}
-
-// The larger of a and b lane by lane; a NaN in b is passed over, as by
-// std::max.
-TAMSEL_LANES_INLINE Lanes larger_of(Lanes a, Lanes b) {
-  return a < b ? b : a;
-}
-
-TAMSEL_LANES_INLINE Lanes absolute(Lanes v) {
-  return v < all(0.0) ? -v : v;
+  *term = (0.0 < signed_eta ? 0.0 : signed_eta) - log_one_plus_e;
 }
 
 // The four lanes added as (0 + 1) + (2 + 3).
-TAMSEL_LANES_INLINE double sum_of(Lanes v) {
+TAMSEL_LANES_INLINE double sum_of(UnalignedLanes const& v) {
   return (v[0] + v[1]) + (v[2] + v[3]);
 }
+
 // Adds to the four lanes at lanes[c] the sums over size samples (whole
 // groups of four; sample i in lane i mod 4, in order) of left[c] times
 // right, for c < K (K <= 4), right read once.
 template <int K>
 TAMSEL_LANES_INLINE void add_products(double const* const* left, double const* right, std::ptrdiff_t size,
                                       double* const* lanes) {
-  Lanes s0 = load(lanes[0]), s1 = all(0.0), s2 = all(0.0), s3 = all(0.0);
+  Lanes s0 = lanes_at(lanes[0]), s1 = {}, s2 = {}, s3 = {};
   if constexpr (K > 1) {
-    s1 = load(lanes[1]);
+    s1 = lanes_at(lanes[1]);
   }
   if constexpr (K > 2) {
-    s2 = load(lanes[2]);
+    s2 = lanes_at(lanes[2]);
   }
   if constexpr (K > 3) {
-    s3 = load(lanes[3]);
+    s3 = lanes_at(lanes[3]);
   }
   // Two groups to a turn of the loop, its own work being small.
 #pragma GCC unroll 2
   for (std::ptrdiff_t i = 0; i < size; i += 4) {
-    Lanes const r = load(right + i);
-    s0 = s0 + load(left[0] + i) * r;
+    Lanes const r = lanes_at(right + i);
+    s0 = s0 + lanes_at(left[0] + i) * r;
     if constexpr (K > 1) {
-      s1 = s1 + load(left[1] + i) * r;
+      s1 = s1 + lanes_at(left[1] + i) * r;
     }
     if constexpr (K > 2) {
-      s2 = s2 + load(left[2] + i) * r;
+      s2 = s2 + lanes_at(left[2] + i) * r;
     }
     if constexpr (K > 3) {
-      s3 = s3 + load(left[3] + i) * r;
+      s3 = s3 + lanes_at(left[3] + i) * r;
     }
   }
-  store(lanes[0], s0);
+  lanes_at(lanes[0]) = s0;
   if constexpr (K > 1) {
-    store(lanes[1], s1);
+    lanes_at(lanes[1]) = s1;
   }
   if constexpr (K > 2) {
-    store(lanes[2], s2);
+    lanes_at(lanes[2]) = s2;
   }
   if constexpr (K > 3) {
-    store(lanes[3], s3);
+    lanes_at(lanes[3]) = s3;
   }
 }
 
@@ -203,14 +193,16 @@ private:
 // ln v = k ln 2 + ln m, ln 2 taken in two parts so that the product with k
 // adds no rounding of its own. Accurate to about one unit in the last
 // place.
-TAMSEL_LANES_INLINE Lanes log_of_normal(Lanes v) {
-  LaneBits const bits = __builtin_bit_cast(LaneBits, v);
+TAMSEL_LANES_INLINE void log_of_normal(UnalignedLanes const& v, Lanes* result) {
+  LaneBits const bits = __builtin_bit_cast(LaneBits, Lanes(v));
   Lanes const m = __builtin_bit_cast(Lanes, (bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
   // The exponent field placed under 1.5 * 2^52, whose unit in the last
   // place is 1, gives it as a double.
-  Lanes const shift = all(6755399441055744.0);
-  Lanes const k = (__builtin_bit_cast(Lanes, (bits >> 52) + __builtin_bit_cast(LaneBits, shift)) - shift) - all(1023.0);
-  return (k * all(-2.121944400546905827679e-4) + log_from_one_to_two(m)) + k * all(0.693359375);
+  double const shift = 6755399441055744.0;
+  Lanes const k = (__builtin_bit_cast(Lanes, (bits >> 52) + __builtin_bit_cast(std::uint64_t, shift)) - shift) - 1023.0;
+  Lanes log_m;
+  log_from_one_to_two(m, &log_m);
+  *result = (k * -2.121944400546905827679e-4 + log_m) + k * 0.693359375;
 }
 }  // namespace
 }  // namespace impl

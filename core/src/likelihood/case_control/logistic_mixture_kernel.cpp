@@ -152,12 +152,12 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
   // order).
   double* const common = column(layout.u);  // the first level's u, until the end
   for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-    store(common + i, all(0.0));
+    lanes_at(common + i) = Lanes{};
   }
   for (int j = 0; j < C; ++j) {
-    Lanes const beta = all(m.common_beta[j]);
+    double const beta = m.common_beta[j];
     for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-      store(common + i, load(common + i) + load(x[j] + i) * beta);
+      lanes_at(common + i) = lanes_at(common + i) + lanes_at(x[j] + i) * beta;
     }
   }
   for (int l = L - 1; l >= 0; --l) {
@@ -166,13 +166,13 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
       std::memcpy(u, common, std::size_t(padded) * sizeof(double));
     }
     for (int h = 0; h < H; ++h) {
-      Lanes const beta = all(m.level_beta[h]);
+      double const beta = m.level_beta[h];
       for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-        store(u + i, load(u + i) + load(z[l * H + h] + i) * beta);
+        lanes_at(u + i) = lanes_at(u + i) + lanes_at(z[l * H + h] + i) * beta;
       }
     }
     for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-      store(u + i, load(sign + i) * load(u + i));
+      lanes_at(u + i) = lanes_at(sign + i) * lanes_at(u + i);
     }
   }
 
@@ -189,12 +189,13 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
     double* const q = column(layout.q + l);
     double* const complement = column(layout.complement + l);
     for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-      Lanes const ul = load(u + i);
-      Lanes const e = exp_of_nonpositive(ul > all(0.0) ? -ul : ul);
-      Lanes const one_over = all(1.0) / (all(1.0) + e);
+      Lanes const ul = lanes_at(u + i);
+      Lanes e;
+      exp_of_nonpositive(ul > 0.0 ? -ul : ul, &e);
+      Lanes const one_over = 1.0 / (1.0 + e);
       Lanes const e_over = e * one_over;
-      store(q + i, ul >= all(0.0) ? one_over : e_over);
-      store(complement + i, ul >= all(0.0) ? e_over : one_over);
+      lanes_at(q + i) = ul >= 0.0 ? one_over : e_over;
+      lanes_at(complement + i) = ul >= 0.0 ? e_over : one_over;
     }
   }
   auto q_of = [&](int l) { return column(layout.q + (shared ? 0 : l)); };
@@ -208,15 +209,17 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
   double* const inverse = column(layout.inverse);
   double* const terms = column(layout.terms);
   for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-    Lanes sum = all(0.0);
+    Lanes sum = {};
     for (int l = 0; l < L; ++l) {
-      Lanes const pl = load(probability[l] + i);
-      Lanes const joint = pl == all(0.0) ? all(0.0) : pl * load(q_of(l) + i);
-      store(a + l * mixture_block + i, joint);
+      Lanes const pl = lanes_at(probability[l] + i);
+      Lanes const joint = pl == 0.0 ? 0.0 : pl * lanes_at(q_of(l) + i);
+      lanes_at(a + l * mixture_block + i) = joint;
       sum = sum + joint;
     }
-    store(S + i, sum);
-    store(terms + i, log_of_normal(sum));
+    lanes_at(S + i) = sum;
+    Lanes log_sum;
+    log_of_normal(sum, &log_sum);
+    lanes_at(terms + i) = log_sum;
   }
   if constexpr (Derivatives) {
     // The posterior weight w = probability q / S of each level, a = w (1 -
@@ -225,7 +228,7 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
     // depend on it.
     if (L > 1) {
       for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-        store(inverse + i, all(1.0) / load(S + i));
+        lanes_at(inverse + i) = 1.0 / lanes_at(S + i);
       }
     }
     for (int l = 0; l < L; ++l) {
@@ -234,17 +237,17 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
       double const* const ql = q_of(l);
       double const* const complement = complement_of(l);
       for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-        Lanes const one_less = load(complement + i);
-        Lanes const ai = L == 1 ? one_less : (load(al + i) * load(inverse + i)) * one_less;
-        store(al + i, ai);
-        store(cl + i, ai * (one_less - load(ql + i)));
+        Lanes const one_less = lanes_at(complement + i);
+        Lanes const ai = L == 1 ? one_less : (lanes_at(al + i) * lanes_at(inverse + i)) * one_less;
+        lanes_at(al + i) = ai;
+        lanes_at(cl + i) = ai * (one_less - lanes_at(ql + i));
       }
     }
   }
   // Below this a term of the sum may have underflowed; above it such a
   // term is less than 1e-28 of the sum.
   for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-    LaneBits const small = load(S + i) >= all(1e-280) ? LaneBits{0, 0, 0, 0} : LaneBits{1, 1, 1, 1};
+    LaneBits const small = lanes_at(S + i) >= 1e-280 ? LaneBits{0, 0, 0, 0} : LaneBits{1, 1, 1, 1};
     if ((small[0] | small[1] | small[2] | small[3]) != 0) {
       for (std::ptrdiff_t k = i; k < std::min(i + 4, size); ++k) {
         if (small[k - i]) {
@@ -268,39 +271,39 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
     std::fill(c + l * mixture_block + size, c + l * mixture_block + padded, 0.0);
   }
   for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-    Lanes A = all(0.0), Csum = all(0.0);
+    Lanes A = {}, Csum = {};
     for (int l = 0; l < L; ++l) {
-      A = A + load(a + l * mixture_block + i);
-      Csum = Csum + load(c + l * mixture_block + i);
+      A = A + lanes_at(a + l * mixture_block + i);
+      Csum = Csum + lanes_at(c + l * mixture_block + i);
     }
-    Lanes const signs = load(sign + i);
-    store(column(layout.signed_A) + i, signs * A);
+    Lanes const signs = lanes_at(sign + i);
+    lanes_at(column(layout.signed_A) + i) = signs * A;
     Lanes const common_weight = Csum - A * A;
     for (int k = 0; k < C; ++k) {
-      store(column(layout.weighted_x + k) + i, common_weight * load(x[k] + i));
+      lanes_at(column(layout.weighted_x + k) + i) = common_weight * lanes_at(x[k] + i);
     }
     for (int h = 0; h < H; ++h) {
-      Lanes gradient = all(0.0), curvature = all(0.0);
+      Lanes gradient = {}, curvature = {};
       for (int l = 0; l < L; ++l) {
-        Lanes const zl = load(z[l * H + h] + i);
-        gradient = gradient + load(a + l * mixture_block + i) * zl;
-        curvature = curvature + load(c + l * mixture_block + i) * zl;
+        Lanes const zl = lanes_at(z[l * H + h] + i);
+        gradient = gradient + lanes_at(a + l * mixture_block + i) * zl;
+        curvature = curvature + lanes_at(c + l * mixture_block + i) * zl;
       }
-      store(column(layout.signed_gradient + h) + i, signs * gradient);
-      store(column(layout.cross + h) + i, curvature - A * gradient);
+      lanes_at(column(layout.signed_gradient + h) + i) = signs * gradient;
+      lanes_at(column(layout.cross + h) + i) = curvature - A * gradient;
     }
     for (int h = 0; h < H; ++h) {
       for (int g = 0; g <= h; ++g) {
-        Lanes curvature = all(0.0), gh = all(0.0), gg = all(0.0);
+        Lanes curvature = {}, gh = {}, gg = {};
         for (int l = 0; l < L; ++l) {
-          Lanes const zh = load(z[l * H + h] + i);
-          Lanes const zg = load(z[l * H + g] + i);
-          Lanes const al = load(a + l * mixture_block + i);
-          curvature = curvature + (load(c + l * mixture_block + i) * zh) * zg;
+          Lanes const zh = lanes_at(z[l * H + h] + i);
+          Lanes const zg = lanes_at(z[l * H + g] + i);
+          Lanes const al = lanes_at(a + l * mixture_block + i);
+          curvature = curvature + (lanes_at(c + l * mixture_block + i) * zh) * zg;
           gh = gh + al * zh;
           gg = gg + al * zg;
         }
-        store(column(layout.curvature + h * (h + 1) / 2 + g) + i, curvature - gh * gg);
+        lanes_at(column(layout.curvature + h * (h + 1) / 2 + g) + i) = curvature - gh * gg;
       }
     }
   }
@@ -365,7 +368,7 @@ TAMSEL_LANES_INLINE double mixture(LogisticMixture const& m, std::vector<SampleR
   if constexpr (!Derivatives) {
     return value;
   }
-  auto sum = [lanes](int at) { return sum_of(load(lanes + 4 * at)); };
+  auto sum = [lanes](int at) { return sum_of(lanes_at(lanes + 4 * at)); };
   for (int j = 0; j < C; ++j) {
     gradient[j] = sum(j);
     for (int k = 0; k <= j; ++k) {
