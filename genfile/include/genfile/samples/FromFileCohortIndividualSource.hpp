@@ -104,6 +104,13 @@ private:
   std::map<std::string, std::size_t, string_utils::CaseInsensitiveLess> m_column_index_by_lowercase_name;
 
 private:
+  // A shell command that rewrites the file with awk, running action on every
+  // sample line, into a file beside it named with suffix (x.sample gives
+  // x_<suffix>.sample); "" for a reader of a stream, which has no file.
+  std::string rewrite_command(std::string const& action, std::string const& suffix) const;
+  // For a repeated identifier in column (the sample rows earlier and later):
+  // where it occurred first, and the likely cause with its remedy.
+  std::string repeated_identifier_advice(std::size_t column, std::size_t earlier, std::size_t later) const;
   // The column of column_name: ID_1 is the first column whatever its name.
   std::size_t column_index(std::string const& column_name) const;
   void setup(std::istream& stream);
