@@ -295,7 +295,7 @@ void context::report_sample_condition_matches(
                << (sample_sources.size() == 1 ? " of the sample file" : " of any sample file") << ".\n"
                << "!! The column \"" << column << "\" holds "
                << (values.empty() ? std::string("no value") : impl::some_of(values))
-               << "; a value is compared as written, letter case included.\n";
+               << "; texts are compared as written, letter case included.\n";
   }
   params.tee << std::flush;
 }
