@@ -42,7 +42,9 @@ public:
   // Reads the whole input. Throws ResourceNotOpenedError when a named file
   // cannot be opened, MalformedInputError (or UnexpectedMissingValueError)
   // with line and column for a malformed file, including damaged compressed
-  // data.
+  // data. A binary phenotype's value as PLINK codes it (-9, 2) is refused
+  // with a hint on how to read or recode it, for a named file with the
+  // command that recodes it.
   FromFileCohortIndividualSource(Input const& input, std::vector<std::string> const& missing_values,
                                  GetEntryFromString get_entry_from_string);
 
@@ -86,8 +88,9 @@ protected:
   // For the readers' identifier checks: throws DuplicateIndividualError (source
   // the file name, the sample's line, no column) at the first sample whose cell in
   // the column, as text, repeats an earlier one's. message is the error's
-  // message; when empty, the repeated identifier is used. Throws as get_entry
-  // for an unknown column.
+  // message; when empty, the repeated identifier is used. Its hint names the
+  // line of the earlier sample and the likely cause with its remedy. Throws
+  // as get_entry for an unknown column.
   void check_values_are_unique(std::string const& column_name, std::string const& message) const;
 
 private:
