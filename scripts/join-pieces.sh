@@ -4,8 +4,9 @@
 #
 # Usage: tamsel-join-pieces PIECE... > study-results.txt
 #
-# Name every piece that was to run, in order, each once (two names of one
-# file count as the same piece). Each must have completed: a piece whose
+# Name every piece that was to run, in any order, each once (two names of
+# one file count as the same piece); the rows are written piece after piece
+# in genomic order, by the first variant of each. Each must have completed: a piece whose
 # results file is missing failed at its start (or never ran), one with only
 # a <name>.tmp- file beside it stopped while it ran (killed, or ended by an
 # error after writing rows, which stay in that file), and one without the
@@ -452,7 +453,34 @@ if [ $bad != 0 ]; then
   exit 1
 fi
 
+# The pieces in genomic order, whatever order they were named in (a shell
+# pattern puts piece10 before piece2): by the chromosome and position of the
+# first variant each holds, chromosomes in their order 1 to 22, X, Y, XY,
+# MT and then those of none. Pieces of a chromosome each, or of ranges that
+# do not interleave, then follow one another as in one whole run over a
+# file in genomic order; pieces whose stretches of positions interleave (a
+# piece of two ranges with another's between them, or a range on every
+# chromosome) cannot, and come in the order of their first variants. A
+# piece without rows adds nothing.
+ordered=$(for summary in "${summaries[@]}"; do tail -n +2 "$summary"; done | awk -F '\t' '
+  function rank(c) {
+    if (c ~ /^[0-9]+$/) return c + 0
+    if (c == "0X" || c == "X") return 23
+    if (c == "0Y" || c == "Y") return 24
+    if (c == "XY") return 253
+    if (c == "MT") return 254
+    return 255
+  }
+  {
+    r = rank($2)
+    if (!($1 in first) || r < first[$1] || (r == first[$1] && $3 + 0 < low[$1])) {
+      first[$1] = r
+      low[$1] = $3 + 0
+    }
+  }
+  END { for (piece in first) print first[piece] "\t" low[piece] "\t" piece }' |
+  LC_ALL=C sort -t $'\t' -k1,1n -k2,2n -k3,3n | cut -f 3)
 echo "$header"
-for piece in "$@"; do
-  contents "$piece" | awk '/^#/ { next } header_seen++ { print }'
+for index in $ordered; do
+  contents "${names[$index]}" | awk '/^#/ { next } header_seen++ { print }'
 done

@@ -242,8 +242,52 @@ if command -v sqlite3 >/dev/null; then
   if [ "$(grep -c '|successfully completed$' "$work/database.screen")" != 2 ]; then
     fail "database: both analyses should be listed as successfully completed"
   fi
-  expect_screen database "chromosome|position|rsid|alleleA|alleleB|analysis|"
-  expect_screen database $'\n01|1000|rs1|A|G|first|'
+  readme_block lookup "FROM [$]view"
+  run_block lookup "$study" "$lookup"
+  expect_status lookup 0
+  expect_screen lookup "chromosome|position|rsid|alleleA|alleleB|analysis|"
+  expect_screen lookup $'\n01|1000|rs1|A|G|first|'
+
+  # The removal of an analysis with its rows, as the README writes it: of
+  # "first" (its default table) and, with the name changed, of "bad" (a
+  # table named by -table_name, which a new run cannot take before).
+  # Afterwards nothing refers to either, "second" keeps its rows, the file
+  # is sound, and new runs take both names and the table name again.
+  in_study() {  # NAME STATUS OPTIONS...: a run of the README's analysis in the study folder
+    local name=$1 expected=$2
+    shift 2
+    run_block "$name" "$study" "tamsel -data study.gen study.sample -frequentist 1 -method expected -pheno status \
+      -cov_all -odb results.db $*"
+    expect_status "$name" "$expected"
+  }
+  query() {
+    sqlite3 "$study/results.db" "$1"
+  }
+  in_study bad 0 -analysis_name bad -table_name mine
+  in_study bad-again 255 -analysis_name other -table_name mine
+  expect_screen bad-again 'The results table "mine" cannot be made'
+  second_rows=$(query "SELECT count(*) FROM Analysis$(query "SELECT id FROM AnalysisView WHERE name = 'second'")View")
+  readme_block removal "DELETE FROM Entity WHERE"
+  run_block removal "$study" "$removal"
+  expect_status removal 0
+  run_block removal-bad "$study" "${removal//\'first\'/\'bad\'}"
+  expect_status removal-bad 0
+  [ "$(query "SELECT name FROM AnalysisView")" = second ] || fail "removal: AnalysisView lists $(query "SELECT name FROM AnalysisView")"
+  left=$(query "SELECT name FROM sqlite_master WHERE lower( name ) IN ( 'analysis4', 'analysis4view', 'analysis4_index',
+    'mine', 'mineview', 'mine_index' )")
+  [ -z "$left" ] || fail "removal: left behind: $left"
+  orphans=$(query "SELECT count(*) FROM AnalysisStatus WHERE analysis_id NOT IN ( SELECT id FROM Entity );
+    SELECT count(*) FROM EntityData WHERE entity_id NOT IN ( SELECT id FROM Entity );
+    SELECT count(*) FROM EntityRelationship WHERE entity1_id NOT IN ( SELECT id FROM Entity )
+      OR entity2_id NOT IN ( SELECT id FROM Entity )")
+  [ "$orphans" = $'0\n0\n0' ] || fail "removal: entries of a removed analysis are left: $orphans"
+  [ "$(query "PRAGMA integrity_check")" = ok ] || fail "removal: the file is damaged"
+  [ -z "$(query "PRAGMA foreign_key_check")" ] || fail "removal: $(query "PRAGMA foreign_key_check")"
+  [ "$(query "SELECT count(*) FROM Analysis$(query "SELECT id FROM AnalysisView WHERE name = 'second'")View")" = "$second_rows" ] ||
+    fail "removal: second lost rows"
+  in_study bad-anew 0 -analysis_name bad -table_name mine
+  in_study first-anew 0 -analysis_name first
+  [ "$(query "SELECT count(*) FROM mineView")" = "$second_rows" ] || fail "bad-anew: mineView lacks rows"
 
   # Pieces run at once into one database, as the README writes it: GNU
   # parallel is stood in for by a script that starts every run at once and

@@ -100,6 +100,7 @@ check no-files "!! Error: (genfile::FileNotFoundError): no file matches \"nothin
 # Bad input in the files.
 check duplicate-sample "
 !! Error: (genfile::DuplicateIndividualError) A duplicate sample occurs on line 8 of the file \"a_dup.sample\".
+!! Its ID_1, \"a1\", is also that of line 3: ID_1 must differ between samples. If the two lines are one sample, remove one of them.
 !! Quitting.
 " -data a.gen a_dup.sample "${summary[@]}"
 check missing-sample-id "!! Error: (genfile::UnexpectedMissingValueError): Source \"a_naid.sample\" is malformed on line 6, column 1: Column \"ID_1\" holds \"NA\", a missing value, but every sample needs an identifier." \

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A run split into -range pieces that run side by side, whose results are
 # checked and joined with scripts/join-pieces.sh as the README shows, gives
-# every row of the whole run, in order, apart from the running index, which
-# restarts in every piece. A piece that failed or was killed, one run with
+# every row of the whole run, in order, whatever the order the pieces are
+# named in, apart from the running index, which restarts in every piece. A piece that failed or was killed, one run with
 # other analysis options, one named twice, one with a temporary file beside
 # it and a variant in two pieces stop the join (fixtures: data/classical,
 # ten variants on chromosome 01 at positions 1000 to 10000).
@@ -55,6 +55,15 @@ if ! diff <(without_index "$work/whole.txt") <(without_index "$work/joined.txt")
   fail "joined: the pieces' rows differ from the whole run's"
   sed 's/^/    | /' "$work/joined.diff" | head -n 20
 fi
+# Named in any order, the pieces are joined in genomic order: as the shell
+# lists them, or backwards.
+for order in "3 1 2" "3 2 1"; do
+  named=()
+  for k in $order; do named+=("$work/pieces/piece-$k.txt"); done
+  join_status "order-${order// /}" "${named[@]}"
+  expect_status "order-${order// /}" 0
+  expect_same_rows "order-${order// /}" "$work/order-${order// /}.txt" "$work/joined.txt"
+done
 if [ "$(rows "$work/whole.txt" | wc -l)" != 11 ]; then
   fail "whole: expected a header and 10 rows"
 fi
@@ -254,5 +263,27 @@ expect_refused leftovers \
   "$work/study/piece-1.txt: did not complete (no \"# Completed successfully\" line), and $work/study/piece-1.txt.tmp-Part01 beside it is left by a run of the piece that stopped: remove both" \
   "$work/study/piece-2.txt: $work/study/piece-2.txt.tmp-Later1 beside it is left by a later run of the piece that stopped (or still runs), killed or on an error (started 2026-03-03 10:00:00; $work/study/piece-2.txt, which completed, started 2026-03-02 10:00:00): remove $work/study/piece-2.txt.tmp-Later1, and if that run was to replace $work/study/piece-2.txt, see its log and run the piece again" \
   "$work/study/piece-3.txt: $work/study/piece-3.txt.tmp-Empty1 beside it is left by a run of the piece that stopped (or still runs), killed or on an error; $work/study/piece-3.txt completed: remove $work/study/piece-3.txt.tmp-Empty1"
+
+# Chromosomes come in their genomic order, which is not that of their names
+# in results (0X sorts before 10 as text): pieces of chromosomes 0X, 10 and
+# 02, named in that order, give the rows of one run over a file that holds
+# 02, 10 and X in turn.
+mkdir "$work/chromosomes"
+for chromosome in 02 10 0X; do
+  awk -v c="$chromosome" '{ $1 = c } 1' "$data/cohort.gen" >"$work/chromosomes/chr$chromosome.gen"
+  run "chromosome-$chromosome" -data "$work/chromosomes/chr$chromosome.gen" "${analysis[@]:2}" \
+    -o "$work/chromosomes/chr$chromosome.txt" -log "$work/chromosomes/chr$chromosome.log"
+  expect_status "chromosome-$chromosome" 0
+done
+cat "$work"/chromosomes/chr{02,10,0X}.gen >"$work/chromosomes/genome.gen"
+run genome -data "$work/chromosomes/genome.gen" "${analysis[@]:2}" -o "$work/chromosomes/genome.txt"
+expect_status genome 0
+join_status chromosomes "$work"/chromosomes/chr{0X,10,02}.txt
+expect_status chromosomes 0
+if ! diff <(without_index "$work/chromosomes/genome.txt") <(without_index "$work/chromosomes.txt") \
+  >"$work/chromosomes.diff"; then
+  fail "chromosomes: the joined rows are not those of the run over chromosomes 02, 10 and X"
+  sed 's/^/    | /' "$work/chromosomes.diff" | head -n 20
+fi
 
 finish

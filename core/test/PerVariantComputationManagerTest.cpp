@@ -213,7 +213,7 @@ TEST(PerVariantComputationManager, RefusalsAtSetUp) {
   Case const cases[] = {
       {{"-frequentist", "1", "2"}, "-method newml fits one model per run"},
       {{"-bayesian", "1", "-prior_sd", "1", "1", "-prior_mean", "0"}, "specified means differ in number from sds"},
-      {{"-frequentist", "1", "-stratify_on", "status", "-interaction", "sex"}, "\"sex\" is not among the covariates"},
+      {{"-frequentist", "1", "-stratify_on", "sex", "-interaction", "sex"}, "\"sex\" is not among the covariates"},
   };
   for (Case const& c : cases) {
     NewmlRun run(c.args);

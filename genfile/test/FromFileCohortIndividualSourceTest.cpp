@@ -122,6 +122,36 @@ TEST(FromFileCohortIndividualSourceTest, DuplicateIdentifierNamesTheSampleAndIts
   }
 }
 
+// A repeated ID_1 is named with the line that held it first; where the two
+// samples differ in ID_2 the first column holds what they share, as PLINK
+// 2's sample files hold the family ID there, and joining the two
+// identifiers makes it unique.
+TEST(FromFileCohortIndividualSourceTest, RepeatedIdentifierGetsItsCauseAndRemedy) {
+  std::string const plink =
+      " must differ between samples. PLINK 2's .sample files hold the family ID (FID) there, 0 where there is none, "
+      "which members of a family share; joined to ID_2 it is unique.";
+  std::string const same = " must differ between samples. If the two lines are one sample, remove one of them.";
+  struct Case {
+    std::string text;
+    std::string hint;
+  };
+  std::vector<Case> const cases = {
+      {"ID_1 ID_2\n0 0\n0 s1\n0 s2\n", "Its ID_1, \"0\", is also that of line 3: ID_1" + plink},
+      {"#c\nID_1 ID_2\n0 0\nf1 s1\nf2 s2\nf1 s3\n", "Its ID_1, \"f1\", is also that of line 4: ID_1" + plink},
+      {"ID_1 ID_2\n0 0\ns1 s1\ns1 s1\n", "Its ID_1, \"s1\", is also that of line 3: ID_1" + same},
+      {"sample x\n0 C\ns1 1\ns1 2\n", "Its ID_1, \"s1\", is also that of line 3: ID_1" + same},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      read_text(c.text);
+      ADD_FAILURE() << "no error";
+    } catch (genfile::DuplicateIndividualError const& e) {
+      EXPECT_EQ(e.hint(), c.hint);
+    }
+  }
+}
+
 TEST(FromFileCohortIndividualSourceTest, FirstRepeatInFileOrderIsReported) {
   // Identifiers one per sample line (from line 3); the sample reported is the
   // first, in file order, whose identifier an earlier sample has, whatever the
@@ -275,10 +305,11 @@ TEST(FromFileCohortIndividualSourceTest, MissingValueListDecidesWhatIsMissing) {
   EXPECT_THROW(read_text(text, "NA, -9"), genfile::UnexpectedMissingValueError);
 }
 
-// -9, the missing code of PLINK files, refused in a binary phenotype: the
-// error advises the missing-value list that would make it missing; other
-// refused values, and -9 as a number elsewhere, get no such advice.
-TEST(FromFileCohortIndividualSourceTest, BinaryMinusNineIsRefusedWithTheMissingCodeAdvice) {
+// PLINK's codes refused in a binary phenotype: -9, its missing code, gets
+// the missing-value list that would make it missing, and 2, its case,
+// the advice to recode the column (a stream has no file to name in a
+// command); other refused values get no advice.
+TEST(FromFileCohortIndividualSourceTest, BinaryPlinkCodesAreRefusedWithAdvice) {
   struct Case {
     std::string text;
     std::string missing;
@@ -291,7 +322,9 @@ TEST(FromFileCohortIndividualSourceTest, BinaryMinusNineIsRefusedWithTheMissingC
        "If -9 marks a missing value (as in PLINK files), -missing_code NA,.,-9 makes it missing."},
       {"ID_1 p\n0 B\ns1 -9\n", "",
        "If -9 marks a missing value (as in PLINK files), -missing_code -9 makes it missing."},
-      {"ID_1 p\n0 B\ns1 2\n", "NA", ""},
+      {"ID_1 p\n0 B\ns1 2\n", "NA",
+       "If column \"p\" is coded as PLINK codes it (1 control, 2 case, 0 or -9 missing), recode it to 0 and 1."},
+      {"ID_1 p\n0 B\ns1 3\n", "NA", ""},
       {"ID_1 p\n0 B\ns1 -9.0\n", "NA", ""},
   };
   for (Case const& c : cases) {

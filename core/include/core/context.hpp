@@ -109,11 +109,17 @@ public:
   // the ID_1 of no sample in any cohort, saying plainly when that is all of
   // them and which of them are the ID_2 of a sample.
   void report_sample_list_matches(std::vector<genfile::CohortIndividualSource const*> const& sample_sources) const;
+  // For each -include_samples_where and -exclude_samples_where condition
+  // that get_sample_filter read and that no sample of sample_sources meets
+  // (all samples, before any is dropped), warns that it keeps or drops no
+  // sample and lists the values its column holds.
+  void report_sample_condition_matches(std::vector<genfile::CohortIndividualSource const*> const& sample_sources) const;
   // The indices of the source's samples that fail the filter.
   std::set<std::size_t> get_indices_of_samples_to_exclude(genfile::CohortIndividualSource const& source,
                                                           genfile::SampleFilter const& filter) const;
   // Wraps every cohort's sample and genotype source so that both hide the
-  // samples that fail the filter, after report_sample_list_matches.
+  // samples that fail the filter, after report_sample_list_matches and
+  // report_sample_condition_matches.
   void construct_sample_filtering_data_sources(std::vector<genfile::CohortIndividualSource const*>* sample_sources,
                                                std::vector<genfile::SNPDataSource*>* genotype_sources,
                                                genfile::SampleFilter const& filter) const;
@@ -327,6 +333,13 @@ private:
     std::set<std::string> identifiers;
   };
   std::vector<SampleList> m_sample_lists;
+  // The conditions of -include_samples_where and -exclude_samples_where, as
+  // given, with their option.
+  struct SampleCondition {
+    std::string option;
+    std::string condition;
+  };
+  std::vector<SampleCondition> m_sample_conditions;
 };
 
 }  // namespace core

@@ -2,6 +2,7 @@
 // and the summary.
 #include "likelihood/PerVariantComputationManager.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <sstream>
 
@@ -33,6 +34,61 @@ std::vector<std::string> predictor_names_of(std::string const& model) {
     return {"AB", "BB"};
   }
   return {model};
+}
+
+// Why an -interaction value selects no covariate column of the model, and
+// what to do about it.
+std::string interaction_advice(context const& context, std::string const& value) {
+  parameters const& params = context.params;
+  std::vector<std::string> chosen;
+  for (std::size_t i = 0; i < params.covariate_columns.size(); ++i) {
+    chosen.push_back(context.get_covariate_name(i));
+  }
+  if (std::find(chosen.begin(), chosen.end(), value) != chosen.end()) {
+    return "The covariate \"" + value +
+           "\" takes a single value among the samples, so the model holds no column of it to interact with.";
+  }
+  appcontext::OptionProcessor const& options = params.options();
+  if (std::find(context.covariate_names.begin(), context.covariate_names.end(), value) !=
+      context.covariate_names.end()) {
+    for (char const* option : {"-cov_all_discrete", "-cov_all_continuous"}) {
+      if (options.check_if_option_was_supplied(option)) {
+        return "-interaction takes covariates of the model, and " + std::string(option) + " does not choose \"" +
+               value + "\": choose the covariates by name with -cov_names instead, \"" + value + "\" among them.";
+      }
+    }
+    std::vector<std::string> names;
+    if (options.check_if_option_was_supplied("-cov_names")) {
+      names = options.get_values("-cov_names");
+    }
+    names.push_back(value);
+    return "-interaction takes covariates of the model: add \"" + value + "\" to -cov_names (-cov_names " +
+           genfile::string_utils::join(names, " ") + ").";
+  }
+  return "The sample file has no covariate (type C or D) named \"" + value +
+         "\"; -interaction takes covariates of the model, which are: " +
+         (chosen.empty() ? std::string("(none: choose them with -cov_names)")
+                         : genfile::string_utils::join(chosen, ", ")) +
+         ".";
+}
+
+// What -prior_sd needs for the alternative model: the prior standard
+// deviation of the baseline, then of each genetic-effect parameter (one per
+// predictor, and one per predictor for each interaction), for each outcome
+// level beyond the baseline.
+std::string prior_sd_advice(std::vector<std::string> const& predictors, std::size_t interactions,
+                            std::size_t other_levels) {
+  std::size_t const per_level = 1 + predictors.size() * (1 + interactions);
+  std::string result =
+      "Give -prior_sd the prior standard deviation of the baseline, then those of the genetic "
+      "effects (" +
+      genfile::string_utils::join(predictors, ", ") + (interactions > 0 ? ", then their interactions" : "") +
+      "): " + std::to_string(per_level) + " values";
+  if (other_levels > 1) {
+    result += " for each of the " + std::to_string(other_levels) + " levels of the phenotype beyond its baseline, " +
+              std::to_string(per_level * other_levels) + " in all";
+  }
+  return result + ". -prior_mean gives their means (0 unless given).";
 }
 }  // namespace
 }  // namespace impl
@@ -123,29 +179,42 @@ void PerVariantComputationManager::setup(context const& context) {
         }
       }
       if (!found) {
-        throw genfile::BadArgumentError("core::PerVariantComputationManager::setup()", "-interaction",
+        genfile::BadArgumentError error("core::PerVariantComputationManager::setup()", "-interaction",
                                         "\"" + value + "\" is not among the covariates being tested.");
+        error.add_hint(impl::interaction_advice(context, value));
+        throw error;
       }
     }
   }
 
   m_test.reset(new NewMLSinglePhenotypeTest(model_name, m_stratification));
-  {
-    case_control::LogLikelihood::UniquePtr null_model = create_loglikelihood(
-        case_control::RegressionDesign::create(y, y_present, phenotype_name, X, X_present, covariate_names, {}, {}),
-        phenotype_spec, kind, context);
-    NewMLSinglePhenotypeTest::ParameterNamingScheme naming =
-        create_parameter_naming_scheme(*null_model, phenotype_spec, phenotype_mapping);
-    m_test->add_model("null", std::move(null_model), naming, kind);
-  }
-  {
-    case_control::LogLikelihood::UniquePtr model =
-        create_loglikelihood(case_control::RegressionDesign::create(y, y_present, phenotype_name, X, X_present,
-                                                                    covariate_names, predictor_names, interactions),
-                             phenotype_spec, kind, context);
-    NewMLSinglePhenotypeTest::ParameterNamingScheme naming =
-        create_parameter_naming_scheme(*model, phenotype_spec, phenotype_mapping);
-    m_test->add_model(kind + "_" + model_name, std::move(model), naming, kind);
+  try {
+    {
+      case_control::LogLikelihood::UniquePtr null_model = create_loglikelihood(
+          case_control::RegressionDesign::create(y, y_present, phenotype_name, X, X_present, covariate_names, {}, {}),
+          phenotype_spec, kind, context);
+      NewMLSinglePhenotypeTest::ParameterNamingScheme naming =
+          create_parameter_naming_scheme(*null_model, phenotype_spec, phenotype_mapping);
+      m_test->add_model("null", std::move(null_model), naming, kind);
+    }
+    {
+      case_control::LogLikelihood::UniquePtr model =
+          create_loglikelihood(case_control::RegressionDesign::create(y, y_present, phenotype_name, X, X_present,
+                                                                      covariate_names, predictor_names, interactions),
+                               phenotype_spec, kind, context);
+      NewMLSinglePhenotypeTest::ParameterNamingScheme naming =
+          create_parameter_naming_scheme(*model, phenotype_spec, phenotype_mapping);
+      m_test->add_model(kind + "_" + model_name, std::move(model), naming, kind);
+    }
+  } catch (genfile::BadArgumentError& e) {
+    // The null model, made first, meets a missing -prior_sd: say what the
+    // alternative model needs, which is what the user must give.
+    if (e.arguments() == "-prior_sd" && !options.check_if_option_was_supplied("-prior_sd")) {
+      bool const binary = phenotype_spec.type() == genfile::CohortIndividualSource::eBinaryPhenotype;
+      std::size_t const levels = binary ? 2 : std::size_t(phenotype_mapping.get_number_of_distinct_mapped_values());
+      e.add_hint(impl::prior_sd_advice(predictor_names, interactions.size(), levels > 1 ? levels - 1 : 1));
+    }
+    throw;
   }
 
   declare("incorrectly_coded");

@@ -46,8 +46,10 @@ public:
   // results sink. Throws genfile::BadArgumentError for a phenotype that is
   // not binary or discrete, no model or more than one, a -stratify_on
   // column that is not discrete, an -interaction value naming no
-  // covariate column, and bad -prior_sd or -prior_mean values; and the
-  // errors of the likelihoods' own checks (an outcome of a single level).
+  // covariate column, and bad -prior_sd or -prior_mean values (the
+  // -stratify_on and -interaction values, and a missing -prior_sd, with a
+  // hint on what to give); and the errors of the likelihoods' own checks
+  // (an outcome of a single level).
   // A missing or unreadable sex column makes every sample's sex missing,
   // with a message; an unrecognised sex value makes that sample's sex
   // missing, with a warning naming it.

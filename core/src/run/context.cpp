@@ -130,7 +130,7 @@ std::string context::format_error(std::exception const& error) {
   };
   if (auto const* e = dynamic_cast<genfile::DuplicateIndividualError const*>(&error)) {
     return "\n!! Error: (" + what + ") A duplicate sample occurs on line " + std::to_string(e->line() + 1) +
-           " of the file \"" + e->source() + "\".\n" + quitting;
+           " of the file \"" + e->source() + "\".\n" + hint_of(*e) + quitting;
   }
   if (auto const* e = dynamic_cast<genfile::DuplicateKeyError const*>(&error)) {
     return standard(e->format_message());

@@ -14,6 +14,7 @@
 #include "genfile/samples/SampleFilteringCohortIndividualSource.hpp"
 #include "genfile/samples/VariableInSetSampleFilter.hpp"
 #include "genfile/sources/SampleFilteringSNPDataSource.hpp"
+#include "genfile/string_utils/conversion.hpp"
 #include "genfile/string_utils/string_utils.hpp"
 #include "run/read_words.hpp"
 #include "run/replace_with_wrapper.hpp"
@@ -46,6 +47,15 @@ std::string some_of(std::vector<std::string> const& texts) {
     result += " and " + std::to_string(texts.size() - shown) + " more";
   }
   return result;
+}
+
+// The hint for a condition that names a column the sample file of a cohort
+// lacks: the file's columns.
+std::string condition_columns_hint(core::parameters const& params, genfile::CohortIndividualSource const& source,
+                                   std::size_t cohort) {
+  return "-include_samples_where and -exclude_samples_where name columns of the sample file \"" +
+         params.sample_data.at(cohort) +
+         "\", which are: " + genfile::string_utils::join(source.get_column_spec().get_names(), ", ") + ".";
 }
 
 genfile::SampleFilter::UniquePtr negation(genfile::SampleFilter::UniquePtr filter) {
@@ -119,6 +129,7 @@ std::unique_ptr<genfile::CompoundSampleFilter> context::get_sample_filter() {
       genfile::string_utils::split_and_strip(params.missing_code, ",", " \t\n");
 
   m_sample_lists.clear();
+  m_sample_conditions.clear();
   if (option_supplied("-exclude_samples")) {
     m_sample_lists.push_back({"-exclude_samples", read_sample_lists(params.options().get_values("-exclude_samples"))});
     exclusions->add_clause(impl::negation(impl::identifier_filter(m_sample_lists.back().identifiers)));
@@ -130,12 +141,14 @@ std::unique_ptr<genfile::CompoundSampleFilter> context::get_sample_filter() {
   if (option_supplied("-include_samples_where")) {
     for (std::string const& condition : params.options().get_values("-include_samples_where")) {
       inclusions->add_clause(impl::condition_filter(params, "-include_samples_where", condition, missing_values));
+      m_sample_conditions.push_back({"-include_samples_where", condition});
     }
   }
   if (option_supplied("-exclude_samples_where")) {
     std::unique_ptr<genfile::CompoundSampleFilter> conditions(new genfile::SampleFilterDisjunction());
     for (std::string const& condition : params.options().get_values("-exclude_samples_where")) {
       conditions->add_clause(impl::condition_filter(params, "-exclude_samples_where", condition, missing_values));
+      m_sample_conditions.push_back({"-exclude_samples_where", condition});
     }
     exclusions->add_clause(impl::negation(std::move(conditions)));
   }
@@ -238,26 +251,77 @@ void context::report_sample_list_matches(
   params.tee << std::flush;
 }
 
+void context::report_sample_condition_matches(
+    std::vector<genfile::CohortIndividualSource const*> const& sample_sources) const {
+  std::vector<std::string> const missing_values =
+      genfile::string_utils::split_and_strip(params.missing_code, ",", " \t\n");
+  for (SampleCondition const& condition : m_sample_conditions) {
+    genfile::SampleFilter::UniquePtr const filter = genfile::SampleFilter::create(condition.condition, missing_values);
+    std::size_t matches = 0;
+    for (std::size_t c = 0; c < sample_sources.size(); ++c) {
+      try {
+        filter->test(*sample_sources[c], [&matches](std::size_t) { ++matches; });
+      } catch (genfile::BadArgumentError& e) {
+        // The filter of the run stops at the first clause a sample fails,
+        // so this may be the first test of the condition's column.
+        e.add_hint(impl::condition_columns_hint(params, *sample_sources[c], c));
+        throw;
+      }
+    }
+    auto const* const test = dynamic_cast<genfile::VariableInSetSampleFilter const*>(filter.get());
+    if (matches > 0 || !test || test->levels().size() != 1) {
+      continue;
+    }
+    // The values the column holds, in the order the samples first show them.
+    std::string const& column = test->variable();
+    std::vector<std::string> values;
+    std::set<std::string> seen;
+    for (genfile::CohortIndividualSource const* source : sample_sources) {
+      for (std::size_t i = 0; i < source->get_number_of_individuals(); ++i) {
+        genfile::VariantEntry const entry = source->get_entry(i, column);
+        std::string const text = genfile::string_utils::to_string(entry);
+        if (!entry.is_missing() && seen.insert(text).second) {
+          values.push_back(text);
+        }
+      }
+    }
+    genfile::VariantEntry const& level = test->levels().front();
+    bool const excluding = condition.option == "-exclude_samples_where";
+    params.tee << "\n!! WARNING: " << condition.option << " " << condition.condition << " "
+               << (excluding ? "excludes" : "includes") << " no sample: no sample "
+               << (level.is_missing() ? "lacks a value in"
+                                      : "has \"" + genfile::string_utils::to_string(level) + "\" in")
+               << " the column \"" << column << "\""
+               << (sample_sources.size() == 1 ? " of the sample file" : " of any sample file") << ".\n"
+               << "!! The column \"" << column << "\" holds "
+               << (values.empty() ? std::string("no value") : impl::some_of(values))
+               << "; texts are compared as written, letter case included.\n";
+  }
+  params.tee << std::flush;
+}
+
 void context::construct_sample_filtering_data_sources(
     std::vector<genfile::CohortIndividualSource const*>* sample_sources,
     std::vector<genfile::SNPDataSource*>* genotype_sources, genfile::SampleFilter const& filter) const {
   report_sample_list_matches(*sample_sources);
+  std::vector<std::set<std::size_t>> indices(sample_sources->size());
   for (std::size_t i = 0; i < sample_sources->size(); ++i) {
-    std::set<std::size_t> indices;
     try {
-      indices = get_indices_of_samples_to_exclude(*(*sample_sources)[i], filter);
+      indices[i] = get_indices_of_samples_to_exclude(*(*sample_sources)[i], filter);
     } catch (genfile::BadArgumentError& e) {
       // A condition names a column the sample file lacks.
-      e.add_hint("-include_samples_where and -exclude_samples_where name columns of the sample file \"" +
-                 params.sample_data.at(i) + "\", which are: " +
-                 genfile::string_utils::join((*sample_sources)[i]->get_column_spec().get_names(), ", ") + ".");
+      e.add_hint(impl::condition_columns_hint(params, *(*sample_sources)[i], i));
       throw;
     }
-    impl::replace_with_wrapper(sample_sources, i, [&indices](genfile::CohortIndividualSource::ConstUniquePtr source) {
-      return genfile::SampleFilteringCohortIndividualSource::create(std::move(source), indices);
+  }
+  report_sample_condition_matches(*sample_sources);
+  for (std::size_t i = 0; i < sample_sources->size(); ++i) {
+    std::set<std::size_t> const& dropped = indices[i];
+    impl::replace_with_wrapper(sample_sources, i, [&dropped](genfile::CohortIndividualSource::ConstUniquePtr source) {
+      return genfile::SampleFilteringCohortIndividualSource::create(std::move(source), dropped);
     });
-    impl::replace_with_wrapper(genotype_sources, i, [&indices](genfile::SNPDataSource::UniquePtr source) {
-      return genfile::SampleFilteringSNPDataSource::create(std::move(source), indices);
+    impl::replace_with_wrapper(genotype_sources, i, [&dropped](genfile::SNPDataSource::UniquePtr source) {
+      return genfile::SampleFilteringSNPDataSource::create(std::move(source), dropped);
     });
   }
 }

@@ -38,16 +38,16 @@ std::string file_type_hint(std::string const& data, std::string const& filetype)
          " (the default, guess, goes by the ending: .gen, .bgen, .vcf, .dosage, .bed, .gen.gz, .vcf.gz, .dosage.gz).";
 }
 
+bool ends_with(std::string const& name, std::string const& ending) {
+  return name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
+}
+
 // Whether a file that failed as a sample file looks like a PLINK sample
 // table: named .fam or .psam, a .psam header line, or a first line of the
 // six fields of a .fam line with its sex code.
 bool looks_like_plink_sample_table(std::string const& filename) {
-  auto const ends_with = [&filename](std::string const& ending) {
-    return filename.size() >= ending.size() &&
-           filename.compare(filename.size() - ending.size(), ending.size(), ending) == 0;
-  };
   for (char const* ending : {".fam", ".psam", ".fam.gz", ".psam.gz"}) {
-    if (ends_with(ending)) {
+    if (ends_with(filename, ending)) {
       return true;
     }
   }
@@ -63,6 +63,13 @@ bool looks_like_plink_sample_table(std::string const& filename) {
   std::vector<std::string> const fields =
       genfile::string_utils::split_and_strip_discarding_empty_entries(line, " \t\r", "");
   return fields.size() == 6 && (fields[4] == "0" || fields[4] == "1" || fields[4] == "2");
+}
+
+// Whether a -data pair looks reversed: its sample file named as a genotype
+// file is, or its genotype file as a sample file is.
+bool looks_reversed(std::string const& genotype_file, std::string const& sample_file) {
+  return !genfile::uniformise(sample_file).first.empty() || ends_with(genotype_file, ".sample") ||
+         ends_with(genotype_file, ".sample.gz");
 }
 
 std::string const sample_file_layout =
@@ -94,6 +101,10 @@ void context::construct_plain_data_sources(std::vector<genfile::CohortIndividual
       if (impl::looks_like_plink_sample_table(params.sample_data[i])) {
         e.add_hint("\"" + params.sample_data[i] + "\" looks like a PLINK .fam or .psam file, not a sample file. " +
                    impl::sample_file_layout);
+      } else if (impl::looks_reversed(params.data[i], params.sample_data[i])) {
+        e.add_hint("Each pair of -data names the genotype file first, then its sample file: \"" +
+                   params.sample_data[i] + "\", named second, was read as the sample file. Write -data " +
+                   params.sample_data[i] + " " + params.data[i] + ".");
       }
       throw;
     }
@@ -106,7 +117,11 @@ void context::construct_plain_data_sources(std::vector<genfile::CohortIndividual
     } catch (genfile::ResourceNotOpenedError const&) {
       throw;
     } catch (genfile::InputError& e) {
-      e.add_hint(impl::file_type_hint(params.data[i], filetype));
+      // A reader that has recognised its format says itself what to do;
+      // the others' errors may be those of a file in another format.
+      if (e.hint().empty()) {
+        e.add_hint(impl::file_type_hint(params.data[i], filetype));
+      }
       throw;
     } catch (genfile::FileContainsSNPsOfDifferentSizes const&) {
       // The error itself names no file: say which cohort's files disagree.

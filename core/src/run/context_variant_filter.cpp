@@ -8,6 +8,7 @@
 #include "genfile/Error.hpp"
 #include "genfile/sources/SNPIdentifyingDataFilteringSNPDataSource.hpp"
 #include "genfile/sources/get_list_of_snps_in_source.hpp"
+#include "genfile/string_utils/conversion.hpp"
 #include "genfile/string_utils/string_utils.hpp"
 #include "genfile/values/Chromosome.hpp"
 #include "genfile/variant_tests/SNPIDFieldsInListTest.hpp"
@@ -40,14 +41,44 @@ bool swapped_alleles(genfile::SNPIdentifyingData const& a, genfile::SNPIdentifyi
   return a.get_first_allele() == b.get_second_allele() && a.get_second_allele() == b.get_first_allele();
 }
 
-// The forms -range takes, and for a bare chromosome name (the commonest
-// slip) the form that means the whole chromosome.
+// For a range whose start is after its end, the same positions written the
+// right way round; "" for any other range.
+std::string reversed_range(std::string const& spec) {
+  std::size_t const colon = spec.find(':');
+  if (colon != std::string::npos && spec.find(':', colon + 1) != std::string::npos) {
+    return "";
+  }
+  std::string const chromosome = colon == std::string::npos ? "" : spec.substr(0, colon + 1);
+  std::string const interval = spec.substr(colon == std::string::npos ? 0 : colon + 1);
+  std::size_t const dash = interval.find('-');
+  if (dash == std::string::npos || dash == 0 || dash + 1 == interval.size()) {
+    return "";
+  }
+  std::string const start = interval.substr(0, dash);
+  std::string const end = interval.substr(dash + 1);
+  try {
+    if (genfile::string_utils::to_repr<unsigned int>(start) <= genfile::string_utils::to_repr<unsigned int>(end)) {
+      return "";
+    }
+  } catch (genfile::string_utils::StringConversionError const&) {
+    return "";
+  }
+  return "The start, " + start + ", is after the end, " + end + ": for the positions from " + end + " to " + start +
+         ", write \"-range " + chromosome + end + "-" + start + "\".";
+}
+
+// The forms -range takes, and for the commonest slips (a bare chromosome
+// name, a start after the end) the form meant.
 std::string range_forms(std::string const& spec) {
   std::string result =
       "-range takes chromosome:start-end, either bound left out for no bound: 1:100-200, 1:100- (to the end), "
       "1:- (all of chromosome 1) or 100-200 (on every chromosome).";
   if (spec.find_first_of(":-") == std::string::npos && genfile::Chromosome::parse(spec)) {
     result += "\nFor all of chromosome " + spec + ", write \"-range " + spec + ":-\".";
+  }
+  std::string const reversed = reversed_range(spec);
+  if (!reversed.empty()) {
+    result += "\n" + reversed;
   }
   return result;
 }

@@ -669,5 +669,14 @@ void parameters::check_options_take_effect() {
     tee << "WARNING : " << reason << "; it is ignored." << std::endl;
     warned.insert(use.option);
   }
+  // Strata of the phenotype's own levels each hold one outcome only, where
+  // no genetic effect can be estimated: every fit would be separated.
+  if (!stratify_on.empty() && stratify_on.front() == pheno) {
+    throw appcontext::OptionValueInvalidException(
+        "-stratify_on", m_options.get_values("-stratify_on"),
+        "Option \"-stratify_on\" names \"" + pheno +
+            "\", the phenotype tested (-pheno): each stratum would hold a single level of it, where no genetic "
+            "effect can be estimated. Stratify on a discrete covariate (type D) instead, or remove -stratify_on");
+  }
 }
 }  // namespace core

@@ -190,13 +190,20 @@ BedFileSNPDataSource::BedFileSNPDataSource(std::string const& bed_filename, std:
   m_number_of_samples = std::uint32_t(samples);
   std::uint64_t const expected = 3 + m_number_of_snps * bytes_per_variant();
   if (size != expected) {
-    throw MalformedInputError(
+    // The magic bytes were right: the file is a BED file of another set, or
+    // one cut short.
+    MalformedInputError error(
         m_bed_filename,
         "The file holds " + std::to_string(size) + " bytes, but the " + std::to_string(m_number_of_snps) +
             " variants of \"" + m_bim_filename + "\" for " + std::to_string(samples) + " samples of \"" + fam_filename +
             "\" need 3 + " + std::to_string(m_number_of_snps) + " x " + std::to_string(bytes_per_variant()) + " = " +
             std::to_string(expected) + " bytes (3 header bytes, then a byte per four samples for each variant)",
         -1, -1);
+    error.add_hint("The .bed, .bim and .fam files must be the three files of one set, written together: check that \"" +
+                   m_bim_filename + "\" and \"" + fam_filename +
+                   "\" are those of this .bed file, and copy or write the set again if the .bed file was cut short "
+                   "(by a full disk or an interrupted copy).");
+    throw error;
   }
   reset_to_start();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <istream>
@@ -75,6 +76,26 @@ std::size_t hash_of(std::string_view text) {
   return std::size_t(hash ^ (hash >> 32));
 }
 
+// A word as a shell reads it back: as it stands when it holds nothing the
+// shell would interpret, otherwise in single quotes.
+std::string shell_word(std::string const& word) {
+  bool const plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::string("._/+-=:,@%").find(c) != std::string::npos;
+  });
+  if (plain) {
+    return word;
+  }
+  std::string result = "'";
+  for (char c : word) {
+    result += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  }
+  return result + "'";
+}
+
+bool ends_with(std::string const& text, std::string const& ending) {
+  return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
 // What a column of the type holds, for the message about a value it refuses.
 char const* expected_value(CohortIndividualSource::ColumnType type) {
   switch (type) {
@@ -98,6 +119,26 @@ std::string FromFileCohortIndividualSource::minus_nine_advice(std::vector<std::s
   codes.push_back("-9");
   return "If -9 marks a missing value (as in PLINK files), -missing_code " + string_utils::join(codes, ",") +
          " makes it missing.";
+}
+
+std::string FromFileCohortIndividualSource::rewrite_command(std::string const& action,
+                                                            std::string const& suffix) const {
+  if (m_filename == "(none)") {
+    return "";
+  }
+  std::string output = m_filename;
+  bool const compressed = impl::ends_with(output, ".gz");
+  if (compressed) {
+    output.erase(output.size() - 3);
+  }
+  if (impl::ends_with(output, ".sample")) {
+    output.erase(output.size() - 7);
+  }
+  output += "_" + suffix + ".sample";
+  std::string const program = "awk 'NR > " + std::to_string(m_number_of_comment_lines + 2) + " { " + action + " } 1'";
+  std::string const input = impl::shell_word(m_filename);
+  return (compressed ? "gzip -dc " + input + " | " + program : program + " " + input) + " > " +
+         impl::shell_word(output);
 }
 
 double FromFileCohortIndividualSource::finite_double_from_string(std::string const& text) {
@@ -136,11 +177,34 @@ void FromFileCohortIndividualSource::check_values_are_unique(std::string const& 
     }
     if (table[slot] != N) {
       std::string const id(text);
-      throw DuplicateIndividualError(m_filename, id, message.empty() ? id : message,
+      DuplicateIndividualError error(m_filename, id, message.empty() ? id : message,
                                      int(m_number_of_comment_lines + 2 + k), -1);
+      error.add_hint(repeated_identifier_advice(column_i, table[slot], k));
+      throw error;
     }
     table[slot] = k;
   }
+}
+
+std::string FromFileCohortIndividualSource::repeated_identifier_advice(std::size_t column, std::size_t earlier,
+                                                                       std::size_t later) const {
+  std::string const name = column == 0 ? std::string("ID_1") : m_column_names[column];
+  std::string result = "Its " + name + ", \"" + std::string(m_entries.text(later, column)) +
+                       "\", is also that of line " + std::to_string(m_number_of_comment_lines + 3 + earlier) + ": " +
+                       name + " must differ between samples. ";
+  // Two samples that differ in the second identifier: the first holds what
+  // they share, as PLINK 2's sample files hold the family ID there.
+  bool const second_differs = column == 0 && m_column_types.size() > 1 && m_column_types[1] == eIdColumn &&
+                              m_entries.is_text(earlier, 1) && m_entries.is_text(later, 1) &&
+                              m_entries.text(earlier, 1) != m_entries.text(later, 1);
+  if (!second_differs) {
+    return result + "If the two lines are one sample, remove one of them.";
+  }
+  std::string const command = rewrite_command("$1 = $1 \"_\" $2", "unique");
+  return result +
+         "PLINK 2's .sample files hold the family ID (FID) there, 0 where there is none, which members of a family "
+         "share; joined to " +
+         m_column_names[1] + " it is unique" + (command.empty() ? "." : ": " + command);
 }
 
 FromFileCohortIndividualSource::FromFileCohortIndividualSource(Input const& input,
@@ -319,6 +383,16 @@ void FromFileCohortIndividualSource::read_samples(std::istream& stream) {
                                     int(line_number), int(j));
           if (m_column_types[j] == eBinaryPhenotype && field == "-9") {
             error.add_hint(minus_nine_advice(m_missing_values));
+          }
+          if (m_column_types[j] == eBinaryPhenotype && field == "2") {
+            // PLINK codes a binary phenotype 1 (control) and 2 (case).
+            std::string const column = "$" + std::to_string(j + 1);
+            std::string const missing = m_missing_values.empty() ? std::string("NA") : m_missing_values.front();
+            std::string const command = rewrite_command(
+                column + " = " + column + " == 2 ? 1 : " + column + " == 1 ? 0 : \"" + missing + "\"", "recoded");
+            error.add_hint("If column \"" + m_column_names[j] +
+                           "\" is coded as PLINK codes it (1 control, 2 case, 0 or -9 missing), recode it to 0 and 1" +
+                           (command.empty() ? "." : ": " + command));
           }
           if (m_column_types[j] == eContinuousCovariate) {
             // Levels such as town names are a discrete covariate's values.

@@ -132,7 +132,11 @@ std::pair<std::string, StrictMetadataParser::Fields> StrictMetadataParser::parse
   validate_meta_key(line_index, key);
   if (key == "fileformat") {
     if (value != "VCFv4.2" && value != "VCFv4.1" && value != "VCFv4.0") {
-      throw FormatUnsupportedError(m_spec, value);
+      FormatUnsupportedError error(m_spec, value);
+      error.add_hint(
+          "VCF files of versions 4.0 to 4.2 are read: write the data as VCF 4.2 (PLINK 2 writes 4.3 unless told "
+          "--export vcf-4.2) or as BGEN, and give -data that file.");
+      throw error;
     }
     return std::make_pair(key, Fields{{"version", value.substr(4)}});
   }

@@ -221,8 +221,12 @@ void VCFFormatSNPDataSource::read_header() {
   // The eight fixed columns alone are a VCF file of sites: legal, but it
   // holds no genotypes.
   if (columns.size() == 8 && std::equal(columns.begin(), columns.end(), impl::column_names)) {
-    throw InputError(m_spec, "the file has no samples to analyse: its column header (line " + std::to_string(line + 1) +
+    InputError error(m_spec, "the file has no samples to analyse: its column header (line " + std::to_string(line + 1) +
                                  ") ends at INFO, without the FORMAT column and a column per sample");
+    error.add_hint(
+        "A VCF file of sites lists variants without genotypes: give -data the VCF file that holds the "
+        "samples' genotypes (a FORMAT column, such as GT, and a column per sample).");
+    throw error;
   }
   std::string found;
   if (columns.size() < 9) {

@@ -42,7 +42,9 @@ public:
   // Reads the whole input. Throws ResourceNotOpenedError when a named file
   // cannot be opened, MalformedInputError (or UnexpectedMissingValueError)
   // with line and column for a malformed file, including damaged compressed
-  // data.
+  // data. A binary phenotype's value as PLINK codes it (-9, 2) is refused
+  // with a hint on how to read or recode it, for a named file with the
+  // command that recodes it.
   FromFileCohortIndividualSource(Input const& input, std::vector<std::string> const& missing_values,
                                  GetEntryFromString get_entry_from_string);
 
@@ -86,8 +88,9 @@ protected:
   // For the readers' identifier checks: throws DuplicateIndividualError (source
   // the file name, the sample's line, no column) at the first sample whose cell in
   // the column, as text, repeats an earlier one's. message is the error's
-  // message; when empty, the repeated identifier is used. Throws as get_entry
-  // for an unknown column.
+  // message; when empty, the repeated identifier is used. Its hint names the
+  // line of the earlier sample and the likely cause with its remedy. Throws
+  // as get_entry for an unknown column.
   void check_values_are_unique(std::string const& column_name, std::string const& message) const;
 
 private:
@@ -104,6 +107,13 @@ private:
   std::map<std::string, std::size_t, string_utils::CaseInsensitiveLess> m_column_index_by_lowercase_name;
 
 private:
+  // A shell command that rewrites the file with awk, running action on every
+  // sample line, into a file beside it named with suffix (x.sample gives
+  // x_<suffix>.sample); "" for a reader of a stream, which has no file.
+  std::string rewrite_command(std::string const& action, std::string const& suffix) const;
+  // For a repeated identifier in column (the sample rows earlier and later):
+  // where it occurred first, and the likely cause with its remedy.
+  std::string repeated_identifier_advice(std::size_t column, std::size_t earlier, std::size_t later) const;
   // The column of column_name: ID_1 is the first column whatever its name.
   std::size_t column_index(std::string const& column_name) const;
   void setup(std::istream& stream);
