@@ -806,10 +806,11 @@ double SinglePhenotypeTest::binary_1(int model) {
     null_fit.columns = p;
   }
   double const null_deviance = null_fit.deviance;
-  // The alternative starts at beta = 0, as its estimates and standard
-  // errors are those of the Newton steps from there.
+  // The alternative starts at beta = 0; its covariate columns, whose fit
+  // without the genetic ones has a maximum, separate nothing alone.
   check_logistic_design(design_gram, n, p, fit_caller);
   logistic_start_at_zero(design_gram, design_outcome_products, n, &logistic_work, &logistic_start);
+  logistic_start.first_column_to_test = p;
   double const alternative_deviance = logistic_regression_freq(g, n, p + g, model, &logistic_start);
   double const statistic = null_deviance - alternative_deviance;
   if (params.debugkw) {

@@ -366,6 +366,35 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
       continue;
     }
     bool const case_ = (*model.outcome)(i, 1) == 1.0;
+    // A sample of one certain genotype (most samples of most variants) is
+    // a logistic term of that genotype alone: its posterior weight is 1 and
+    // its share of the missing information S'S - S'S is 0, so the other
+    // genotypes, and the sums of their zero weights, are passed over.
+    int const certain = (q[0] == 1.0) ? 0 : (q[1] == 1.0) ? 1 : (q[2] == 1.0) ? 2 : -1;
+    if (certain >= 0) {
+      double* const z = rows + certain * K;
+      double eta = 0;
+      for (int j = 0; j < p; ++j) {
+        z[j] = (*model.covariates)(i, j + 1);
+        eta += z[j] * theta[j];
+      }
+      for (int j = 0; j < g; ++j) {
+        z[p + j] = model.coding[certain][j];
+        eta += model.coding[certain][j] * theta[p + j];
+      }
+      LogisticTerms const terms = logistic_terms(eta);
+      result->log_likelihood += case_ ? terms.log_mu : terms.log_one_minus_mu;
+      double w[3] = {0, 0, 0};
+      w[certain] = 1;
+      impl::write_posterior(posterior, i, w);
+      impl::add_outer(result->complete_information.Store(), terms.mu * terms.one_minus_mu, z, K);
+      double const residual = case_ ? terms.one_minus_mu : -terms.mu;
+      double* U = result->score.Store();
+      for (int j = 0; j < K; ++j) {
+        U[j] += residual * z[j];
+      }
+      continue;
+    }
     double eta_covariates = 0;
     for (int j = 0; j < p; ++j) {
       double const x = (*model.covariates)(i, j + 1);

@@ -653,6 +653,7 @@ void logistic_start_at_zero(Eigen::MatrixXd const& gram, Eigen::VectorXd const& 
   start->deviance = (n < 1) ? 0.0 : -2.0 * impl::start_log_likelihood(n, work);
   start->information = 0.25 * gram;
   start->gram = gram;
+  start->first_column_to_test = 1;
   // X'(y - 1/2), column 0 of X'X being the sums of the columns.
   start->score = xty - 0.5 * gram.col(0);
 }
@@ -723,7 +724,7 @@ void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X
   // variant all of one outcome) is found in a pass over it, before Newton
   // steps that would only run off and a programme over every sample.
   if (first == FirstColumn::ones) {
-    for (int j = 1; j < p; ++j) {
+    for (int j = start ? std::max(start->first_column_to_test, 1) : 1; j < p; ++j) {
       if (column_separates(columns[std::size_t(j)], sign, n)) {
         throw ModelFitError(caller, separation_reason());
       }

@@ -26,6 +26,10 @@ struct LogisticStart {
   // empty): they bound the moves of the linear predictors by which the fit
   // tells, without a pass over the samples, that it has a maximum.
   Eigen::MatrixXd gram;
+  // The columns before this one are known not to separate the outcomes on
+  // their own (the covariates, whose fit without the genetic columns has a
+  // maximum): the fit's test of single columns passes them over.
+  int first_column_to_test = 1;
 };
 
 // Work storage of a logistic fit, one entry per sample (resized by the fit

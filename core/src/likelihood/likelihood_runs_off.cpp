@@ -71,22 +71,38 @@ double largest_move(case_control::LogLikelihood const& ll, Vector const& step) {
 }  // namespace
 }  // namespace impl
 
+namespace impl {
+namespace {
+// A bound of largest_move from the bounds of the design's columns, without
+// a pass over the samples; NaN where the bounds are not known or the step
+// is not finite.
+double move_bound(case_control::LogLikelihood const& ll, case_control::LogLikelihood::Vector const& step) {
+  case_control::RegressionDesign const& design = ll.get_design();
+  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  case_control::LogLikelihood::Vector const& bounds = design.column_bounds();
+  if (!step.allFinite() || bounds.size() != design.matrix().cols()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  int const outcome_levels = identity.rows() == 0 ? 0 : identity.col(0).maxCoeff();
+  if (outcome_levels == 0) {
+    return 0;
+  }
+  case_control::LogLikelihood::Vector bound = case_control::LogLikelihood::Vector::Zero(outcome_levels);
+  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+    bound(identity(j, 0) - 1) += bounds(identity(j, 1)) * std::abs(step(j));
+  }
+  return bound.maxCoeff();
+}
+}  // namespace
+}  // namespace impl
+
 double newton_step_largest_move(case_control::LogLikelihood const& ll) {
   case_control::LogLikelihood::Vector const step = impl::newton_step(ll);
   // Bounded first by the bounds of the design's columns, which most fits,
   // settled, meet by far without a pass over the samples.
-  case_control::RegressionDesign const& design = ll.get_design();
-  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
-  case_control::LogLikelihood::Vector const& bounds = design.column_bounds();
-  if (step.allFinite() && bounds.size() == design.matrix().cols()) {
-    int const outcome_levels = identity.rows() == 0 ? 0 : identity.col(0).maxCoeff();
-    case_control::LogLikelihood::Vector bound = case_control::LogLikelihood::Vector::Zero(outcome_levels);
-    for (Eigen::Index j = 0; j < identity.rows(); ++j) {
-      bound(identity(j, 0) - 1) += bounds(identity(j, 1)) * std::abs(step(j));
-    }
-    if (outcome_levels == 0 || bound.maxCoeff() < run_off_move) {
-      return outcome_levels == 0 ? 0.0 : bound.maxCoeff();
-    }
+  double const bound = impl::move_bound(ll, step);
+  if (bound < run_off_move) {
+    return bound;
   }
   return impl::largest_move(ll, step);
 }
@@ -210,7 +226,8 @@ LikelihoodSettling settle_likelihood(case_control::LogLikelihood& ll) {
     if (!step.allFinite()) {
       return LikelihoodSettling::not_positive_definite;
     }
-    bool const last = !(impl::largest_move(ll, step) > settled_move_limit);
+    bool const last =
+        !(impl::move_bound(ll, step) > settled_move_limit) || !(impl::largest_move(ll, step) > settled_move_limit);
     if (!last && steps == max_settling_steps) {
       return LikelihoodSettling::too_many_steps;
     }
