@@ -19,6 +19,13 @@
 #   without covariates on binary PED, 5,000 samples x 3,000 variants, and
 #   logistic regression on BGEN (exported by PLINK 2, 8 bits), 2,000
 #   samples x 40,000 variants, against --glm;
+# - very rare variants, as most variants of an imputed panel are (allele
+#   frequencies 3e-5 to 2e-4, 2% of the samples called with a certainty
+#   of 0.9 to 1): logistic regression on the calls (-method threshold)
+#   and on the expected dosage, adjusted for six covariates (age, a
+#   three-level site, male and three principal components), 20,000
+#   samples x 500 variants, against --glm; most of these fits have no
+#   maximum (the few carriers all of one outcome) or need many steps;
 # - reading: a summaries-only run over the 5,000 x 2,000 data in each
 #   format (BGEN, VCF with GP, VCF with GT, binary PED, dosage and GEN),
 #   against PLINK 2 reading the same file with --freq.
@@ -74,10 +81,12 @@ small="$dir/data-5000x${variants}"
 large="$dir/data-50000x${variants}"
 wide="$dir/data-50000x1000"
 uncertain="$dir/uncertain-5000x${variants}"
+rare="$dir/rare-20000x500"
 make_bgen "$small" 5000 "$variants"
 make_bgen "$large" 50000 "$variants"
 make_bgen "$wide" 50000 1000
 make_bgen "$uncertain" 5000 "$variants" uncertain
+make_bgen "$rare" 20000 500 rare
 
 calls_bed="$dir/calls-5000x3000"
 calls_bgen="$dir/calls-2000x40000"
@@ -252,6 +261,11 @@ for ((r = 1; r <= runs; ++r)); do
     -cov_names age site
   plink_run status-uncertain --bgen "$uncertain.bgen" ref-first --sample "$uncertain.sample" \
     --glm no-firth omit-ref hide-covar --pheno-name status --covar-name age site
+  for method in threshold expected; do
+    tamsel_run "rare-$method" "$rare.bgen" "$rare.sample" -frequentist 1 -method "$method" -pheno status -cov_all
+  done
+  plink_run rare --bgen "$rare.bgen" ref-first --sample "$rare.sample" --glm no-firth omit-ref hide-covar \
+    --pheno-name status --covar-name age site male pc1 pc2 pc3
   if [ $have_plink = 1 ]; then
     calls_regressions calls-status "$calls_bed.bed" status --bfile "$calls_bed"
     calls_regressions calls-level "$calls_bed.bed" level --bfile "$calls_bed"
@@ -304,6 +318,8 @@ row "logistic, BGEN, 50,000 samples x 1,000" status-50000x1000
 row "linear, BGEN, 50,000 samples x 1,000" level-50000x1000
 row "newml logistic vs --glm, 5,000 samples" newml status-5000
 row "newml vs --glm, 5,000, half the variants uncertain" newml-uncertain status-uncertain
+row "logistic on calls, very rare variants, 20,000 x 500" rare-threshold rare
+row "logistic on dosages, very rare variants, 20,000 x 500" rare-expected rare
 row "logistic, PED 5,000 x 3,000, missing calls, 14 cov." calls-status
 row "linear, PED 5,000 x 3,000, missing calls, 14 cov." calls-level
 row "logistic, PED 5,000 x 3,000, missing calls, no cov." calls-no-covariates

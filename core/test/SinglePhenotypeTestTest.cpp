@@ -241,7 +241,7 @@ TEST(SinglePhenotypeTest, BinaryThresholdTestMatchesTwoByTwoTable) {
 // with one missing call stored as (0, 0, 0.05) instead of (0, 0, 0) (below
 // the total-probability limit, so still out of the design, but not a
 // certain call) is fitted sample by sample: every result and comment
-// agrees, to far below the 6 digits printed, and the two-group models
+// agrees, to far below the 6 digits printed (the standard errors to 1e-7), and the two-group models
 // match their closed forms (the 2 x 2 table of the previous test). In the
 // second variant only cases carry BB: the recessive and general models
 // run off (separation), the others fit.
@@ -278,7 +278,11 @@ TEST(SinglePhenotypeTest, HardCallsWithoutCovariatesFitTheirTable) {
       genfile::VariantEntry const& b = from_samples[k].second;
       ASSERT_EQ(a.is_missing(), b.is_missing()) << from_table[k].first;
       if (a.is_double() && b.is_double() && !std::isnan(b.as<double>())) {
-        EXPECT_NEAR(a.as<double>(), b.as<double>(), 1e-10 * std::abs(b.as<double>())) << from_table[k].first;
+        // Standard errors come from the information where each fit's
+        // last step starts, within 1e-7 of themselves of the maximum's.
+        bool const se = from_table[k].first.find("_se_") != std::string::npos;
+        EXPECT_NEAR(a.as<double>(), b.as<double>(), (se ? 1e-7 : 1e-10) * std::abs(b.as<double>()))
+            << from_table[k].first;
       } else if (a.is_double() && b.is_double()) {
         EXPECT_TRUE(std::isnan(a.as<double>())) << from_table[k].first;
       } else if (!a.is_missing()) {

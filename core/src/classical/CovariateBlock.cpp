@@ -1,6 +1,7 @@
 #include "classical/CovariateBlock.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include <newmat/newmat.h>
@@ -179,7 +180,7 @@ bool CovariateBlock::logistic_start_without(std::vector<Eigen::Index> const& lef
   }
   start->estimates = beta;
   start->gram.resize(0, 0);
-  start->first_column_to_test = 1;
+  start->first_column_to_test = std::numeric_limits<int>::max();
   start->deviance = m_logistic.deviance + 2.0 * log_likelihood;
   start->score = m_logistic_score - score;
   start->information = m_logistic_information;

@@ -1,5 +1,6 @@
 #include "classical/SinglePhenotypeTest.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <newmat/newmat.h>
+#include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
 
 #include "classical/ModelFitError.hpp"
@@ -24,6 +26,7 @@
 #include "internal_check.hpp"
 #include "numerics/column_independence.hpp"
 #include "numerics/distributions.hpp"
+#include "numerics/logistic.hpp"
 
 namespace core {
 
@@ -671,6 +674,7 @@ double SinglePhenotypeTest::prepare_design(int model, std::string const& caller,
                                           ? std::array<double, 2>{{design_dosages.sum / n, 0.0}}
                                           : write_genetic_coding(genotype_matrix, n, model, first, second, 1);
   double const* const uncentred[2] = {design_dosages.taken ? design_dosages.values.data() : first, second};
+  genetic_means = means;
   // Each genetic column is centred in the sweep that takes its products
   // with the columns before it, with itself and, when asked for, with the
   // outcome, each summed in sample order; the covariate block is the one
@@ -762,25 +766,147 @@ double SinglePhenotypeTest::prepare_design(int model, std::string const& caller,
   return means[0];
 }
 
-double SinglePhenotypeTest::logistic_null_deviance(int model, std::string const& caller) {
+double SinglePhenotypeTest::logistic_null_deviance(int model, std::string const& caller, Eigen::VectorXd* estimates,
+                                                   Eigen::MatrixXd* information) {
   int const n = number_of_samples;
   int const p = xmat_null_columns;
   CovariateDesign& covariates = covariate_design;
   check_logistic_design(covariates.cross_product, n, p, caller);
+  auto kept = [&](LogisticRegressionFit const& fit) {
+    *estimates = Eigen::Map<Eigen::VectorXd const>(fit.estimates.Store(), p);
+    *information = fit.information;
+    return fit.deviance;
+  };
   if (covariates.block_built && p == covariates.block.columns() && !covariates.reparametrised) {
     if (left_out_rows.empty()) {
       if (LogisticRegressionFit const* fit = covariates.block.logistic_fit(&logistic_work)) {
-        return fit->deviance;
+        return kept(*fit);
       }
     } else if (covariates.block.logistic_start_without(left_out_rows, &logistic_work, &logistic_start)) {
       logistic_start.gram = covariates.cross_product;
-      return logistic_regression_freq(1, n, p, model, &logistic_start);
+      logistic_regression_freq(1, n, p, model, &logistic_start);
+      return kept(logistic_fit);
     }
   }
   // A binary phenotype is 0 or 1, so X'y holds the products with the
   // outcome of the fit.
   logistic_start_at_zero(covariates.cross_product, covariates.outcome_products, n, &logistic_work, &logistic_start);
-  return logistic_regression_freq(1, n, p, model, &logistic_start);
+  logistic_regression_freq(1, n, p, model, &logistic_start);
+  return kept(logistic_fit);
+}
+
+void SinglePhenotypeTest::logistic_start_at_null(int g, LogisticStart* start) {
+  int const n = number_of_samples;
+  int const p = xmat_null_columns;
+  int const K = p + g;
+  start->estimates.setZero(K);
+  start->estimates.head(p) = null_fit.estimates;
+  start->deviance = null_fit.deviance;
+  start->gram = design_gram;
+  start->information.resize(K, K);
+  start->information.topLeftCorner(p, p) = null_fit.information;
+  start->score.setZero(K);
+  // The genetic columns' rows of X'WX and entries of X'(y - mu), with W
+  // and mu those at the null model's maximum (the covariates' entries of
+  // the score vanish there). Each genetic column x_a is a coding d_a less
+  // its mean m_a, and sum_i w_i x_ai x_ji = sum_i w_i d_ai x_ji - m_a
+  // sum_i w_i x_ji, whose second sum is the intercept's row of the null
+  // model's information for a covariate: so only the samples of a coding
+  // other than 0 are visited (at a rare variant, its few carriers).
+  std::vector<double const*> columns;
+  for (int j = 0; j < K; ++j) {
+    columns.push_back(design_columns.col(j).data());
+  }
+  double const* const mu = null_fit.fitted.data();
+  double const* const y = fit_outcome.data();
+  // The samples of a coding other than 0 (where the centred column is not
+  // minus its mean), found in one sweep. Where most samples carry one (a
+  // common variant), the sums over all samples, a sweep over each column at
+  // a time, are taken instead.
+  double const* const first = columns[std::size_t(p)];
+  double const* const second = (g == 2) ? columns[std::size_t(p + 1)] : first;
+  double const first_zero = -genetic_means[0];
+  double const second_zero = (g == 2) ? -genetic_means[1] : first_zero;
+  // Written without a branch on each sample (whose outcome is hard to
+  // foretell at a common variant), the list checked for length once a
+  // block.
+  std::vector<int>& coded_samples = coded_sample_indices;
+  std::size_t const most = std::size_t(n) / 8;
+  coded_samples.resize(most + 64);
+  std::size_t count = 0;
+  for (int block = 0; block < n && count <= most; block += 64) {
+    int const end = std::min(n, block + 64);
+    for (int i = block; i < end; ++i) {
+      coded_samples[count] = i;
+      count += (first[i] != first_zero || second[i] != second_zero) ? 1 : 0;
+    }
+  }
+  coded_samples.resize(std::min(count, most + 1));
+  if (count > most) {
+    std::vector<double> weighted(static_cast<std::size_t>(n)), products(static_cast<std::size_t>(K));
+    for (int a = p; a < K; ++a) {
+      double const* const x = columns[std::size_t(a)];
+      for (int i = 0; i < n; ++i) {
+        weighted[std::size_t(i)] = mu[i] * (1.0 - mu[i]) * x[i];
+      }
+      column_products(weighted.data(), columns.data(), K, n, products.data());
+      for (int j = 0; j < K; ++j) {
+        start->information(a, j) = start->information(j, a) = products[std::size_t(j)];
+      }
+      double score = 0;
+      for (int i = 0; i < n; ++i) {
+        score += x[i] * (y[i] - mu[i]);
+      }
+      start->score(a) = score;
+    }
+    return;
+  }
+  double const W = null_fit.information(0, 0);
+  Eigen::MatrixXd coded = Eigen::MatrixXd::Zero(g, K);         // sum of w d_a x_j
+  Eigen::VectorXd coded_weights = Eigen::VectorXd::Zero(g);    // sum of w d_a
+  Eigen::VectorXd coded_residuals = Eigen::VectorXd::Zero(g);  // sum of d_a r
+  for (int const i : coded_samples) {
+    double d[2] = {0, 0};
+    for (int a = 0; a < g; ++a) {
+      d[a] = columns[std::size_t(p + a)][i] + genetic_means[std::size_t(a)];
+    }
+    double const w = mu[i] * (1.0 - mu[i]);
+    double const r = y[i] - mu[i];
+    for (int a = 0; a < g; ++a) {
+      if (d[a] == 0) {
+        continue;
+      }
+      double const wd = w * d[a];
+      for (int j = 0; j < K; ++j) {
+        coded(a, j) += wd * columns[std::size_t(j)][i];
+      }
+      coded_weights(a) += wd;
+      coded_residuals(a) += d[a] * r;
+    }
+  }
+  // sum_i w_i x_ji: the null model's intercept row for a covariate j, and
+  // sum of w d_j less m_j W for a genetic one.
+  Eigen::VectorXd weighted_sums(K);
+  weighted_sums.head(p) = null_fit.information.row(0).transpose();
+  for (int b = 0; b < g; ++b) {
+    weighted_sums(p + b) = coded_weights(b) - genetic_means[std::size_t(b)] * W;
+  }
+  for (int a = 0; a < g; ++a) {
+    double const m = genetic_means[std::size_t(a)];
+    for (int j = 0; j < K; ++j) {
+      start->information(p + a, j) = coded(a, j) - m * weighted_sums(j);
+    }
+    start->score(p + a) = coded_residuals(a) - m * null_fit.residual_sum;
+  }
+  for (int a = 0; a < g; ++a) {
+    for (int j = 0; j < p; ++j) {
+      start->information(j, p + a) = start->information(p + a, j);
+    }
+  }
+  if (g == 2) {
+    // The two genetic columns' entry, taken from one side.
+    start->information(p, p + 1) = start->information(p + 1, p);
+  }
 }
 
 double SinglePhenotypeTest::binary_1(int model) {
@@ -801,15 +927,37 @@ double SinglePhenotypeTest::binary_1(int model) {
   std::string const fit_caller = "SinglePhenotypeTest::logistic_regression_freq()";
   if (null_fit.columns != p || null_fit.design_samples != design_samples) {
     null_fit.columns = -1;
-    null_fit.deviance = logistic_null_deviance(model, fit_caller);
+    null_fit.deviance = logistic_null_deviance(model, fit_caller, &null_fit.estimates, &null_fit.information);
+    // Each sample's fitted value at the null model's maximum, from which
+    // the alternatives' starts are summed.
+    null_fit.fitted.resize(n);
+    null_fit.residual_sum = 0;
+    for (int i = 0; i < n; ++i) {
+      double const mu = logistic_terms(design_columns.row(i).head(p).dot(null_fit.estimates)).mu;
+      null_fit.fitted(i) = mu;
+      null_fit.residual_sum += fit_outcome(i) - mu;
+    }
     null_fit.design_samples = design_samples;
     null_fit.columns = p;
   }
   double const null_deviance = null_fit.deviance;
-  // The alternative starts at beta = 0; its covariate columns, whose fit
-  // without the genetic ones has a maximum, separate nothing alone.
+  // The alternative starts where the null model's maximum is, with no
+  // genetic effect: it ends at its own maximum whatever its start, in fewer
+  // steps from there. The trace shows the steps from beta = 0, and a start
+  // whose information is not positive definite (the genetic columns nearly
+  // a combination of the covariates there) gives way to beta = 0 too. Its
+  // covariate columns, whose fit without the genetic ones has a maximum,
+  // separate nothing alone.
   check_logistic_design(design_gram, n, p, fit_caller);
-  logistic_start_at_zero(design_gram, design_outcome_products, n, &logistic_work, &logistic_start);
+  bool from_null = !params.debugkw2 && covariate_design.intercept_first && null_fit.estimates.size() == p &&
+                   null_fit.information.rows() == p;
+  if (from_null) {
+    logistic_start_at_null(g, &logistic_start);
+    from_null = logistic_start.information.llt().info() == Eigen::Success;
+  }
+  if (!from_null) {
+    logistic_start_at_zero(design_gram, design_outcome_products, n, &logistic_work, &logistic_start);
+  }
   logistic_start.first_column_to_test = p;
   double const alternative_deviance = logistic_regression_freq(g, n, p + g, model, &logistic_start);
   double const statistic = null_deviance - alternative_deviance;

@@ -318,7 +318,20 @@ private:
   // at beta = 0. Throws core::ModelFitError (with caller) when the design
   // of the covariate columns fails the check of check_logistic_design,
   // and as logistic_regression_freq.
-  double logistic_null_deviance(int model, std::string const& caller);
+  double logistic_null_deviance(int model, std::string const& caller, Eigen::VectorXd* estimates,
+                                Eigen::MatrixXd* information);
+  // Where the alternative logistic fit of a model with g genetic columns
+  // (design_columns p..p+g-1) starts: at the null model's maximum with no
+  // genetic effect, its information and score there summed from each
+  // sample's fitted value at the null model's maximum (null_fit.fitted),
+  // which takes far less than a pass of the fit; its deviance the null
+  // model's.
+  void logistic_start_at_null(int g, LogisticStart* start);
+  // logistic_start_at_null's list of the samples of a coding other than 0.
+  std::vector<int> coded_sample_indices;
+  // The means of the uncentred genetic columns of the model being fitted
+  // (design_columns p and p + 1 hold the codings less these).
+  std::array<double, 2> genetic_means = {{0, 0}};
   // The counted samples that take no row at the variant, as indices into
   // sample_tables.counted (the rows of the covariate block), ascending.
   std::vector<Eigen::Index> left_out_rows;

@@ -232,6 +232,10 @@ protected:
     std::vector<char> design_samples;
     int columns = -1;
     double deviance = 0;
+    Eigen::VectorXd estimates;    // at its maximum
+    Eigen::MatrixXd information;  // there
+    Eigen::VectorXd fitted;       // each sample's fitted value there
+    double residual_sum = 0;      // of the outcomes less those
   } null_fit;
   // The covariate columns of the design depend only on which samples take
   // part. The single-phenotype design takes them, and their cross

@@ -17,10 +17,18 @@ namespace core {
 
 namespace impl {
 namespace {
+// Entry (i, j), counted from 1, of a matrix, read from its row-major store
+// without the checked call of operator() for each: the passes below read
+// rows 1 to n of matrices that hold them, for every sample at every step.
+inline double const& at(NEWMAT::Matrix const& m, int i, int j) {
+  return m.Store()[std::size_t(i - 1) * std::size_t(m.Ncols()) + std::size_t(j - 1)];
+}
+
 void write_posterior(NEWMAT::Matrix* posterior, int i, double const w[3]) {
   if (posterior) {
+    double* row = posterior->Store() + std::size_t(i - 1) * std::size_t(posterior->Ncols());
     for (int k = 0; k < 3; ++k) {
-      (*posterior)(i, k + 1) = w[k];
+      row[k] = w[k];
     }
   }
 }
@@ -30,7 +38,7 @@ void write_posterior(NEWMAT::Matrix* posterior, int i, double const w[3]) {
 // have no positive finite mass.
 bool normalised_probabilities(MissingDataModel const& model, int i, NEWMAT::Matrix* posterior, double q[3]) {
   NEWMAT::Matrix const& probabilities = *model.probabilities;
-  double const p[3] = {probabilities(i, 1), probabilities(i, 2), probabilities(i, 3)};
+  double const p[3] = {at(probabilities, i, 1), at(probabilities, i, 2), at(probabilities, i, 3)};
   double const total = p[0] + p[1] + p[2];
   if (!(total > 0) || !std::isfinite(total)) {
     double const none[3] = {0, 0, 0};
@@ -168,10 +176,10 @@ double largest_move(MissingDataModel const& model, Eigen::VectorXd const& step) 
   for (int i = 1; i <= model.n; ++i) {
     double covariate_move = 0;
     for (int j = 0; j < p; ++j) {
-      covariate_move += (*model.covariates)(i, j + 1) * step(j);
+      covariate_move += impl::at(*model.covariates, i, j + 1) * step(j);
     }
     for (int k = 0; k < 3; ++k) {
-      if ((*model.probabilities)(i, k + 1) > 0) {
+      if (impl::at(*model.probabilities, i, k + 1) > 0) {
         largest = std::max(largest, std::abs(covariate_move + genotype_move[k]));
       }
     }
@@ -209,10 +217,10 @@ bool some_weight_vanishes(MissingDataModel const& model, double const* theta) {
     if (!normalised_probabilities(model, i, nullptr, q)) {
       continue;
     }
-    bool const case_ = (*model.outcome)(i, 1) == 1.0;
+    bool const case_ = impl::at(*model.outcome, i, 1) == 1.0;
     double eta_covariates = 0;
     for (int j = 0; j < p; ++j) {
-      eta_covariates += (*model.covariates)(i, j + 1) * theta[j];
+      eta_covariates += impl::at(*model.covariates, i, j + 1) * theta[j];
     }
     double log_weights[3];
     double largest = -std::numeric_limits<double>::infinity();
@@ -339,11 +347,11 @@ bool logistic_missing_data_separated(MissingDataModel const& model, std::vector<
     if (!impl::normalised_probabilities(model, i, nullptr, q)) {
       continue;
     }
-    double const sign = (*model.outcome)(i, 1) == 1.0 ? 1.0 : -1.0;
+    double const sign = impl::at(*model.outcome, i, 1) == 1.0 ? 1.0 : -1.0;
     for (int k = 0; k < 3; ++k) {
       if (q[k] > 0) {
         for (int j = 0; j < p; ++j) {
-          rows(count, j) = sign * (*model.covariates)(i, j + 1);
+          rows(count, j) = sign * impl::at(*model.covariates, i, j + 1);
         }
         for (int j = 0; j < g; ++j) {
           rows(count, p + j) = sign * model.coding[k][j];
@@ -365,7 +373,7 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
     if (!impl::normalised_probabilities(model, i, posterior, q)) {
       continue;
     }
-    bool const case_ = (*model.outcome)(i, 1) == 1.0;
+    bool const case_ = impl::at(*model.outcome, i, 1) == 1.0;
     // A sample of one certain genotype (most samples of most variants) is
     // a logistic term of that genotype alone: its posterior weight is 1 and
     // its share of the missing information S'S - S'S is 0, so the other
@@ -375,7 +383,7 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
       double* const z = rows + certain * K;
       double eta = 0;
       for (int j = 0; j < p; ++j) {
-        z[j] = (*model.covariates)(i, j + 1);
+        z[j] = impl::at(*model.covariates, i, j + 1);
         eta += z[j] * theta[j];
       }
       for (int j = 0; j < g; ++j) {
@@ -397,7 +405,7 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
     }
     double eta_covariates = 0;
     for (int j = 0; j < p; ++j) {
-      double const x = (*model.covariates)(i, j + 1);
+      double const x = impl::at(*model.covariates, i, j + 1);
       eta_covariates += x * theta[j];
       for (int k = 0; k < 3; ++k) {
         rows[k * K + j] = x;
@@ -452,7 +460,7 @@ void evaluate_normal_mixture(MissingDataModel const& model, double const* b, dou
     if (!impl::normalised_probabilities(model, i, posterior, q)) {
       continue;
     }
-    double const e = (*model.outcome)(i, 1);
+    double const e = impl::at(*model.outcome, i, 1);
     double log_terms[3], deviation[3], scaled[3];
     for (int k = 0; k < 3; ++k) {
       deviation[k] = e - mean[k];
@@ -460,6 +468,25 @@ void evaluate_normal_mixture(MissingDataModel const& model, double const* b, dou
       scaled[k] = deviation[k] / variance;
     }
     double w[3];
+    int const certain = (q[0] == 1.0) ? 0 : (q[1] == 1.0) ? 1 : (q[2] == 1.0) ? 2 : -1;
+    if (certain >= 0) {
+      // One certain genotype: its weight is 1, and its share of the missing
+      // information S'S - S'S is 0 (see evaluate_logistic_missing_data).
+      double const* const c = rows + certain * g;
+      w[0] = w[1] = w[2] = 0;
+      w[certain] = 1;
+      result->log_likelihood += log_terms[certain];
+      impl::write_posterior(posterior, i, w);
+      impl::add_outer(A, 1.0, c, g);
+      double* U = result->score.Store();
+      for (int j = 0; j < g; ++j) {
+        B[j] += e * c[j];
+        U[j] += scaled[certain] * c[j];
+      }
+      result->weighted_squared_deviations += deviation[certain] * deviation[certain];
+      result->weight_sum += 1.0;
+      continue;
+    }
     result->log_likelihood += impl::mix(q, log_terms, w);
     impl::write_posterior(posterior, i, w);
     for (int k = 0; k < 3; ++k) {
@@ -488,7 +515,23 @@ Settling settle_logistic_missing_data(MissingDataModel const& model, std::vector
     }
     bool const last = !(impl::move_bound(model, step) > settled_move_limit) ||
                       !(impl::largest_move(model, step) > settled_move_limit);
-    if (!last && steps == max_settling_steps) {
+    if (last) {
+      // Taken without a further pass: the gain s'U / 2 of the quadratic
+      // approximation is the log-likelihood's rise to its third order, and
+      // the information where the step starts (from which the standard
+      // errors come) differs from that at the estimates by less than the
+      // step's moves.
+      Eigen::Map<Eigen::VectorXd const> const score(evaluation->score.Store(), K);
+      double const gain = 0.5 * step.dot(score);
+      for (int j = 0; j < K; ++j) {
+        (*theta)[std::size_t(j)] += step(j);
+      }
+      if (std::isfinite(gain) && gain > 0) {
+        evaluation->log_likelihood += gain;
+      }
+      return Settling::settled;
+    }
+    if (steps == max_settling_steps) {
       return Settling::too_many_steps;
     }
     double const from = evaluation->log_likelihood;
@@ -499,7 +542,7 @@ Settling settle_logistic_missing_data(MissingDataModel const& model, std::vector
         (*theta)[std::size_t(j)] = start[std::size_t(j)] + scale * step(j);
       }
       evaluate_logistic_missing_data(model, theta->data(), posterior, &next);
-      if (last || next.log_likelihood >= from - likelihood_rounding * std::max(1.0, std::abs(from))) {
+      if (next.log_likelihood >= from - likelihood_rounding * std::max(1.0, std::abs(from))) {
         break;
       }
       if (halving == max_step_halvings) {
@@ -510,9 +553,6 @@ Settling settle_logistic_missing_data(MissingDataModel const& model, std::vector
       scale *= 0.5;
     }
     std::swap(*evaluation, next);
-    if (last) {
-      return Settling::settled;
-    }
   }
 }
 
@@ -527,10 +567,14 @@ namespace {
 // outcome less the genotype's mean. The constant of the density is that of
 // evaluate_normal_mixture. Never throws.
 double normal_mixture_newton_terms(MissingDataModel const& model, double const* b, double v, Eigen::VectorXd* score,
-                                   Eigen::MatrixXd* information) {
+                                   Eigen::MatrixXd* information, Eigen::MatrixXd* complete) {
   int const g = model.g, K = g + 1;
-  score->setZero(K);
-  information->setZero(K, K);
+  // At most three parameters: the sums are plain arrays on the stack, the
+  // information summed on its lower triangle.
+  double U[3] = {0, 0, 0};
+  double I[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  // The weighted cross products of the codings, sum of w c c'.
+  double A[2][2] = {{0, 0}, {0, 0}};
   double mean[3];
   for (int k = 0; k < 3; ++k) {
     mean[k] = 0;
@@ -540,42 +584,82 @@ double normal_mixture_newton_terms(MissingDataModel const& model, double const* 
   }
   double const log_constant = -0.5 * std::log(2 * v * 3.141592654);
   double log_likelihood = 0;
-  Eigen::MatrixXd S(3, K);
   for (int i = 1; i <= model.n; ++i) {
     double q[3];
     if (!normalised_probabilities(model, i, nullptr, q)) {
       continue;
     }
-    double const e = (*model.outcome)(i, 1);
+    double const e = at(*model.outcome, i, 1);
     double log_terms[3], d[3];
     for (int k = 0; k < 3; ++k) {
       d[k] = e - mean[k];
       log_terms[k] = log_constant - d[k] * d[k] / (2 * v);
     }
     double w[3];
-    log_likelihood += mix(q, log_terms, w);
-    Eigen::VectorXd sample = Eigen::VectorXd::Zero(K);
+    // A sample of one certain genotype has it as its only posterior weight,
+    // and its complete-data score is its score: their spread is 0.
+    int const certain = (q[0] == 1.0) ? 0 : (q[1] == 1.0) ? 1 : (q[2] == 1.0) ? 2 : -1;
+    if (certain >= 0) {
+      w[0] = w[1] = w[2] = 0;
+      w[certain] = 1;
+      log_likelihood += log_terms[certain];
+    } else {
+      log_likelihood += mix(q, log_terms, w);
+    }
+    double sample[3] = {0, 0, 0};
     for (int k = 0; k < 3; ++k) {
-      for (int j = 0; j < g; ++j) {
-        S(k, j) = d[k] * model.coding[k][j] / v;
+      if (!(w[k] > 0)) {
+        continue;
       }
-      S(k, g) = -0.5 / v + d[k] * d[k] / (2 * v * v);
-      sample += w[k] * S.row(k).transpose();
-      // Minus the complete-data second derivative, and the spread of the
+      double const* c = model.coding[k];
+      double S[3];
+      for (int j = 0; j < g; ++j) {
+        S[j] = d[k] * c[j] / v;
+      }
+      S[g] = -0.5 / v + d[k] * d[k] / (2 * v * v);
+      for (int j = 0; j < K; ++j) {
+        sample[j] += w[k] * S[j];
+      }
+      // Minus the complete-data second derivative, less the spread of the
       // complete-data score, both over the posterior weights.
       for (int j = 0; j < g; ++j) {
-        for (int l = 0; l < g; ++l) {
-          (*information)(j, l) += w[k] * model.coding[k][j] * model.coding[k][l] / v;
+        for (int l = 0; l <= j; ++l) {
+          A[j][l] += w[k] * c[j] * c[l];
+          I[j][l] += w[k] * c[j] * c[l] / v;
         }
-        double const cross = w[k] * d[k] * model.coding[k][j] / (v * v);
-        (*information)(j, g) += cross;
-        (*information)(g, j) += cross;
+        I[g][j] += w[k] * d[k] * c[j] / (v * v);
       }
-      (*information)(g, g) += w[k] * (d[k] * d[k] / (v * v * v) - 0.5 / (v * v));
-      *information -= w[k] * S.row(k).transpose() * S.row(k);
+      I[g][g] += w[k] * (d[k] * d[k] / (v * v * v) - 0.5 / (v * v));
+      if (certain < 0) {
+        for (int j = 0; j < K; ++j) {
+          for (int l = 0; l <= j; ++l) {
+            I[j][l] -= w[k] * S[j] * S[l];
+          }
+        }
+      }
     }
-    *information += sample * sample.transpose();
-    *score += sample;
+    if (certain < 0) {
+      for (int j = 0; j < K; ++j) {
+        for (int l = 0; l <= j; ++l) {
+          I[j][l] += sample[j] * sample[l];
+        }
+      }
+    }
+    for (int j = 0; j < K; ++j) {
+      U[j] += sample[j];
+    }
+  }
+  score->resize(K);
+  information->resize(K, K);
+  complete->resize(g, g);
+  for (int j = 0; j < K; ++j) {
+    (*score)(j) = U[j];
+    for (int l = 0; l <= j; ++l) {
+      (*information)(j, l) = (*information)(l, j) = I[j][l];
+      if (j < g) {
+        (*complete)(j, l) = (*complete)(l, j) = A[j][l] / v;
+      }
+    }
   }
   return log_likelihood;
 }
@@ -585,9 +669,9 @@ double normal_mixture_newton_terms(MissingDataModel const& model, double const* 
 Settling settle_normal_mixture(MissingDataModel const& model, std::vector<double>* b, double* variance,
                                NEWMAT::Matrix* posterior, MissingDataEvaluation* evaluation) {
   int const g = model.g;
-  Eigen::VectorXd score;
-  Eigen::MatrixXd information;
-  double value = impl::normal_mixture_newton_terms(model, b->data(), *variance, &score, &information);
+  Eigen::VectorXd score, next_score;
+  Eigen::MatrixXd information, next_information, complete, next_complete;
+  double value = impl::normal_mixture_newton_terms(model, b->data(), *variance, &score, &information, &complete);
   for (int steps = 0;; ++steps) {
     Eigen::VectorXd const step = newton_step_or_nan(information, score);
     if (!step.allFinite()) {
@@ -601,24 +685,47 @@ Settling settle_normal_mixture(MissingDataModel const& model, std::vector<double
       }
       move = std::max(move, std::abs(change) / std::sqrt(*variance));
     }
-    bool const last = !(move > settled_move_limit);
-    if (!last && steps == max_settling_steps) {
+    // The posterior weights of a normal mixture turn with the means
+    // several times faster than the moves (by the deviations over the
+    // variance), and the information measure with them: the last step is
+    // left to be 100 times smaller.
+    if (!(move > 0.01 * settled_move_limit)) {
+      // Taken without a further pass: the log-likelihood rises by the
+      // step's gain on the quadratic approximation, and the information of
+      // the means with the variance held fixed (the observed one, and the
+      // complete-data one) is that where the step starts.
+      double const gain = 0.5 * step.dot(score);
+      for (int j = 0; j < g; ++j) {
+        (*b)[std::size_t(j)] += step(j);
+      }
+      *variance += step(g);
+      impl::start(evaluation, g, g);
+      evaluation->log_likelihood = value + ((std::isfinite(gain) && gain > 0) ? gain : 0.0);
+      for (int j = 0; j < g; ++j) {
+        evaluation->score(j + 1) = score(j);
+        for (int l = 0; l < g; ++l) {
+          evaluation->complete_information(j + 1, l + 1) = complete(j, l);
+          evaluation->missing_information(j + 1, l + 1) = complete(j, l) - information(j, l);
+        }
+      }
+      return Settling::settled;
+    }
+    if (steps == max_settling_steps) {
       return Settling::too_many_steps;
     }
     std::vector<double> const start = *b;
     double const start_variance = *variance;
     double scale = 1.0;
-    Eigen::VectorXd next_score;
-    Eigen::MatrixXd next_information;
     for (int halving = 0;; ++halving) {
       for (int j = 0; j < g; ++j) {
         (*b)[std::size_t(j)] = start[std::size_t(j)] + scale * step(j);
       }
       *variance = start_variance + scale * step(g);
-      double const next_value =
-          *variance > 0 ? impl::normal_mixture_newton_terms(model, b->data(), *variance, &next_score, &next_information)
-                        : -std::numeric_limits<double>::infinity();
-      if (last || next_value >= value - likelihood_rounding * std::max(1.0, std::abs(value))) {
+      double const next_value = *variance > 0
+                                    ? impl::normal_mixture_newton_terms(model, b->data(), *variance, &next_score,
+                                                                        &next_information, &next_complete)
+                                    : -std::numeric_limits<double>::infinity();
+      if (next_value >= value - likelihood_rounding * std::max(1.0, std::abs(value))) {
         value = next_value;
         break;
       }
@@ -630,12 +737,9 @@ Settling settle_normal_mixture(MissingDataModel const& model, std::vector<double
       }
       scale *= 0.5;
     }
-    if (last) {
-      evaluate_normal_mixture(model, b->data(), *variance, posterior, evaluation);
-      return Settling::settled;
-    }
-    score = next_score;
-    information = next_information;
+    std::swap(score, next_score);
+    std::swap(information, next_information);
+    std::swap(complete, next_complete);
   }
 }
 

@@ -139,20 +139,27 @@ enum class Settling { settled, not_positive_definite, no_gain, too_many_steps };
 // made with posterior weights): Newton steps on the observed information,
 // halved where the log-likelihood would fall, until the step moves no
 // linear predictor of a genotype of positive probability by more than
-// settled_move_limit; that last step is taken too. Leaves *theta,
-// *evaluation and (when given) the posterior weights in *posterior at the
-// last point reached. Never throws.
+// settled_move_limit; that last step is taken too, without a further pass:
+// *evaluation keeps the score and informations of the point before (which
+// differ from those at the estimates by less than the step's moves) and
+// its log-likelihood rises by the step's gain s'U / 2. Leaves *theta and
+// *evaluation there, and (when given) the posterior weights in *posterior
+// at the last point evaluated. Never throws.
 Settling settle_logistic_missing_data(MissingDataModel const& model, std::vector<double>* theta,
                                       NEWMAT::Matrix* posterior, MissingDataEvaluation* evaluation);
 
 // The normal model's climb from (b, *variance), where *evaluation was
 // made: Newton steps on the observed information of the g means and the
 // variance together, halved where the log-likelihood would fall, until
-// the step moves no genotype's mean by more than settled_move_limit of the
-// standard deviation, nor the variance by more than that share of itself;
-// that last step is taken too. Leaves *b, *variance, *evaluation (as
-// evaluate_normal_mixture makes it) and the posterior weights at the last
-// point reached. Never throws.
+// the step moves no genotype's mean by more than 1/100 of
+// settled_move_limit of the standard deviation, nor the variance by more
+// than that share of itself (the posterior weights, and the information
+// measure, turn faster than the means); that last step is taken too,
+// without a further pass: *evaluation then holds the log-likelihood there
+// (raised by the step's gain s'U / 2) and the score and the observed and
+// complete-data informations of the means, with the variance held fixed,
+// where the step starts. Leaves *b and *variance at the last point
+// reached; the posterior weights are not written. Never throws.
 Settling settle_normal_mixture(MissingDataModel const& model, std::vector<double>* b, double* variance,
                                NEWMAT::Matrix* posterior, MissingDataEvaluation* evaluation);
 

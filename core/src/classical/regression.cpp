@@ -587,6 +587,7 @@ void newton_fit(LogisticStart const& start, double samples, Pass const& pass, Mo
   fit->estimates.ReSize(1, p);
   std::copy(beta.data(), beta.data() + p, fit->estimates.Store());
   fit->deviance = dev;
+  fit->information = information;
   fit->inverse_information = inverse_information(information);
 }
 
@@ -653,7 +654,7 @@ void logistic_start_at_zero(Eigen::MatrixXd const& gram, Eigen::VectorXd const& 
   start->deviance = (n < 1) ? 0.0 : -2.0 * impl::start_log_likelihood(n, work);
   start->information = 0.25 * gram;
   start->gram = gram;
-  start->first_column_to_test = 1;
+  start->first_column_to_test = std::numeric_limits<int>::max();
   // X'(y - 1/2), column 0 of X'X being the sums of the columns.
   start->score = xty - 0.5 * gram.col(0);
 }
@@ -723,12 +724,23 @@ void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X
   // A column alone that separates the outcomes (the few carriers of a rare
   // variant all of one outcome) is found in a pass over it, before Newton
   // steps that would only run off and a programme over every sample.
-  if (first == FirstColumn::ones) {
-    for (int j = start ? std::max(start->first_column_to_test, 1) : 1; j < p; ++j) {
+  if (first == FirstColumn::ones && start) {
+    for (int j = std::max(start->first_column_to_test, 1); j < p; ++j) {
       if (column_separates(columns[std::size_t(j)], sign, n)) {
         throw ModelFitError(caller, separation_reason());
       }
     }
+  }
+  if (start && start->information.size() == 0) {
+    LogisticStart& there = work->start;
+    there.estimates = start->estimates;
+    there.gram = start->gram;
+    impl::RowMajorMatrix information(p, p);
+    there.score.resize(p);
+    there.deviance = -2.0 * pass(there.estimates.data(), information.data(), there.score.data());
+    there.information = information;
+    impl::newton_fit(there, double(n), pass, moves, separated, caller, fit, trace);
+    return;
   }
   if (start) {
     impl::newton_fit(*start, double(n), pass, moves, separated, caller, fit, trace);

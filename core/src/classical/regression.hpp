@@ -7,6 +7,7 @@
 #ifndef CORE_REGRESSION_HPP
 #define CORE_REGRESSION_HPP
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,12 @@ struct LogisticStart {
   // empty): they bound the moves of the linear predictors by which the fit
   // tells, without a pass over the samples, that it has a maximum.
   Eigen::MatrixXd gram;
-  // The columns before this one are known not to separate the outcomes on
-  // their own (the covariates, whose fit without the genetic columns has a
-  // maximum): the fit's test of single columns passes them over.
-  int first_column_to_test = 1;
+  // The fit tests the columns from this one on, one at a time, for
+  // separating the outcomes alone (a pass over each, before any Newton
+  // step), as the genetic columns of a rare variant may; none by default.
+  // Separation by any other direction is found by the fit all the same
+  // (a linear programme over its rows): this is only the cheapest proof.
+  int first_column_to_test = std::numeric_limits<int>::max();
 };
 
 // Work storage of a logistic fit, one entry per sample (resized by the fit
@@ -54,8 +57,10 @@ struct LogisticRegressionFit {
   // less), so that statistics near 0 are those of the maximum.
   double deviance = 0;
   NEWMAT::Matrix estimates;  // 1 x p
-  // p x p inverse of the information matrix of the last Newton step, taken
-  // at the weights before that step's update.
+  // The p x p information matrix where the last Newton step starts (which
+  // differs from that at the estimates by less than the step's moves), and
+  // its inverse.
+  Eigen::MatrixXd information;
   NEWMAT::Matrix inverse_information;
   int iterations = 0;
 };
@@ -111,7 +116,8 @@ enum class FirstColumn { any, ones };
 // The same fit with the outcome given as sign(i): 1 for a case, -1 for a
 // control. When start is given the fit starts there instead of at beta = 0,
 // and leaves the check of its design at beta = 0 to the caller
-// (check_logistic_design).
+// (check_logistic_design); a start without its information (empty) is
+// evaluated there first, by a pass over the samples.
 void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X,
                                       Eigen::Ref<Eigen::VectorXd const> const& sign, std::string const& caller,
                                       LogisticRegressionWork* work, LogisticRegressionFit* fit,

@@ -13,6 +13,7 @@
 #ifndef CORE_NEWMLSINGLEPHENOTYPETEST_HPP
 #define CORE_NEWMLSINGLEPHENOTYPETEST_HPP
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -190,6 +191,17 @@ private:
   Eigen::ColPivHouseholderQR<Matrix> m_solver;
   Eigen::ColPivHouseholderQR<Matrix> m_information_decomposition;
   std::vector<std::string> m_comments;
+  // The estimates and log-likelihood of each model's last fit, by name: at
+  // its maximum, past the last point its likelihood was evaluated at by
+  // the settling step (see settle_likelihood); where a fit did not settle,
+  // that point's.
+  struct Fitted {
+    Vector estimates;
+    double log_likelihood = 0;
+  };
+  std::map<std::string, Fitted> m_fitted;
+  // What fit_model left for model i.
+  Fitted const& fitted(std::size_t i) const;
   // The null model's inputs at its last fit, the fit's result and the
   // comments it added; valid while the null model holds that fit.
   struct NullFit {

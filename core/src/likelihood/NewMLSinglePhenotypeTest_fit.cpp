@@ -135,9 +135,20 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   // Where minus the second derivative is not positive definite there is no
   // Newton step to take: the point stands, and the check of the
   // information says why.
+  Fitted& fitted = m_fitted[name];
+  fitted.estimates = ll.get_parameters();
+  fitted.log_likelihood = ll.get_value_of_function();
   if (converged && !runs_off) {
-    LikelihoodSettling const settling = settle_likelihood(ll);
+    Vector last_step;
+    double gain = 0;
+    LikelihoodSettling const settling = settle_likelihood(ll, &last_step, &gain);
     converged = settling == LikelihoodSettling::settled || settling == LikelihoodSettling::not_positive_definite;
+    fitted.estimates = ll.get_parameters();
+    fitted.log_likelihood = ll.get_value_of_function();
+    if (settling == LikelihoodSettling::settled) {
+      fitted.estimates += last_step;
+      fitted.log_likelihood += gain;
+    }
   }
   if (runs_off) {
     converged = false;
@@ -157,8 +168,8 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
     log << "--> " << name << " status: " << (converged ? "converged" : "failed to converge") << ".\n";
     if (converged) {
       impl::set_precision(log, 15);
-      log << "--> " << name << " params:" << ll.get_parameters().transpose() << ".\n";
-      log << "--> " << name << " loglikelihood: " << ll.get_value_of_function() << ".\n";
+      log << "--> " << name << " params:" << fitted.estimates.transpose() << ".\n";
+      log << "--> " << name << " loglikelihood: " << fitted.log_likelihood << ".\n";
       impl::set_precision(log, 5);
       log << "--> " << name << " derivative:" << ll.get_value_of_first_derivative().transpose() << ".\n";
       log << "--> " << name << " information matrix:\n" << (-ll.get_value_of_second_derivative()) << ".\n";
@@ -185,6 +196,10 @@ NewMLSinglePhenotypeTest::Vector NewMLSinglePhenotypeTest::compute_initial_param
     }
   }
   return result;
+}
+
+NewMLSinglePhenotypeTest::Fitted const& NewMLSinglePhenotypeTest::fitted(std::size_t i) const {
+  return m_fitted.at(m_model_names[i]);
 }
 
 double NewMLSinglePhenotypeTest::decompose_information(case_control::LogLikelihood const& ll) {
@@ -295,7 +310,7 @@ double NewMLSinglePhenotypeTest::compute_log10_bayes_factor(double null_value, i
 void NewMLSinglePhenotypeTest::output_parameter_estimates(std::size_t i, Matrix const& covariance,
                                                           ResultCallback const& callback) const {
   std::string const& M = m_model_names[i];
-  Vector const& beta = m_models[i]->get_parameters();
+  Vector const& beta = fitted(i).estimates;
   std::vector<int> const selected = selected_parameters(i);
   for (int j : selected) {
     callback(M + "_beta_" + std::to_string(j) + ":" + m_parameter_naming_schemes[i](j), beta(j));
@@ -321,7 +336,7 @@ void NewMLSinglePhenotypeTest::compute_frequentist_summary(std::size_t i, Result
   case_control::LogLikelihood const& null_model = *m_models[0];
   case_control::LogLikelihood const& model = *m_models[i];
   int const df = int(model.get_parameters().size() - null_model.get_parameters().size());
-  double const p = compute_lrt_pvalue(null_model.get_value_of_function(), model.get_value_of_function(), df);
+  double const p = compute_lrt_pvalue(fitted(0).log_likelihood, fitted(i).log_likelihood, df);
   if (p < 0) {
     add_comment(m_model_names[i] + ":model_fit_error:numerical_error");
     return;
@@ -339,10 +354,9 @@ void NewMLSinglePhenotypeTest::perform_association_tests_impl(Matrix const& prob
     std::string const& M = m_model_names[i];
     case_control::LogLikelihood& model = *m_models[i];
     model.set_predictor_levels(levels, probabilities, included_samples);
-    std::pair<bool, int> const fit =
-        fit_model(model, M, compute_initial_parameters(model, null_model.get_parameters()));
+    std::pair<bool, int> const fit = fit_model(model, M, compute_initial_parameters(model, fitted(0).estimates));
     if (fit.first) {
-      callback(M + "_ll", model.get_value_of_function());
+      callback(M + "_ll", fitted(i).log_likelihood);
       double const log_determinant = decompose_information(model);
       m_covariance = m_information_decomposition.solve(Matrix::Identity(m_information.rows(), m_information.cols()));
       if (check_model_fit(m_information, &m_covariance, selected_parameters(i), M)) {
@@ -355,9 +369,8 @@ void NewMLSinglePhenotypeTest::perform_association_tests_impl(Matrix const& prob
           int const k1 = int(model.get_parameters().size());
           double const null_log_determinant = decompose_information(null_model);
           callback(M + "_degrees_of_freedom", k1 - k0);
-          callback(M + "_log10_bf",
-                   compute_log10_bayes_factor(null_model.get_value_of_function(), k0, null_log_determinant,
-                                              model.get_value_of_function(), k1, log_determinant));
+          callback(M + "_log10_bf", compute_log10_bayes_factor(fitted(0).log_likelihood, k0, null_log_determinant,
+                                                               fitted(i).log_likelihood, k1, log_determinant));
         }
       }
     }

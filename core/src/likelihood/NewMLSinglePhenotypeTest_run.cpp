@@ -191,7 +191,7 @@ void NewMLSinglePhenotypeTest::fit_null_and_alternative_models(Matrix const& pro
   if (!fit.first) {
     return;
   }
-  callback(m_model_names[0] + "_ll", null_model.get_value_of_function());
+  callback(m_model_names[0] + "_ll", fitted(0).log_likelihood);
   callback(m_model_names[0] + "_iterations", fit.second);
   perform_association_tests_impl(probabilities, levels, included_samples, callback);
 }

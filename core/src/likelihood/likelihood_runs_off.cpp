@@ -220,15 +220,19 @@ bool likelihood_runs_off_from_start(case_control::LogLikelihood& ll) {
   return runs_off;
 }
 
-LikelihoodSettling settle_likelihood(case_control::LogLikelihood& ll) {
+LikelihoodSettling settle_likelihood(case_control::LogLikelihood& ll, case_control::LogLikelihood::Vector* last_step,
+                                     double* gain) {
   for (int steps = 0;; ++steps) {
     case_control::LogLikelihood::Vector const step = impl::newton_step(ll);
     if (!step.allFinite()) {
       return LikelihoodSettling::not_positive_definite;
     }
-    bool const last =
-        !(impl::move_bound(ll, step) > settled_move_limit) || !(impl::largest_move(ll, step) > settled_move_limit);
-    if (!last && steps == max_settling_steps) {
+    if (!(impl::move_bound(ll, step) > settled_move_limit) || !(impl::largest_move(ll, step) > settled_move_limit)) {
+      *last_step = step;
+      *gain = std::max(0.5 * step.dot(ll.get_value_of_first_derivative()), 0.0);
+      return LikelihoodSettling::settled;
+    }
+    if (steps == max_settling_steps) {
       return LikelihoodSettling::too_many_steps;
     }
     case_control::LogLikelihood::Vector const start = ll.get_parameters();
@@ -236,8 +240,7 @@ LikelihoodSettling settle_likelihood(case_control::LogLikelihood& ll) {
     double scale = 1.0;
     for (int halving = 0;; ++halving) {
       ll.evaluate_at(start + scale * step, 2);
-      double const value = ll.get_value_of_function();
-      if (last || value >= from - likelihood_rounding * std::max(1.0, std::abs(from))) {
+      if (ll.get_value_of_function() >= from - likelihood_rounding * std::max(1.0, std::abs(from))) {
         break;
       }
       if (halving == max_step_halvings) {
@@ -245,9 +248,6 @@ LikelihoodSettling settle_likelihood(case_control::LogLikelihood& ll) {
         return LikelihoodSettling::no_gain;
       }
       scale *= 0.5;
-    }
-    if (last) {
-      return LikelihoodSettling::settled;
     }
   }
 }

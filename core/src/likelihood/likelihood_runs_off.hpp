@@ -64,10 +64,16 @@ enum class LikelihoodSettling { settled, not_positive_definite, no_gain, too_man
 
 // Climbs ll from where it is evaluated (with two derivatives) to its
 // maximum: Newton steps, halved where the value would fall, until the step
-// moves no linear predictor by more than settled_move_limit; that last
-// step is taken too. Leaves ll evaluated, with two derivatives, at the last
-// point reached. Never throws but for memory.
-LikelihoodSettling settle_likelihood(case_control::LogLikelihood& ll);
+// moves no linear predictor by more than settled_move_limit. That last
+// step is not taken: ll is left evaluated, with two derivatives, where it
+// starts, and the step goes to *last_step and its gain s'g / 2 (the rise of
+// the value on the quadratic approximation, exact to its third order) to
+// *gain. The estimates are then ll's parameters plus the step, their value
+// ll's value plus the gain, and their information ll's (which differs from
+// that at the estimates by less than the step's moves). Both are left
+// alone unless settled. Never throws but for memory.
+LikelihoodSettling settle_likelihood(case_control::LogLikelihood& ll, case_control::LogLikelihood::Vector* last_step,
+                                     double* gain);
 
 }  // namespace core
 

@@ -6,12 +6,16 @@
 // little information, an EM fit of genotypes that carry little
 // information. So the fits go on from where their rule stops them, by
 // Newton steps (halved where the likelihood would fall), until the next
-// step changes no linear predictor by more than settled_move_limit: their
-// estimates are then within about 1e-14 of the maximum, in units of their
-// standard errors, and the information there within about 1e-7 of that at
-// the maximum, beyond the six digits that the results show. Shared by the
-// logistic fits, the missing-data fits of methods ml and em, and method
-// newml's fits.
+// step changes no linear predictor by more than settled_move_limit; that
+// step is taken without a further pass. The estimates are then within
+// about 1e-12 of the maximum, in units of their standard errors, and the
+// information (from which the standard errors come, taken where that last
+// step starts) changes along it by less than the step's moves: the
+// standard errors by less than half of 1e-7 of themselves, below the six
+// digits that the results show. (A limit ten times larger would save a
+// pass in some fits, but move the sixth digit of a standard error where
+// the exact value lies near its rounding.) Shared by the logistic fits, the
+// missing-data fits of methods ml and em, and method newml's fits.
 #ifndef CORE_SETTLING_HPP
 #define CORE_SETTLING_HPP
 
