@@ -1,6 +1,7 @@
 #include "classical/regression.hpp"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "classical/ModelFitError.hpp"
 #include "genfile/Error.hpp"
+#include "numerics/settling.hpp"
 
 namespace {
 
@@ -610,3 +612,28 @@ TEST(LeastSquares, ResidualsOfEveryWidthMatchAnIndependentSolve) {
 }
 
 }  // namespace
+
+// A standard error is taken at the estimates themselves only where the
+// change of the information along the last step (below 5e-8 of the value)
+// could move its sixth significant digit: near the point halfway between
+// two values shown, whatever the value's size and sign.
+TEST(Settling, NearShownRoundingMarksValuesHalfwayBetweenShownDigits) {
+  struct Case {
+    double value;
+    bool near;
+  } const cases[] = {
+      {1.5177250049, true},     // 3e-9 of itself above the rounding point 1.517725
+      {1.51773, false},         // a value shown as it is
+      {0.40223751336, true},    // 3e-8 above 0.4022375
+      {0.4022378, false},       // 0.3 of a unit away
+      {1.2345650001e-7, true},  // the same at any size
+      {-999999.5, true},        // and either sign
+      {123456.6, false},
+      {0.0, false},
+      {std::numeric_limits<double>::quiet_NaN(), false},
+      {std::numeric_limits<double>::infinity(), false},
+  };
+  for (Case const& c : cases) {
+    EXPECT_EQ(core::near_shown_rounding(c.value), c.near) << c.value;
+  }
+}

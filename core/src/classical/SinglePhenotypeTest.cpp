@@ -610,6 +610,9 @@ void SinglePhenotypeTest::write_covariates_into_xmat() {
 
 double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, int p, int, LogisticStart const* start) {
   std::vector<double> trace;
+  // The alternative's genetic columns are shown; the null model, of the
+  // covariate columns alone, shows none.
+  logistic_work.shown_from_column = (p > xmat_null_columns) ? p - num_reported : std::numeric_limits<int>::max();
   fit_logistic_regression_of_signs(design_columns.topLeftCorner(n, p), fit_sign.head(n),
                                    "SinglePhenotypeTest::logistic_regression_freq()", &logistic_work, &logistic_fit,
                                    params.debugkw2 ? &trace : nullptr,

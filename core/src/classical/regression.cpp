@@ -506,7 +506,7 @@ bool step_settled(Eigen::VectorXd const& step, Eigen::MatrixXd const& gram, doub
 template <typename Pass, typename Moves, typename Separated>
 void newton_fit(LogisticStart const& start, double samples, Pass const& pass, Moves const& moves,
                 Separated const& separated, std::string const& caller, LogisticRegressionFit* fit,
-                std::vector<double>* trace) {
+                std::vector<double>* trace, int shown_from) {
   int const p = int(start.estimates.size());
   Eigen::VectorXd beta = start.estimates;
   fit->iterations = 0;
@@ -587,8 +587,22 @@ void newton_fit(LogisticStart const& start, double samples, Pass const& pass, Mo
   fit->estimates.ReSize(1, p);
   std::copy(beta.data(), beta.data() + p, fit->estimates.Store());
   fit->deviance = dev;
-  fit->information = information;
   fit->inverse_information = inverse_information(information);
+  // Where a standard error lies so near the rounding of the digits shown
+  // that the information's change along that step could move it, the
+  // information is taken at the estimates themselves, by one more pass.
+  bool near_rounding = false;
+  if (shown_from < p && (step.array() != 0).any()) {
+    for (int j = std::max(shown_from, 0); j < p; ++j) {
+      near_rounding = near_rounding || near_shown_rounding(std::sqrt(fit->inverse_information(j + 1, j + 1)));
+    }
+  }
+  if (near_rounding) {
+    Eigen::VectorXd at_estimates(p);
+    pass(beta.data(), information.data(), at_estimates.data());
+    fit->inverse_information = inverse_information(information);
+  }
+  fit->information = information;
 }
 
 // The check of a design by the information at beta = 0 (X'X / 4): see
@@ -739,11 +753,11 @@ void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X
     there.score.resize(p);
     there.deviance = -2.0 * pass(there.estimates.data(), information.data(), there.score.data());
     there.information = information;
-    impl::newton_fit(there, double(n), pass, moves, separated, caller, fit, trace);
+    impl::newton_fit(there, double(n), pass, moves, separated, caller, fit, trace, work->shown_from_column);
     return;
   }
   if (start) {
-    impl::newton_fit(*start, double(n), pass, moves, separated, caller, fit, trace);
+    impl::newton_fit(*start, double(n), pass, moves, separated, caller, fit, trace, work->shown_from_column);
     return;
   }
   LogisticStart& zero = work->start;
@@ -761,7 +775,7 @@ void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X
   impl::check_start_information(zero.information, caller);
   // Every weight is 1/4 at beta = 0.
   zero.gram = 4.0 * zero.information;
-  impl::newton_fit(zero, double(n), pass, moves, separated, caller, fit, trace);
+  impl::newton_fit(zero, double(n), pass, moves, separated, caller, fit, trace, work->shown_from_column);
 }
 
 void fit_logistic_regression_of_table(LogisticTable const& table, std::string const& caller, LogisticRegressionFit* fit,
@@ -806,7 +820,8 @@ void fit_logistic_regression_of_table(LogisticTable const& table, std::string co
   };
   // Every weight is 1/4 at beta = 0.
   zero.gram = 4.0 * zero.information;
-  impl::newton_fit(zero, samples, pass, moves, separated, caller, fit, trace);
+  // A pass over the table's few rows costs nothing: every column counts.
+  impl::newton_fit(zero, samples, pass, moves, separated, caller, fit, trace, 0);
 }
 
 void fit_logistic_regression(NEWMAT::Matrix const& X, NEWMAT::Matrix const& Y, int n, int p, std::string const& caller,

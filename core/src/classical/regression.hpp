@@ -48,6 +48,11 @@ struct LogisticRegressionWork {
   Eigen::Index start_samples = -1;
   double start_log_likelihood = 0;
   LogisticStart start;  // of a fit from beta = 0
+  // The standard errors of the columns from this one on are shown (to six
+  // significant digits): where one lies near the rounding of its last
+  // digit, the fit takes the information at its estimates by one more pass
+  // (see near_shown_rounding). None by default.
+  int shown_from_column = std::numeric_limits<int>::max();
 };
 
 // Result of a logistic fit.

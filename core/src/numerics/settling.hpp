@@ -19,6 +19,8 @@
 #ifndef CORE_SETTLING_HPP
 #define CORE_SETTLING_HPP
 
+#include <cmath>
+
 namespace core {
 
 double const settled_move_limit = 1e-7;
@@ -35,6 +37,21 @@ int const max_step_halvings = 30;
 // A log-likelihood summed over the samples is only exact to about this
 // share of its size (and of 1): a fall within it is no fall.
 double const likelihood_rounding = 1e-11;
+
+// Whether a value lies within settled_standard_error_error of itself of a
+// rounding point of the six significant digits that the results show: a
+// standard error taken where the last settling step starts may then show a
+// different sixth digit from that at the maximum.
+double const settled_standard_error_error = 5e-8;
+inline bool near_shown_rounding(double value) {
+  double const size = std::abs(value);
+  if (!(size > 0) || !std::isfinite(size)) {
+    return false;
+  }
+  // The value in units of its sixth significant digit, 1e5 to 1e6.
+  double const units = size / std::pow(10.0, std::floor(std::log10(size)) - 5);
+  return std::abs(units - std::floor(units) - 0.5) <= settled_standard_error_error * units;
+}
 
 }  // namespace core
 
