@@ -393,7 +393,8 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   // On from where the rule stopped to the maximum. Where the observed
   // information is not positive definite there is no Newton step to take:
   // the point stands, and the information verdict says why.
-  Settling const settling = settle_logistic_missing_data(likelihood, &theta, &posterior_genotype_matrix, &missing_data);
+  Settling const settling =
+      settle_logistic_missing_data(likelihood, g, &theta, &posterior_genotype_matrix, &missing_data);
   if (settling == Settling::no_gain || settling == Settling::too_many_steps) {
     throw ModelFitError(caller, "Algorithm failed to converge: the fit does not settle at its maximum");
   }

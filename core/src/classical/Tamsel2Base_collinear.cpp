@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
-
-#include <Eigen/LU>
 #include <vector>
 
-#include <genfile/samples/CrossCohortCovariateValueMapping.hpp>
+#include <Eigen/LU>
+
+#include "genfile/samples/CrossCohortCovariateValueMapping.hpp"
 
 #include "classical/Tamsel2Base.hpp"
 #include "classical/regression.hpp"

@@ -1,5 +1,6 @@
 #include "classical/missing_data_likelihood.hpp"
 
+#include "classical/regression.hpp"
 #include "numerics/information.hpp"
 #include "numerics/settling.hpp"
 
@@ -22,6 +23,12 @@ namespace {
 // rows 1 to n of matrices that hold them, for every sample at every step.
 inline double const& at(NEWMAT::Matrix const& m, int i, int j) {
   return m.Store()[std::size_t(i - 1) * std::size_t(m.Ncols()) + std::size_t(j - 1)];
+}
+
+// The genotype (0, 1 or 2) of normalised probabilities q that a sample
+// carries for certain, or -1 where it may carry more than one.
+inline int certain_genotype(double const q[3]) {
+  return (q[0] == 1.0) ? 0 : (q[1] == 1.0) ? 1 : (q[2] == 1.0) ? 2 : -1;
 }
 
 void write_posterior(NEWMAT::Matrix* posterior, int i, double const w[3]) {
@@ -378,7 +385,7 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
     // a logistic term of that genotype alone: its posterior weight is 1 and
     // its share of the missing information S'S - S'S is 0, so the other
     // genotypes, and the sums of their zero weights, are passed over.
-    int const certain = (q[0] == 1.0) ? 0 : (q[1] == 1.0) ? 1 : (q[2] == 1.0) ? 2 : -1;
+    int const certain = impl::certain_genotype(q);
     if (certain >= 0) {
       double* const z = rows + certain * K;
       double eta = 0;
@@ -468,7 +475,7 @@ void evaluate_normal_mixture(MissingDataModel const& model, double const* b, dou
       scaled[k] = deviation[k] / variance;
     }
     double w[3];
-    int const certain = (q[0] == 1.0) ? 0 : (q[1] == 1.0) ? 1 : (q[2] == 1.0) ? 2 : -1;
+    int const certain = impl::certain_genotype(q);
     if (certain >= 0) {
       // One certain genotype: its weight is 1, and its share of the missing
       // information S'S - S'S is 0 (see evaluate_logistic_missing_data).
@@ -504,7 +511,7 @@ void evaluate_normal_mixture(MissingDataModel const& model, double const* b, dou
   result->complete_information = result->weighted_coding_cross_product / variance;
 }
 
-Settling settle_logistic_missing_data(MissingDataModel const& model, std::vector<double>* theta,
+Settling settle_logistic_missing_data(MissingDataModel const& model, int shown, std::vector<double>* theta,
                                       NEWMAT::Matrix* posterior, MissingDataEvaluation* evaluation) {
   int const K = model.p + model.g;
   MissingDataEvaluation next;
@@ -528,6 +535,17 @@ Settling settle_logistic_missing_data(MissingDataModel const& model, std::vector
       }
       if (std::isfinite(gain) && gain > 0) {
         evaluation->log_likelihood += gain;
+      }
+      NEWMAT::Matrix const covariance =
+          inverse_of_information(evaluation->complete_information - evaluation->missing_information);
+      bool near_rounding = false;
+      for (int j = K - shown; j < K; ++j) {
+        near_rounding = near_rounding || near_shown_rounding(std::sqrt(covariance(j + 1, j + 1)));
+      }
+      if (near_rounding) {
+        double const log_likelihood = evaluation->log_likelihood;
+        evaluate_logistic_missing_data(model, theta->data(), posterior, evaluation);
+        evaluation->log_likelihood = log_likelihood;
       }
       return Settling::settled;
     }
@@ -598,7 +616,7 @@ double normal_mixture_newton_terms(MissingDataModel const& model, double const* 
     double w[3];
     // A sample of one certain genotype has it as its only posterior weight,
     // and its complete-data score is its score: their spread is 0.
-    int const certain = (q[0] == 1.0) ? 0 : (q[1] == 1.0) ? 1 : (q[2] == 1.0) ? 2 : -1;
+    int const certain = impl::certain_genotype(q);
     if (certain >= 0) {
       w[0] = w[1] = w[2] = 0;
       w[certain] = 1;
@@ -753,18 +771,6 @@ NEWMAT::Matrix schur_complement(NEWMAT::Matrix const& A, int g) {
   NEWMAT::Matrix result(g, g);
   Eigen::Map<RowMajorMatrix>(result.Store(), g, g) = given;
   return result;
-}
-
-NEWMAT::Matrix inverse_of_information(NEWMAT::Matrix const& A) {
-  typedef Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> RowMajorMatrix;
-  int const K = A.Nrows();
-  Eigen::MatrixXd inverse;
-  if (invert_positive_definite(Eigen::Map<RowMajorMatrix const>(A.Store(), K, K), &inverse)) {
-    NEWMAT::Matrix result(K, K);
-    Eigen::Map<RowMajorMatrix>(result.Store(), K, K) = inverse;
-    return result;
-  }
-  return A.i();
 }
 
 IterationState iteration_state(double previous, double current, double tolerance, int step, int max_steps) {

@@ -16,6 +16,8 @@
 
 #include <newmat/newmat.h>
 
+#include "numerics/settling.hpp"
+
 namespace core {
 
 // The pieces of one variant's missing-data likelihood. Matrices are newmat
@@ -128,13 +130,6 @@ bool logistic_missing_data_runs_off(MissingDataModel const& model, std::vector<d
 bool logistic_missing_data_separated(MissingDataModel const& model, std::vector<double> const& theta,
                                      MissingDataEvaluation const& evaluation);
 
-// How a fit's climb from where its own rule stopped it to its maximum
-// (see numerics/settling.hpp) ended: settled there, or stopped where the
-// observed information is not positive definite (a saddle point or a flat
-// ridge, which the information verdict then names), where no part of a
-// Newton step gains, or after max_settling_steps steps.
-enum class Settling { settled, not_positive_definite, no_gain, too_many_steps };
-
 // The logistic model's climb from theta (K values, where *evaluation was
 // made with posterior weights): Newton steps on the observed information,
 // halved where the log-likelihood would fall, until the step moves no
@@ -142,10 +137,13 @@ enum class Settling { settled, not_positive_definite, no_gain, too_many_steps };
 // settled_move_limit; that last step is taken too, without a further pass:
 // *evaluation keeps the score and informations of the point before (which
 // differ from those at the estimates by less than the step's moves) and
-// its log-likelihood rises by the step's gain s'U / 2. Leaves *theta and
-// *evaluation there, and (when given) the posterior weights in *posterior
-// at the last point evaluated. Never throws.
-Settling settle_logistic_missing_data(MissingDataModel const& model, std::vector<double>* theta,
+// its log-likelihood rises by the step's gain s'U / 2; but where the
+// standard error of one of the last `shown` parameters (those the results
+// show) lies near the rounding of its sixth digit (near_shown_rounding),
+// the informations are taken at the estimates themselves by one more pass.
+// Leaves *theta and *evaluation there, and (when given) the posterior
+// weights in *posterior at the last point evaluated. Never throws.
+Settling settle_logistic_missing_data(MissingDataModel const& model, int shown, std::vector<double>* theta,
                                       NEWMAT::Matrix* posterior, MissingDataEvaluation* evaluation);
 
 // The normal model's climb from (b, *variance), where *evaluation was
@@ -169,13 +167,6 @@ Settling settle_normal_mixture(MissingDataModel const& model, std::vector<double
 // parameters; leading parameters that A leaves undetermined passed over).
 // With K = g it is A itself. Never throws but for memory.
 NEWMAT::Matrix schur_complement(NEWMAT::Matrix const& A, int g);
-
-// The inverse of an information matrix: by Cholesky with each parameter
-// scaled to unit information where A is positive definite (so that the
-// block of the last parameters keeps its digits however close the leading
-// ones are to one another), else newmat's inverse, which raises newmat's
-// exception where A is singular.
-NEWMAT::Matrix inverse_of_information(NEWMAT::Matrix const& A);
 
 // The state of an iterative fit after step `step` (counted from 1) of at
 // most max_steps, whose log-likelihood went from previous to current.

@@ -422,16 +422,9 @@ Eigen::VectorXd solve_information(RowMajorMatrix const& information, Eigen::Vect
 // The inverse of an information matrix, as solve_information solves with it.
 NEWMAT::Matrix inverse_information(RowMajorMatrix const& information) {
   int const p = int(information.rows());
-  NEWMAT::Matrix inverse(p, p);
-  Eigen::MatrixXd solved;
-  if (invert_positive_definite(information, &solved)) {
-    Eigen::Map<RowMajorMatrix>(inverse.Store(), p, p) = solved;
-    return inverse;
-  }
   NEWMAT::Matrix copy(p, p);
   Eigen::Map<RowMajorMatrix>(copy.Store(), p, p) = information;
-  inverse = copy.i();
-  return inverse;
+  return inverse_of_information(copy);
 }
 
 // The largest change |x_i' step| of the linear predictors of n samples
@@ -745,17 +738,6 @@ void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X
       }
     }
   }
-  if (start && start->information.size() == 0) {
-    LogisticStart& there = work->start;
-    there.estimates = start->estimates;
-    there.gram = start->gram;
-    impl::RowMajorMatrix information(p, p);
-    there.score.resize(p);
-    there.deviance = -2.0 * pass(there.estimates.data(), information.data(), there.score.data());
-    there.information = information;
-    impl::newton_fit(there, double(n), pass, moves, separated, caller, fit, trace, work->shown_from_column);
-    return;
-  }
   if (start) {
     impl::newton_fit(*start, double(n), pass, moves, separated, caller, fit, trace, work->shown_from_column);
     return;
@@ -1008,6 +990,17 @@ bool singular_values_certainly_at_least(Eigen::MatrixXd const& gram, int n, doub
   double const singular_value_margin = 10.0 * n * p * u * std::sqrt(trace);
   double const lowest = solver.eigenvalues()(0) - eigenvalue_margin;
   return lowest > 0 && std::sqrt(lowest) - singular_value_margin >= limit;
+}
+
+NEWMAT::Matrix inverse_of_information(NEWMAT::Matrix const& A) {
+  int const K = A.Nrows();
+  Eigen::MatrixXd inverse;
+  if (invert_positive_definite(Eigen::Map<impl::RowMajorMatrix const>(A.Store(), K, K), &inverse)) {
+    NEWMAT::Matrix result(K, K);
+    Eigen::Map<impl::RowMajorMatrix>(result.Store(), K, K) = inverse;
+    return result;
+  }
+  return A.i();
 }
 
 }  // namespace core

@@ -63,8 +63,10 @@ struct LogisticRegressionFit {
   double deviance = 0;
   NEWMAT::Matrix estimates;  // 1 x p
   // The p x p information matrix where the last Newton step starts (which
-  // differs from that at the estimates by less than the step's moves), and
-  // its inverse.
+  // differs from that at the estimates by less than the step's moves), or
+  // at the estimates where a shown standard error lies near the rounding
+  // of its last digit (LogisticRegressionWork::shown_from_column); and its
+  // inverse.
   Eigen::MatrixXd information;
   NEWMAT::Matrix inverse_information;
   int iterations = 0;
@@ -121,8 +123,7 @@ enum class FirstColumn { any, ones };
 // The same fit with the outcome given as sign(i): 1 for a case, -1 for a
 // control. When start is given the fit starts there instead of at beta = 0,
 // and leaves the check of its design at beta = 0 to the caller
-// (check_logistic_design); a start without its information (empty) is
-// evaluated there first, by a pass over the samples.
+// (check_logistic_design).
 void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X,
                                       Eigen::Ref<Eigen::VectorXd const> const& sign, std::string const& caller,
                                       LogisticRegressionWork* work, LogisticRegressionFit* fit,
@@ -242,6 +243,13 @@ void centre_column_products(double const* a, double* centred, double mean, doubl
 // X'X of X(1..n, 1..p) into *result (resized to p x p), each entry summed
 // over the rows in order.
 void cross_product(NEWMAT::Matrix const& X, int n, int p, Eigen::MatrixXd* result);
+
+// The inverse of an information matrix: by Cholesky with each parameter
+// scaled to unit information where A is positive definite (so that the
+// block of the last parameters keeps its digits however close the leading
+// ones are to one another), else newmat's inverse, which raises newmat's
+// exception where A is singular.
+NEWMAT::Matrix inverse_of_information(NEWMAT::Matrix const& A);
 
 }  // namespace core
 

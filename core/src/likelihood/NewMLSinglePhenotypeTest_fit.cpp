@@ -19,6 +19,7 @@
 #include "numerics/distributions.hpp"
 #include "numerics/information.hpp"
 #include "numerics/run_off.hpp"
+#include "numerics/settling.hpp"
 
 namespace core {
 
@@ -141,11 +142,11 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   if (converged && !runs_off) {
     Vector last_step;
     double gain = 0;
-    LikelihoodSettling const settling = settle_likelihood(ll, &last_step, &gain);
-    converged = settling == LikelihoodSettling::settled || settling == LikelihoodSettling::not_positive_definite;
+    Settling const settling = settle_likelihood(ll, &last_step, &gain);
+    converged = settling == Settling::settled || settling == Settling::not_positive_definite;
     fitted.estimates = ll.get_parameters();
     fitted.log_likelihood = ll.get_value_of_function();
-    if (settling == LikelihoodSettling::settled) {
+    if (settling == Settling::settled) {
       fitted.estimates += last_step;
       fitted.log_likelihood += gain;
     }
@@ -357,9 +358,26 @@ void NewMLSinglePhenotypeTest::perform_association_tests_impl(Matrix const& prob
     std::pair<bool, int> const fit = fit_model(model, M, compute_initial_parameters(model, fitted(0).estimates));
     if (fit.first) {
       callback(M + "_ll", fitted(i).log_likelihood);
-      double const log_determinant = decompose_information(model);
-      m_covariance = m_information_decomposition.solve(Matrix::Identity(m_information.rows(), m_information.cols()));
-      if (check_model_fit(m_information, &m_covariance, selected_parameters(i), M)) {
+      std::vector<int> const shown = selected_parameters(i);
+      double log_determinant = 0;
+      auto information_checked = [&]() {
+        log_determinant = decompose_information(model);
+        m_covariance = m_information_decomposition.solve(Matrix::Identity(m_information.rows(), m_information.cols()));
+        return check_model_fit(m_information, &m_covariance, shown, M);
+      };
+      bool checked = information_checked();
+      // The information is that where the settling's last step starts;
+      // where a standard error shown lies near the rounding of its sixth
+      // digit, it is taken at the estimates themselves.
+      bool near_rounding = false;
+      for (int j : shown) {
+        near_rounding = near_rounding || (checked && near_shown_rounding(std::sqrt(m_covariance(j, j))));
+      }
+      if (near_rounding && model.get_parameters() != fitted(i).estimates) {
+        model.evaluate_at(fitted(i).estimates, 2);
+        checked = information_checked();
+      }
+      if (checked) {
         output_parameter_estimates(i, m_covariance, callback);
         if (m_model_kinds[i] == "frequentist") {
           compute_frequentist_summary(i, callback);

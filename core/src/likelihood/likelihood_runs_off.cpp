@@ -220,20 +220,20 @@ bool likelihood_runs_off_from_start(case_control::LogLikelihood& ll) {
   return runs_off;
 }
 
-LikelihoodSettling settle_likelihood(case_control::LogLikelihood& ll, case_control::LogLikelihood::Vector* last_step,
-                                     double* gain) {
+Settling settle_likelihood(case_control::LogLikelihood& ll, case_control::LogLikelihood::Vector* last_step,
+                           double* gain) {
   for (int steps = 0;; ++steps) {
     case_control::LogLikelihood::Vector const step = impl::newton_step(ll);
     if (!step.allFinite()) {
-      return LikelihoodSettling::not_positive_definite;
+      return Settling::not_positive_definite;
     }
     if (!(impl::move_bound(ll, step) > settled_move_limit) || !(impl::largest_move(ll, step) > settled_move_limit)) {
       *last_step = step;
       *gain = std::max(0.5 * step.dot(ll.get_value_of_first_derivative()), 0.0);
-      return LikelihoodSettling::settled;
+      return Settling::settled;
     }
     if (steps == max_settling_steps) {
-      return LikelihoodSettling::too_many_steps;
+      return Settling::too_many_steps;
     }
     case_control::LogLikelihood::Vector const start = ll.get_parameters();
     double const from = ll.get_value_of_function();
@@ -245,7 +245,7 @@ LikelihoodSettling settle_likelihood(case_control::LogLikelihood& ll, case_contr
       }
       if (halving == max_step_halvings) {
         ll.evaluate_at(start, 2);
-        return LikelihoodSettling::no_gain;
+        return Settling::no_gain;
       }
       scale *= 0.5;
     }

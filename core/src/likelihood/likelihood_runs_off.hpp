@@ -6,6 +6,7 @@
 #define CORE_LIKELIHOOD_RUNS_OFF_HPP
 
 #include "likelihood/case_control/LogLikelihood.hpp"
+#include "numerics/settling.hpp"
 
 namespace core {
 
@@ -56,15 +57,11 @@ bool likelihood_runs_off_from_start(case_control::LogLikelihood& ll);
 // Never throws but for memory.
 bool likelihood_outcomes_separated(case_control::LogLikelihood const& ll);
 
-// How settle_likelihood ended (see numerics/settling.hpp): at the maximum;
-// where minus the second derivative is not positive definite, which leaves
-// no Newton step (ll is then left where it was); where no part of a Newton
-// step gains; or after max_settling_steps steps.
-enum class LikelihoodSettling { settled, not_positive_definite, no_gain, too_many_steps };
-
 // Climbs ll from where it is evaluated (with two derivatives) to its
-// maximum: Newton steps, halved where the value would fall, until the step
-// moves no linear predictor by more than settled_move_limit. That last
+// maximum (see numerics/settling.hpp; where there is no Newton step, ll
+// is left where it was): Newton steps, halved where the value would fall,
+// until the step moves no linear predictor by more than
+// settled_move_limit. That last
 // step is not taken: ll is left evaluated, with two derivatives, where it
 // starts, and the step goes to *last_step and its gain s'g / 2 (the rise of
 // the value on the quadratic approximation, exact to its third order) to
@@ -72,8 +69,8 @@ enum class LikelihoodSettling { settled, not_positive_definite, no_gain, too_man
 // ll's value plus the gain, and their information ll's (which differs from
 // that at the estimates by less than the step's moves). Both are left
 // alone unless settled. Never throws but for memory.
-LikelihoodSettling settle_likelihood(case_control::LogLikelihood& ll, case_control::LogLikelihood::Vector* last_step,
-                                     double* gain);
+Settling settle_likelihood(case_control::LogLikelihood& ll, case_control::LogLikelihood::Vector* last_step,
+                           double* gain);
 
 }  // namespace core
 

@@ -12,10 +12,12 @@
 // information (from which the standard errors come, taken where that last
 // step starts) changes along it by less than the step's moves: the
 // standard errors by less than half of 1e-7 of themselves, below the six
-// digits that the results show. (A limit ten times larger would save a
-// pass in some fits, but move the sixth digit of a standard error where
-// the exact value lies near its rounding.) Shared by the logistic fits, the
-// missing-data fits of methods ml and em, and method newml's fits.
+// digits that the results show; where a standard error shown lies that
+// near the rounding of its sixth digit (near_shown_rounding), the fit takes
+// the information at the estimates themselves, by one more pass. (A limit
+// ten times larger would save a pass in some fits, but ask for that pass
+// in many more.) Shared by the logistic fits, the missing-data fits of
+// methods ml and em, and method newml's fits.
 #ifndef CORE_SETTLING_HPP
 #define CORE_SETTLING_HPP
 
@@ -33,6 +35,14 @@ int const max_settling_steps = 100;
 
 // A step that loses likelihood is halved, at most this many times.
 int const max_step_halvings = 30;
+
+// How a fit's climb from where its own rule stopped it to its maximum
+// ended: settled there; stopped where minus the second derivative (the
+// observed information) is not positive definite, which leaves no Newton
+// step (a saddle point or a flat ridge, which the information verdict then
+// names); where no part of a Newton step gains; or after
+// max_settling_steps steps.
+enum class Settling { settled, not_positive_definite, no_gain, too_many_steps };
 
 // A log-likelihood summed over the samples is only exact to about this
 // share of its size (and of 1): a fall within it is no fall.

@@ -38,16 +38,12 @@ std::string file_type_hint(std::string const& data, std::string const& filetype)
          " (the default, guess, goes by the ending: .gen, .bgen, .vcf, .dosage, .bed, .gen.gz, .vcf.gz, .dosage.gz).";
 }
 
-bool ends_with(std::string const& name, std::string const& ending) {
-  return name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
-}
-
 // Whether a file that failed as a sample file looks like a PLINK sample
 // table: named .fam or .psam, a .psam header line, or a first line of the
 // six fields of a .fam line with its sex code.
 bool looks_like_plink_sample_table(std::string const& filename) {
   for (char const* ending : {".fam", ".psam", ".fam.gz", ".psam.gz"}) {
-    if (ends_with(filename, ending)) {
+    if (genfile::string_utils::ends_with(filename, ending)) {
       return true;
     }
   }
@@ -68,8 +64,9 @@ bool looks_like_plink_sample_table(std::string const& filename) {
 // Whether a -data pair looks reversed: its sample file named as a genotype
 // file is, or its genotype file as a sample file is.
 bool looks_reversed(std::string const& genotype_file, std::string const& sample_file) {
-  return !genfile::uniformise(sample_file).first.empty() || ends_with(genotype_file, ".sample") ||
-         ends_with(genotype_file, ".sample.gz");
+  return !genfile::uniformise(sample_file).first.empty() ||
+         genfile::string_utils::ends_with(genotype_file, ".sample") ||
+         genfile::string_utils::ends_with(genotype_file, ".sample.gz");
 }
 
 std::string const sample_file_layout =

@@ -49,19 +49,16 @@ bool same_file(std::string const& a, std::string const& b) {
 // The files that an input option's value stands for: a chromosome wildcard
 // of -data names every file it matches (none when it matches nothing, which
 // the run reports later).
-bool ends_with(std::string const& text, std::string const& ending) {
-  return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
 
 // The files a genotype file's reader opens beside it: the BIM and FAM files
 // of a binary PED set, the legend of a haplotype file.
 std::vector<std::string> companion_files(std::string const& filename) {
-  if (ends_with(filename, ".bed")) {
+  if (genfile::string_utils::ends_with(filename, ".bed")) {
     std::string const stem = filename.substr(0, filename.size() - 4);
     return {stem + ".bim", stem + ".fam"};
   }
   for (std::string const ending : {".haps", ".haps.gz", ".hap", ".hap.gz"}) {
-    if (ends_with(filename, ending)) {
+    if (genfile::string_utils::ends_with(filename, ending)) {
       std::string const stem = filename.substr(0, filename.size() - ending.size());
       return {stem + ".legend", stem + ".legend.gz"};
     }

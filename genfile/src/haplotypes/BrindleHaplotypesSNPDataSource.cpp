@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "genfile/Error.hpp"
+#include "genfile/string_utils/string_utils.hpp"
 #include "genfile/values/GenomePosition.hpp"
 #include "haplotypes/HaplotypeLineReader.hpp"
 #include "io/LineReader.hpp"
@@ -29,9 +30,6 @@ public:
 char const* const legend_field_names[4] = {"a variant identifier", "a position", "the first allele",
                                            "the second allele"};
 
-bool ends_with(std::string const& text, std::string const& suffix) {
-  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 }  // namespace
 
 std::vector<SNPIdentifyingData2> read_legend(std::string const& legend, Chromosome chromosome, LineReader& reader) {
@@ -90,7 +88,7 @@ std::string BrindleHaplotypesSNPDataSource::find_legend_file(std::string const& 
   std::string stem;
   bool found = false;
   for (char const* ending : {".haps", ".haps.gz", ".hap", ".hap.gz"}) {
-    if (impl::ends_with(filename, ending)) {
+    if (string_utils::ends_with(filename, ending)) {
       stem = filename.substr(0, filename.size() - std::string(ending).size());
       found = true;
       break;

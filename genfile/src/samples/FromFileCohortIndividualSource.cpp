@@ -92,10 +92,6 @@ std::string shell_word(std::string const& word) {
   return result + "'";
 }
 
-bool ends_with(std::string const& text, std::string const& ending) {
-  return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
-
 // What a column of the type holds, for the message about a value it refuses.
 char const* expected_value(CohortIndividualSource::ColumnType type) {
   switch (type) {
@@ -127,11 +123,11 @@ std::string FromFileCohortIndividualSource::rewrite_command(std::string const& a
     return "";
   }
   std::string output = m_filename;
-  bool const compressed = impl::ends_with(output, ".gz");
+  bool const compressed = string_utils::ends_with(output, ".gz");
   if (compressed) {
     output.erase(output.size() - 3);
   }
-  if (impl::ends_with(output, ".sample")) {
+  if (string_utils::ends_with(output, ".sample")) {
     output.erase(output.size() - 7);
   }
   output += "_" + suffix + ".sample";

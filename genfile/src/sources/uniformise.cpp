@@ -1,5 +1,7 @@
 #include "genfile/sources/uniformise.hpp"
+
 #include <cstddef>
+#include "genfile/string_utils/string_utils.hpp"
 
 namespace genfile {
 std::pair<std::string, std::string> uniformise(std::string const& filename) {
@@ -9,8 +11,7 @@ std::pair<std::string, std::string> uniformise(std::string const& filename) {
                                             {".vcf", "vcf"},          {".vcf.gz", "vcf"}};
   for (auto const& entry : suffixes) {
     std::string const suffix = entry[0];
-    if (filename.size() >= suffix.size() &&
-        filename.compare(filename.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    if (string_utils::ends_with(filename, suffix)) {
       return std::make_pair(std::string(entry[1]), filename);
     }
   }

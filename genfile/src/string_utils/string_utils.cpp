@@ -137,6 +137,10 @@ void to_upper(std::string* text) {
   std::transform(text->begin(), text->end(), text->begin(), impl::upper);
 }
 
+bool ends_with(std::string const& text, std::string const& ending) {
+  return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
 bool case_insensitive_equality(std::string const& a, std::string const& b) {
   if (a.size() != b.size()) {
     return false;

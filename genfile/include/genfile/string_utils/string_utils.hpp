@@ -47,6 +47,9 @@ std::string to_upper(std::string const& text);
 void to_lower(std::string* text);
 void to_upper(std::string* text);
 
+// True when text ends with ending (every text ends with "").
+bool ends_with(std::string const& text, std::string const& ending);
+
 // True when a and b have the same length and are equal after to_lower.
 bool case_insensitive_equality(std::string const& a, std::string const& b);
 
