@@ -87,24 +87,29 @@ done
 
 # rs422 of bmi under the general model: the EM steps meet their tolerance
 # after 4 steps where the observed information has the eigenvalues -0.00332
-# and 3.34, a saddle point (the likelihood's maximum, found directly, is
-# near (0.601, -0.352)). The estimates are written with a comment saying so
-# (standard errors NA, information measure below 0), as the fall-back of
-# the score test does.
+# and 3.34, a saddle point. The likelihood has two peaks, found directly
+# (BFGS from a grid of 169 starts): (0.60110, -0.35166) with p 0.874882,
+# and the higher (-1.0886421, 2.1313810), variance 9.03095, p 0.8173171674,
+# standard errors 1.2654771 and 2.0141650 from the observed information of
+# the means at that variance, information measure 0.14781355. The fit
+# climbs on from the saddle to the higher peak and prints it, with no
+# comment; so does the fall-back of the score test.
 for method in em score; do
   run saddle_$method -data saddle.gen saddle.sample -o "$work/saddle_$method.txt" -frequentist 4 -method $method \
     -pheno bmi -use_raw_phenotypes
   expect_status saddle_$method 0
 done
 check_results saddle_em \
-  "v('rs422', 'comment') == 'frequentist_gen:information_not_positive_definite'" \
-  "near(v('rs422', 'frequentist_gen_pvalue'), 0.878592132, 1e-5)" \
-  "near(v('rs422', 'frequentist_gen_beta_1'), 0.3307273624, 1e-5)" \
-  "near(v('rs422', 'frequentist_gen_beta_2'), 0.007863348593, 1e-4)" \
-  "missing('rs422', 'frequentist_gen_se_1') and v('rs422', 'frequentist_gen_info') < 0"
+  "v('rs422', 'comment') == 'NA'" \
+  "near(v('rs422', 'frequentist_gen_pvalue'), 0.8173171674, 5e-6)" \
+  "near(v('rs422', 'frequentist_gen_beta_1'), -1.0886421, 5e-6)" \
+  "near(v('rs422', 'frequentist_gen_beta_2'), 2.1313810, 5e-6)" \
+  "near(v('rs422', 'frequentist_gen_se_1'), 1.2654771, 5e-6)" \
+  "near(v('rs422', 'frequentist_gen_se_2'), 2.0141650, 5e-6)" \
+  "near(v('rs422', 'frequentist_gen_info'), 0.14781355, 5e-6)"
 check_results saddle_score \
-  "v('rs422', 'comment') == 'frequentist_gen:fell_back_to_em_algorithm;frequentist_gen:information_not_positive_definite'" \
-  "near(v('rs422', 'frequentist_gen_pvalue'), 0.878592132, 1e-5)"
+  "v('rs422', 'comment') == 'frequentist_gen:fell_back_to_em_algorithm'" \
+  "near(v('rs422', 'frequentist_gen_pvalue'), 0.8173171674, 5e-6)"
 
 # Wherever a p-value is written, its standard errors and information
 # measure are those of a maximum, or a comment says why not.

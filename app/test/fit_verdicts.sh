@@ -163,19 +163,26 @@ for covariates in age_site none; do
     done
     same_verdicts "$name-default" "$name-tight"
   done
-  # rs12's newml steps end on a plateau where the information is not
-  # positive definite; allowed 500 steps they wander on without converging.
-  check_verdicts "newml-add-$covariates-default" newml_default $covariates
+done
+references=$(grep -v '^#' "$data/references.txt" | tr '\n' ' ')
+reference() {
+  echo "$references" | tr ' ' '\n' | paste - - | awk -v k="$1" '$1 == k { print $2 }'
+}
+# rs12's newml steps end on a plateau where the information is not
+# positive definite; the likelihood has a finite maximum above it, which
+# the fit climbs to and prints whatever its steps.
+for tolerance in default tight; do
+  check_results "newml-add-age_site-$tolerance" \
+    "near(v('rs12', 'frequentist_add_beta_1:add/status=1'), $(reference rs12_age_site_beta), 5e-6)" \
+    "near(v('rs12', 'frequentist_add_se_1'), $(reference rs12_age_site_se), 5e-6)" \
+    "near(v('rs12', 'frequentist_add_lrt_pvalue'), $(reference rs12_age_site_lrt_pvalue), 5e-6)" \
+    "near(v('rs12', 'frequentist_add_wald_pvalue_1'), $(reference rs12_age_site_wald_pvalue), 5e-6)"
 done
 
 # rs5's large estimate is a maximum, which every method reports (the
 # logistic fits stop at a deviance change of 0.001: estimates to 1e-3, and
 # standard errors, from the information of the step before the last, to
 # 3e-2 at so large an estimate).
-references=$(grep -v '^#' "$data/references.txt" | tr '\n' ' ')
-reference() {
-  echo "$references" | tr ' ' '\n' | paste - - | awk -v k="$1" '$1 == k { print $2 }'
-}
 for covariates in age_site none; do
   for run_name in threshold-$covariates-default expected-$covariates-default ml-$covariates-tight \
     em-$covariates-tight; do

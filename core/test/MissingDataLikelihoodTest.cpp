@@ -129,6 +129,36 @@ TEST(MissingDataLikelihood, ProbabilitiesAreNormalisedPerSample) {
   }
 }
 
+// The genetic parameter is determined by the rows of the genotypes each
+// sample may carry unless its coding over those rows is a combination of
+// the covariates: the covariate column here is an intercept (1) or a
+// second column (x). Coding -1, 0, 1 (additive) unless said.
+TEST(MissingDataLikelihood, GeneticCodingDeterminedOnlyOffAFlatRidge) {
+  struct Case {
+    char const* name;
+    std::vector<std::vector<double>> rows;  // covariate, outcome, P(AA), P(AB), P(BB)
+    double coding[3];
+    bool determined;
+  } const cases[] = {
+      {"certain calls of two genotypes", {{1, 1, 1, 0, 0}, {1, 0, 0, 1, 0}, {1, 1, 0, 1, 0}}, {-1, 0, 1}, true},
+      {"certain calls of one genotype", {{1, 1, 0, 1, 0}, {1, 0, 0, 1, 0}, {1, 1, 0, 1, 0}}, {-1, 0, 1}, false},
+      {"one genotype, a second mass in one sample", {{1, 1, 0, 1, 0}, {1, 0, 0, 0.999, 0.001}}, {-1, 0, 1}, true},
+      // Dominant: AB and BB coded alike, and no sample may carry AA.
+      {"dominant without AA", {{1, 1, 0, 0.4, 0.6}, {1, 0, 0, 1, 0}, {1, 1, 0, 0.5, 0.5}}, {-1, 0.5, 0.5}, false},
+      {"dominant with one AA mass", {{1, 1, 0, 0.4, 0.6}, {1, 0, 0.01, 0.99, 0}}, {-1, 0.5, 0.5}, true},
+      // Certain calls whose coding equals the covariate x = genotype.
+      {"coding a copy of x", {{-1, 1, 1, 0, 0}, {0, 0, 0, 1, 0}, {1, 1, 0, 0, 1}, {0, 1, 0, 1, 0}}, {-1, 0, 1}, false},
+      {"no sample with genotypes", {{1, 1, 0, 0, 0}, {1, 0, 0, 0, 0}}, {-1, 0, 1}, false},
+  };
+  for (Case const& c : cases) {
+    Samples samples(c.rows);
+    for (int k = 0; k < 3; ++k) {
+      samples.model.coding[k][0] = c.coding[k];
+    }
+    EXPECT_EQ(core::genetic_coding_determined(samples.model), c.determined) << c.name;
+  }
+}
+
 TEST(MissingDataLikelihood, SchurComplement) {
   NEWMAT::Matrix A(3, 3);
   A << 4 << 2 << 1 << 2 << 3 << 0.5 << 1 << 0.5 << 2;

@@ -228,6 +228,13 @@ private:
   // the logistic model of the phenotype on the covariate columns, or
   // (normal) the model of residual_matrix without covariate parameters.
   MissingDataModel start_missing_data_model(int model, std::string const& caller, bool normal);
+  // Throws core::ModelFitError (with caller, a reason beginning "Smallest
+  // singular value") where the rows of the genotypes that the samples may
+  // carry leave the genetic parameters of the likelihood undetermined
+  // (genetic_coding_determined, with the covariate columns of xmat): the
+  // likelihood is then flat along a ridge, and its estimates and standard
+  // errors arbitrary.
+  void check_genetic_coding_determined(MissingDataModel const& likelihood, std::string const& caller) const;
   // Fits the covariate-only logistic model and returns the starting
   // parameters of a missing-data fit: the null estimates, then 0 for each
   // genetic parameter. A null deviance of exactly 0 fails with

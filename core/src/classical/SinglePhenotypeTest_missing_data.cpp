@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <newmat/newmat.h>
+#include <Eigen/Cholesky>
 
 #include "classical/ModelFitError.hpp"
 #include "classical/SinglePhenotypeTest.hpp"
@@ -17,8 +18,10 @@
 #include "core/RiskModel.hpp"
 #include "core/parameters.hpp"
 #include "genfile/string_utils/conversion.hpp"
+#include "numerics/climb.hpp"
 #include "numerics/information.hpp"
 #include "numerics/run_off.hpp"
+#include "numerics/settling.hpp"
 
 namespace core {
 
@@ -32,6 +35,39 @@ double const score_information_limit = 0.01;
 // information about the genetic parameters.
 double information_measure(NEWMAT::Matrix const& observed, NEWMAT::Matrix const& complete) {
   return observed.Determinant() / complete.Determinant();
+}
+
+// Whether the observed information of a pass is positive definite: the
+// likelihood is concave there.
+bool concave_at(MissingDataEvaluation const& evaluation) {
+  int const K = evaluation.score.Ncols();
+  typedef Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> RowMajorMatrix;
+  Eigen::Map<RowMajorMatrix const> const complete(evaluation.complete_information.Store(), K, K);
+  Eigen::Map<RowMajorMatrix const> const missing(evaluation.missing_information.Store(), K, K);
+  Eigen::MatrixXd const observed = complete - missing;
+  return observed.allFinite() && Eigen::LLT<Eigen::MatrixXd>(observed).info() == Eigen::Success;
+}
+
+// Whether the standard error of one of the last `shown` parameters, from
+// the observed information of the pass, lies near the rounding of its
+// sixth digit (near_shown_rounding): where the pass was made one step
+// before the estimates, the information is then taken at the estimates.
+bool shown_standard_error_near_rounding(MissingDataEvaluation const& evaluation, int shown) {
+  NEWMAT::Matrix const covariance =
+      inverse_of_information(evaluation.complete_information - evaluation.missing_information);
+  int const K = covariance.Nrows();
+  bool near = false;
+  for (int j = K - shown; j < K; ++j) {
+    near = near || near_shown_rounding(std::sqrt(covariance(j + 1, j + 1)));
+  }
+  return near;
+}
+
+// Whether the run's -tolerance and -max_iterations ask at least as much of
+// an iterative fit as the default rule does: steps that converged under
+// that rule then stand for steps that would converge under the run's.
+bool asks_more_than_default(parameters const& params) {
+  return params.tolerance <= run_off_verdict_tolerance && params.max_iterations >= run_off_verdict_steps;
 }
 
 std::string not_converged(double log_likelihood, int steps) {
@@ -85,6 +121,22 @@ MissingDataModel SinglePhenotypeTest::start_missing_data_model(int model, std::s
     }
   }
   return result;
+}
+
+void SinglePhenotypeTest::check_genetic_coding_determined(MissingDataModel const& likelihood,
+                                                          std::string const& caller) const {
+  MissingDataModel rows = likelihood;
+  rows.covariates = &xmat;
+  rows.p = xmat_null_columns;
+  if (!genetic_coding_determined(rows)) {
+    using genfile::string_utils::to_string;
+    throw ModelFitError(caller,
+                        "Smallest singular value of the design matrix over the genotypes that the samples "
+                        "may carry is 0, below the internal limit of " +
+                            to_string(params.singular_value_limit) +
+                            ": the genetic coding is a combination of the covariates there, and the "
+                            "likelihood is flat along it");
+  }
 }
 
 double SinglePhenotypeTest::regress_out_covariates(std::string const& caller) {
@@ -224,6 +276,7 @@ double SinglePhenotypeTest::binary_2(PerSnpData& snp, int model) {
   int const p = likelihood.p, g = likelihood.g, K = p + g;
   std::vector<double> const theta = logistic_null_parameters(
       model, likelihood, caller, "Smallest singular value of null model design matrix is < 0.001");
+  check_genetic_coding_determined(likelihood, caller);
   evaluate_logistic_missing_data(likelihood, theta.data(), nullptr, &missing_data);
   Matrix const observed = missing_data.complete_information - missing_data.missing_information;
   Matrix const adjusted_observed = schur_complement(observed, g);
@@ -266,11 +319,13 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   MissingDataModel const likelihood = start_missing_data_model(model, caller, false);
   int const p = likelihood.p, g = likelihood.g, K = p + g;
   std::vector<double> theta = logistic_null_parameters(model, likelihood, caller, "Unknown reason");
+  check_genetic_coding_determined(likelihood, caller);
   // Each pass leaves the score and both informations at its parameters,
   // with the posterior genotype weights of those parameters.
   evaluate_logistic_missing_data(likelihood, theta.data(), &posterior_genotype_matrix, &missing_data);
   double const null_log_likelihood = missing_data.log_likelihood;
   std::vector<double> const null_theta = theta;
+  MissingDataEvaluation const null_evaluation = missing_data;
   if (params.debugkw) {
     params.tee << "  null log-lik = " << null_log_likelihood << "\n"
                << "  fitting alt model\n";
@@ -288,24 +343,34 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
     }
     evaluate_logistic_missing_data(likelihood, parameters->data(), posterior, evaluation);
   };
-  // Where the steps would stop under the default rule (see
-  // run_off_verdict_tolerance): whether the estimates run off is judged
-  // there, so that the run's own -tolerance and -max_iterations do not
-  // decide it. With the defaults it is where the fit stops.
+  // The fit's steps go on, to its maximum, from where they would stop
+  // under the default rule (see run_off_verdict_tolerance), so that the
+  // run's own -tolerance and -max_iterations decide only whether the
+  // steps they allow converge, never where the fit ends. With the defaults
+  // it is where the steps stop. Whether the likelihood is concave at every
+  // point of those steps (the observed information positive definite) is
+  // noted: where it is not, the climb to the maximum starts again from
+  // elsewhere too.
   bool const default_rule =
       params.tolerance == run_off_verdict_tolerance && params.max_iterations == run_off_verdict_steps;
-  // Copies of that point where the run's rule goes on past it or stops
-  // before it; with the default rule the fit's own.
-  std::vector<double> verdict_theta_copy;
-  MissingDataEvaluation verdict_evaluation_copy;
-  bool verdict_taken = false;
-  auto take_verdict_point = [&](double previous_log_likelihood, int steps) {
-    if (!verdict_taken && !default_rule &&
-        iteration_state(previous_log_likelihood, missing_data.log_likelihood, run_off_verdict_tolerance, steps,
-                        run_off_verdict_steps) != IterationState::go_on) {
-      verdict_theta_copy = theta;
-      verdict_evaluation_copy = missing_data;
-      verdict_taken = true;
+  bool not_concave = !impl::concave_at(missing_data);
+  std::vector<double> canonical_theta_copy;
+  MissingDataEvaluation canonical_evaluation_copy;
+  bool canonical_taken = false;
+  bool canonical_converged = false;
+  auto note_step = [&](double previous_log_likelihood, int steps, MissingDataEvaluation const& evaluation) {
+    if (!canonical_taken) {
+      not_concave = not_concave || !impl::concave_at(evaluation);
+    }
+    if (!canonical_taken && !default_rule) {
+      IterationState const state = iteration_state(previous_log_likelihood, evaluation.log_likelihood,
+                                                   run_off_verdict_tolerance, steps, run_off_verdict_steps);
+      if (state != IterationState::go_on) {
+        canonical_theta_copy = theta;
+        canonical_evaluation_copy = evaluation;
+        canonical_taken = true;
+        canonical_converged = state == IterationState::converged;
+      }
     }
   };
 
@@ -313,8 +378,8 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   int step = 0;
   bool converged = false;
   // A step that fails (an information that cannot be inverted, a
-  // log-likelihood that is no number) ends the fit; estimates that run off
-  // are still said to, as the failure is theirs.
+  // log-likelihood that is no number) ends the run's steps; the climb to
+  // the maximum may still find it.
   std::exception_ptr failure;
   try {
     while (step < params.max_iterations) {
@@ -327,7 +392,7 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
                    << ", difference = " << std::abs(missing_data.log_likelihood - previous)
                    << ", tolerance = " << params.tolerance << "\n";
       }
-      take_verdict_point(previous, step);
+      note_step(previous, step, missing_data);
       IterationState const state = fit_state(previous, step, caller);
       converged = state == IterationState::converged;
       if (converged || state == IterationState::reached_limit) {
@@ -338,65 +403,93 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!default_rule && !verdict_taken) {
+  if (!default_rule && !canonical_taken) {
     // The run's rule stopped first: the steps go on, on copies, to where
     // the default rule stops.
-    verdict_theta_copy = theta;
-    verdict_evaluation_copy = missing_data;
+    canonical_theta_copy = theta;
+    canonical_evaluation_copy = missing_data;
     double last = missing_data.log_likelihood;
-    for (int k = step + 1; k <= run_off_verdict_steps; ++k) {
-      std::vector<double> next_theta = verdict_theta_copy;
-      MissingDataEvaluation next = verdict_evaluation_copy;
+    for (int k = step + 1; k <= run_off_verdict_steps && !failure; ++k) {
+      std::vector<double> next_theta = canonical_theta_copy;
+      MissingDataEvaluation next = canonical_evaluation_copy;
       try {
         take_step(&next_theta, &next, nullptr);
       } catch (NEWMAT::BaseException const&) {
-        // No further step: the verdict is taken where the steps got to.
+        // No further step: the climb starts where the steps got to.
         break;
       }
-      verdict_theta_copy = next_theta;
-      verdict_evaluation_copy = next;
-      if (iteration_state(last, verdict_evaluation_copy.log_likelihood, run_off_verdict_tolerance, k,
-                          run_off_verdict_steps) != IterationState::go_on) {
+      canonical_theta_copy = next_theta;
+      canonical_evaluation_copy = next;
+      not_concave = not_concave || !impl::concave_at(next);
+      IterationState const state =
+          iteration_state(last, next.log_likelihood, run_off_verdict_tolerance, k, run_off_verdict_steps);
+      if (state != IterationState::go_on) {
+        canonical_converged = state == IterationState::converged;
         break;
       }
-      last = verdict_evaluation_copy.log_likelihood;
+      last = next.log_likelihood;
     }
   }
-  std::vector<double> const& verdict_theta = default_rule ? theta : verdict_theta_copy;
-  MissingDataEvaluation const& verdict_evaluation = default_rule ? missing_data : verdict_evaluation_copy;
-
-  // Estimates that run off to infinity are no fit, whether or not the
-  // log-likelihood has settled. Running off, they climb above the null
-  // model's likelihood; steps that fell below it (Newton steps where the
-  // likelihood is not concave) have gone astray, and the likelihood is
-  // climbed again from the null model's estimates instead.
-  bool const climbed =
-      verdict_evaluation.log_likelihood >= null_log_likelihood - run_off_rounding * std::abs(null_log_likelihood);
-  bool runs_off = false;
-  if (climbed) {
-    runs_off = logistic_missing_data_runs_off(likelihood, verdict_theta, verdict_evaluation);
-  } else {
-    MissingDataEvaluation null_evaluation;
-    evaluate_logistic_missing_data(likelihood, null_theta.data(), nullptr, &null_evaluation);
-    runs_off = logistic_missing_data_runs_off(likelihood, null_theta, null_evaluation);
+  if (default_rule) {
+    canonical_converged = converged;
   }
-  if (runs_off || (std::isfinite(verdict_evaluation.log_likelihood) &&
-                   logistic_missing_data_separated(likelihood, verdict_theta, verdict_evaluation))) {
+  std::vector<double> const& canonical_theta = default_rule ? theta : canonical_theta_copy;
+  double const canonical_log_likelihood =
+      default_rule ? missing_data.log_likelihood : canonical_evaluation_copy.log_likelihood;
+
+  // The climb to the highest point of the likelihood: from where those
+  // steps stopped, or from the null model's estimates where they fell
+  // below its likelihood (Newton steps where the likelihood is not
+  // concave) or failed; again from the null model's estimates with each
+  // genetic effect at +-1 and +-3 where that climb ends anywhere but at a
+  // peak, or met a part of the likelihood that is not concave.
+  LogisticMissingDataClimb climbed(likelihood);
+  Eigen::Map<Eigen::VectorXd const> const null_point(null_theta.data(), K);
+  bool const from_canonical =
+      std::isfinite(canonical_log_likelihood) &&
+      canonical_log_likelihood >= null_log_likelihood - likelihood_rounding * std::abs(null_log_likelihood);
+  Eigen::VectorXd const first =
+      from_canonical ? Eigen::VectorXd(Eigen::Map<Eigen::VectorXd const>(canonical_theta.data(), K)) : null_point;
+  climbed.take(first, from_canonical ? (default_rule ? missing_data : canonical_evaluation_copy) : null_evaluation);
+  std::vector<int> genetic;
+  for (int j = p; j < K; ++j) {
+    genetic.push_back(j);
+  }
+  SearchResult const found =
+      search_highest_point(climbed, first, not_concave || !from_canonical, null_log_likelihood,
+                           restarts_along(null_point, genetic, std::vector<double>(std::size_t(g), 1.0)));
+  if (params.debugkw) {
+    params.tee << "  climbs to the maximum : " << found.climbs << "\n";
+  }
+  // No maximum: a supremum at infinity, or outcomes that the rows of every
+  // genotype a sample may carry separate.
+  if (found.summit == Summit::at_infinity ||
+      (found.summit == Summit::none && logistic_missing_data_separated(likelihood, null_theta, climbed.evaluation()))) {
     throw ModelFitError(caller, separation_reason());
   }
-  if (failure) {
+  // Steps that did not converge within the -max_iterations given fail the
+  // fit, as that option says, unless the run asks for more of them than
+  // the default rule does, whose steps converged; steps that failed by
+  // themselves (an information that could not be inverted, a fall below
+  // the null model) do not, where the climb found the maximum.
+  if (found.summit == Summit::none && failure) {
     std::rethrow_exception(failure);
   }
-  if (!converged) {
+  if (!converged && !failure && !(impl::asks_more_than_default(params) && canonical_converged)) {
     throw ModelFitError(caller, impl::not_converged(missing_data.log_likelihood, step));
   }
-  // On from where the rule stopped to the maximum. Where the observed
-  // information is not positive definite there is no Newton step to take:
-  // the point stands, and the information verdict says why.
-  Settling const settling =
-      settle_logistic_missing_data(likelihood, g, &theta, &posterior_genotype_matrix, &missing_data);
-  if (settling == Settling::no_gain || settling == Settling::too_many_steps) {
+  if (found.summit == Summit::none) {
     throw ModelFitError(caller, "Algorithm failed to converge: the fit does not settle at its maximum");
+  }
+  // The estimates and log-likelihood of the peak, the score and
+  // informations where its last step started; where a standard error shown
+  // lies near the rounding of its sixth digit, those at the estimates.
+  theta.assign(found.peak.theta.data(), found.peak.theta.data() + K);
+  missing_data = climbed.evaluation();
+  missing_data.log_likelihood = found.peak.value;
+  if (impl::shown_standard_error_near_rounding(missing_data, g)) {
+    evaluate_logistic_missing_data(likelihood, theta.data(), &posterior_genotype_matrix, &missing_data);
+    missing_data.log_likelihood = found.peak.value;
   }
   Matrix const observed = missing_data.complete_information - missing_data.missing_information;
   info_measure =
@@ -422,6 +515,7 @@ double SinglePhenotypeTest::normal_2(PerSnpData& snp, int model) {
   MissingDataModel const likelihood = start_missing_data_model(model, caller, true);
   int const g = likelihood.g;
   double const variance = regress_out_covariates(caller);
+  check_genetic_coding_determined(likelihood, caller);
   std::vector<double> const b(std::size_t(g), 0.0);
   evaluate_normal_mixture(likelihood, b.data(), variance, nullptr, &missing_data);
   Matrix const observed = missing_data.complete_information - missing_data.missing_information;
@@ -455,6 +549,8 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
     params.tee << " fitting null model\n";
   }
   double variance = regress_out_covariates(caller);
+  check_genetic_coding_determined(likelihood, caller);
+  double const null_variance = variance;
   std::vector<double> b(std::size_t(g), 0.0);
   evaluate_normal_mixture(likelihood, b.data(), variance, &posterior_genotype_matrix, &missing_data);
   double const null_log_likelihood = missing_data.log_likelihood;
@@ -463,6 +559,27 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
                << "  null_lik = " << null_log_likelihood << "\n"
                << " fitting alt model\n";
   }
+  // The M-step: weighted least squares of the residuals on the genotype
+  // codings, and the variance about the means of the current estimates;
+  // then the E-step at the new estimates.
+  auto take_step = [&](std::vector<double>* means, double* v, MissingDataEvaluation* evaluation,
+                       NEWMAT::Matrix* posterior) {
+    NEWMAT::RowVector const next = evaluation->weighted_coding_outcome * evaluation->weighted_coding_cross_product.i();
+    *v = evaluation->weighted_squared_deviations / evaluation->weight_sum;
+    for (int j = 0; j < g; ++j) {
+      (*means)[std::size_t(j)] = next(j + 1);
+    }
+    evaluate_normal_mixture(likelihood, means->data(), *v, posterior, evaluation);
+  };
+  // As in binary_3, the fit goes on to its maximum from where the steps
+  // would stop under the default rule, whatever the run's own rule.
+  bool const default_rule =
+      params.tolerance == run_off_verdict_tolerance && params.max_iterations == run_off_verdict_steps;
+  bool not_concave = !impl::concave_at(missing_data);
+  std::vector<double> canonical_b = b;
+  double canonical_variance = variance;
+  bool canonical_taken = false;
+  bool canonical_converged = false;
   // Each EM step raises the likelihood, so the estimates of the last step
   // allowed are reported, with a comment that tells the user to allow more
   // steps; without any step they are those of the null model.
@@ -479,19 +596,22 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
     if (params.debugkw) {
       impl::write_values(params.tee, "  score : ", missing_data.score);
     }
-    // The M-step: weighted least squares of the residuals on the genotype
-    // codings, and the variance about the means of the current estimates.
-    NEWMAT::RowVector const next =
-        missing_data.weighted_coding_outcome * missing_data.weighted_coding_cross_product.i();
-    variance = missing_data.weighted_squared_deviations / missing_data.weight_sum;
-    for (int j = 0; j < g; ++j) {
-      b[std::size_t(j)] = next(j + 1);
-    }
-    evaluate_normal_mixture(likelihood, b.data(), variance, &posterior_genotype_matrix, &missing_data);
+    take_step(&b, &variance, &missing_data, &posterior_genotype_matrix);
     if (params.debugkw) {
       impl::write_values(params.tee, "  params : ", b);
       params.tee << "  sigma^2 = " << variance << "\n"
                  << "  new lik = " << missing_data.log_likelihood << "\n";
+    }
+    if (!canonical_taken) {
+      not_concave = not_concave || !impl::concave_at(missing_data);
+      IterationState const canonical_state = iteration_state(previous, missing_data.log_likelihood,
+                                                             run_off_verdict_tolerance, step, run_off_verdict_steps);
+      if (default_rule || canonical_state != IterationState::go_on) {
+        canonical_b = b;
+        canonical_variance = variance;
+        canonical_taken = !default_rule;
+        canonical_converged = canonical_state == IterationState::converged;
+      }
     }
     IterationState const state = fit_state(previous, step, caller);
     if (state == IterationState::converged) {
@@ -500,15 +620,61 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
     reached_limit = state == IterationState::reached_limit;
     previous = missing_data.log_likelihood;
   }
-  // EM steps near the maximum gain ever less (the more so the less the
-  // genotypes tell), so from where the rule stopped them the fit goes on by
-  // Newton steps. A fit stopped by its step limit keeps its last step.
+  if (!default_rule && !canonical_taken && !reached_limit) {
+    // The run's rule stopped first: the steps go on, on copies, to where
+    // the default rule stops.
+    MissingDataEvaluation copy = missing_data;
+    double last = missing_data.log_likelihood;
+    for (int k = 1; k <= run_off_verdict_steps; ++k) {
+      take_step(&canonical_b, &canonical_variance, &copy, nullptr);
+      not_concave = not_concave || !impl::concave_at(copy);
+      IterationState const state =
+          iteration_state(last, copy.log_likelihood, run_off_verdict_tolerance, k, run_off_verdict_steps);
+      if (state != IterationState::go_on) {
+        canonical_converged = state == IterationState::converged;
+        break;
+      }
+      last = copy.log_likelihood;
+    }
+  }
+  // Steps that reached the -max_iterations given leave their estimates,
+  // as that option says, unless the run asks for more of them than the
+  // default rule does, whose steps converged.
+  if (reached_limit && impl::asks_more_than_default(params) && canonical_converged) {
+    reached_limit = false;
+  }
   if (!reached_limit) {
-    Settling const settling =
-        settle_normal_mixture(likelihood, &b, &variance, &posterior_genotype_matrix, &missing_data);
-    if (settling == Settling::no_gain || settling == Settling::too_many_steps) {
+    // EM steps near the maximum gain ever less (the more so the less the
+    // genotypes tell), so the fit goes on from where they stopped by the
+    // climb to the highest point: again from the null model's estimates
+    // with each genetic effect at +-1 and +-3 residual standard deviations
+    // where it ends anywhere but at a peak, or met a part of the likelihood
+    // that is not concave.
+    NormalMixtureClimb climbed(likelihood);
+    Eigen::VectorXd first(g + 1), null_point = Eigen::VectorXd::Zero(g + 1);
+    for (int j = 0; j < g; ++j) {
+      first(j) = canonical_b[std::size_t(j)];
+    }
+    first(g) = canonical_variance;
+    null_point(g) = null_variance;
+    std::vector<int> genetic;
+    for (int j = 0; j < g; ++j) {
+      genetic.push_back(j);
+    }
+    SearchResult const found = search_highest_point(
+        climbed, first, not_concave, null_log_likelihood,
+        restarts_along(null_point, genetic, std::vector<double>(std::size_t(g), std::sqrt(null_variance))));
+    if (params.debugkw) {
+      params.tee << "  climbs to the maximum : " << found.climbs << "\n";
+    }
+    if (found.summit != Summit::finite) {
       throw ModelFitError(caller, "Algorithm failed to converge: the fit does not settle at its maximum");
     }
+    for (int j = 0; j < g; ++j) {
+      b[std::size_t(j)] = found.peak.theta(j);
+    }
+    variance = found.peak.theta(g);
+    climbed.write_evaluation(found.peak.value, &missing_data);
   }
 
   Matrix const observed = missing_data.complete_information - missing_data.missing_information;

@@ -1,6 +1,7 @@
 #include "classical/missing_data_likelihood.hpp"
 
 #include "classical/regression.hpp"
+#include "numerics/column_independence.hpp"
 #include "numerics/information.hpp"
 #include "numerics/settling.hpp"
 
@@ -9,6 +10,7 @@
 #include <limits>
 
 #include <Eigen/Cholesky>
+#include <Eigen/Eigenvalues>
 
 #include "numerics/logistic.hpp"
 #include "numerics/run_off.hpp"
@@ -156,15 +158,6 @@ Eigen::Map<RowMajorMatrix const> as_eigen(NEWMAT::Matrix const& A) {
   return Eigen::Map<RowMajorMatrix const>(A.Store(), A.Nrows(), A.Ncols());
 }
 
-// The maximum-likelihood Newton step from the evaluation: the score times
-// the inverse of the observed information, or NaN entries where that
-// information is not positive definite.
-Eigen::VectorXd newton_step(MissingDataEvaluation const& evaluation) {
-  Eigen::MatrixXd const observed = as_eigen(evaluation.complete_information) - as_eigen(evaluation.missing_information);
-  Eigen::Map<Eigen::VectorXd const> const score(evaluation.score.Store(), evaluation.score.Ncols());
-  return newton_step_or_nan(observed, score);
-}
-
 // The largest change of the linear predictor of a genotype that a sample
 // may carry, under the step; NaN when the step is not finite.
 double largest_move(MissingDataModel const& model, Eigen::VectorXd const& step) {
@@ -251,76 +244,8 @@ bool some_weight_vanishes(MissingDataModel const& model, double const* theta) {
   return false;
 }
 
-// largest_move, or a bound of it where the bound is below run_off_move.
-double largest_move_or_small_bound(MissingDataModel const& model, Eigen::VectorXd const& step) {
-  double const bound = move_bound(model, step);
-  return bound < run_off_move ? bound : largest_move(model, step);
-}
 }  // namespace
 }  // namespace impl
-
-bool logistic_missing_data_runs_off(MissingDataModel const& model, std::vector<double> theta,
-                                    MissingDataEvaluation const& evaluation) {
-  int const K = model.p + model.g;
-  // Where the Newton step from theta moves no linear predictor by
-  // run_off_move the fit has settled, and nothing more is evaluated.
-  Eigen::VectorXd step = impl::newton_step(evaluation);
-  double move = impl::largest_move_or_small_bound(model, step);
-  if (move < run_off_move) {
-    return false;
-  }
-  // Otherwise the likelihood is climbed further, on copies: by Newton steps
-  // where they gain, else (where the observed information is not positive
-  // definite, or the step loses likelihood, as in the non-concave parts of
-  // a mixture) by steps of the observed information with its diagonal
-  // raised by lambda times that of the complete-data information, for the
-  // least lambda that gains. Estimates that run off climb by Newton steps
-  // that move some linear predictor by about 1 each, for ever; a maximum
-  // stops them at once. Only Newton steps count towards run_off_steps and
-  // tell either way; the raised steps, which are no measure of how far the
-  // maximum is, may take as many again.
-  MissingDataEvaluation current = evaluation, next;
-  int newton_steps = 0;
-  for (int taken = 0; newton_steps < run_off_steps && taken < 3 * run_off_steps; ++taken) {
-    Eigen::Map<impl::RowMajorMatrix const> const complete = impl::as_eigen(current.complete_information);
-    Eigen::MatrixXd const observed = complete - impl::as_eigen(current.missing_information);
-    Eigen::Map<Eigen::VectorXd const> const score(current.score.Store(), K);
-    bool newton = false;
-    bool gained = false;
-    for (double lambda : {0.0, 1e-4, 1e-3, 1e-2, 1e-1, 1.0, 10.0, 100.0, 1000.0}) {
-      Eigen::MatrixXd raised = observed;
-      raised.diagonal() += lambda * complete.diagonal();
-      step = newton_step_or_nan(raised, score);
-      if (!step.allFinite()) {
-        continue;
-      }
-      std::vector<double> point = theta;
-      for (int j = 0; j < K; ++j) {
-        point[std::size_t(j)] += step(j);
-      }
-      evaluate_logistic_missing_data(model, point.data(), nullptr, &next);
-      if (next.log_likelihood >= current.log_likelihood - run_off_rounding * std::abs(current.log_likelihood)) {
-        theta = point;
-        newton = lambda == 0;
-        gained = true;
-        break;
-      }
-    }
-    if (!gained) {
-      // No step climbs: a maximum, to the rounding of the likelihood.
-      return false;
-    }
-    std::swap(current, next);
-    if (newton) {
-      ++newton_steps;
-      move = impl::largest_move(model, step);
-      if (!(move >= settled_move)) {
-        return false;
-      }
-    }
-  }
-  return newton_steps == run_off_steps && move >= run_off_move;
-}
 
 bool logistic_missing_data_separated(MissingDataModel const& model, std::vector<double> const& theta,
                                      MissingDataEvaluation const& evaluation) {
@@ -511,69 +436,6 @@ void evaluate_normal_mixture(MissingDataModel const& model, double const* b, dou
   result->complete_information = result->weighted_coding_cross_product / variance;
 }
 
-Settling settle_logistic_missing_data(MissingDataModel const& model, int shown, std::vector<double>* theta,
-                                      NEWMAT::Matrix* posterior, MissingDataEvaluation* evaluation) {
-  int const K = model.p + model.g;
-  MissingDataEvaluation next;
-  for (int steps = 0;; ++steps) {
-    Eigen::VectorXd const step = impl::newton_step(*evaluation);
-    if (!step.allFinite()) {
-      return Settling::not_positive_definite;
-    }
-    bool const last = !(impl::move_bound(model, step) > settled_move_limit) ||
-                      !(impl::largest_move(model, step) > settled_move_limit);
-    if (last) {
-      // Taken without a further pass: the gain s'U / 2 of the quadratic
-      // approximation is the log-likelihood's rise to its third order, and
-      // the information where the step starts (from which the standard
-      // errors come) differs from that at the estimates by less than the
-      // step's moves.
-      Eigen::Map<Eigen::VectorXd const> const score(evaluation->score.Store(), K);
-      double const gain = 0.5 * step.dot(score);
-      for (int j = 0; j < K; ++j) {
-        (*theta)[std::size_t(j)] += step(j);
-      }
-      if (std::isfinite(gain) && gain > 0) {
-        evaluation->log_likelihood += gain;
-      }
-      NEWMAT::Matrix const covariance =
-          inverse_of_information(evaluation->complete_information - evaluation->missing_information);
-      bool near_rounding = false;
-      for (int j = K - shown; j < K; ++j) {
-        near_rounding = near_rounding || near_shown_rounding(std::sqrt(covariance(j + 1, j + 1)));
-      }
-      if (near_rounding) {
-        double const log_likelihood = evaluation->log_likelihood;
-        evaluate_logistic_missing_data(model, theta->data(), posterior, evaluation);
-        evaluation->log_likelihood = log_likelihood;
-      }
-      return Settling::settled;
-    }
-    if (steps == max_settling_steps) {
-      return Settling::too_many_steps;
-    }
-    double const from = evaluation->log_likelihood;
-    std::vector<double> const start = *theta;
-    double scale = 1.0;
-    for (int halving = 0;; ++halving) {
-      for (int j = 0; j < K; ++j) {
-        (*theta)[std::size_t(j)] = start[std::size_t(j)] + scale * step(j);
-      }
-      evaluate_logistic_missing_data(model, theta->data(), posterior, &next);
-      if (next.log_likelihood >= from - likelihood_rounding * std::max(1.0, std::abs(from))) {
-        break;
-      }
-      if (halving == max_step_halvings) {
-        *theta = start;
-        evaluate_logistic_missing_data(model, theta->data(), posterior, evaluation);
-        return Settling::no_gain;
-      }
-      scale *= 0.5;
-    }
-    std::swap(*evaluation, next);
-  }
-}
-
 namespace impl {
 namespace {
 // The log-likelihood of the normal mixture at (b, v), with its score and
@@ -582,10 +444,12 @@ namespace {
 // posterior weights, with the complete-data score of genotype k
 // (d c_k / v, -1 / (2 v) + d^2 / (2 v^2)) and minus its second derivative
 // (c_k c_k' / v, d c_k / v^2, d^2 / v^3 - 1 / (2 v^2)), d being the
-// outcome less the genotype's mean. The constant of the density is that of
+// outcome less the genotype's mean, and the number of samples that carry
+// genotype probabilities into *weight_sum (the sum of their posterior
+// weights). The constant of the density is that of
 // evaluate_normal_mixture. Never throws.
 double normal_mixture_newton_terms(MissingDataModel const& model, double const* b, double v, Eigen::VectorXd* score,
-                                   Eigen::MatrixXd* information, Eigen::MatrixXd* complete) {
+                                   Eigen::MatrixXd* information, Eigen::MatrixXd* complete, double* weight_sum) {
   int const g = model.g, K = g + 1;
   // At most three parameters: the sums are plain arrays on the stack, the
   // information summed on its lower triangle.
@@ -602,6 +466,7 @@ double normal_mixture_newton_terms(MissingDataModel const& model, double const* 
   }
   double const log_constant = -0.5 * std::log(2 * v * 3.141592654);
   double log_likelihood = 0;
+  *weight_sum = 0;
   for (int i = 1; i <= model.n; ++i) {
     double q[3];
     if (!normalised_probabilities(model, i, nullptr, q)) {
@@ -624,6 +489,7 @@ double normal_mixture_newton_terms(MissingDataModel const& model, double const* 
     } else {
       log_likelihood += mix(q, log_terms, w);
     }
+    *weight_sum += 1.0;
     double sample[3] = {0, 0, 0};
     for (int k = 0; k < 3; ++k) {
       if (!(w[k] > 0)) {
@@ -684,80 +550,166 @@ double normal_mixture_newton_terms(MissingDataModel const& model, double const* 
 }  // namespace
 }  // namespace impl
 
-Settling settle_normal_mixture(MissingDataModel const& model, std::vector<double>* b, double* variance,
-                               NEWMAT::Matrix* posterior, MissingDataEvaluation* evaluation) {
-  int const g = model.g;
-  Eigen::VectorXd score, next_score;
-  Eigen::MatrixXd information, next_information, complete, next_complete;
-  double value = impl::normal_mixture_newton_terms(model, b->data(), *variance, &score, &information, &complete);
-  for (int steps = 0;; ++steps) {
-    Eigen::VectorXd const step = newton_step_or_nan(information, score);
-    if (!step.allFinite()) {
-      return Settling::not_positive_definite;
+bool genetic_coding_determined(MissingDataModel const& model) {
+  int const p = model.p, g = model.g, K = p + g;
+  // The pairs of genotypes (0 and 1, 0 and 2, 1 and 2) that some sample
+  // may carry both of.
+  bool pair[3] = {false, false, false};
+  for (int i = 1; i <= model.n && !(pair[0] && pair[1] && pair[2]); ++i) {
+    double q[3];
+    if (!impl::normalised_probabilities(model, i, nullptr, q)) {
+      continue;
     }
-    double move = std::abs(step(g)) / *variance;
+    pair[0] = pair[0] || (q[0] > 0 && q[1] > 0);
+    pair[1] = pair[1] || (q[0] > 0 && q[2] > 0);
+    pair[2] = pair[2] || (q[1] > 0 && q[2] > 0);
+  }
+  int const first[3] = {0, 0, 1}, second[3] = {1, 2, 2};
+  Eigen::MatrixXd differences = Eigen::MatrixXd::Zero(g, g);
+  double size = 0;
+  for (int k = 0; k < 3; ++k) {
+    for (int j = 0; j < g; ++j) {
+      size = std::max(size, std::abs(model.coding[k][j]));
+    }
+  }
+  for (int m = 0; m < 3; ++m) {
+    if (pair[m]) {
+      Eigen::VectorXd d(g);
+      for (int j = 0; j < g; ++j) {
+        d(j) = model.coding[second[m]][j] - model.coding[first[m]][j];
+      }
+      differences += d * d.transpose();
+    }
+  }
+  // The differences of codings are of the size of the codings or 0.
+  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> const spread(differences, Eigen::EigenvaluesOnly);
+  if (size > 0 && spread.eigenvalues()(0) > 1e-12 * size * size) {
+    return true;
+  }
+  // The cross products of the rows of positive probability.
+  Eigen::MatrixXd gram = Eigen::MatrixXd::Zero(K, K);
+  Eigen::VectorXd row(K);
+  for (int i = 1; i <= model.n; ++i) {
+    double q[3];
+    if (!impl::normalised_probabilities(model, i, nullptr, q)) {
+      continue;
+    }
+    for (int j = 0; j < p; ++j) {
+      row(j) = impl::at(*model.covariates, i, j + 1);
+    }
     for (int k = 0; k < 3; ++k) {
-      double change = 0;
-      for (int j = 0; j < g; ++j) {
-        change += model.coding[k][j] * step(j);
-      }
-      move = std::max(move, std::abs(change) / std::sqrt(*variance));
-    }
-    // The posterior weights of a normal mixture turn with the means
-    // several times faster than the moves (by the deviations over the
-    // variance), and the information measure with them: the last step is
-    // left to be 100 times smaller.
-    if (!(move > 0.01 * settled_move_limit)) {
-      // Taken without a further pass: the log-likelihood rises by the
-      // step's gain on the quadratic approximation, and the information of
-      // the means with the variance held fixed (the observed one, and the
-      // complete-data one) is that where the step starts.
-      double const gain = 0.5 * step.dot(score);
-      for (int j = 0; j < g; ++j) {
-        (*b)[std::size_t(j)] += step(j);
-      }
-      *variance += step(g);
-      impl::start(evaluation, g, g);
-      evaluation->log_likelihood = value + ((std::isfinite(gain) && gain > 0) ? gain : 0.0);
-      for (int j = 0; j < g; ++j) {
-        evaluation->score(j + 1) = score(j);
-        for (int l = 0; l < g; ++l) {
-          evaluation->complete_information(j + 1, l + 1) = complete(j, l);
-          evaluation->missing_information(j + 1, l + 1) = complete(j, l) - information(j, l);
+      if (q[k] > 0) {
+        for (int j = 0; j < g; ++j) {
+          row(p + j) = model.coding[k][j];
         }
+        gram.selfadjointView<Eigen::Lower>().rankUpdate(row);
       }
-      return Settling::settled;
     }
-    if (steps == max_settling_steps) {
-      return Settling::too_many_steps;
+  }
+  gram = gram.selfadjointView<Eigen::Lower>();
+  ColumnProjection const projection = project_columns(gram, K);
+  for (int j = p; j < K; ++j) {
+    if (!(projection.shares(j) > dependent_share_limit)) {
+      return false;
     }
-    std::vector<double> const start = *b;
-    double const start_variance = *variance;
-    double scale = 1.0;
-    for (int halving = 0;; ++halving) {
-      for (int j = 0; j < g; ++j) {
-        (*b)[std::size_t(j)] = start[std::size_t(j)] + scale * step(j);
-      }
-      *variance = start_variance + scale * step(g);
-      double const next_value = *variance > 0
-                                    ? impl::normal_mixture_newton_terms(model, b->data(), *variance, &next_score,
-                                                                        &next_information, &next_complete)
-                                    : -std::numeric_limits<double>::infinity();
-      if (next_value >= value - likelihood_rounding * std::max(1.0, std::abs(value))) {
-        value = next_value;
-        break;
-      }
-      if (halving == max_step_halvings) {
-        *b = start;
-        *variance = start_variance;
-        evaluate_normal_mixture(model, b->data(), *variance, posterior, evaluation);
-        return Settling::no_gain;
-      }
-      scale *= 0.5;
+  }
+  return true;
+}
+
+LogisticMissingDataClimb::LogisticMissingDataClimb(MissingDataModel const& model) : m_model(model) {}
+
+double LogisticMissingDataClimb::evaluate(Eigen::VectorXd const& theta) {
+  int const K = m_model.p + m_model.g;
+  if (m_theta.size() == K && m_theta == theta) {
+    return m_evaluation.log_likelihood;
+  }
+  evaluate_logistic_missing_data(m_model, theta.data(), nullptr, &m_evaluation);
+  take(theta, m_evaluation);
+  return m_evaluation.log_likelihood;
+}
+
+void LogisticMissingDataClimb::take(Eigen::VectorXd const& theta, MissingDataEvaluation const& evaluation) {
+  int const K = m_model.p + m_model.g;
+  m_theta = theta;
+  if (&evaluation != &m_evaluation) {
+    m_evaluation = evaluation;
+  }
+  m_score = Eigen::Map<Eigen::VectorXd const>(m_evaluation.score.Store(), K);
+  m_information = impl::as_eigen(m_evaluation.complete_information) - impl::as_eigen(m_evaluation.missing_information);
+}
+
+Eigen::VectorXd LogisticMissingDataClimb::damping() const {
+  return impl::as_eigen(m_evaluation.complete_information).diagonal();
+}
+
+double LogisticMissingDataClimb::largest_move(Eigen::VectorXd const& step) {
+  // Bounded first without a pass over the samples, which settles most
+  // fits' last step.
+  double const bound = impl::move_bound(m_model, step);
+  if (bound <= settled_move_limit) {
+    return bound;
+  }
+  return impl::largest_move(m_model, step);
+}
+
+NormalMixtureClimb::NormalMixtureClimb(MissingDataModel const& model) : m_model(model) {}
+
+double NormalMixtureClimb::evaluate(Eigen::VectorXd const& theta) {
+  int const g = m_model.g;
+  if (m_theta.size() == g + 1 && m_theta == theta) {
+    return m_value;
+  }
+  m_theta = theta;
+  double const v = theta(g);
+  if (!(v > 0) || !theta.allFinite()) {
+    m_value = -std::numeric_limits<double>::infinity();
+    m_score = Eigen::VectorXd::Zero(g + 1);
+    m_information = Eigen::MatrixXd::Constant(g + 1, g + 1, std::numeric_limits<double>::quiet_NaN());
+    m_complete = Eigen::MatrixXd::Zero(g, g);
+    return m_value;
+  }
+  m_value =
+      impl::normal_mixture_newton_terms(m_model, theta.data(), v, &m_score, &m_information, &m_complete, &m_weight_sum);
+  return m_value;
+}
+
+Eigen::VectorXd NormalMixtureClimb::damping() const {
+  int const g = m_model.g;
+  Eigen::VectorXd scale(g + 1);
+  scale.head(g) = m_complete.diagonal();
+  // The complete-data information of the variance, n / (2 v^2).
+  double const v = m_theta(g);
+  scale(g) = m_weight_sum / (2 * v * v);
+  return scale;
+}
+
+double NormalMixtureClimb::largest_move(Eigen::VectorXd const& step) {
+  int const g = m_model.g;
+  if (!step.allFinite()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  double const v = m_theta(g);
+  double move = std::abs(step(g)) / v;
+  for (int k = 0; k < 3; ++k) {
+    double change = 0;
+    for (int j = 0; j < g; ++j) {
+      change += m_model.coding[k][j] * step(j);
     }
-    std::swap(score, next_score);
-    std::swap(information, next_information);
-    std::swap(complete, next_complete);
+    move = std::max(move, std::abs(change) / std::sqrt(v));
+  }
+  return 100 * move;
+}
+
+void NormalMixtureClimb::write_evaluation(double log_likelihood, MissingDataEvaluation* evaluation) const {
+  int const g = m_model.g;
+  impl::start(evaluation, g, g);
+  evaluation->log_likelihood = log_likelihood;
+  for (int j = 0; j < g; ++j) {
+    evaluation->score(j + 1) = m_score(j);
+    for (int l = 0; l < g; ++l) {
+      evaluation->complete_information(j + 1, l + 1) = m_complete(j, l);
+      evaluation->missing_information(j + 1, l + 1) = m_complete(j, l) - m_information(j, l);
+    }
   }
 }
 

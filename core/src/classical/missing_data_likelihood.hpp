@@ -15,7 +15,9 @@
 #include <vector>
 
 #include <newmat/newmat.h>
+#include <Eigen/Core>
 
+#include "numerics/climb.hpp"
 #include "numerics/settling.hpp"
 
 namespace core {
@@ -106,16 +108,6 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
 void evaluate_normal_mixture(MissingDataModel const& model, double const* b, double variance, NEWMAT::Matrix* posterior,
                              MissingDataEvaluation* result);
 
-// Whether the maximum-likelihood estimates of the logistic model run off to
-// infinity from theta (K values), where *evaluation was made (as
-// numerics/run_off.hpp decides, with Newton steps on the observed
-// information, on a copy). A fit whose next Newton step moves little is
-// decided from *evaluation alone; false where the observed information at
-// theta, or at a later step, is not positive definite, and where a step
-// loses likelihood (a fit gone astray). Never throws.
-bool logistic_missing_data_runs_off(MissingDataModel const& model, std::vector<double> theta,
-                                    MissingDataEvaluation const& evaluation);
-
 // Whether the outcomes are separated by the rows of every genotype that a
 // sample may carry (its covariate row and the genotype's coding, for each
 // genotype of positive probability, times 1 for a case and -1 for a
@@ -130,36 +122,79 @@ bool logistic_missing_data_runs_off(MissingDataModel const& model, std::vector<d
 bool logistic_missing_data_separated(MissingDataModel const& model, std::vector<double> const& theta,
                                      MissingDataEvaluation const& evaluation);
 
-// The logistic model's climb from theta (K values, where *evaluation was
-// made with posterior weights): Newton steps on the observed information,
-// halved where the log-likelihood would fall, until the step moves no
-// linear predictor of a genotype of positive probability by more than
-// settled_move_limit; that last step is taken too, without a further pass:
-// *evaluation keeps the score and informations of the point before (which
-// differ from those at the estimates by less than the step's moves) and
-// its log-likelihood rises by the step's gain s'U / 2; but where the
-// standard error of one of the last `shown` parameters (those the results
-// show) lies near the rounding of its sixth digit (near_shown_rounding),
-// the informations are taken at the estimates themselves by one more pass.
-// Leaves *theta and *evaluation there, and (when given) the posterior
-// weights in *posterior at the last point evaluated. Never throws.
-Settling settle_logistic_missing_data(MissingDataModel const& model, int shown, std::vector<double>* theta,
-                                      NEWMAT::Matrix* posterior, MissingDataEvaluation* evaluation);
+// Whether the rows of every genotype that a sample may carry (its
+// covariate row and the genotype's coding, for each genotype of positive
+// probability) determine the genetic parameters: no combination of the
+// genetic codings is a combination of the covariates over those rows (each
+// column judged by the share of it that the columns before it leave, as
+// project_columns decides). Where one is, the likelihood is flat along a
+// ridge: the dominant coding of a variant whose samples carry no AA,
+// say, is the intercept. Decided at once where the samples that may carry
+// two genotypes show every genetic parameter (the difference of their two
+// rows moves only the genetic columns); else from the rows' cross
+// products. The model's covariates are read where p > 0. Never throws but
+// for memory.
+bool genetic_coding_determined(MissingDataModel const& model);
 
-// The normal model's climb from (b, *variance), where *evaluation was
-// made: Newton steps on the observed information of the g means and the
-// variance together, halved where the log-likelihood would fall, until
-// the step moves no genotype's mean by more than 1/100 of
-// settled_move_limit of the standard deviation, nor the variance by more
-// than that share of itself (the posterior weights, and the information
-// measure, turn faster than the means); that last step is taken too,
-// without a further pass: *evaluation then holds the log-likelihood there
-// (raised by the step's gain s'U / 2) and the score and the observed and
-// complete-data informations of the means, with the variance held fixed,
-// where the step starts. Leaves *b and *variance at the last point
-// reached; the posterior weights are not written. Never throws.
-Settling settle_normal_mixture(MissingDataModel const& model, std::vector<double>* b, double* variance,
-                               NEWMAT::Matrix* posterior, MissingDataEvaluation* evaluation);
+// The logistic model's likelihood as the climbs see it (numerics/climb.hpp):
+// the parameters of evaluate_logistic_missing_data, its observed
+// information, and the diagonal of the complete-data information for the
+// raised steps. The model must outlive it.
+class LogisticMissingDataClimb : public ClimbedLikelihood {
+public:
+  explicit LogisticMissingDataClimb(MissingDataModel const& model);
+  Eigen::Index number_of_parameters() const override { return m_model.p + m_model.g; }
+  double evaluate(Eigen::VectorXd const& theta) override;
+  Eigen::VectorXd const& score() const override { return m_score; }
+  Eigen::MatrixXd const& information() const override { return m_information; }
+  Eigen::VectorXd damping() const override;
+  double largest_move(Eigen::VectorXd const& step) override;
+  // Takes a pass made at theta (with posterior weights) as that of
+  // evaluate(theta), which then makes none.
+  void take(Eigen::VectorXd const& theta, MissingDataEvaluation const& evaluation);
+  // The pass of the last evaluate().
+  MissingDataEvaluation const& evaluation() const { return m_evaluation; }
+
+private:
+  MissingDataModel const& m_model;
+  MissingDataEvaluation m_evaluation;
+  Eigen::VectorXd m_theta;
+  Eigen::VectorXd m_score;
+  Eigen::MatrixXd m_information;
+};
+
+// The normal model's likelihood in its g means' parameters and the
+// variance together (g + 1 values, the variance last), as the climbs see
+// it. A mean's move is counted in units of 1/100 of the standard
+// deviation, and the variance's in units of 1/100 of itself: the
+// posterior weights, and the information measure, turn with the means
+// several times faster than the moves (by the deviations over the
+// variance), so a climb settles with steps 100 times smaller than those of
+// a logistic fit. The model must outlive it.
+class NormalMixtureClimb : public ClimbedLikelihood {
+public:
+  explicit NormalMixtureClimb(MissingDataModel const& model);
+  Eigen::Index number_of_parameters() const override { return m_model.g + 1; }
+  // -infinity where the variance is not above 0.
+  double evaluate(Eigen::VectorXd const& theta) override;
+  Eigen::VectorXd const& score() const override { return m_score; }
+  Eigen::MatrixXd const& information() const override { return m_information; }
+  Eigen::VectorXd damping() const override;
+  double largest_move(Eigen::VectorXd const& step) override;
+  // The score and the observed and complete-data informations of the
+  // means, with the variance held fixed, at the last evaluate(), with the
+  // given log-likelihood, into *evaluation (g parameters).
+  void write_evaluation(double log_likelihood, MissingDataEvaluation* evaluation) const;
+
+private:
+  MissingDataModel const& m_model;
+  Eigen::VectorXd m_theta;
+  double m_value = 0;
+  double m_weight_sum = 0;
+  Eigen::VectorXd m_score;
+  Eigen::MatrixXd m_information;
+  Eigen::MatrixXd m_complete;
+};
 
 // The information about the last g parameters of the K x K matrix A with
 // the first K - g parameters estimated: A(g,g) - A(g,c) A(c,c)^-1 A(c,g),

@@ -198,6 +198,9 @@ private:
   struct Fitted {
     Vector estimates;
     double log_likelihood = 0;
+    // Whether the likelihood is flat along a ridge, leaving the predictors'
+    // estimates undetermined (likelihood_predictors_determined).
+    bool flat = false;
   };
   std::map<std::string, Fitted> m_fitted;
   // What fit_model left for model i.

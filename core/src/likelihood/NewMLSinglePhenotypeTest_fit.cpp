@@ -7,6 +7,7 @@
 #include <ctime>
 #include <limits>
 
+#include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
 #include <Eigen/QR>
 
@@ -14,7 +15,7 @@
 #include "likelihood/NewMLStoppingCondition.hpp"
 #include "likelihood/case_control/RegressionDesign.hpp"
 #include "likelihood/find_root_by_newton_raphson.hpp"
-#include "likelihood/likelihood_runs_off.hpp"
+#include "likelihood/likelihood_climb.hpp"
 #include "numerics/column_independence.hpp"
 #include "numerics/distributions.hpp"
 #include "numerics/information.hpp"
@@ -72,87 +73,113 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
     *m_debug_log << "Eigenvalues of 2nd derivative: " << eigen.eigenvalues().transpose() << ".\n";
   }
   double const start_value = ll.get_value_of_function();
+  Vector const start_point = ll.get_parameters();
   impl::Derivative<case_control::LogLikelihood> derivative(ll);
   impl::NewMLStoppingCondition<case_control::LogLikelihood> stop(ll, m_tolerance, m_max_iterations, m_debug_log);
-  // Whether the estimates run off is judged where the default stopping
-  // rule stops the steps (see run_off_verdict_tolerance), so that the run's
-  // own -tolerance and -max_iterations do not decide it.
+  // The fit goes on to its maximum from where the steps would stop under
+  // the default rule (see run_off_verdict_tolerance), so that the run's own
+  // -tolerance and -max_iterations decide only whether the steps they
+  // allow converge, never where the fit ends. Whether minus the second
+  // derivative is positive definite at every point of those steps is
+  // noted: where it is not, the likelihood is not concave there, and the
+  // climb to the maximum starts again from elsewhere too.
   bool const default_rule = m_tolerance == run_off_verdict_tolerance && m_max_iterations == run_off_verdict_steps;
-  impl::NewMLStoppingCondition<case_control::LogLikelihood> verdict_stop(ll, run_off_verdict_tolerance,
-                                                                         run_off_verdict_steps, nullptr);
-  Vector verdict_point;
-  bool verdict_taken = false;
-  auto stop_and_note_verdict_point = [&](Vector const& point, Vector const& first_derivative) {
-    if (!default_rule && !verdict_taken && verdict_stop(point, first_derivative)) {
-      verdict_point = point;
-      verdict_taken = true;
+  impl::NewMLStoppingCondition<case_control::LogLikelihood> canonical_stop(ll, run_off_verdict_tolerance,
+                                                                           run_off_verdict_steps, nullptr);
+  Vector canonical_point;
+  bool canonical_taken = false;
+  bool not_concave = false;
+  auto note_concavity = [&]() {
+    Matrix const information = -ll.get_value_of_second_derivative();
+    not_concave = not_concave || !information.allFinite() || Eigen::LLT<Matrix>(information).info() != Eigen::Success;
+  };
+  auto stop_and_note_canonical_point = [&](Vector const& point, Vector const& first_derivative) {
+    if (!canonical_taken) {
+      note_concavity();
+    }
+    if (!default_rule && !canonical_taken && canonical_stop(point, first_derivative)) {
+      canonical_point = point;
+      canonical_taken = true;
     }
     return stop(point, first_derivative);
   };
-  Vector const end = find_root_by_newton_raphson(derivative, start, stop_and_note_verdict_point, m_solver);
+  Vector const end = find_root_by_newton_raphson(derivative, start, stop_and_note_canonical_point, m_solver);
   int const iterations = stop.number_of_iterations();
   if (m_debug_log) {
     add_comment(name + ":iterations=" + std::to_string(iterations));
   }
-  bool converged = stop.converged();
+  bool const capped = !stop.converged() && std::isfinite(ll.get_value_of_function());
   if (!default_rule) {
     // The run's rule stopped first: the steps go on to where the default
     // rule stops.
     Vector point = end;
-    while (!verdict_taken) {
+    while (!canonical_taken) {
       point +=
           scaled_newton_step(m_solver, derivative.get_value_of_first_derivative(), derivative.get_value_of_function());
       derivative.evaluate_at(point);
-      if (verdict_stop(point, derivative.get_value_of_function())) {
-        verdict_point = point;
-        verdict_taken = true;
+      note_concavity();
+      if (canonical_stop(point, derivative.get_value_of_function())) {
+        canonical_point = point;
+        canonical_taken = true;
       }
     }
-    ll.evaluate_at(verdict_point, 2);
-  }
-  // Estimates that run off to infinity have no maximum to report, whether
-  // or not the log-likelihood and the derivative, which both flatten as
-  // they run, have met the stopping rule. Running off, they climb above
-  // where the fit started; steps that fell below it have gone astray
-  // instead, and the likelihood is climbed again from the start.
-  double const value = ll.get_value_of_function();
-  bool const climbed = value >= start_value - run_off_rounding * std::abs(start_value);
-  double const move = std::isfinite(value) ? newton_step_largest_move(ll) : 0.0;
-  bool runs_off = false;
-  if (climbed || !std::isfinite(value)) {
-    runs_off = !(move < run_off_move) && (likelihood_runs_off(ll, move) || likelihood_outcomes_separated(ll));
   } else {
-    Vector const reached = ll.get_parameters();
-    ll.evaluate_at(start, 2);
-    runs_off = likelihood_runs_off_from_start(ll) || likelihood_outcomes_separated(ll);
-    ll.evaluate_at(reached, 2);
+    canonical_point = end;
   }
-  if (!default_rule) {
-    ll.evaluate_at(end, 2);
-  }
-  // On from where the rule stopped to the maximum: with -use_raw_covariates
-  // a covariate of small units, or a maximum far out, leaves a gradient
-  // that meets the rule's tolerance before the estimates have settled.
-  // Where minus the second derivative is not positive definite there is no
-  // Newton step to take: the point stands, and the check of the
-  // information says why.
+  // Steps that reached the -max_iterations given fail the fit, as that
+  // option says, unless the run asks for more of them than the default
+  // rule does, whose steps converged; steps that ended in a value that is
+  // not a number do not, where the climb finds the maximum.
+  bool const canonical_converged = default_rule ? stop.converged() : canonical_stop.converged();
+  bool const asks_more = m_tolerance <= run_off_verdict_tolerance && m_max_iterations >= run_off_verdict_steps;
+  // The climb to the highest point: from where those steps stopped, or from
+  // the start where they fell below its value or to no number; again from
+  // the start with each predictor parameter at +-1 and +-3 where that climb
+  // ends anywhere but at a peak, or met a part of the likelihood that is
+  // not concave.
+  LogLikelihoodClimb climbed(ll);
+  double const canonical_value = climbed.value_at(canonical_point);
+  bool const from_canonical =
+      std::isfinite(canonical_value) && canonical_value >= start_value - run_off_rounding * std::abs(start_value);
+  std::vector<int> const predictors = predictor_parameters(ll);
   Fitted& fitted = m_fitted[name];
-  fitted.estimates = ll.get_parameters();
-  fitted.log_likelihood = ll.get_value_of_function();
-  if (converged && !runs_off) {
-    Vector last_step;
-    double gain = 0;
-    Settling const settling = settle_likelihood(ll, &last_step, &gain);
-    converged = settling == Settling::settled || settling == Settling::not_positive_definite;
+  fitted.flat = !likelihood_predictors_determined(ll);
+  bool converged = !capped || (asks_more && canonical_converged);
+  bool separated = false;
+  if (fitted.flat && likelihood_outcomes_separated(ll)) {
+    // No maximum at all, flat or not.
+    fitted.flat = false;
+    separated = true;
+    converged = false;
     fitted.estimates = ll.get_parameters();
     fitted.log_likelihood = ll.get_value_of_function();
-    if (settling == Settling::settled) {
-      fitted.estimates += last_step;
-      fitted.log_likelihood += gain;
+  } else if (fitted.flat) {
+    // The likelihood is flat along a ridge: its value has a maximum, which
+    // the climb reaches, but the predictors' estimates are arbitrary.
+    ClimbResult const ridge = climb(climbed, from_canonical ? canonical_point : start_point);
+    fitted.estimates = ridge.theta;
+    fitted.log_likelihood = ridge.value;
+    ll.evaluate_at(ridge.theta, 2);
+  } else {
+    SearchResult const found =
+        search_highest_point(climbed, from_canonical ? canonical_point : start_point, not_concave || !from_canonical,
+                             start_value, restarts_along(start_point, predictors, std::vector<double>()));
+    if (m_debug_log) {
+      *m_debug_log << name << ": climbs to the maximum: " << found.climbs << ".\n";
+    }
+    if (found.summit == Summit::finite) {
+      // Left evaluated where the peak's last step started: its information
+      // is that of the estimates, to within the step's moves.
+      fitted.estimates = found.peak.theta;
+      fitted.log_likelihood = found.peak.value;
+    } else {
+      separated = found.summit == Summit::at_infinity || likelihood_outcomes_separated(ll);
+      converged = false;
+      fitted.estimates = ll.get_parameters();
+      fitted.log_likelihood = ll.get_value_of_function();
     }
   }
-  if (runs_off) {
-    converged = false;
+  if (separated) {
     add_comment(name + ":model_fit_error:separation");
     if (m_debug_log) {
       *m_debug_log << name << ": unable to maximise model because the estimates run off to infinity.\n";
@@ -356,7 +383,11 @@ void NewMLSinglePhenotypeTest::perform_association_tests_impl(Matrix const& prob
     case_control::LogLikelihood& model = *m_models[i];
     model.set_predictor_levels(levels, probabilities, included_samples);
     std::pair<bool, int> const fit = fit_model(model, M, compute_initial_parameters(model, fitted(0).estimates));
-    if (fit.first) {
+    if (fit.first && fitted(i).flat) {
+      // The likelihood's maximum is known, its predictors' estimates not.
+      callback(M + "_ll", fitted(i).log_likelihood);
+      add_comment(M + ":information_matrix_is_near_singular");
+    } else if (fit.first) {
       callback(M + "_ll", fitted(i).log_likelihood);
       std::vector<int> const shown = selected_parameters(i);
       double log_determinant = 0;

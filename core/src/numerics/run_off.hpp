@@ -1,17 +1,18 @@
-// Whether the estimates of a fit whose likelihood is a mixture over each
-// sample's genotypes run off to infinity. Where the likelihood has no
-// maximum it only approaches its supremum as the linear predictors of some
-// genotypes go to infinity: where the rows of every genotype a sample may
-// carry separate the outcomes (which a linear programme decides, see
-// separation.hpp), and also where the samples that may carry a genotype of
-// one outcome lose only that share of their likelihood as its log-odds
-// run off. Each Newton step then moves those linear predictors by about
-// one unit, for ever, while the changes of the log-likelihood shrink by a
-// factor e a step, so a stopping rule on the log-likelihood alone takes
-// such a fit as settled, with large estimates and larger standard errors.
-// Where a maximum exists, the Newton steps near it shrink at once. Shared by
-// the missing-data fits of methods ml and em and the fits of method newml,
-// so that they decide alike.
+// Estimates that run off to infinity: the limits by which the climbs of the
+// fits over genotype probabilities (numerics/climb.hpp) tell a likelihood
+// that rises for ever, or towards a plateau at infinity, from one with a
+// maximum, and the default rule whose stopping point those climbs start
+// from whatever the run's own -tolerance and -max_iterations. Where a
+// likelihood has no maximum it only approaches its supremum as the linear
+// predictors of some genotypes go to infinity: where the rows of every
+// genotype a sample may carry separate the outcomes (which a linear
+// programme decides, see separation.hpp), and also where the samples that
+// may carry a genotype of one outcome lose only that share of their
+// likelihood as its log-odds run off. Each Newton step then moves those
+// linear predictors by about one unit, for ever, while the changes of the
+// log-likelihood shrink by a factor e a step, so a stopping rule on the
+// log-likelihood alone takes such a fit as settled, with large estimates
+// and larger standard errors.
 #ifndef CORE_RUN_OFF_HPP
 #define CORE_RUN_OFF_HPP
 
@@ -39,24 +40,17 @@ double const run_off_rounding = 1e-12;
 // about 1 (in a mixture over genotypes, after a few steps).
 double const run_off_move = 0.5;
 
-// A step that moves every linear predictor by less than this has reached a
-// maximum: Newton steps near one shrink quadratically.
-double const settled_move = 1e-3;
-
-// Newton steps taken after the fit's own to tell the two apart. Near a
-// maximum the moves shrink at once, and where it is far from where the fit
-// stopped (a mixture whose likelihood is flat) they have shrunk below
-// run_off_move within them; estimates that run off are still moving by
-// about 1 a step at the end. More steps would take separated samples so far
-// out that their weights vanish against the others' and the information
-// could no longer be decomposed.
+// Steps in a row that move some linear predictor by run_off_move or more,
+// after which a climb looks along their direction for a plateau. Near a
+// maximum the moves shrink at once; estimates that run off are still
+// moving by about 1 a step after them.
 int const run_off_steps = 10;
 
-// Whether estimates run off is a property of the data, not of where a fit
-// was told to stop: fits that iterate to a tolerance are judged where the
-// same steps with this tolerance and this cap (the defaults of -tolerance
-// and -max_iterations) would stop, whatever the run's own settings, and
-// the further steps that tell a run-off from a maximum are taken from there.
+// Where a fit ends, and whether its estimates run off, is a property of the
+// data, not of where the fit was told to stop: fits that iterate to a
+// tolerance climb on from where the same steps with this tolerance and this
+// cap (the defaults of -tolerance and -max_iterations) would stop, whatever
+// the run's own settings.
 double const run_off_verdict_tolerance = 0.001;
 int const run_off_verdict_steps = 10;
 
@@ -71,29 +65,6 @@ Eigen::VectorXd newton_step_or_nan(Eigen::MatrixBase<Information> const& informa
     return Eigen::VectorXd::Constant(score.size(), std::numeric_limits<double>::quiet_NaN());
   }
   return llt.solve(score);
-}
-
-// Whether the estimates run off. The Newton step from where the fit
-// stopped moves some linear predictor by `move` (the largest change); a fit
-// whose step moves less than run_off_move is taken as settled. Otherwise
-// next() is called to take the pending step and return the largest move of
-// the following one (NaN where that cannot be computed, such as an
-// information that is not positive definite), run_off_steps times or until
-// a move falls below settled_move; the estimates run off when the last
-// move is still at least run_off_move. NaN counts as not running off: the
-// fit is then taken as its own steps left it.
-template <typename Next>
-bool estimates_run_off(double move, Next const& next) {
-  if (!(move >= run_off_move)) {
-    return false;
-  }
-  for (int step = 0; step < run_off_steps; ++step) {
-    move = next();
-    if (!(move >= settled_move)) {
-      return false;
-    }
-  }
-  return move >= run_off_move;
 }
 
 }  // namespace core

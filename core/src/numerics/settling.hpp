@@ -16,8 +16,8 @@
 // near the rounding of its sixth digit (near_shown_rounding), the fit takes
 // the information at the estimates themselves, by one more pass. (A limit
 // ten times larger would save a pass in some fits, but ask for that pass
-// in many more.) Shared by the logistic fits, the missing-data fits of
-// methods ml and em, and method newml's fits.
+// in many more.) Shared by the logistic fits and by the climbs of the fits
+// over genotype probabilities (climb.hpp).
 #ifndef CORE_SETTLING_HPP
 #define CORE_SETTLING_HPP
 
@@ -35,14 +35,6 @@ int const max_settling_steps = 100;
 
 // A step that loses likelihood is halved, at most this many times.
 int const max_step_halvings = 30;
-
-// How a fit's climb from where its own rule stopped it to its maximum
-// ended: settled there; stopped where minus the second derivative (the
-// observed information) is not positive definite, which leaves no Newton
-// step (a saddle point or a flat ridge, which the information verdict then
-// names); where no part of a Newton step gains; or after
-// max_settling_steps steps.
-enum class Settling { settled, not_positive_definite, no_gain, too_many_steps };
 
 // A log-likelihood summed over the samples is only exact to about this
 // share of its size (and of 1): a fall within it is no fall.

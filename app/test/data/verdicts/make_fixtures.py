@@ -40,7 +40,9 @@ said):
   rs12  genotypes of little information where method newml's Newton steps
         (additive model, age and site) stop far from the maximum, on a
         plateau where the information is not positive definite (its
-        eigenvalues printed below, from the same steps taken here)
+        eigenvalues printed below, from the same steps taken here); the
+        likelihood has a finite maximum above that plateau, which the fit
+        must print (references.txt)
 verdicts.txt, one line per method, covariates (age_site or none), variant
 and risk model: "too_few", "singular", "separated", "information",
 "newml_information" or "not_separated". A
@@ -61,11 +63,13 @@ the verdict is also "separated" where the likelihood maximised over the
 other parameters keeps rising as the genetic parameters run off (the
 profile printed below). "information" (rs11, the EM fits of bmi, alone at
 the default tolerance) says that the observed information at the estimates
-is not positive definite; "newml_information" (rs12) the same of method
-newml's fit at the default tolerance, whose estimates it then leaves out.
+is not positive definite; "newml_information" the same of method newml's
+fit, whose estimates it then leaves out.
 references.txt: statsmodels' logistic fit of rs5 (the additive model,
 with and without age and site) and the least-squares p-values of bmi on
-raw big and the additive dosage for rs7 and rs8, the samples used alone.
+raw big and the additive dosage for rs7 and rs8, the samples used alone,
+and the maximum of rs12's likelihood under method newml (additive, age and
+site: rs12_maximum).
 
 Run with /usr/bin/python3 (numpy, scipy, statsmodels). Deterministic.
 """
@@ -456,7 +460,66 @@ def newml_steps(p, X):
 steps, estimate, eigenvalues = newml_steps(P["rs12"], covariates["age_site"])
 print("# rs12, newml, additive model: steps, estimate, eigenvalues of the information scaled to a unit diagonal")
 print(steps, estimate, eigenvalues)
-lines.append(("newml_default", "age_site", "rs12", 1, "newml_information" if eigenvalues[0] < 0 else "not_separated"))
+
+
+def rs12_maximum(X):
+    """The highest point of rs12's mixture likelihood under the additive
+    model: BFGS from the null estimates with the genetic effect at 0, +-1,
+    +-3, +-6 and 10, each polished by Newton steps on the exact gradient and
+    Hessian (Louis' identity, as in newml_steps) until the Newton decrement
+    is below 1e-20 (all that reach a peak agree); its standard error from
+    the Hessian there, the profile along the effect (printed: it peaks there
+    and falls to a plateau at +infinity that lies below), and the
+    likelihood-ratio and Wald p-values."""
+    q = P["rs12"] / P["rs12"].sum(1)[:, None]
+    codes = np.array([0.0, 1.0, 2.0]) - (q @ np.array([0.0, 1.0, 2.0])).mean()
+    Z = [np.c_[X, np.full(N, codes[k])] for k in range(3)]
+    with np.errstate(divide="ignore"):
+        log_q = np.log(q)
+
+    def terms(b):
+        etas = [Zk @ b for Zk in Z]
+        t = np.stack([log_q[:, k] + log_expit(sign * etas[k]) for k in range(3)], 1)
+        top = t.max(1)
+        w = np.exp(t - top[:, None])
+        total = w.sum(1)
+        w = w / total[:, None]
+        r = [sign * (1 - 1 / (1 + np.exp(-sign * etas[k]))) for k in range(3)]
+        S = sum(w[:, k:k + 1] * r[k][:, None] * Z[k] for k in range(3))
+        H = -S.T @ S
+        for k in range(3):
+            mu = 1 / (1 + np.exp(-etas[k]))
+            H += (Z[k] * (w[:, k] * (r[k] ** 2 - mu * (1 - mu)))[:, None]).T @ Z[k]
+        return float(np.sum(top + np.log(total))), S.sum(0), H
+
+    null = minimize(lambda c: -terms(np.r_[c, 0.0])[0], np.zeros(X.shape[1]), method="BFGS",
+                    options={"gtol": 1e-10}).x
+    peaks = []
+    for start in (0, 1, -1, 3, -3, 6, -6, 10):
+        b = minimize(lambda b: -terms(b)[0], np.r_[null, start], method="BFGS", options={"gtol": 1e-8}).x
+        for _ in range(50):
+            value, gradient, H = terms(b)
+            if np.linalg.eigvalsh(-H)[0] <= 0:
+                break
+            step = np.linalg.solve(-H, gradient)
+            b = b + step
+            if gradient @ step < 1e-20:
+                peaks.append((terms(b)[0], b))
+                break
+    value, b = max(peaks, key=lambda peak: peak[0])
+    assert all(abs(v - value) < 1e-9 and abs(c[-1] - b[-1]) < 1e-6 for v, c in peaks if v > value - 1e-6)
+    H = terms(b)[2]
+    se = float(np.sqrt(np.linalg.inv(-H)[-1, -1]))
+    print("# rs12, the maximum of its likelihood (additive, age and site): estimate, value; profile")
+    print(b[-1], value)
+    for effect in (-20, -5, 0, 1, 2, 3, 5, 10, 20, 40):
+        print(effect, -minimize(lambda c: -terms(np.r_[c, effect])[0], b[:-1], method="BFGS").fun)
+    from scipy.stats import chi2, norm
+    return {"beta": b[-1], "se": se, "lrt_pvalue": chi2.sf(2 * (value - terms(np.r_[null, 0.0])[0]), 1),
+            "wald_pvalue": 2 * norm.sf(abs(b[-1]) / se)}
+
+
+rs12 = rs12_maximum(covariates["age_site"])
 with open(os.path.join(HERE, "verdicts.txt"), "w") as out:
     out.write("# method covariates rsid model verdict (written by make_fixtures.py)\n")
     for method, name, rsid, model, verdict in lines:
@@ -474,6 +537,8 @@ with open(os.path.join(HERE, "references.txt"), "w") as out:
         out.write("rs5_%s_pvalue %.10g\n" % (name, chi2.sf(2 * (fit.llf - null.llf), 1)))
         out.write("rs5_%s_beta %.10g\n" % (name, fit.params[-1]))
         out.write("rs5_%s_se %.10g\n" % (name, fit.bse[-1]))
+    for key, number in rs12.items():
+        out.write("rs12_age_site_%s %.10g\n" % (key, number))
     from scipy.stats import f as fdist
     b = np.array(bmi)
     for rsid in ("rs7", "rs8"):

@@ -1,4 +1,4 @@
-#include "likelihood/likelihood_runs_off.hpp"
+#include "likelihood/likelihood_climb.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,8 @@
 
 #include "likelihood/case_control/NormalWeightedLogLikelihood.hpp"
 #include "likelihood/case_control/RegressionDesign.hpp"
-#include "numerics/run_off.hpp"
+#include "numerics/column_independence.hpp"
+#include "numerics/information.hpp"
 #include "numerics/separation.hpp"
 #include "numerics/settling.hpp"
 
@@ -17,13 +18,6 @@ namespace impl {
 namespace {
 typedef case_control::LogLikelihood::Vector Vector;
 typedef case_control::LogLikelihood::Matrix Matrix;
-
-// The Newton step from the evaluation of ll, or NaN entries where minus its
-// second derivative is not positive definite.
-Vector newton_step(case_control::LogLikelihood const& ll) {
-  Matrix const information = -ll.get_value_of_second_derivative();
-  return newton_step_or_nan(information, ll.get_value_of_first_derivative());
-}
 
 // The largest change of a linear predictor under the step: for every
 // outcome level, included sample and predictor level of positive
@@ -96,17 +90,6 @@ double move_bound(case_control::LogLikelihood const& ll, case_control::LogLikeli
 }  // namespace
 }  // namespace impl
 
-double newton_step_largest_move(case_control::LogLikelihood const& ll) {
-  case_control::LogLikelihood::Vector const step = impl::newton_step(ll);
-  // Bounded first by the bounds of the design's columns, which most fits,
-  // settled, meet by far without a pass over the samples.
-  double const bound = impl::move_bound(ll, step);
-  if (bound < run_off_move) {
-    return bound;
-  }
-  return impl::largest_move(ll, step);
-}
-
 bool likelihood_outcomes_separated(case_control::LogLikelihood const& ll) {
   // A prior keeps the mode of its model finite, whatever the data.
   if (dynamic_cast<case_control::NormalWeightedLogLikelihood const*>(&ll)) {
@@ -150,106 +133,116 @@ bool likelihood_outcomes_separated(case_control::LogLikelihood const& ll) {
       values.data(), count, K));
 }
 
-bool likelihood_runs_off(case_control::LogLikelihood& ll, double first_move) {
-  case_control::LogLikelihood::Vector step = impl::newton_step(ll);
-  case_control::LogLikelihood::Vector const settled = ll.get_parameters();
-  case_control::LogLikelihood::Vector point = settled;
-  double value = ll.get_value_of_function();
-  bool moved = false;
-  bool const runs_off = estimates_run_off(first_move, [&]() {
-    moved = true;
-    point += step;
-    ll.evaluate_at(point, 2);
-    // Estimates that run off climb towards the supremum: steps that lose
-    // likelihood are those of a fit that has gone astray.
-    if (!(ll.get_value_of_function() >= value - run_off_rounding * std::abs(value))) {
-      return std::numeric_limits<double>::quiet_NaN();
-    }
-    value = ll.get_value_of_function();
-    step = impl::newton_step(ll);
-    return impl::largest_move(ll, step);
-  });
-  if (moved) {
-    ll.evaluate_at(settled, 2);
+bool likelihood_predictors_determined(case_control::LogLikelihood const& ll) {
+  if (dynamic_cast<case_control::NormalWeightedLogLikelihood const*>(&ll)) {
+    return true;
   }
-  return runs_off;
+  case_control::RegressionDesign const& design = ll.get_design();
+  int const predictor_columns = design.number_of_predictor_columns();
+  if (predictor_columns == 0) {
+    return true;
+  }
+  int const levels = design.number_of_predictor_levels();
+  case_control::LogLikelihood::Matrix const& probabilities = design.predictor_level_probabilities();
+  // The differences of the predictor columns between two levels that a
+  // sample may have, in the same columns of the design as its other
+  // columns: they alone show every predictor column where they span them.
+  Eigen::MatrixXd differences = Eigen::MatrixXd::Zero(predictor_columns, predictor_columns);
+  for (SampleRange const& range : design.included_samples()) {
+    for (int i = range.begin(); i < range.end(); ++i) {
+      int first = -1;
+      for (int level = 0; level < levels; ++level) {
+        if (!(probabilities(i, level) > 0)) {
+          continue;
+        }
+        if (first < 0) {
+          first = level;
+          continue;
+        }
+        Eigen::VectorXd const d =
+            (design.predictor_level_columns(level).row(i) - design.predictor_level_columns(first).row(i)).transpose();
+        differences.selfadjointView<Eigen::Lower>().rankUpdate(d);
+      }
+    }
+  }
+  differences = differences.selfadjointView<Eigen::Lower>();
+  if (differences.allFinite() && information_determines_estimates(differences)) {
+    return true;
+  }
+  // The cross products of the rows, with the other columns first.
+  Eigen::Index const D = design.matrix().cols();
+  std::vector<Eigen::Index> order;
+  for (Eigen::Index j = 0; j < D; ++j) {
+    if (j < 1 || j > predictor_columns) {
+      order.push_back(j);
+    }
+  }
+  for (Eigen::Index j = 1; j <= predictor_columns; ++j) {
+    order.push_back(j);
+  }
+  Eigen::MatrixXd gram = Eigen::MatrixXd::Zero(D, D);
+  Eigen::VectorXd row(D);
+  for (int level = 0; level < levels; ++level) {
+    case_control::LogLikelihood::Matrix::ConstColsBlockXpr const predictors = design.predictor_level_columns(level);
+    for (SampleRange const& range : design.included_samples()) {
+      for (int i = range.begin(); i < range.end(); ++i) {
+        if (!(probabilities(i, level) > 0)) {
+          continue;
+        }
+        for (Eigen::Index a = 0; a < D; ++a) {
+          Eigen::Index const j = order[std::size_t(a)];
+          row(a) = (j >= 1 && j <= predictor_columns) ? predictors(i, j - 1) : design.matrix()(i, j);
+        }
+        gram.selfadjointView<Eigen::Lower>().rankUpdate(row);
+      }
+    }
+  }
+  gram = gram.selfadjointView<Eigen::Lower>();
+  ColumnProjection const projection = project_columns(gram, int(D));
+  for (Eigen::Index a = D - predictor_columns; a < D; ++a) {
+    if (!(projection.shares(a) > dependent_share_limit)) {
+      return false;
+    }
+  }
+  return true;
 }
 
-bool likelihood_runs_off_from_start(case_control::LogLikelihood& ll) {
-  case_control::LogLikelihood::Vector const start = ll.get_parameters();
-  case_control::LogLikelihood::Vector point = start;
-  double value = ll.get_value_of_function();
-  double move = 0;
-  int newton_steps = 0;
-  bool runs_off = false;
-  for (int taken = 0; newton_steps < run_off_steps && taken < 3 * run_off_steps; ++taken) {
-    case_control::LogLikelihood::Matrix const information = -ll.get_value_of_second_derivative();
-    case_control::LogLikelihood::Vector const score = ll.get_value_of_first_derivative();
-    bool newton = false;
-    bool gained = false;
-    case_control::LogLikelihood::Vector step;
-    for (double lambda : {0.0, 1e-4, 1e-3, 1e-2, 1e-1, 1.0, 10.0, 100.0, 1000.0}) {
-      case_control::LogLikelihood::Matrix raised = information;
-      raised.diagonal() += lambda * information.diagonal().cwiseAbs();
-      step = newton_step_or_nan(raised, score);
-      if (!step.allFinite()) {
-        continue;
-      }
-      ll.evaluate_at(point + step, 2);
-      if (ll.get_value_of_function() >= value - run_off_rounding * std::abs(value)) {
-        point += step;
-        value = ll.get_value_of_function();
-        newton = lambda == 0;
-        gained = true;
-        break;
-      }
-    }
-    if (!gained) {
-      break;
-    }
-    if (newton) {
-      ++newton_steps;
-      move = impl::largest_move(ll, step);
-      if (!(move >= settled_move)) {
-        break;
-      }
-      runs_off = newton_steps == run_off_steps && move >= run_off_move;
+std::vector<int> predictor_parameters(case_control::LogLikelihood const& ll) {
+  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  int const predictor_columns = ll.get_design().number_of_predictor_columns();
+  std::vector<int> result;
+  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+    if (identity(j, 1) >= 1 && identity(j, 1) <= predictor_columns) {
+      result.push_back(int(j));
     }
   }
-  ll.evaluate_at(start, 2);
-  return runs_off;
+  return result;
 }
 
-Settling settle_likelihood(case_control::LogLikelihood& ll, case_control::LogLikelihood::Vector* last_step,
-                           double* gain) {
-  for (int steps = 0;; ++steps) {
-    case_control::LogLikelihood::Vector const step = impl::newton_step(ll);
-    if (!step.allFinite()) {
-      return Settling::not_positive_definite;
-    }
-    if (!(impl::move_bound(ll, step) > settled_move_limit) || !(impl::largest_move(ll, step) > settled_move_limit)) {
-      *last_step = step;
-      *gain = std::max(0.5 * step.dot(ll.get_value_of_first_derivative()), 0.0);
-      return Settling::settled;
-    }
-    if (steps == max_settling_steps) {
-      return Settling::too_many_steps;
-    }
-    case_control::LogLikelihood::Vector const start = ll.get_parameters();
-    double const from = ll.get_value_of_function();
-    double scale = 1.0;
-    for (int halving = 0;; ++halving) {
-      ll.evaluate_at(start + scale * step, 2);
-      if (ll.get_value_of_function() >= from - likelihood_rounding * std::max(1.0, std::abs(from))) {
-        break;
-      }
-      if (halving == max_step_halvings) {
-        ll.evaluate_at(start, 2);
-        return Settling::no_gain;
-      }
-      scale *= 0.5;
-    }
+LogLikelihoodClimb::LogLikelihoodClimb(case_control::LogLikelihood& ll) : m_ll(ll) {}
+
+Eigen::Index LogLikelihoodClimb::number_of_parameters() const {
+  return m_ll.identify_parameters().rows();
+}
+
+double LogLikelihoodClimb::evaluate(Eigen::VectorXd const& theta) {
+  m_ll.evaluate_at(theta, 2);
+  m_score = m_ll.get_value_of_first_derivative();
+  m_information = -m_ll.get_value_of_second_derivative();
+  return m_ll.get_value_of_function();
+}
+
+double LogLikelihoodClimb::value_at(Eigen::VectorXd const& theta) {
+  m_ll.evaluate_at(theta, 0);
+  return m_ll.get_value_of_function();
+}
+
+double LogLikelihoodClimb::largest_move(Eigen::VectorXd const& step) {
+  double const bound = impl::move_bound(m_ll, step);
+  if (bound <= settled_move_limit) {
+    return bound;
   }
+  return impl::largest_move(m_ll, step);
 }
 
 }  // namespace core

@@ -1,0 +1,67 @@
+// The likelihood-model fits as the climbs to their highest point see them
+// (numerics/climb.hpp), and what the data decide of a model before any
+// climb: whether its outcome levels are separated, and whether its
+// predictor parameters are determined at all. For the logistic and
+// multinomial models and their prior-weighted forms alike.
+#ifndef CORE_LIKELIHOOD_CLIMB_HPP
+#define CORE_LIKELIHOOD_CLIMB_HPP
+
+#include "likelihood/case_control/LogLikelihood.hpp"
+#include "numerics/climb.hpp"
+
+namespace core {
+
+// The model as the climbs see it: its value, gradient and minus its second
+// derivative, the absolute values of that diagonal for the raised steps,
+// and the moves of the linear predictors of every outcome level, included
+// sample and predictor level of positive probability (bounded first by the
+// bounds of the design's columns, without a pass over the samples, where
+// that bound shows a step settled). The model must outlive it; each
+// evaluate() evaluates the model with two derivatives, value_at() with
+// none.
+class LogLikelihoodClimb : public ClimbedLikelihood {
+public:
+  explicit LogLikelihoodClimb(case_control::LogLikelihood& ll);
+  Eigen::Index number_of_parameters() const override;
+  double evaluate(Eigen::VectorXd const& theta) override;
+  double value_at(Eigen::VectorXd const& theta) override;
+  Eigen::VectorXd const& score() const override { return m_score; }
+  Eigen::MatrixXd const& information() const override { return m_information; }
+  Eigen::VectorXd damping() const override { return m_information.diagonal().cwiseAbs(); }
+  double largest_move(Eigen::VectorXd const& step) override;
+
+private:
+  case_control::LogLikelihood& m_ll;
+  Eigen::VectorXd m_score;
+  Eigen::MatrixXd m_information;
+};
+
+// Whether the outcome levels are separated by the design of ll: some
+// direction of the parameters raises, for every included sample and every
+// predictor level it may have, the linear predictor of its own outcome
+// against that of each other outcome, or leaves it, and moves at least
+// one (rows_separated of those differences). The likelihood then has no
+// maximum. False for a prior-weighted model, whose mode is finite
+// whatever the data. Never throws but for memory.
+bool likelihood_outcomes_separated(case_control::LogLikelihood const& ll);
+
+// Whether the rows of ll's design that the likelihood reads (every
+// included sample at every predictor level of positive probability)
+// determine the parameters of its predictor and interaction columns: none
+// of those columns is a combination of the others over those rows (as
+// project_columns judges, the others first). Where one is, the likelihood
+// is flat along a ridge (the dominant coding of a variant whose samples
+// carry no AA, say, is the baseline). Decided at once where the samples
+// that may have two levels show every predictor column (their two rows
+// differ in those columns alone); else from the rows' cross products.
+// True for a prior-weighted model, whose prior determines them. Never
+// throws but for memory.
+bool likelihood_predictors_determined(case_control::LogLikelihood const& ll);
+
+// The parameters of ll's predictor and interaction columns, in parameter
+// order.
+std::vector<int> predictor_parameters(case_control::LogLikelihood const& ll);
+
+}  // namespace core
+
+#endif

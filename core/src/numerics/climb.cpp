@@ -1,0 +1,313 @@
+#include "numerics/climb.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <Eigen/Cholesky>
+#include <Eigen/Eigenvalues>
+
+#include "numerics/run_off.hpp"
+#include "numerics/settling.hpp"
+
+namespace core {
+
+namespace impl {
+namespace {
+// A climb that has taken this many steps without reaching a peak or a
+// plateau stops: from any start the fits here reach one in far fewer.
+int const max_climb_steps = 300;
+
+// Along a ray of a plateau, the rows it moves are saturated once they
+// have moved by this much in linear predictor: their logistic terms are
+// within 1e-17 of their limits, below the rounding of a likelihood summed
+// over the samples. The ray is followed on, while it does not fall, until
+// they have moved by far_move, so that rows it moves less saturate too.
+double const saturated_move = 40;
+double const far_move = 1000;
+
+double const infinity = std::numeric_limits<double>::infinity();
+
+// Whether `value` is no fall from `from`, to the rounding of a likelihood
+// summed over the samples.
+bool no_fall(double value, double from) {
+  return value >= from - likelihood_rounding * std::max(1.0, std::abs(from));
+}
+
+// The damping scale, every entry positive: entries that are not positive,
+// or not finite, are a small share of the largest (1 where none is).
+Eigen::VectorXd positive_scale(Eigen::VectorXd scale) {
+  double largest = 0;
+  for (Eigen::Index j = 0; j < scale.size(); ++j) {
+    if (std::isfinite(scale(j)) && scale(j) > largest) {
+      largest = scale(j);
+    }
+  }
+  double const floor = largest > 0 ? 1e-8 * largest : 1.0;
+  for (Eigen::Index j = 0; j < scale.size(); ++j) {
+    if (!(std::isfinite(scale(j)) && scale(j) > floor)) {
+      scale(j) = floor;
+    }
+  }
+  return scale;
+}
+
+// Whether the likelihood rises, or stays, along the ray theta + t d from
+// t = 0 (where it is `value`) until every row that d moves has moved by
+// saturated_move; *limit is then the highest value met along it up to
+// far_move (where the rest of the step, along directions that the climb
+// had settled, may start to cost), its limit to the rounding of the
+// likelihood. The point there goes to *far.
+bool rises_to_plateau(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, double value,
+                      Eigen::VectorXd const& direction, double* limit, Eigen::VectorXd* far) {
+  double const move = likelihood.largest_move(direction);
+  if (!(move > 0) || !std::isfinite(move)) {
+    return false;
+  }
+  double previous = value;
+  bool saturated = false;
+  for (double t = 1;; t *= 4) {
+    Eigen::VectorXd const point = theta + t * direction;
+    double const next = likelihood.value_at(point);
+    if (!no_fall(next, previous) || std::isnan(next)) {
+      break;
+    }
+    if (move * t >= saturated_move && (!saturated || next > *limit)) {
+      *limit = next;
+      *far = point;
+      saturated = true;
+    }
+    previous = next;
+    if (move * t >= far_move) {
+      break;
+    }
+  }
+  return saturated;
+}
+
+// The state of a climb: the point, its value, score and information.
+struct Point {
+  Eigen::VectorXd theta;
+  double value = 0;
+  Eigen::VectorXd score;
+  Eigen::MatrixXd information;
+  Eigen::VectorXd damping;
+};
+
+void evaluate(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, Point* point) {
+  point->theta = theta;
+  point->value = likelihood.evaluate(theta);
+  point->score = likelihood.score();
+  point->information = likelihood.information();
+  point->damping = positive_scale(likelihood.damping());
+}
+
+// A step of the information raised by lambda times the damping scale, for
+// the least lambda whose step gains; an empty vector where none does.
+Eigen::VectorXd raised_step(ClimbedLikelihood& likelihood, Point const& at, double* value) {
+  for (double lambda : {1e-6, 1e-4, 1e-3, 1e-2, 1e-1, 1.0, 10.0, 1e2, 1e3, 1e4, 1e6, 1e8}) {
+    Eigen::MatrixXd raised = at.information;
+    raised.diagonal() += lambda * at.damping;
+    Eigen::VectorXd const step = newton_step_or_nan(raised, at.score);
+    if (!step.allFinite()) {
+      continue;
+    }
+    double const next = likelihood.value_at(at.theta + step);
+    if (next > at.value) {
+      *value = next;
+      return step;
+    }
+  }
+  return Eigen::VectorXd();
+}
+
+// A step along the direction of most negative curvature of the
+// information (scaled by the damping), of the size that gains most among
+// moves of 1/4 to 16 in linear predictor either way; an empty vector where
+// the information has no negative curvature or no such step gains (a
+// saddle point whose score is 0, where raised steps stand still).
+Eigen::VectorXd curvature_step(ClimbedLikelihood& likelihood, Point const& at, double* value) {
+  Eigen::VectorXd const scale = at.damping.cwiseSqrt().cwiseInverse();
+  Eigen::MatrixXd const scaled = scale.asDiagonal() * at.information * scale.asDiagonal();
+  if (!scaled.allFinite()) {
+    return Eigen::VectorXd();
+  }
+  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> const solver(scaled);
+  if (solver.info() != Eigen::Success || !(solver.eigenvalues()(0) < 0)) {
+    return Eigen::VectorXd();
+  }
+  Eigen::VectorXd direction = scale.asDiagonal() * solver.eigenvectors().col(0);
+  double const move = likelihood.largest_move(direction);
+  if (!(move > 0) || !std::isfinite(move)) {
+    return Eigen::VectorXd();
+  }
+  direction /= move;
+  Eigen::VectorXd best;
+  double best_value = at.value;
+  for (double size : {0.25, 1.0, 4.0, 16.0}) {
+    for (double sign : {1.0, -1.0}) {
+      Eigen::VectorXd const step = sign * size * direction;
+      double const next = likelihood.value_at(at.theta + step);
+      if (next > best_value) {
+        best_value = next;
+        best = step;
+      }
+    }
+  }
+  *value = best_value;
+  return best;
+}
+}  // namespace
+}  // namespace impl
+
+ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta) {
+  ClimbResult result;
+  impl::Point at;
+  impl::evaluate(likelihood, theta, &at);
+  result.theta = at.theta;
+  result.value = at.value;
+  if (!std::isfinite(at.value)) {
+    return result;
+  }
+  // The steps in a row that moved some row by run_off_move or more, and
+  // the last step taken.
+  int running = 0;
+  Eigen::VectorXd last;
+  auto stalled = [&]() {
+    // A climb that can go no further while its last steps still moved far
+    // may be on a plateau that its steps approach ever more slowly.
+    double limit = 0;
+    Eigen::VectorXd far;
+    if (last.size() > 0 && impl::rises_to_plateau(likelihood, at.theta, at.value, last, &limit, &far)) {
+      result.end = ClimbEnd::plateau;
+      result.theta = far;
+      result.value = limit;
+    } else {
+      result.end = ClimbEnd::stalled;
+      result.theta = at.theta;
+      result.value = at.value;
+    }
+    return result;
+  };
+  for (; result.steps < impl::max_climb_steps; ++result.steps) {
+    Eigen::VectorXd step = newton_step_or_nan(at.information, at.score);
+    double next_value = impl::infinity;
+    double move = 0;
+    if (step.allFinite()) {
+      move = likelihood.largest_move(step);
+      if (!(move > settled_move_limit)) {
+        // The last step is taken without a further pass: its gain s'U / 2
+        // is the likelihood's rise to its third order.
+        double const gain = 0.5 * step.dot(at.score);
+        result.end = ClimbEnd::peak;
+        result.evaluated_at = at.theta;
+        result.theta = at.theta + step;
+        result.value = at.value + ((std::isfinite(gain) && gain > 0) ? gain : 0.0);
+        return result;
+      }
+      double scale = 1.0;
+      for (int halving = 0; halving <= max_step_halvings; ++halving, scale *= 0.5) {
+        double const value = likelihood.value_at(at.theta + scale * step);
+        if (impl::no_fall(value, at.value)) {
+          next_value = value;
+          break;
+        }
+      }
+      if (next_value == impl::infinity) {
+        step.resize(0);
+      } else {
+        step *= scale;
+        move *= scale;
+      }
+    } else {
+      result.not_concave = true;
+      step.resize(0);
+    }
+    if (step.size() == 0) {
+      step = impl::raised_step(likelihood, at, &next_value);
+      if (step.size() == 0) {
+        step = impl::curvature_step(likelihood, at, &next_value);
+      }
+      if (step.size() == 0) {
+        return stalled();
+      }
+      move = likelihood.largest_move(step);
+    }
+    last = step;
+    running = (move >= run_off_move) ? running + 1 : 0;
+    impl::evaluate(likelihood, at.theta + step, &at);
+    if (!std::isfinite(at.value)) {
+      result.theta = at.theta;
+      result.value = at.value;
+      return result;
+    }
+    if (running >= run_off_steps) {
+      // Steps that keep moving far: a plateau, or a peak far out.
+      double limit = 0;
+      Eigen::VectorXd far;
+      if (impl::rises_to_plateau(likelihood, at.theta, at.value, last, &limit, &far)) {
+        result.end = ClimbEnd::plateau;
+        result.theta = far;
+        result.value = limit;
+        return result;
+      }
+      running = 0;
+    }
+  }
+  return stalled();
+}
+
+SearchResult search_highest_point(ClimbedLikelihood& likelihood, Eigen::VectorXd const& first, bool first_not_concave,
+                                  double null_value, std::vector<Eigen::VectorXd> const& others) {
+  SearchResult result;
+  result.plateau = -impl::infinity;
+  auto not_below_null = [null_value](double value) { return impl::no_fall(value, null_value); };
+  ClimbResult const start = climb(likelihood, first);
+  result.climbs = 1;
+  bool const clean =
+      start.end == ClimbEnd::peak && not_below_null(start.value) && !start.not_concave && !first_not_concave;
+  bool have_peak = false;
+  auto consider = [&](ClimbResult const& c) {
+    if (c.end == ClimbEnd::peak && not_below_null(c.value) && (!have_peak || c.value > result.peak.value)) {
+      result.peak = c;
+      have_peak = true;
+    } else if (c.end == ClimbEnd::plateau && c.value > result.plateau) {
+      result.plateau = c.value;
+    }
+  };
+  consider(start);
+  if (!clean) {
+    for (Eigen::VectorXd const& other : others) {
+      if (other == first) {
+        continue;
+      }
+      consider(climb(likelihood, other));
+      ++result.climbs;
+    }
+  }
+  if (have_peak && !impl::no_fall(result.plateau, result.peak.value)) {
+    result.summit = Summit::finite;
+    likelihood.evaluate(result.peak.evaluated_at);
+  } else if (result.plateau > -impl::infinity) {
+    result.summit = Summit::at_infinity;
+  } else {
+    result.summit = Summit::none;
+  }
+  return result;
+}
+
+std::vector<Eigen::VectorXd> restarts_along(Eigen::VectorXd const& theta, std::vector<int> const& shown,
+                                            std::vector<double> const& scales) {
+  std::vector<Eigen::VectorXd> starts;
+  starts.push_back(theta);
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    for (double size : {1.0, -1.0, 3.0, -3.0}) {
+      Eigen::VectorXd start = theta;
+      start(shown[k]) = size * (k < scales.size() ? scales[k] : 1.0);
+      starts.push_back(start);
+    }
+  }
+  return starts;
+}
+
+}  // namespace core

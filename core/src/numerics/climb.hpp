@@ -1,0 +1,142 @@
+// Climbing a log-likelihood to its highest point. The likelihoods of the fits
+// over genotype probabilities (methods ml, em and score's fall-back, the EM
+// test of a continuous phenotype, method newml) are mixtures over each
+// sample's genotypes: they need not be concave, may have more than one
+// peak, and may rise towards a plateau at infinity (some genotype's linear
+// predictor sent to plus or minus infinity costs the samples that may carry
+// it only that genotype's share). A climb by Newton steps alone stops where
+// the information is not positive definite, or runs off towards such a
+// plateau; a stopping rule on the change of the likelihood takes either for
+// a fit. So every such fit goes on, from where its own steps stopped, by
+// steps that always gain: Newton steps where they do (halved where the full
+// step would lose), else steps of the information raised towards a positive
+// scale (Levenberg-Marquardt), else along its direction of negative
+// curvature, until it reaches a peak (a Newton step that moves no linear
+// predictor by more than settled_move_limit, taken without a further pass),
+// or a plateau (steps that keep moving some linear predictor by
+// run_off_move or more, along whose direction the likelihood rises, or
+// does not fall, all the way to where every row it moves is saturated). A
+// climb that ends otherwise, or ends below the null model, or crossed a
+// region where the likelihood is not concave, is climbed again from other
+// starts, and the highest point found decides: a peak higher than every
+// plateau found is the fit, a plateau at least as high is a supremum at
+// infinity (no maximum: the estimates run off).
+#ifndef CORE_CLIMB_HPP
+#define CORE_CLIMB_HPP
+
+#include <vector>
+
+#include <Eigen/Core>
+
+namespace core {
+
+// A log-likelihood as the climbs see it. evaluate() computes, at a point,
+// the value with its score and observed information (minus the second
+// derivatives); value_at() the value alone, which may leave score() and
+// information() as they were or not (the climbs call evaluate() again at
+// a point they keep).
+class ClimbedLikelihood {
+public:
+  virtual ~ClimbedLikelihood() {}
+  virtual Eigen::Index number_of_parameters() const = 0;
+  // Returns the value at theta: -infinity, or NaN, where there is none
+  // (a variance not above 0, say). Never throws but for memory.
+  virtual double evaluate(Eigen::VectorXd const& theta) = 0;
+  virtual double value_at(Eigen::VectorXd const& theta) { return evaluate(theta); }
+  // The score and the observed information of the last evaluate().
+  virtual Eigen::VectorXd const& score() const = 0;
+  virtual Eigen::MatrixXd const& information() const = 0;
+  // A positive scale of each parameter's information, against which a
+  // step where the observed information is not positive definite is
+  // raised: the diagonal of the complete-data information where the model
+  // has one. At the last evaluate(); entries that are not positive are
+  // taken as a small share of the largest.
+  virtual Eigen::VectorXd damping() const = 0;
+  // The largest change, under the step, of a linear predictor (or of a
+  // mean) of a row that the likelihood reads: of every sample, at every
+  // genotype (or predictor level) it may carry. NaN where the step is not
+  // finite. Never throws.
+  virtual double largest_move(Eigen::VectorXd const& step) = 0;
+};
+
+// How a climb ended.
+enum class ClimbEnd {
+  // At a peak: the last Newton step moved no linear predictor by more than
+  // settled_move_limit, where the observed information is positive
+  // definite.
+  peak,
+  // On a plateau at infinity: along the direction of its last steps the
+  // likelihood does not fall until every row those steps move is
+  // saturated; `value` is the likelihood there.
+  plateau,
+  // Where no step gains (a saddle point or a flat ridge), or after the
+  // greatest number of steps allowed, or where the likelihood stopped
+  // being a number.
+  stalled
+};
+
+struct ClimbResult {
+  ClimbEnd end = ClimbEnd::stalled;
+  // The estimates (at a peak, the point the last step reached) and the
+  // likelihood there (at a peak raised by the last step's gain s'U / 2).
+  Eigen::VectorXd theta;
+  double value = 0;
+  // At a peak: the point where the last step started, at which the score
+  // and information that the results take were evaluated (they differ
+  // from those at the estimates by less than the step's moves).
+  Eigen::VectorXd evaluated_at;
+  // Whether the observed information was not positive definite at some
+  // point of the climb: the likelihood is not concave there, and may have
+  // another peak.
+  bool not_concave = false;
+  int steps = 0;
+};
+
+// Climbs from theta (where the likelihood must be finite, else the climb
+// is stalled at once). Leaves the likelihood evaluated at an unspecified
+// point. Never throws but for memory.
+ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta);
+
+// What a search for the highest point found.
+enum class Summit {
+  // A peak above every plateau found and not below the null model.
+  finite,
+  // A plateau at least as high as every peak found: the likelihood has its
+  // supremum at infinity.
+  at_infinity,
+  // Neither: every climb stalled.
+  none
+};
+
+struct SearchResult {
+  Summit summit = Summit::none;
+  // For finite: the peak's climb; the likelihood is left evaluated (with
+  // evaluate()) at its evaluated_at.
+  ClimbResult peak;
+  // The highest plateau found (-infinity where none).
+  double plateau = 0;
+  // The climbs taken: 1 where the first settled cleanly.
+  int climbs = 0;
+};
+
+// The highest point of the likelihood: climbs from `first`; where that
+// climb ends at a peak not below null_value, without meeting an
+// information that is not positive definite (and where the steps that led
+// to `first` met none either: first_not_concave false), that peak is the
+// answer. Otherwise every start of `others` is climbed too, and the
+// highest peak is the answer where it lies above every plateau found (by
+// more than the rounding of the likelihood), a plateau where one is as
+// high, else none. Deterministic: the same starts give the same answer.
+// Never throws but for memory.
+SearchResult search_highest_point(ClimbedLikelihood& likelihood, Eigen::VectorXd const& first, bool first_not_concave,
+                                  double null_value, std::vector<Eigen::VectorXd> const& others);
+
+// The usual other starts of a fit whose last `shown` parameters are the
+// genetic (or predictor) effects: theta with each of those in turn set to
+// +1, -1, +3 and -3 times its scale (the others as in theta).
+std::vector<Eigen::VectorXd> restarts_along(Eigen::VectorXd const& theta, std::vector<int> const& shown,
+                                            std::vector<double> const& scales);
+
+}  // namespace core
+
+#endif

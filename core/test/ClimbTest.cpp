@@ -1,0 +1,156 @@
+#include "numerics/climb.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A likelihood given by its value, gradient and Hessian in closed form; a
+// step's move is its largest entry.
+template <typename Value, typename Gradient, typename Hessian>
+class Function : public core::ClimbedLikelihood {
+public:
+  Function(Eigen::Index size, Value value, Gradient gradient, Hessian hessian)
+      : m_size(size), m_value(value), m_gradient(gradient), m_hessian(hessian) {}
+  Eigen::Index number_of_parameters() const override { return m_size; }
+  double evaluate(Eigen::VectorXd const& theta) override {
+    m_score = m_gradient(theta);
+    m_information = -m_hessian(theta);
+    return m_value(theta);
+  }
+  Eigen::VectorXd const& score() const override { return m_score; }
+  Eigen::MatrixXd const& information() const override { return m_information; }
+  Eigen::VectorXd damping() const override { return Eigen::VectorXd::Ones(m_size); }
+  double largest_move(Eigen::VectorXd const& step) override {
+    return step.allFinite() ? step.cwiseAbs().maxCoeff() : std::nan("");
+  }
+
+private:
+  Eigen::Index m_size;
+  Value m_value;
+  Gradient m_gradient;
+  Hessian m_hessian;
+  Eigen::VectorXd m_score;
+  Eigen::MatrixXd m_information;
+};
+
+template <typename Value, typename Gradient, typename Hessian>
+Function<Value, Gradient, Hessian> function(Eigen::Index size, Value value, Gradient gradient, Hessian hessian) {
+  return Function<Value, Gradient, Hessian>(size, value, gradient, hessian);
+}
+
+Eigen::VectorXd at(double x) {
+  return Eigen::VectorXd::Constant(1, x);
+}
+
+// -(x^2 - 4)^2 / 4 + x / 2: two peaks, near -1.94 and (higher) near 2.06,
+// with a valley between them where the function is not concave.
+auto two_peaks() {
+  return function(
+      1, [](Eigen::VectorXd const& t) { return -std::pow(t(0) * t(0) - 4, 2) / 4 + t(0) / 2; },
+      [](Eigen::VectorXd const& t) { return at(-t(0) * (t(0) * t(0) - 4) + 0.5); },
+      [](Eigen::VectorXd const& t) { return Eigen::MatrixXd::Constant(1, 1, -(3 * t(0) * t(0) - 4)); });
+}
+
+// The root of x^3 - 4x - 1/2 near `from`, where two_peaks has a peak.
+double peak_near(double from) {
+  double x = from;
+  for (int i = 0; i < 100; ++i) {
+    x -= (x * x * x - 4 * x - 0.5) / (3 * x * x - 4);
+  }
+  return x;
+}
+
+TEST(Climb, ReachesThePeakOfItsBasinAndTheSearchTheHighest) {
+  auto f = two_peaks();
+  double const low = peak_near(-2), high = peak_near(2);
+  // Within the basin of the lower peak, where the function is concave.
+  core::ClimbResult const climbed = core::climb(f, at(-1.5));
+  EXPECT_EQ(climbed.end, core::ClimbEnd::peak);
+  EXPECT_NEAR(climbed.theta(0), low, 1e-12);
+  EXPECT_FALSE(climbed.not_concave);
+  // From the valley, where the information is negative, the climb goes
+  // either way; the search then climbs from the other starts too and
+  // keeps the higher peak.
+  std::vector<Eigen::VectorXd> const others = {at(-3), at(3)};
+  core::SearchResult const searched = core::search_highest_point(f, at(-0.2), false, -100, others);
+  EXPECT_EQ(searched.summit, core::Summit::finite);
+  EXPECT_NEAR(searched.peak.theta(0), high, 1e-12);
+  EXPECT_EQ(searched.climbs, 3);
+  // A clean climb is the answer without further climbs; steps before it
+  // that met a part that is not concave send the search on.
+  EXPECT_EQ(core::search_highest_point(f, at(-1.5), false, -100, others).climbs, 1);
+  core::SearchResult const warned = core::search_highest_point(f, at(-1.5), true, -100, others);
+  EXPECT_NEAR(warned.peak.theta(0), high, 1e-12);
+  // A peak below the null model's value is no fit.
+  double const null_value = -std::pow(high * high - 4, 2) / 4 + high / 2 + 1;
+  EXPECT_EQ(core::search_highest_point(f, at(-1.5), false, null_value, others).summit, core::Summit::none);
+}
+
+// log(a sigma(x) + b exp(-(x - c)^2)): a plateau of log(a) at +infinity
+// and, for these values, a peak near c.
+auto plateau_and_peak(double a, double b, double c) {
+  auto sigma = [](double x) { return 1 / (1 + std::exp(-x)); };
+  auto inner = [=](double x) { return a * sigma(x) + b * std::exp(-(x - c) * (x - c)); };
+  auto first = [=](double x) { return a * sigma(x) * (1 - sigma(x)) - 2 * b * (x - c) * std::exp(-(x - c) * (x - c)); };
+  auto second = [=](double x) {
+    double const s = sigma(x);
+    return a * s * (1 - s) * (1 - 2 * s) + b * (4 * (x - c) * (x - c) - 2) * std::exp(-(x - c) * (x - c));
+  };
+  return function(
+      1, [=](Eigen::VectorXd const& t) { return std::log(inner(t(0))); },
+      [=](Eigen::VectorXd const& t) { return at(first(t(0)) / inner(t(0))); },
+      [=](Eigen::VectorXd const& t) {
+        double const x = t(0);
+        return Eigen::MatrixXd::Constant(1, 1, second(x) / inner(x) - first(x) * first(x) / (inner(x) * inner(x)));
+      });
+}
+
+TEST(Climb, TellsAPlateauAtInfinityFromAPeakAndComparesThem) {
+  // A peak near 1 above a plateau of log(0.5): from beyond the valley the
+  // climb runs off to the plateau; the search finds the peak from another
+  // start and keeps it.
+  auto higher_peak = plateau_and_peak(0.5, 0.6, 1);
+  core::ClimbResult const ran = core::climb(higher_peak, at(5));
+  EXPECT_EQ(ran.end, core::ClimbEnd::plateau);
+  EXPECT_NEAR(ran.value, std::log(0.5), 1e-12);
+  core::SearchResult const peak = core::search_highest_point(higher_peak, at(5), false, -100, {at(0)});
+  EXPECT_EQ(peak.summit, core::Summit::finite);
+  EXPECT_NEAR(peak.plateau, std::log(0.5), 1e-12);
+  EXPECT_GT(peak.peak.value, std::log(0.5));
+  // A peak near -3 below a plateau of log(1): the supremum is at infinity.
+  auto lower_peak = plateau_and_peak(1, 0.5, -3);
+  core::SearchResult const infinity = core::search_highest_point(lower_peak, at(-3), true, -100, {at(5)});
+  EXPECT_EQ(infinity.summit, core::Summit::at_infinity);
+  EXPECT_NEAR(infinity.plateau, 0, 1e-12);
+  // log(sigma(x)) rises for ever, with no peak at all.
+  auto rising = plateau_and_peak(1, 0, 0);
+  EXPECT_EQ(core::search_highest_point(rising, at(0), false, -100, {at(-2)}).summit, core::Summit::at_infinity);
+}
+
+TEST(Climb, LeavesASaddlePointAlongItsNegativeCurvature) {
+  // -x^2 + y^2 - y^4: a saddle at 0, where the score is 0 and no raised
+  // step moves, and peaks at y^2 = 1/2.
+  auto f = function(
+      2, [](Eigen::VectorXd const& t) { return -t(0) * t(0) + t(1) * t(1) - std::pow(t(1), 4); },
+      [](Eigen::VectorXd const& t) {
+        Eigen::VectorXd g(2);
+        g << -2 * t(0), 2 * t(1) - 4 * std::pow(t(1), 3);
+        return g;
+      },
+      [](Eigen::VectorXd const& t) {
+        Eigen::MatrixXd h = Eigen::MatrixXd::Zero(2, 2);
+        h(0, 0) = -2;
+        h(1, 1) = 2 - 12 * t(1) * t(1);
+        return h;
+      });
+  core::ClimbResult const climbed = core::climb(f, Eigen::VectorXd::Zero(2));
+  EXPECT_EQ(climbed.end, core::ClimbEnd::peak);
+  EXPECT_TRUE(climbed.not_concave);
+  EXPECT_NEAR(std::abs(climbed.theta(1)), std::sqrt(0.5), 1e-12);
+  EXPECT_NEAR(climbed.value, 0.25, 1e-15);
+}
+
+}  // namespace
