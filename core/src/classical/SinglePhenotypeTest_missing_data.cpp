@@ -48,6 +48,16 @@ bool concave_at(MissingDataEvaluation const& evaluation) {
   return observed.allFinite() && Eigen::LLT<Eigen::MatrixXd>(observed).info() == Eigen::Success;
 }
 
+// Whether the observed information of a pass determines its last g
+// parameters (information_determines_last).
+bool determines_genetic(MissingDataEvaluation const& evaluation, int g) {
+  int const K = evaluation.score.Ncols();
+  typedef Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> RowMajorMatrix;
+  Eigen::Map<RowMajorMatrix const> const complete(evaluation.complete_information.Store(), K, K);
+  Eigen::Map<RowMajorMatrix const> const missing(evaluation.missing_information.Store(), K, K);
+  return information_determines_last(complete - missing, g);
+}
+
 // Whether the standard error of one of the last `shown` parameters, from
 // the observed information of the pass, lies near the rounding of its
 // sixth digit (near_shown_rounding): where the pass was made one step
@@ -276,7 +286,6 @@ double SinglePhenotypeTest::binary_2(PerSnpData& snp, int model) {
   int const p = likelihood.p, g = likelihood.g, K = p + g;
   std::vector<double> const theta = logistic_null_parameters(
       model, likelihood, caller, "Smallest singular value of null model design matrix is < 0.001");
-  check_genetic_coding_determined(likelihood, caller);
   evaluate_logistic_missing_data(likelihood, theta.data(), nullptr, &missing_data);
   Matrix const observed = missing_data.complete_information - missing_data.missing_information;
   Matrix const adjusted_observed = schur_complement(observed, g);
@@ -319,7 +328,6 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   MissingDataModel const likelihood = start_missing_data_model(model, caller, false);
   int const p = likelihood.p, g = likelihood.g, K = p + g;
   std::vector<double> theta = logistic_null_parameters(model, likelihood, caller, "Unknown reason");
-  check_genetic_coding_determined(likelihood, caller);
   // Each pass leaves the score and both informations at its parameters,
   // with the posterior genotype weights of those parameters.
   evaluate_logistic_missing_data(likelihood, theta.data(), &posterior_genotype_matrix, &missing_data);
@@ -461,6 +469,13 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   if (params.debugkw) {
     params.tee << "  climbs to the maximum : " << found.climbs << "\n";
   }
+  // Along a flat ridge no climb settles, and the likelihood does not fall
+  // along the ridge: whether the genetic coding is determined at all is
+  // asked where the climbs found no peak, or one whose information leaves
+  // the genetic estimates undetermined.
+  if (found.summit != Summit::finite || !impl::determines_genetic(climbed.evaluation(), g)) {
+    check_genetic_coding_determined(likelihood, caller);
+  }
   // No maximum: a supremum at infinity, or outcomes that the rows of every
   // genotype a sample may carry separate.
   if (found.summit == Summit::at_infinity ||
@@ -515,7 +530,6 @@ double SinglePhenotypeTest::normal_2(PerSnpData& snp, int model) {
   MissingDataModel const likelihood = start_missing_data_model(model, caller, true);
   int const g = likelihood.g;
   double const variance = regress_out_covariates(caller);
-  check_genetic_coding_determined(likelihood, caller);
   std::vector<double> const b(std::size_t(g), 0.0);
   evaluate_normal_mixture(likelihood, b.data(), variance, nullptr, &missing_data);
   Matrix const observed = missing_data.complete_information - missing_data.missing_information;
@@ -549,7 +563,6 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
     params.tee << " fitting null model\n";
   }
   double variance = regress_out_covariates(caller);
-  check_genetic_coding_determined(likelihood, caller);
   double const null_variance = variance;
   std::vector<double> b(std::size_t(g), 0.0);
   evaluate_normal_mixture(likelihood, b.data(), variance, &posterior_genotype_matrix, &missing_data);
@@ -667,6 +680,15 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
     if (params.debugkw) {
       params.tee << "  climbs to the maximum : " << found.climbs << "\n";
     }
+    // As in binary_3, whether the genetic coding is determined at all is
+    // asked where no peak was found, or one whose information leaves the
+    // genetic estimates undetermined.
+    if (found.summit == Summit::finite) {
+      climbed.write_evaluation(found.peak.value, &missing_data);
+    }
+    if (found.summit != Summit::finite || !impl::determines_genetic(missing_data, g)) {
+      check_genetic_coding_determined(likelihood, caller);
+    }
     if (found.summit != Summit::finite) {
       throw ModelFitError(caller, "Algorithm failed to converge: the fit does not settle at its maximum");
     }
@@ -674,7 +696,6 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
       b[std::size_t(j)] = found.peak.theta(j);
     }
     variance = found.peak.theta(g);
-    climbed.write_evaluation(found.peak.value, &missing_data);
   }
 
   Matrix const observed = missing_data.complete_information - missing_data.missing_information;

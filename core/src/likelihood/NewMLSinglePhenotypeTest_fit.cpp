@@ -143,41 +143,37 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
       std::isfinite(canonical_value) && canonical_value >= start_value - run_off_rounding * std::abs(start_value);
   std::vector<int> const predictors = predictor_parameters(ll);
   Fitted& fitted = m_fitted[name];
-  fitted.flat = !likelihood_predictors_determined(ll);
+  fitted.flat = false;
   bool converged = !capped || (asks_more && canonical_converged);
   bool separated = false;
-  if (fitted.flat && likelihood_outcomes_separated(ll)) {
-    // No maximum at all, flat or not.
-    fitted.flat = false;
-    separated = true;
-    converged = false;
-    fitted.estimates = ll.get_parameters();
-    fitted.log_likelihood = ll.get_value_of_function();
-  } else if (fitted.flat) {
-    // The likelihood is flat along a ridge: its value has a maximum, which
-    // the climb reaches, but the predictors' estimates are arbitrary.
-    ClimbResult const ridge = climb(climbed, from_canonical ? canonical_point : start_point);
+  SearchResult const found =
+      search_highest_point(climbed, from_canonical ? canonical_point : start_point, not_concave || !from_canonical,
+                           start_value, restarts_along(start_point, predictors, std::vector<double>()));
+  if (m_debug_log) {
+    *m_debug_log << name << ": climbs to the maximum: " << found.climbs << ".\n";
+  }
+  if (found.summit == Summit::finite) {
+    // Left evaluated where the peak's last step started: its information
+    // is that of the estimates, to within the step's moves. (A peak on a
+    // flat ridge has an information singular to rounding, which the check
+    // of the fit then names.)
+    fitted.estimates = found.peak.theta;
+    fitted.log_likelihood = found.peak.value;
+  } else if (!likelihood_outcomes_separated(ll) && !likelihood_predictors_determined(ll)) {
+    // The likelihood is flat along a ridge (where a climb finds no peak,
+    // and a ray along the ridge no fall): its value has a maximum, which a
+    // climb from the start reaches, but the predictors' estimates are
+    // arbitrary.
+    ClimbResult const ridge = climb(climbed, start_point);
+    fitted.flat = true;
     fitted.estimates = ridge.theta;
     fitted.log_likelihood = ridge.value;
     ll.evaluate_at(ridge.theta, 2);
   } else {
-    SearchResult const found =
-        search_highest_point(climbed, from_canonical ? canonical_point : start_point, not_concave || !from_canonical,
-                             start_value, restarts_along(start_point, predictors, std::vector<double>()));
-    if (m_debug_log) {
-      *m_debug_log << name << ": climbs to the maximum: " << found.climbs << ".\n";
-    }
-    if (found.summit == Summit::finite) {
-      // Left evaluated where the peak's last step started: its information
-      // is that of the estimates, to within the step's moves.
-      fitted.estimates = found.peak.theta;
-      fitted.log_likelihood = found.peak.value;
-    } else {
-      separated = found.summit == Summit::at_infinity || likelihood_outcomes_separated(ll);
-      converged = false;
-      fitted.estimates = ll.get_parameters();
-      fitted.log_likelihood = ll.get_value_of_function();
-    }
+    separated = found.summit == Summit::at_infinity || likelihood_outcomes_separated(ll);
+    converged = false;
+    fitted.estimates = ll.get_parameters();
+    fitted.log_likelihood = ll.get_value_of_function();
   }
   if (separated) {
     add_comment(name + ":model_fit_error:separation");
