@@ -153,6 +153,50 @@ TEST(Separation, DecidesLargeDesigns) {
   EXPECT_FALSE(separated());
 }
 
+// Whether outcomes are separated does not depend on the units of a
+// covariate, nor on a few of its values lying far out (a unit error): a
+// covariate of N(0, 1) values but two cases (or two controls) at s and 0.7
+// s, with and without the general coding of a variant of whose three
+// genotypes only one sample, a control, carries BB (which a direction
+// lowering BB's log-odds alone separates).
+TEST(Separation, DecidesWhateverTheUnitsOfACovariate) {
+  std::mt19937 rng(23);
+  std::normal_distribution<double> normal(0, 1);
+  Eigen::Index const n = 400;
+  Eigen::MatrixXd design(n, 4);
+  Eigen::VectorXd sign(n);
+  for (Eigen::Index i = 0; i < n; ++i) {
+    double const x = normal(rng);
+    sign(i) = (0.5 * x + normal(rng) > 0) ? 1.0 : -1.0;
+    int const genotype = (normal(rng) > 0.8) ? 1 : 0;
+    design.row(i) << 1, x, genotype, genotype == 1 ? 1 : 0;
+  }
+  Eigen::Index const bb = [&]() {
+    Eigen::Index i = 0;
+    while (sign(i) > 0) {
+      ++i;
+    }
+    return i;
+  }();
+  design.row(bb).tail(2) << 2, 0;
+  for (double outcome : {1.0, -1.0}) {
+    std::vector<Eigen::Index> far;
+    for (Eigen::Index i = 0; i < n && far.size() < 2; ++i) {
+      if (sign(i) == outcome && i != bb) {
+        far.push_back(i);
+      }
+    }
+    for (double size : {1e3, 1e5, 1e7, 3e7, 1e9, 1e12}) {
+      Eigen::MatrixXd units = design;
+      units(far[0], 1) = size;
+      units(far[1], 1) = 0.7 * size;
+      Eigen::MatrixXd const rows = sign.asDiagonal() * units;
+      EXPECT_FALSE(core::rows_separated(rows.leftCols(2))) << "covariate alone, " << size << ", " << outcome;
+      EXPECT_TRUE(core::rows_separated(rows)) << "with the general coding, " << size << ", " << outcome;
+    }
+  }
+}
+
 // The test of one column is sufficient, never more: where it finds a
 // separating column the programme agrees, and it finds the carriers of a
 // genotype of one outcome at either end of the column.

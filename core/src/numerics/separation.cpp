@@ -21,18 +21,58 @@ double const tie_tolerance = 1e-10;
 double const optimality_tolerance = 1e-11;
 double const pivot_tolerance = 1e-12;
 
-// The rows scaled: each column by its largest magnitude, then each row to
-// length 1, rows of zeros left out.
-Eigen::MatrixXd scaled_rows(Eigen::Ref<Eigen::MatrixXd const> const& rows) {
-  Eigen::Index const p = rows.cols();
-  Eigen::RowVectorXd scale = rows.cwiseAbs().colwise().maxCoeff();
-  for (Eigen::Index j = 0; j < p; ++j) {
-    scale(j) = (scale(j) > 0 && std::isfinite(scale(j))) ? 1.0 / scale(j) : 0.0;
+// The median of values (reordered).
+double median(std::vector<double>* values) {
+  if (values->empty()) {
+    return 0;
   }
-  Eigen::MatrixXd result(rows.rows(), p);
+  std::size_t const middle = values->size() / 2;
+  std::nth_element(values->begin(), values->begin() + std::ptrdiff_t(middle), values->end());
+  return (*values)[middle];
+}
+
+// The rows in units that suit the programme's tolerances: where the first
+// column is an intercept (every row's entry 1 or -1, its outcome's sign),
+// every other column about its median among the rows (unsigned by that
+// entry: a change of the intercept's parameter, which separates nothing
+// that it did not); then each column divided by its median distance from
+// that centre (by its largest magnitude where that is 0), and each row by
+// its length, rows of zeros left out. A column of values in a narrow
+// range far from 0 (a standardised covariate one of whose values is far
+// out, a raw covariate of 1e6 and spread 1), divided by its largest value,
+// would leave the programme differences of 1e-7 between rows, which its
+// tolerances do not tell from rounding; in these units the rows that
+// differ most in it stand apart as they do in the data. Neither step
+// changes whether a separating direction exists.
+Eigen::MatrixXd scaled_rows(Eigen::Ref<Eigen::MatrixXd const> const& rows) {
+  Eigen::Index const m = rows.rows(), p = rows.cols();
+  Eigen::MatrixXd centred = rows;
+  bool const intercept = p > 1 && m > 0 && (rows.col(0).cwiseAbs().array() == 1.0).all();
+  std::vector<double> values(static_cast<std::size_t>(m));
+  Eigen::RowVectorXd scale(p);
+  for (Eigen::Index j = 0; j < p; ++j) {
+    if (intercept && j > 0) {
+      for (Eigen::Index i = 0; i < m; ++i) {
+        values[std::size_t(i)] = rows(i, j) * rows(i, 0);
+      }
+      double const centre = median(&values);
+      if (std::isfinite(centre)) {
+        centred.col(j) -= centre * rows.col(0);
+      }
+    }
+    for (Eigen::Index i = 0; i < m; ++i) {
+      values[std::size_t(i)] = std::abs(centred(i, j));
+    }
+    double spread = median(&values);
+    if (!(spread > 0) || !std::isfinite(spread)) {
+      spread = centred.col(j).cwiseAbs().maxCoeff();
+    }
+    scale(j) = (spread > 0 && std::isfinite(spread)) ? 1.0 / spread : 0.0;
+  }
+  Eigen::MatrixXd result(m, p);
   Eigen::Index kept = 0;
-  for (Eigen::Index i = 0; i < rows.rows(); ++i) {
-    Eigen::RowVectorXd const row = rows.row(i).cwiseProduct(scale);
+  for (Eigen::Index i = 0; i < m; ++i) {
+    Eigen::RowVectorXd const row = centred.row(i).cwiseProduct(scale);
     double const norm = row.norm();
     if (norm > 0 && std::isfinite(norm)) {
       result.row(kept++) = row / norm;

@@ -19,9 +19,11 @@ namespace core {
 // least one, as the programme
 //   maximise sum_i a_i'd  subject to  a_i'd >= 0 for every i, -1 <= d_j <= 1
 // decides (its maximum is 0 exactly when there is no such direction). The
-// rows are scaled first (each column by its largest value, then each row
-// to length 1), so that the answer does not depend on the units of the
-// columns; a direction counts when it moves some row by more than 1e-7 and
+// rows are put in units first (where the first column is an intercept,
+// every other column taken about its median; each column divided by its
+// median distance from there; each row by its length), so that the answer
+// depends neither on the units of the columns nor on a few values far out
+// in one of them; a direction counts when it moves some row by more than 1e-7 and
 // every row by no less than -1e-10 (ties of rows that are exactly level
 // along it, such as the samples of a genotype that a separated genotype's
 // parameter does not reach, are met up to the rounding of the products).
