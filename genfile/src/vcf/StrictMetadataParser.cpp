@@ -1,4 +1,5 @@
 #include "genfile/vcf/StrictMetadataParser.hpp"
+#include <cctype>
 #include <ios>
 #include <string>
 #include <utility>
@@ -20,6 +21,46 @@ std::pair<std::string, std::string> parse_key_value_pair(std::string const& text
 namespace {
 bool is_quoted(std::string const& text) {
   return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+}
+
+// A word as a shell reads it: as it stands when it holds nothing that the
+// shell would interpret, otherwise in single quotes.
+std::string shell_word(std::string const& word) {
+  bool plain = !word.empty();
+  for (char c : word) {
+    plain = plain &&
+            (std::isalnum(static_cast<unsigned char>(c)) || std::string("._/+-=:,@%").find(c) != std::string::npos);
+  }
+  if (plain) {
+    return word;
+  }
+  std::string result = "'";
+  for (char c : word) {
+    result += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  }
+  return result + "'";
+}
+
+// What to do with a VCF file of a version that is not read: convert it to
+// BGEN, which holds probabilities and calls alike (PLINK 2's VCF 4.2 holds
+// calls only: it writes GP in 4.3 only, and DS, which it writes in 4.2, is
+// no genotype field that is read).
+std::string unsupported_version_advice(std::string const& spec) {
+  std::string stem = spec;
+  for (char const* ending : {".vcf.gz", ".vcf"}) {
+    if (string_utils::ends_with(stem, ending)) {
+      stem.erase(stem.size() - std::string(ending).size());
+      break;
+    }
+  }
+  return "VCF files of versions 4.0 to 4.2 are read. Convert the file to BGEN, which holds genotype probabilities "
+         "(GP) and calls alike: plink2 --vcf " +
+         shell_word(spec) + " dosage=GP --double-id --export bgen-1.2 ref-first --out " + shell_word(stem) +
+         " (dosage=DS for a file of DS), then give -data " + shell_word(stem + ".bgen") +
+         " and the sample file (ref-first keeps REF as alleleA, as a VCF file is read; --double-id writes each "
+         "sample's VCF name as its ID_1 and ID_2 in PLINK 2's .sample file). PLINK 2's --export vcf-4.2 writes calls "
+         "(GT) only: it writes GP in VCF 4.3 "
+         "only, and DS is not read as genotypes.";
 }
 
 std::string const expected_first_line = "expected the first line ##fileformat=VCFv4.0, VCFv4.1 or VCFv4.2";
@@ -133,9 +174,7 @@ std::pair<std::string, StrictMetadataParser::Fields> StrictMetadataParser::parse
   if (key == "fileformat") {
     if (value != "VCFv4.2" && value != "VCFv4.1" && value != "VCFv4.0") {
       FormatUnsupportedError error(m_spec, value);
-      error.add_hint(
-          "VCF files of versions 4.0 to 4.2 are read: write the data as VCF 4.2 (PLINK 2 writes 4.3 unless told "
-          "--export vcf-4.2) or as BGEN, and give -data that file.");
+      error.add_hint(impl::unsupported_version_advice(m_spec));
       throw error;
     }
     return std::make_pair(key, Fields{{"version", value.substr(4)}});
