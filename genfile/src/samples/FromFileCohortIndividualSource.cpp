@@ -377,6 +377,16 @@ void FromFileCohortIndividualSource::read_samples(std::istream& stream) {
                                     "Column \"" + m_column_names[j] + "\" expects " +
                                         impl::expected_value(m_column_types[j]) + ", found \"" + field + "\"",
                                     int(line_number), int(j));
+          // -missing_code replaces the default NA rather than adding to it.
+          bool const na_replaced = field == "NA" && !is_missing_value("NA");
+          if (na_replaced) {
+            std::vector<std::string> codes = m_missing_values;
+            codes.push_back("NA");
+            error.add_hint(
+                "NA is not a missing value here: -missing_code " +
+                (m_missing_values.empty() ? std::string("(empty)") : string_utils::join(m_missing_values, ",")) +
+                " replaced the default, NA. To keep both, write -missing_code " + string_utils::join(codes, ",") + ".");
+          }
           if (m_column_types[j] == eBinaryPhenotype && field == "-9") {
             error.add_hint(minus_nine_advice(m_missing_values));
           }
@@ -390,7 +400,7 @@ void FromFileCohortIndividualSource::read_samples(std::istream& stream) {
                            "\" is coded as PLINK codes it (1 control, 2 case, 0 or -9 missing), recode it to 0 and 1" +
                            (command.empty() ? "." : ": " + command));
           }
-          if (m_column_types[j] == eContinuousCovariate) {
+          if (m_column_types[j] == eContinuousCovariate && !na_replaced) {
             // Levels such as town names are a discrete covariate's values.
             error.add_hint("If column \"" + m_column_names[j] +
                            "\" holds categories rather than numbers, give it type D (discrete covariate) on the "
