@@ -696,6 +696,10 @@ void parameters::check_options_take_effect() {
     tee << "WARNING : " << reason << "; it is ignored." << std::endl;
     warned.insert(use.option);
   }
+  // Ignored as said: nor does it break the progress line for its trace.
+  if (warned.count("-debugkw2")) {
+    debugkw2 = false;
+  }
   // Strata of the phenotype's own levels each hold one outcome only, where
   // no genetic effect can be estimated: every fit would be separated.
   if (!stratify_on.empty() && stratify_on.front() == pheno) {
