@@ -157,6 +157,23 @@ run dosage-read -data "$plink/study.dosage" "$plink/study.sample" -summary_stats
 expect_status dosage-read 0
 expect_row dosage-read "$work/dosage.txt" "v1 v1 01 1000 A G 1 1 1 1 1 1 1 1 1 1 1 4"
 
+# PLINK 2's dosages as BGEN, where PLINK 2 is installed: the README's export
+# of a PLINK 2 file set (here made from the .bed set) is read with the
+# recipe's sample file, its alleles as in a VCF file (REF, here A2, first).
+if command -v plink2 >/dev/null; then
+  run_block pgen "$plink" "plink2 --bfile study --make-pgen --out study"
+  expect_status pgen 0
+  readme_block bgen_export "export bgen-1.2 ref-first"
+  run_block bgen-export "$plink" "$bgen_export"
+  expect_status bgen-export 0
+  run bgen-read -data "$plink/study_dosages.bgen" "$plink/study.sample" -summary_stats_only -o "$work/bgen.txt"
+  expect_status bgen-read 0
+  expect_row bgen-read "$work/bgen.txt" "NA v1 01 1000 G A 1 1 1 1 1 1 1 1 1 1 1 4"
+  expect_row bgen-read "$work/bgen.txt" "NA v2 01 2000 T C 2 1 1 0 0 4 0"
+else
+  echo "plink2 is not installed: the README's BGEN export was not run"
+fi
+
 # --- A study with the README's sample-file columns ---------------------------
 study=$work/study
 mkdir "$study"
@@ -214,6 +231,7 @@ examples=(
   "bayesian|-mean_bf 1 1|frequentist_add_pvalue bayesian_add_log10_bf bayesian_gen_log10_bf bayesian_mean_bf"
   "mpheno|-mpheno ldl hdl|bayesian_add_log10_bf bayesian_gen_log10_bf"
   "newml|-method newml|frequentist_add_lrt_pvalue"
+  "conditioned|-condition_on rs1 dom|frequentist_add_pvalue"
 )
 for example in "${examples[@]}"; do
   IFS='|' read -r name pattern columns <<<"$example"
@@ -224,6 +242,18 @@ for example in "${examples[@]}"; do
     expect_completed "$name" "$study/$output" $columns
   done
 done
+# The conditioning example's covariates, one per word after each variant.
+for column in "rsid~rs1:dominant_dosage" "rsid~rs2:additive_dosage" "rsid~rs2:heterozygote_dosage"; do
+  expect_screen conditioned "  $column : type = C (Continuous covariate)"
+done
+expect_no_screen conditioned "rsid~rs1:additive_dosage"
+# The -exclude_snps example leaves out the two variants it lists.
+readme_block exclusion_list "exclude_snps exclude.txt"
+run_block exclude-snps "$study" "$exclusion_list"
+expect_status exclude-snps 0
+if [ "$(rows "$study/kept.txt" 2>&1 | awk 'NR > 1 { printf "%s ", $2 }')" != "rs1 rs3 rs4 rs6 " ]; then
+  fail "exclude-snps: kept.txt should hold rs1, rs3, rs4 and rs6"
+fi
 # Every variant of the -mpheno example gets a Bayes factor: enough samples
 # have both phenotypes and the covariates.
 if rows "$study/lipids.txt" 2>/dev/null | grep -q 'model_not_fit'; then

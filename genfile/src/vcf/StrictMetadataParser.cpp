@@ -42,10 +42,10 @@ std::string shell_word(std::string const& word) {
 }
 
 // What to do with a VCF file of a version that is not read: convert it to
-// BGEN, which holds probabilities and calls alike. PLINK 2 writes VCF 4.2
-// with calls only (GP only in 4.3, and DS is no genotype field that is
-// read), and keeps one dosage per sample, from which it makes the BGEN's
-// probabilities as it makes its GP.
+// BGEN, which holds probabilities and calls alike. PLINK 2's VCF 4.2 holds
+// no GP (it writes GP only in 4.3, and DS is no genotype field that is
+// read), and PLINK 2 keeps one dosage per sample, from which it makes the
+// BGEN's probabilities as it makes its GP.
 std::string unsupported_version_advice(std::string const& spec) {
   std::string stem = spec;
   for (char const* ending : {".vcf.gz", ".vcf"}) {
@@ -60,7 +60,8 @@ std::string unsupported_version_advice(std::string const& spec) {
          " (dosage=DS for a file of DS), then give -data " + shell_word(stem + ".bgen") +
          " and the sample file; ref-first keeps REF as alleleA, as a VCF file is read. PLINK 2 keeps one dosage per "
          "sample, and the BGEN holds probabilities made from it, with the dosage of the GP. PLINK 2's --export "
-         "vcf-4.2 writes calls (GT) only: it writes GP in VCF 4.3 only, and DS is not read as genotypes.";
+         "vcf-4.2 writes no GP: it writes GP in VCF 4.3 only, and DS, which it writes in 4.2, is not read as "
+         "genotypes.";
 }
 
 std::string const expected_first_line = "expected the first line ##fileformat=VCFv4.0, VCFv4.1 or VCFv4.2";
