@@ -60,6 +60,47 @@ include-samples|ERROR : Error opening file --hwe\n\n!! Error: (genfile::Resource
 interaction|"-full_parameter_estimate" is not among the covariates being tested..\n!! "-full_parameter_estimate" $read_as -interaction, $runs_to; for -full_parameter_estimate the nearest option is -full_parameter_estimates.\n!! Quitting.|-data a.gen a.sample -method newml -frequentist 1 -pheno status -cov_names sex -interaction sex -full_parameter_estimate
 mpheno|ERROR : the phenotype --hwe is not a valid phenotype.\n        "--hwe" $read_as -mpheno, $runs_to; for --hwe write -hwe (options take one dash).\n|-data a.gen a.sample -bayesian 1 -method expected -mpheno bmi height --hwe $mqt_priors
 EOF
+# Every option that takes a list, with a mistyped option (a dash and a
+# letter, or two dashes) after its values: the run fails, saying that the
+# list took it; none completes as if the option had not been typed. The
+# table covers every such option that the program declares. TYPO stands
+# for the mistyped option.
+declared=$("$tamsel" -print_parameter_spec | awk '/^  "-/ { name = $1 } /"values_per_use": "untilNextOption"/ {
+  gsub(/[":]/, "", name); print name }' | sort)
+swept=
+row=0
+while IFS='|' read -r option args; do
+  swept+="$option"$'\n'
+  row=$((row + 1))
+  for typo in -hwee --hwe; do
+    name="sweep-$row$option$typo"
+    run "$name" ${args//TYPO/$typo} -o "$work/$name.txt"
+    expect_status "$name" 255
+    expect_screen "$name" "\"$typo\" $read_as $option, $runs_to; "
+    [ ! -e "$work/$name.txt" ] || fail "$name: a refused run wrote results"
+  done
+done <<EOF
+-data|-data a.gen a.sample TYPO -summary_stats_only
+-data|-data a.gen a.sample b.gen TYPO -summary_stats_only
+-exclude_samples|-data a.gen a.sample -exclude_samples $work/drop.txt TYPO -summary_stats_only
+-include_samples|-data a.gen a.sample -include_samples $work/keep.txt TYPO -summary_stats_only
+-frequentist|-data a.gen a.sample -frequentist 1 TYPO -method expected -pheno status
+-bayesian|-data a.gen a.sample -bayesian 1 TYPO -method expected -pheno status
+-mpheno|-data a.gen a.sample -bayesian 1 -method expected -mpheno bmi height TYPO $mqt_priors
+-cov_names|-data a.gen a.sample -frequentist 1 -method expected -pheno status -cov_names age TYPO
+-interaction|-data a.gen a.sample -method newml -frequentist 1 -pheno status -cov_names sex -interaction sex TYPO
+-condition_on|-data a.gen a.sample -condition_on rs1 TYPO -frequentist 1 -method expected -pheno status
+-condition_on|-data a.gen a.sample -condition_on rs1 dom TYPO -frequentist 1 -method expected -pheno status
+-prior_sd|-data a.gen a.sample -method newml -bayesian 1 -pheno status -prior_sd 1 1 TYPO
+-prior_mean|-data a.gen a.sample -method newml -bayesian 1 -pheno status -prior_sd 1 1 -prior_mean 0 0 TYPO
+-mean_bf|-data a.gen a.sample -bayesian 1 2 -method ml -pheno status -mean_bf 1 1 TYPO
+-snpid|-data a.gen a.sample -snpid rs1 TYPO -summary_stats_only
+-range|-data a.gen a.sample -range 01:1-5000 TYPO -summary_stats_only
+EOF
+if [ "$(sort -u <<<"$swept" | sed '/^$/d')" != "$declared" ]; then
+  fail "sweep: the options that take lists are $(echo $declared), the table covers $(sort -u <<<"$swept" | tr '\n' ' ')"
+fi
+
 # The option named, typed as the message says, takes effect: name, the
 # arguments, a column the results must have and the rsids of their rows.
 while IFS='|' read -r name args column rsids; do
