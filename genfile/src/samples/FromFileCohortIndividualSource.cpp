@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <istream>
@@ -76,22 +75,6 @@ std::size_t hash_of(std::string_view text) {
   return std::size_t(hash ^ (hash >> 32));
 }
 
-// A word as a shell reads it back: as it stands when it holds nothing the
-// shell would interpret, otherwise in single quotes.
-std::string shell_word(std::string const& word) {
-  bool const plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || std::string("._/+-=:,@%").find(c) != std::string::npos;
-  });
-  if (plain) {
-    return word;
-  }
-  std::string result = "'";
-  for (char c : word) {
-    result += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-  }
-  return result + "'";
-}
-
 // What a column of the type holds, for the message about a value it refuses.
 char const* expected_value(CohortIndividualSource::ColumnType type) {
   switch (type) {
@@ -132,9 +115,9 @@ std::string FromFileCohortIndividualSource::rewrite_command(std::string const& a
   }
   output += "_" + suffix + ".sample";
   std::string const program = "awk 'NR > " + std::to_string(m_number_of_comment_lines + 2) + " { " + action + " } 1'";
-  std::string const input = impl::shell_word(m_filename);
+  std::string const input = string_utils::shell_word(m_filename);
   return (compressed ? "gzip -dc " + input + " | " + program : program + " " + input) + " > " +
-         impl::shell_word(output);
+         string_utils::shell_word(output);
 }
 
 double FromFileCohortIndividualSource::finite_double_from_string(std::string const& text) {

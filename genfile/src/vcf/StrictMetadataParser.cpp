@@ -1,5 +1,4 @@
 #include "genfile/vcf/StrictMetadataParser.hpp"
-#include <cctype>
 #include <ios>
 #include <string>
 #include <utility>
@@ -23,24 +22,6 @@ bool is_quoted(std::string const& text) {
   return text.size() >= 2 && text.front() == '"' && text.back() == '"';
 }
 
-// A word as a shell reads it: as it stands when it holds nothing that the
-// shell would interpret, otherwise in single quotes.
-std::string shell_word(std::string const& word) {
-  bool plain = !word.empty();
-  for (char c : word) {
-    plain = plain &&
-            (std::isalnum(static_cast<unsigned char>(c)) || std::string("._/+-=:,@%").find(c) != std::string::npos);
-  }
-  if (plain) {
-    return word;
-  }
-  std::string result = "'";
-  for (char c : word) {
-    result += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-  }
-  return result + "'";
-}
-
 // What to do with a VCF file of a version that is not read: convert it to
 // BGEN, which holds probabilities and calls alike. PLINK 2's VCF 4.2 holds
 // no GP (it writes GP only in 4.3, and DS is no genotype field that is
@@ -56,8 +37,9 @@ std::string unsupported_version_advice(std::string const& spec) {
   }
   return "VCF files of versions 4.0 to 4.2 are read. For genotype probabilities (GP) or calls, convert the file to "
          "BGEN: plink2 --vcf " +
-         shell_word(spec) + " dosage=GP --double-id --export bgen-1.2 ref-first --out " + shell_word(stem) +
-         " (dosage=DS for a file of DS), then give -data " + shell_word(stem + ".bgen") +
+         string_utils::shell_word(spec) + " dosage=GP --double-id --export bgen-1.2 ref-first --out " +
+         string_utils::shell_word(stem) + " (dosage=DS for a file of DS), then give -data " +
+         string_utils::shell_word(stem + ".bgen") +
          " and the sample file; ref-first keeps REF as alleleA, as a VCF file is read. PLINK 2 keeps one dosage per "
          "sample, and the BGEN holds probabilities made from it, with the dosage of the GP. PLINK 2's --export "
          "vcf-4.2 writes no GP: it writes GP in VCF 4.3 only, and DS, which it writes in 4.2, is not read as "
