@@ -8,8 +8,11 @@
 # chromosomes and alleles; the job-array script runs task by task without a
 # scheduler; the Bayesian, -mpheno, newml and results-database examples run
 # on a study whose sample file has the README's columns, the pieces run at
-# once into one database with a stand-in for GNU parallel. The join of
-# pieces is left to run_split.sh.
+# once into one database with a stand-in for GNU parallel; the conditioning
+# and variant-list examples run on that study, PLINK 2's BGEN export where
+# PLINK 2 is installed, and what the README says of a variant of one
+# carrier is checked on data made here. The join of pieces is left to
+# run_split.sh.
 source "$(dirname "$0")/run_common.bash"
 
 readme=$(cd "$(dirname "$0")/../.." && pwd)/README.md
@@ -375,5 +378,72 @@ SCRIPT
 else
   echo "sqlite3 is not installed: the results-database examples were not run"
 fi
+
+# --- What the README says of a variant of one carrier -------------------------
+# 400 samples; v1 has one heterozygous carrier, v2 one homozygous carrier,
+# v3 carriers enough. One heterozygous carrier is refused by every classical
+# method, frequentist and Bayesian, for a binary and a continuous phenotype;
+# one homozygous carrier is separated under add for a binary phenotype and
+# fitted for a continuous one; -singular_value_limit 0.5 fits the first for
+# a continuous phenotype; method newml judges both separated.
+carrier=$work/carrier
+mkdir "$carrier"
+"$python" - "$carrier" <<'EOF'
+import random, sys
+random.seed(52)
+n, folder = 400, sys.argv[1]
+with open(folder + "/one.sample", "w") as out:
+    out.write("ID_1 ID_2 missing status bmi\n0 0 0 B P\n")
+    for i in range(n):
+        out.write("s%d s%d 0 %d %.2f\n" % (i, i, random.random() < 0.4, random.gauss(25, 3)))
+def line(k, genotype):
+    fields = []
+    for i in range(n):
+        g = genotype(i)
+        fields += ["1" if g == j else "0" for j in range(3)]
+    return "01 v%d rs%d %d A G %s\n" % (k, k, 1000 * k, " ".join(fields))
+with open(folder + "/one.gen", "w") as out:
+    out.write(line(1, lambda i: 1 if i == 5 else 0))
+    out.write(line(2, lambda i: 2 if i == 5 else 0))
+    out.write(line(3, lambda i: 1 if i % 7 == 0 else 0))
+EOF
+singular=model_not_fit:design_matrix_singular_value_below_limit
+qt_priors=(-prior_qt_mean_b 0 -prior_qt_V_b 0.04 -prior_qt_a 2 -prior_qt_b 1)
+for method in threshold expected score ml em; do
+  for phenotype in status bmi; do
+    [ "$method/$phenotype" != ml/bmi ] || continue
+    name=one-carrier-$method-$phenotype
+    run "$name" -data "$carrier/one.gen" "$carrier/one.sample" -frequentist 1 -method "$method" -pheno "$phenotype" \
+      -o "$work/$name.txt"
+    expect_status "$name" 0
+    if [ "$phenotype" = status ]; then
+      hom=$([ "$method" = score ] && echo "v('rs2', 'comment') == 'NA'" || echo "v('rs2', 'comment') == 'frequentist_add:model_not_fit:separation'")
+    else
+      hom="finite('rs2', 'frequentist_add_pvalue')"
+    fi
+    check_results "$name" "v('rs1', 'comment') == 'frequentist_add:$singular'" "$hom" \
+      "finite('rs3', 'frequentist_add_pvalue')"
+  done
+done
+for method in threshold expected score ml; do
+  name=one-carrier-bayesian-$method
+  run "$name" -data "$carrier/one.gen" "$carrier/one.sample" -bayesian 1 -method "$method" -pheno status \
+    -o "$work/$name.txt"
+  expect_status "$name" 0
+  check_results "$name" "v('rs1', 'comment') == 'bayesian_add:$singular'"
+done
+run one-carrier-bayesian-bmi -data "$carrier/one.gen" "$carrier/one.sample" -bayesian 1 -method expected -pheno bmi \
+  "${qt_priors[@]}" -o "$work/one-carrier-bayesian-bmi.txt"
+expect_status one-carrier-bayesian-bmi 0
+check_results one-carrier-bayesian-bmi "v('rs1', 'comment') == 'bayesian_add:$singular'"
+run one-carrier-lower-limit -data "$carrier/one.gen" "$carrier/one.sample" -frequentist 1 -method expected -pheno bmi \
+  -singular_value_limit 0.5 -o "$work/one-carrier-lower-limit.txt"
+expect_status one-carrier-lower-limit 0
+check_results one-carrier-lower-limit "finite('rs1', 'frequentist_add_pvalue')"
+run one-carrier-newml -data "$carrier/one.gen" "$carrier/one.sample" -frequentist 1 -method newml -pheno status \
+  -o "$work/one-carrier-newml.txt"
+expect_status one-carrier-newml 0
+check_results one-carrier-newml "v('rs1', 'comment') == 'frequentist_add:model_fit_error:separation'" \
+  "v('rs2', 'comment') == 'frequentist_add:model_fit_error:separation'"
 
 finish
