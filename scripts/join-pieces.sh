@@ -137,6 +137,17 @@ first_difference() {
   done < <(printf '%s\n%s\n' "$1" "$2" | cut -f 1 | LC_ALL=C sort -u)
 }
 
+# delimiter_of HEADER: what separates the columns of a results file whose
+# column names are HEADER, in words: the character after "alternate_ids",
+# the first name, as the row functions below take it.
+delimiter_of() {
+  case "${1:13:1}" in
+    ,) printf 'commas' ;;
+    $'\t') printf 'tabs' ;;
+    *) printf 'spaces' ;;
+  esac
+}
+
 # keys OPTIONS: the names and keys of analysis_options' lines, which decide
 # whether two pieces were run alike.
 keys() {
@@ -420,7 +431,16 @@ for piece in "$@"; do
       "(all but -o, -log, the options that choose variants and the genotype files)$hint" >&2
     bad=1
   elif [ "$columns" != "$header" ]; then
-    echo "$piece: has other columns than $header_piece: every piece must be run with the same analysis options" >&2
+    this_delimiter=$(delimiter_of "$columns")
+    that_delimiter=$(delimiter_of "$header")
+    if [ "$this_delimiter" != "$that_delimiter" ]; then
+      echo "$piece: is written with $this_delimiter between its columns, $header_piece with $that_delimiter: the" \
+        "ending of the -o name chooses them (.txt or .ssv spaces, .csv commas, .tsv tabs; .gz after it compresses)," \
+        "and every piece must be written alike: run $piece again with an -o name whose ending gives" \
+        "$that_delimiter, as that of $header_piece does" >&2
+    else
+      echo "$piece: has other columns than $header_piece: every piece must be run with the same analysis options" >&2
+    fi
     bad=1
   fi
 done

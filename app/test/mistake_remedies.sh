@@ -26,6 +26,9 @@ awk 'NR > 2 { $6 = $6 + 1 } 1' "$data/a.sample" >"$work/plink_status.sample"
 awk 'NR > 2 { $1 = 0 } 1' "$data/a.sample" >"$work/plink2.sample"
 cut -f 1-8 "$data_root/vcf/gp.vcf" >"$work/sites.vcf"
 sed '1s/VCFv4.2/VCFv4.3/' "$data_root/vcf/gt.vcf" >"$work/v43.vcf"
+sed '1s/VCFv4.2/VCFv4.3/' "$data_root/vcf/gp.vcf" >"$work/v43gp.vcf"
+# A sample file with NA (bmi of a2) and -9 (age of a3) for missing values.
+awk 'NR == 4 { $7 = "NA" } NR == 5 { $4 = "-9" } 1' "$data/a.sample" >"$work/na_and_minus_nine.sample"
 cp "$data_root/bed_dosage_haps/calls.bim" "$data_root/bed_dosage_haps/calls.fam" "$work/"
 head -c 16 "$data_root/bed_dosage_haps/calls.bed" >"$work/calls.bed"
 
@@ -58,6 +61,9 @@ condition-on-position-second-cohort|255|could not condition on SNP "position=02:
 prior-sd-missing|255|You must specify -prior_sd when using -method newml and bayesian tests..|!! Give -prior_sd the prior standard deviation of the baseline, then those of the genetic effects (add): 2 values. -prior_mean gives their means (0 unless given).|-data a.gen a.sample -method newml -bayesian 1 -pheno status -o WORK/out.txt
 prior-sd-missing-strata|255|You must specify -prior_sd when using -method newml and bayesian tests..|!! Give -prior_sd the prior standard deviation of the baseline, then those of the genetic effects (add/sex=female, het/sex=female, add/sex=male, het/sex=male): 5 values. -prior_mean gives their means (0 unless given).|-data a.gen a.sample -method newml -bayesian 4 -pheno status -stratify_on sex -o WORK/out.txt
 
+data-two-genotype-files|255|!! Error: (genfile::MalformedInputError): Source "b.gen" is malformed on line 1: Column "0" appears more than once.|!! Each pair of -data names the genotype file first, then its sample file: "b.gen", named second, is a genotype file too (by the ending of its name), and was read as the sample file of "a.gen". Each genotype file needs a sample file of its own, which lists its samples in their order: write -data a.gen a.sample b.gen b.sample.|-data a.gen b.gen -summary_stats_only -o WORK/out.txt
+data-genotype-file-twice|255|!! Error: (genfile::MalformedInputError): Source "a.gen" is malformed on line 1: Column "0" appears more than once.|!! Each pair of -data names the genotype file first, then its sample file: "a.gen", named second, is the genotype file named first again, and was read as the sample file of "a.gen". Each genotype file needs a sample file of its own, which lists its samples in their order: write -data a.gen a.sample.|-data a.gen a.gen -summary_stats_only -o WORK/out.txt
+data-two-genotype-files-one-sample-file|255|!! Error: (genfile::MalformedInputError): Source "a_unnormalised.gen" is malformed on line 1: Column "0.2" appears more than once.|!! Each pair of -data names the genotype file first, then its sample file: "a_unnormalised.gen", named second, is a genotype file too (by the ending of its name), and was read as the sample file of "b.gen". Each genotype file needs a sample file of its own, which lists its samples in their order (give each one's in place of <...>): -data a.gen a.sample b.gen b.sample a_unnormalised.gen <the sample file of a_unnormalised.gen>.|-data a.gen a.sample b.gen a_unnormalised.gen -summary_stats_only -o WORK/out.txt
 data-pair-reversed|255|!! Error: (genfile::MalformedInputError): Source "a.gen" is malformed on line 1: Column "0" appears more than once.|!! Each pair of -data names the genotype file first, then its sample file: "a.gen", named second, was read as the sample file. Write -data a.gen a.sample.|-data a.sample a.gen -summary_stats_only -o WORK/out.txt
 
 binary-coded-1-2|255|Column "status" expects 0 or 1 (control or case), found "2".|!! If column "status" is coded as PLINK codes it (1 control, 2 case, 0 or -9 missing), recode it to 0 and 1: awk 'NR > 2 { $6 = $6 == 2 ? 1 : $6 == 1 ? 0 : "NA" } 1' WORK/plink_status.sample > WORK/plink_status_recoded.sample|-data a.gen WORK/plink_status.sample -summary_stats_only -o WORK/out.txt
@@ -66,12 +72,18 @@ family-id-as-id-1|255|!! Error: (genfile::DuplicateIndividualError) A duplicate 
 
 bed-size|255|need 3 + 7 x 2 = 17 bytes (3 header bytes, then a byte per four samples for each variant).|!! The .bed, .bim and .fam files must be the three files of one set, written together: check that "WORK/calls.bim" and "WORK/calls.fam" are those of this .bed file, and copy or write the set again if the .bed file was cut short (by a full disk or an interrupted copy).|-data WORK/calls.bed DATA/bed_dosage_haps/samples.sample -summary_stats_only -o WORK/out.txt
 vcf-of-sites|255|the file has no samples to analyse: its column header (line 10) ends at INFO, without the FORMAT column and a column per sample.|!! A VCF file of sites lists variants without genotypes: give -data the VCF file that holds the samples' genotypes (a FORMAT column, such as GT, and a column per sample).|-data WORK/sites.vcf DATA/vcf/vcf.sample -summary_stats_only -o WORK/out.txt
-vcf-4.3|255|!! Error: (genfile::FormatUnsupportedError): Source "WORK/v43.vcf" is in format "VCFv4.3", which is unsupported.|!! VCF files of versions 4.0 to 4.2 are read: write the data as VCF 4.2 (PLINK 2 writes 4.3 unless told --export vcf-4.2) or as BGEN, and give -data that file.|-data WORK/v43.vcf DATA/vcf/vcf.sample -summary_stats_only -o WORK/out.txt
+vcf-4.3|255|!! Error: (genfile::FormatUnsupportedError): Source "WORK/v43.vcf" is in format "VCFv4.3", which is unsupported.|!! VCF files of versions 4.0 to 4.2 are read. For genotype probabilities (GP) or calls, convert the file to BGEN: plink2 --vcf WORK/v43.vcf dosage=GP --double-id --export bgen-1.2 ref-first --out WORK/v43 (dosage=DS for a file of DS), then give -data WORK/v43.bgen and the sample file; ref-first keeps REF as alleleA, as a VCF file is read. PLINK 2 keeps one dosage per sample, and the BGEN holds probabilities made from it, with the dosage of the GP. PLINK 2's --export vcf-4.2 writes no GP: it writes GP in VCF 4.3 only, and DS, which it writes in 4.2, is not read as genotypes.|-data WORK/v43.vcf DATA/vcf/vcf.sample -summary_stats_only -o WORK/out.txt
+vcf-4.3-gp|255|!! Error: (genfile::FormatUnsupportedError): Source "WORK/v43gp.vcf" is in format "VCFv4.3", which is unsupported.|!! VCF files of versions 4.0 to 4.2 are read. For genotype probabilities (GP) or calls, convert the file to BGEN: plink2 --vcf WORK/v43gp.vcf dosage=GP --double-id --export bgen-1.2 ref-first --out WORK/v43gp (dosage=DS for a file of DS), then give -data WORK/v43gp.bgen and the sample file; ref-first keeps REF as alleleA, as a VCF file is read. PLINK 2 keeps one dosage per sample, and the BGEN holds probabilities made from it, with the dosage of the GP. PLINK 2's --export vcf-4.2 writes no GP: it writes GP in VCF 4.3 only, and DS, which it writes in 4.2, is not read as genotypes.|-data WORK/v43gp.vcf DATA/vcf/vcf.sample -genotype_field GP -summary_stats_only -o WORK/out.txt
+
+missing-code-replaces-na|255|!! Error: (genfile::MalformedInputError): Source "WORK/na_and_minus_nine.sample" is malformed on line 4, column 7: Column "bmi" expects a finite number, found "NA".|!! NA is not a missing value here: -missing_code -9 replaced the default, NA. To keep both, write -missing_code -9,NA.|-data a.gen WORK/na_and_minus_nine.sample -missing_code -9 -summary_stats_only -o WORK/out.txt
 
 exclusion-matches-nobody|0|!! WARNING: -exclude_samples_where sex=zzz excludes no sample: no sample has "zzz" in the column "sex" of the sample file.|!! The column "sex" holds female, male; texts are compared as written, letter case included.|-data a.gen a.sample -exclude_samples_where sex=zzz -summary_stats_only -o WORK/out.txt
 inclusion-matches-nobody|0|!! WARNING: -include_samples_where sex=Male includes no sample: no sample has "Male" in the column "sex" of any sample file.|!! The column "sex" holds female, male; texts are compared as written, letter case included.|-data a.gen a.sample b.gen b.sample -include_samples_where sex=Male -include_samples_where sex=female -summary_stats_only -o WORK/out.txt
 exclusion-of-missing-matches-nobody|0|!! WARNING: -exclude_samples_where bmi=NA excludes no sample: no sample lacks a value in the column "bmi" of the sample file.|!! The column "bmi" holds 20.5, 22, 23.5, 25, 26.5 and 1 more;|-data a.gen a.sample -exclude_samples_where bmi=NA -summary_stats_only -o WORK/out.txt
+exclusion-of-number-matches-nobody|0|!! WARNING: -exclude_samples_where bmi=21 excludes no sample: no sample has "21" in the column "bmi" of the sample file.|!! The column "bmi" holds 20.5, 22, 23.5, 25, 26.5 and 1 more; it holds numbers, which are compared by value (2 matches 2.0).|-data a.gen a.sample -exclude_samples_where bmi=21 -summary_stats_only -o WORK/out.txt
+exclusion-of-text-from-numbers|0|!! WARNING: -exclude_samples_where age=old excludes no sample: no sample has "old" in the column "age" of the sample file.|!! The column "age" holds 30, 37, 44, 51, 58 and 1 more; it holds numbers, which are compared by value (2 matches 2.0), and "old" is not a number.|-data a.gen a.sample -exclude_samples_where age=old -summary_stats_only -o WORK/out.txt
 stratified-by-phenotype|255|!! Error (OptionProcessingException): Option "-stratify_on" names "status", the phenotype tested (-pheno): each stratum would hold a single level of it, where no genetic effect can be estimated.| Stratify on a discrete covariate (type D) instead, or remove -stratify_on.|-data a.gen a.sample -method newml -frequentist 1 -pheno status -stratify_on status -o WORK/out.txt
+stratified-by-continuous-column|255|argument to -stratify_on must be a discrete covariate..|!! The sample file has a column "bmi", but it is not discrete. Its discrete columns (of type B or D) other than the phenotype tested are: sex.|-data a.gen a.sample -method newml -frequentist 1 -pheno status -stratify_on bmi -o WORK/out.txt
 ROWS
 
 # The format hint follows only the errors of a file that may be in another
@@ -126,5 +138,78 @@ expect_status family-id-compressed 255
 expect_screen family-id-compressed "joined to ID_2 it is unique: gzip -dc '$work/plink 2.sample.gz' | awk 'NR > 2 { \$1 = \$1 \"_\" \$2 } 1' > '$work/plink 2_unique.sample'"
 remedy_works family-id-compressed "joined to ID_2 it is unique: "
 cmp -s "$remedied" "$work/plink2_unique.sample" || fail "family-id-compressed: the joined file differs from the plain one's"
+
+# The remedies of the messages above, followed as they are written, give
+# runs that complete. advised NAME PREFIX: what the screen of run NAME
+# writes after the last PREFIX of its line, to the end of that line,
+# without its full stop.
+advised() {
+  local line
+  line=$(grep -F -- "$2" "$work/$1.screen" | head -n 1)
+  line=${line##*"$2"}
+  printf '%s' "${line%.}"
+}
+# -data as the messages write it; a sample file the message cannot know is
+# filled in (a_unnormalised.gen holds the samples of a.sample).
+for name in data-two-genotype-files data-genotype-file-twice data-two-genotype-files-one-sample-file; do
+  command=$(advised "$name" "-data ")
+  read -ra words <<<"-data ${command//<the sample file of a_unnormalised.gen>/a.sample}"
+  run "$name-followed" "${words[@]}" -summary_stats_only -o "$work/out.txt"
+  expect_status "$name-followed" 0
+done
+read -ra words <<<"$(advised missing-code-replaces-na "To keep both, write ")"
+run missing-code-followed -data a.gen "$work/na_and_minus_nine.sample" "${words[@]}" -frequentist 1 -method expected \
+  -pheno bmi -cov_names age -o "$work/out.txt"
+expect_status missing-code-followed 0
+# Both codes are missing: a2 (no bmi) and a3 (no age) drop out of the test.
+[ "$(rows "$work/out.txt" | awk 'NR == 1 { for (i = 1; i <= NF; ++i) c[$i] = i; next } { print $c["all_total"]; exit }')" = 4 ] ||
+  fail "missing-code-followed: a test without a2 and a3 should count 4 samples"
+run stratified-as-advised -data a.gen a.sample -method newml -frequentist 1 -pheno status \
+  -stratify_on "$(advised stratified-by-continuous-column "other than the phenotype tested are: ")" -o "$work/out.txt"
+expect_status stratified-as-advised 0
+# A number matches by value: 22.0 is the 22 of a2.
+run exclusion-by-value -data a.gen a.sample -exclude_samples_where bmi=22.0 -summary_stats_only -o "$work/out.txt"
+expect_status exclusion-by-value 0
+expect_no_screen exclusion-by-value "WARNING"
+expect_screen exclusion-by-value "...after exclusions : 5 "
+# The conversion of a VCF 4.3 file (calls, and GP) by the PLINK 2 command
+# given, where PLINK 2 is installed: the BGEN file it writes is read with
+# the same sample file, giving the rows of the same data as VCF 4.2 (the
+# calls exactly; GP as the dosage PLINK 2 keeps, so that the allele
+# frequencies agree to the digits written).
+if command -v plink2 >/dev/null; then
+  for name in vcf-4.3 vcf-4.3-gp; do
+    command=$(advised "$name" "convert the file to BGEN: ")
+    command=${command%% (dosage=DS*}
+    if ! (cd "$work" && bash -c "$command") >"$work/$name-plink2.screen" 2>&1; then
+      fail "$name: the PLINK 2 command given failed: $command"
+      continue
+    fi
+    bgen=$(advised "$name" "then give -data ")
+    bgen=${bgen%% and the sample file*}
+    run "$name-followed" -data "$bgen" "$data_root/vcf/vcf.sample" -summary_stats_only -o "$work/$name-followed.txt"
+    expect_status "$name-followed" 0
+  done
+  run vcf-4.2 -data "$data_root/vcf/gt.vcf" "$data_root/vcf/vcf.sample" -summary_stats_only -o "$work/vcf-4.2.txt"
+  run vcf-4.2-gp -data "$data_root/vcf/gp.vcf" "$data_root/vcf/vcf.sample" -genotype_field GP -summary_stats_only \
+    -o "$work/vcf-4.2-gp.txt"
+  # Every column but alternate_ids (the BGEN file's SNPID) and, for GP, the
+  # counts that the probabilities give.
+  if ! diff <(rows "$work/vcf-4.2.txt" | cut -d ' ' -f 2-) <(rows "$work/vcf-4.3-followed.txt" | cut -d ' ' -f 2-) \
+    >"$work/vcf-4.3.diff"; then
+    fail "vcf-4.3: the rows of the BGEN file differ from those of the same calls in VCF 4.2"
+    sed 's/^/    | /' "$work/vcf-4.3.diff" | head -n 10
+  fi
+  maf() {
+    rows "$1" | awk 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == "all_maf") c = i; next } { print $2, $c }'
+  }
+  if ! paste -d ' ' <(maf "$work/vcf-4.2-gp.txt") <(maf "$work/vcf-4.3-gp-followed.txt") |
+    awk '$1 != $3 || ($2 - $4) ^ 2 > (1e-5 * $2) ^ 2 { print; bad = 1 } END { exit bad }' >"$work/vcf-4.3-gp.diff"; then
+    fail "vcf-4.3-gp: the allele frequencies of the BGEN file differ from those of the GP in VCF 4.2"
+    sed 's/^/    | /' "$work/vcf-4.3-gp.diff" | head -n 10
+  fi
+else
+  echo "plink2 is not installed: the PLINK 2 conversion of a VCF 4.3 file was not run"
+fi
 
 finish

@@ -8,8 +8,11 @@
 # chromosomes and alleles; the job-array script runs task by task without a
 # scheduler; the Bayesian, -mpheno, newml and results-database examples run
 # on a study whose sample file has the README's columns, the pieces run at
-# once into one database with a stand-in for GNU parallel. The join of
-# pieces is left to run_split.sh.
+# once into one database with a stand-in for GNU parallel; the conditioning
+# and variant-list examples run on that study, PLINK 2's BGEN export where
+# PLINK 2 is installed, and what the README says of a variant of one
+# carrier is checked on data made here. The join of pieces is left to
+# run_split.sh.
 source "$(dirname "$0")/run_common.bash"
 
 readme=$(cd "$(dirname "$0")/../.." && pwd)/README.md
@@ -157,6 +160,23 @@ run dosage-read -data "$plink/study.dosage" "$plink/study.sample" -summary_stats
 expect_status dosage-read 0
 expect_row dosage-read "$work/dosage.txt" "v1 v1 01 1000 A G 1 1 1 1 1 1 1 1 1 1 1 4"
 
+# PLINK 2's dosages as BGEN, where PLINK 2 is installed: the README's export
+# of a PLINK 2 file set (here made from the .bed set) is read with the
+# recipe's sample file, its alleles as in a VCF file (REF, here A2, first).
+if command -v plink2 >/dev/null; then
+  run_block pgen "$plink" "plink2 --bfile study --make-pgen --out study"
+  expect_status pgen 0
+  readme_block bgen_export "export bgen-1.2 ref-first"
+  run_block bgen-export "$plink" "$bgen_export"
+  expect_status bgen-export 0
+  run bgen-read -data "$plink/study_dosages.bgen" "$plink/study.sample" -summary_stats_only -o "$work/bgen.txt"
+  expect_status bgen-read 0
+  expect_row bgen-read "$work/bgen.txt" "NA v1 01 1000 G A 1 1 1 1 1 1 1 1 1 1 1 4"
+  expect_row bgen-read "$work/bgen.txt" "NA v2 01 2000 T C 2 1 1 0 0 4 0"
+else
+  echo "plink2 is not installed: the README's BGEN export was not run"
+fi
+
 # --- A study with the README's sample-file columns ---------------------------
 study=$work/study
 mkdir "$study"
@@ -214,6 +234,7 @@ examples=(
   "bayesian|-mean_bf 1 1|frequentist_add_pvalue bayesian_add_log10_bf bayesian_gen_log10_bf bayesian_mean_bf"
   "mpheno|-mpheno ldl hdl|bayesian_add_log10_bf bayesian_gen_log10_bf"
   "newml|-method newml|frequentist_add_lrt_pvalue"
+  "conditioned|-condition_on rs1 dom|frequentist_add_pvalue"
 )
 for example in "${examples[@]}"; do
   IFS='|' read -r name pattern columns <<<"$example"
@@ -224,6 +245,18 @@ for example in "${examples[@]}"; do
     expect_completed "$name" "$study/$output" $columns
   done
 done
+# The conditioning example's covariates, one per word after each variant.
+for column in "rsid~rs1:dominant_dosage" "rsid~rs2:additive_dosage" "rsid~rs2:heterozygote_dosage"; do
+  expect_screen conditioned "  $column : type = C (Continuous covariate)"
+done
+expect_no_screen conditioned "rsid~rs1:additive_dosage"
+# The -exclude_snps example leaves out the two variants it lists.
+readme_block exclusion_list "exclude_snps exclude.txt"
+run_block exclude-snps "$study" "$exclusion_list"
+expect_status exclude-snps 0
+if [ "$(rows "$study/kept.txt" 2>&1 | awk 'NR > 1 { printf "%s ", $2 }')" != "rs1 rs3 rs4 rs6 " ]; then
+  fail "exclude-snps: kept.txt should hold rs1, rs3, rs4 and rs6"
+fi
 # Every variant of the -mpheno example gets a Bayes factor: enough samples
 # have both phenotypes and the covariates.
 if rows "$study/lipids.txt" 2>/dev/null | grep -q 'model_not_fit'; then
@@ -345,5 +378,72 @@ SCRIPT
 else
   echo "sqlite3 is not installed: the results-database examples were not run"
 fi
+
+# --- What the README says of a variant of one carrier -------------------------
+# 400 samples; v1 has one heterozygous carrier, v2 one homozygous carrier,
+# v3 carriers enough. One heterozygous carrier is refused by every classical
+# method, frequentist and Bayesian, for a binary and a continuous phenotype;
+# one homozygous carrier is separated under add for a binary phenotype and
+# fitted for a continuous one; -singular_value_limit 0.5 fits the first for
+# a continuous phenotype; method newml judges both separated.
+carrier=$work/carrier
+mkdir "$carrier"
+"$python" - "$carrier" <<'EOF'
+import random, sys
+random.seed(52)
+n, folder = 400, sys.argv[1]
+with open(folder + "/one.sample", "w") as out:
+    out.write("ID_1 ID_2 missing status bmi\n0 0 0 B P\n")
+    for i in range(n):
+        out.write("s%d s%d 0 %d %.2f\n" % (i, i, random.random() < 0.4, random.gauss(25, 3)))
+def line(k, genotype):
+    fields = []
+    for i in range(n):
+        g = genotype(i)
+        fields += ["1" if g == j else "0" for j in range(3)]
+    return "01 v%d rs%d %d A G %s\n" % (k, k, 1000 * k, " ".join(fields))
+with open(folder + "/one.gen", "w") as out:
+    out.write(line(1, lambda i: 1 if i == 5 else 0))
+    out.write(line(2, lambda i: 2 if i == 5 else 0))
+    out.write(line(3, lambda i: 1 if i % 7 == 0 else 0))
+EOF
+singular=model_not_fit:design_matrix_singular_value_below_limit
+qt_priors=(-prior_qt_mean_b 0 -prior_qt_V_b 0.04 -prior_qt_a 2 -prior_qt_b 1)
+for method in threshold expected score ml em; do
+  for phenotype in status bmi; do
+    [ "$method/$phenotype" != ml/bmi ] || continue
+    name=one-carrier-$method-$phenotype
+    run "$name" -data "$carrier/one.gen" "$carrier/one.sample" -frequentist 1 -method "$method" -pheno "$phenotype" \
+      -o "$work/$name.txt"
+    expect_status "$name" 0
+    if [ "$phenotype" = status ]; then
+      hom=$([ "$method" = score ] && echo "v('rs2', 'comment') == 'NA'" || echo "v('rs2', 'comment') == 'frequentist_add:model_not_fit:separation'")
+    else
+      hom="finite('rs2', 'frequentist_add_pvalue')"
+    fi
+    check_results "$name" "v('rs1', 'comment') == 'frequentist_add:$singular'" "$hom" \
+      "finite('rs3', 'frequentist_add_pvalue')"
+  done
+done
+for method in threshold expected score ml; do
+  name=one-carrier-bayesian-$method
+  run "$name" -data "$carrier/one.gen" "$carrier/one.sample" -bayesian 1 -method "$method" -pheno status \
+    -o "$work/$name.txt"
+  expect_status "$name" 0
+  check_results "$name" "v('rs1', 'comment') == 'bayesian_add:$singular'"
+done
+run one-carrier-bayesian-bmi -data "$carrier/one.gen" "$carrier/one.sample" -bayesian 1 -method expected -pheno bmi \
+  "${qt_priors[@]}" -o "$work/one-carrier-bayesian-bmi.txt"
+expect_status one-carrier-bayesian-bmi 0
+check_results one-carrier-bayesian-bmi "v('rs1', 'comment') == 'bayesian_add:$singular'"
+run one-carrier-lower-limit -data "$carrier/one.gen" "$carrier/one.sample" -frequentist 1 -method expected -pheno bmi \
+  -singular_value_limit 0.5 -o "$work/one-carrier-lower-limit.txt"
+expect_status one-carrier-lower-limit 0
+check_results one-carrier-lower-limit "finite('rs1', 'frequentist_add_pvalue')"
+run one-carrier-newml -data "$carrier/one.gen" "$carrier/one.sample" -frequentist 1 -method newml -pheno status \
+  -o "$work/one-carrier-newml.txt"
+expect_status one-carrier-newml 0
+check_results one-carrier-newml "v('rs1', 'comment') == 'frequentist_add:model_fit_error:separation'" \
+  "v('rs2', 'comment') == 'frequentist_add:model_fit_error:separation'"
 
 finish

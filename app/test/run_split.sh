@@ -120,6 +120,22 @@ third sample-file sample-file.txt \
 # The same sample file named by its absolute path is the same file.
 third absolute-sample-file absolute-sample-file.txt "" \
   -data cohort.gen "$data/cohort.sample" -frequentist 1 2 -method expected -pheno status -cov_all -hwe
+# A piece written with other delimiters (the ending of its -o name chooses
+# them) is named as such; run again with an ending of spaces, as the
+# message says, it joins.
+for delimited in csv:commas tsv:tabs; do
+  ending=${delimited%%:*}
+  output=$work/third/delimited.$ending
+  run "third-$ending" "${analysis[@]}" -range 01:7001- -o "$output"
+  expect_status "third-$ending" 0
+  join_status "join-$ending" "$work"/pieces/piece-{1,2}.txt "$output"
+  expect_refused "join-$ending" "$output: is written with ${delimited#*:} between its columns, $work/pieces/piece-1.txt with spaces: the ending of the -o name chooses them (.txt or .ssv spaces, .csv commas, .tsv tabs; .gz after it compresses), and every piece must be written alike: run $output again with an -o name whose ending gives spaces, as that of $work/pieces/piece-1.txt does"
+  expect_no_screen "join-$ending" "other columns"
+done
+run third-delimited-followed "${analysis[@]}" -range 01:7001- -o "$work/third/delimited.ssv"
+join_status join-delimited-followed "$work"/pieces/piece-{1,2}.txt "$work/third/delimited.ssv"
+expect_status join-delimited-followed 0
+expect_same_rows join-delimited-followed "$work/join-delimited-followed.txt" "$work/joined.txt"
 # A relative name is looked up from the folder the join runs in: elsewhere
 # it is not found, and the message says where to join.
 set +e

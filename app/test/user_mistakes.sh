@@ -59,9 +59,9 @@ check newml_unknown_outcome 'COMPUTER SAYS NO!!!!!! You specified -pheno Status
         this is not one of the columns of the sample files.
         The columns -method newml takes as outcome (of type B or D) are: sex, status.' \
   -data a.gen a.sample -pheno Status "${newml[@]}"
-check stratify_unknown_column '!! The sample file has no column "site". Its discrete columns (of type B or D) are: sex, status.' \
+check stratify_unknown_column '!! The sample file has no column "site". Its discrete columns (of type B or D) other than the phenotype tested are: sex.' \
   -data a.gen a.sample -pheno status -stratify_on site "${newml[@]}"
-check stratify_continuous_column '!! The sample file has a column "age", but it is not discrete. Its discrete columns (of type B or D) are: sex, status.' \
+check stratify_continuous_column '!! The sample file has a column "age", but it is not discrete. Its discrete columns (of type B or D) other than the phenotype tested are: sex.' \
   -data a.gen a.sample -pheno status -stratify_on age "${newml[@]}"
 check filter_unknown_column '!! -include_samples_where and -exclude_samples_where name columns of the sample file "a.sample", which are: ID_1, ID_2, missing, age, sex, status, bmi, height.' \
   -data a.gen a.sample -exclude_samples_where site=1 "${summary[@]}"

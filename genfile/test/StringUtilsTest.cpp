@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -168,6 +169,34 @@ TEST(StringUtilsTest, StripCaseJoinReplace) {
   // A replacement that forms a new occurrence with the text before it.
   EXPECT_EQ(su::replace_all("aab", "ab", "b"), "b");
   EXPECT_EQ(su::replace_all("aaab", "ab", "b"), "b");
+}
+
+// Each word quoted for a shell is read back by the shell as that one word.
+TEST(StringUtilsTest, ShellWord) {
+  struct Case {
+    char const* word;
+    char const* quoted;
+  };
+  Case const cases[] = {
+      {"a.sample", "a.sample"},
+      {"dir/x_1-2+3=4:5,6@7%8", "dir/x_1-2+3=4:5,6@7%8"},
+      {"plink 2.sample", "'plink 2.sample'"},
+      {"it's", "'it'\\''s'"},
+      {"$HOME*", "'$HOME*'"},
+      {"", "''"},
+  };
+  for (Case const& c : cases) {
+    EXPECT_EQ(su::shell_word(c.word), c.quoted) << c.word;
+    std::FILE* shell = ::popen(("printf '%s' " + su::shell_word(c.word)).c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    std::string read_back;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, shell)) > 0;) {
+      read_back.append(buffer, n);
+    }
+    EXPECT_EQ(::pclose(shell), 0) << c.word;
+    EXPECT_EQ(read_back, c.word);
+  }
 }
 
 TEST(StringUtilsTest, Wrap) {

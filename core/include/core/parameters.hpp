@@ -176,6 +176,11 @@ private:
   // format does not hold is refused, one that changes nothing (no VCF
   // file) is warned about, and a scale that no file's data use is refused.
   void check_genotype_options_suit_files();
+  // Values of -snpid that are written as options are (a dash and a letter,
+  // or two dashes and a name) are refused: no variant identifier is written
+  // so, and the option the user typed would otherwise be lost without a
+  // word (the run would keep fewer variants and miss what the option asks).
+  void check_values_are_not_options() const;
   // Why no file named `filename` can be created: its folder does not exist,
   // or is not a folder; "" when the folder is there.
   static std::string describe_missing_folder(std::string const& filename);

@@ -40,6 +40,11 @@ std::vector<std::string> predictor_names_of(std::string const& model) {
 // what to do about it.
 std::string interaction_advice(context const& context, std::string const& value) {
   parameters const& params = context.params;
+  // A mistyped option after -interaction is one of its values.
+  std::string const read_as_value = params.options().explain_value_read_as_option("-interaction", value);
+  if (!read_as_value.empty()) {
+    return read_as_value + ".";
+  }
   std::vector<std::string> chosen;
   for (std::size_t i = 0; i < params.covariate_columns.size(); ++i) {
     chosen.push_back(context.get_covariate_name(i));
@@ -308,9 +313,13 @@ SampleStratification PerVariantComputationManager::get_stratification(context co
   if (!found || !spec[column].is_discrete()) {
     genfile::BadArgumentError error("PerVariantComputationManager::get_stratification()", "params.stratify_on",
                                     "argument to -stratify_on must be a discrete covariate.");
-    std::vector<std::string> const discrete = spec.get_discrete_names();
+    // The phenotype tested is refused as a stratum (each would hold one
+    // outcome), so it is not offered.
+    std::vector<std::string> discrete = spec.get_discrete_names();
+    discrete.erase(std::remove(discrete.begin(), discrete.end(), context.params.pheno), discrete.end());
     error.add_hint("The sample file has " + std::string(found ? "a column" : "no column") + " \"" + column + "\"" +
-                   (found ? ", but it is not discrete" : "") + ". Its discrete columns (of type B or D) are: " +
+                   (found ? ", but it is not discrete" : "") + ". Its discrete columns (of type B or D) other than " +
+                   "the phenotype tested are: " +
                    (discrete.empty() ? "(none)" : genfile::string_utils::join(discrete, ", ")) + ".");
     throw error;
   }

@@ -317,6 +317,11 @@ void context::unsafe_process() {
   while (read_chunk() > 0) {
     ++k;
     params.tee << " read chunk [" << k << " of " << chunk_count << "]..." << std::flush;
+    // The lines of -debugkw2 begin lines of their own (with -debugkw the
+    // tests' own trace begins one first).
+    if (params.debugkw2 && !params.debugkw) {
+      params.tee << "\n" << std::flush;
+    }
     run_tests_singlethreaded(*component);
     params.tee << " done.\n scanning..." << std::flush;
   }

@@ -46,6 +46,12 @@ std::string condition_on_advice(core::parameters const& params,
                                 std::vector<genfile::SNPDataSource*> const& genotype_sources,
                                 genfile::KeyNotFoundError const& e) {
   std::string const typed = typed_condition(params, e.key());
+  // A mistyped option after -condition_on is one of its values: that is
+  // the cause, not a variant missing from the files.
+  std::string const read_as_value = params.options().explain_value_read_as_option("-condition_on", typed);
+  if (!read_as_value.empty()) {
+    return read_as_value + ".";
+  }
   std::string where = "the genotype files";
   for (std::size_t c = 0; c < genotype_sources.size(); ++c) {
     if (genotype_sources[c]->get_source_spec() == e.source()) {

@@ -95,6 +95,7 @@ void context::warn_if_debugkw2_writes_nothing(std::string const& continuous_phen
   }
   params.tee << "WARNING : Option \"-debugkw2\" has no effect unless the run uses " << needs << ": "
              << continuous_phenotype << ", " << fact << "; it is ignored." << std::endl;
+  params.debugkw2 = false;
 }
 
 }  // namespace core

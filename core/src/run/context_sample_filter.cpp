@@ -100,8 +100,20 @@ std::set<std::string> context::read_sample_list(std::string const& filename) con
   if (filename != "NULL") {
     try {
       impl::read_words(filename, &words);
-    } catch (genfile::ResourceNotOpenedError const&) {
+    } catch (genfile::ResourceNotOpenedError& e) {
       params.errors << "ERROR : Error opening file " << filename << std::endl;
+      // A mistyped option after a sample-list option is one of its values.
+      for (char const* option : {"-exclude_samples", "-include_samples"}) {
+        std::vector<std::string> const values =
+            option_supplied(option) ? params.options().get_values(option) : std::vector<std::string>();
+        if (std::find(values.begin(), values.end(), filename) != values.end()) {
+          std::string const read_as_value = params.options().explain_value_read_as_option(option, filename);
+          if (!read_as_value.empty()) {
+            e.add_hint(read_as_value + ".");
+            break;
+          }
+        }
+      }
       throw;
     }
   }
@@ -276,16 +288,37 @@ void context::report_sample_condition_matches(
     std::string const& column = test->variable();
     std::vector<std::string> values;
     std::set<std::string> seen;
+    // Numbers (the values of C, P and B columns) are compared by value,
+    // texts (those of D columns) as written.
+    bool numeric = false;
     for (genfile::CohortIndividualSource const* source : sample_sources) {
       for (std::size_t i = 0; i < source->get_number_of_individuals(); ++i) {
         genfile::VariantEntry const entry = source->get_entry(i, column);
         std::string const text = genfile::string_utils::to_string(entry);
+        numeric = numeric || entry.is_double() || entry.is_int();
         if (!entry.is_missing() && seen.insert(text).second) {
           values.push_back(text);
         }
       }
     }
     genfile::VariantEntry const& level = test->levels().front();
+    std::string comparison = "; texts are compared as written, letter case included.";
+    if (numeric) {
+      comparison = "; it holds numbers, which are compared by value (2 matches 2.0)";
+      if (level.is_string()) {
+        std::string const text = genfile::string_utils::to_string(level);
+        std::string const lower = genfile::string_utils::to_lower(text);
+        try {
+          // A binary phenotype's case and control stand for 1 and 0.
+          if (lower != "case" && lower != "control") {
+            genfile::string_utils::to_repr<double>(text);
+          }
+        } catch (genfile::string_utils::StringConversionError const&) {
+          comparison += ", and \"" + text + "\" is not a number";
+        }
+      }
+      comparison += ".";
+    }
     bool const excluding = condition.option == "-exclude_samples_where";
     params.tee << "\n!! WARNING: " << condition.option << " " << condition.condition << " "
                << (excluding ? "excludes" : "includes") << " no sample: no sample "
@@ -294,8 +327,7 @@ void context::report_sample_condition_matches(
                << " the column \"" << column << "\""
                << (sample_sources.size() == 1 ? " of the sample file" : " of any sample file") << ".\n"
                << "!! The column \"" << column << "\" holds "
-               << (values.empty() ? std::string("no value") : impl::some_of(values))
-               << "; texts are compared as written, letter case included.\n";
+               << (values.empty() ? std::string("no value") : impl::some_of(values)) << comparison << "\n";
   }
   params.tee << std::flush;
 }

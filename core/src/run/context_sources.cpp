@@ -3,6 +3,8 @@
 #include <iomanip>
 #include <sstream>
 
+#include <boost/filesystem.hpp>
+
 #include "core/context.hpp"
 #include "core/parameters.hpp"
 #include "genfile/Error.hpp"
@@ -69,6 +71,68 @@ bool looks_reversed(std::string const& genotype_file, std::string const& sample_
          genfile::string_utils::ends_with(genotype_file, ".sample.gz");
 }
 
+// Whether a -data pair names two genotype files: the name given as the
+// sample file, and the one before it, each end as a genotype file's does.
+bool names_two_genotype_files(std::string const& genotype_file, std::string const& sample_file) {
+  return !genfile::uniformise(sample_file).first.empty() && !genfile::uniformise(genotype_file).first.empty();
+}
+
+// The sample file beside a genotype file under the same stem ("a.sample" or
+// "a.sample.gz" for "a.gen", "a.bgen", "a.vcf.gz" ...), or "" when there is
+// none.
+std::string sample_file_beside(std::string const& genotype_file) {
+  for (char const* ending : {".dosage.gz", ".gen.gz", ".vcf.gz", ".dosage", ".bgen", ".gen", ".vcf", ".bed"}) {
+    if (genfile::string_utils::ends_with(genotype_file, ending)) {
+      std::string const stem = genotype_file.substr(0, genotype_file.size() - std::string(ending).size());
+      for (std::string const& candidate : {stem + ".sample", stem + ".sample.gz"}) {
+        boost::system::error_code error;
+        if (boost::filesystem::is_regular_file(candidate, error)) {
+          return candidate;
+        }
+      }
+      return "";
+    }
+  }
+  return "";
+}
+
+// The advice for a -data pair (cohort i) that names a genotype file where
+// its sample file belongs: every genotype file named with a sample file of
+// its own, found beside it where there is one.
+std::string two_genotype_files_advice(core::parameters const& params, std::size_t i) {
+  std::string const& first = params.data[i];
+  std::string const& second = params.sample_data[i];
+  bool const same = first == second;
+  std::vector<std::string> genotype_files{first};
+  if (!same) {
+    genotype_files.push_back(second);
+  }
+  std::vector<std::string> words;
+  bool all_found = true;
+  for (std::size_t k = 0; k < params.data.size(); ++k) {
+    if (k != i) {
+      words.push_back(params.data[k]);
+      words.push_back(params.sample_data[k]);
+      continue;
+    }
+    for (std::string const& file : genotype_files) {
+      std::string const beside = sample_file_beside(file);
+      all_found = all_found && !beside.empty();
+      words.push_back(file);
+      words.push_back(beside.empty() ? "<the sample file of " + file + ">" : beside);
+    }
+  }
+  std::string const what = same
+                               ? "\"" + second + "\", named second, is the genotype file named first again"
+                               : "\"" + second + "\", named second, is a genotype file too (by the ending of its name)";
+  return "Each pair of -data names the genotype file first, then its sample file: " + what +
+         ", and was read as the sample file of \"" + first +
+         "\". Each genotype file needs a sample file of its own, "
+         "which lists its samples in their order" +
+         (all_found ? ": write -data " : " (give each one's in place of <...>): -data ") +
+         genfile::string_utils::join(words, " ") + ".";
+}
+
 std::string const sample_file_layout =
     "A sample file has a line of column names (ID_1 ID_2 missing, then one per covariate or phenotype), a line of "
     "column types (0 0 0, then D, C, B or P for each further column) and then one line per sample; the README's "
@@ -98,6 +162,8 @@ void context::construct_plain_data_sources(std::vector<genfile::CohortIndividual
       if (impl::looks_like_plink_sample_table(params.sample_data[i])) {
         e.add_hint("\"" + params.sample_data[i] + "\" looks like a PLINK .fam or .psam file, not a sample file. " +
                    impl::sample_file_layout);
+      } else if (impl::names_two_genotype_files(params.data[i], params.sample_data[i])) {
+        e.add_hint(impl::two_genotype_files_advice(params, i));
       } else if (impl::looks_reversed(params.data[i], params.sample_data[i])) {
         e.add_hint("Each pair of -data names the genotype file first, then its sample file: \"" +
                    params.sample_data[i] + "\", named second, was read as the sample file. Write -data " +

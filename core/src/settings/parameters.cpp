@@ -210,6 +210,7 @@ void parameters::process_options(int argc, char** argv) {
   set_priors();
   check_options_take_effect();
   check_genotype_options_suit_files();
+  check_values_are_not_options();
 }
 
 void parameters::open_log_file() {

@@ -639,6 +639,36 @@ void parameters::check_genotype_options_suit_files() {
   }
 }
 
+void parameters::check_values_are_not_options() const {
+  // The other options that take lists fail on such a value (no file, column,
+  // model, number or variant is named so), and their messages say that it
+  // was read as a value; a -snpid value that matches no variant fails
+  // nothing. An identifier is never written as an option is, so the value
+  // is refused whether or not a variant has it, before any file is read.
+  std::string const option = "-snpid";
+  if (!m_options.check_if_option_was_supplied(option)) {
+    return;
+  }
+  std::vector<std::string> const read_as_values = m_options.explain_values_read_as_options(option);
+  if (read_as_values.empty()) {
+    return;
+  }
+  std::vector<std::string> typed;
+  for (std::string const& value : m_options.get_values(option)) {
+    if (!m_options.explain_value_read_as_option(option, value).empty()) {
+      typed.push_back("\"" + value + "\"");
+    }
+  }
+  // The catcher ends the message with a full stop.
+  throw appcontext::OptionValueInvalidException(
+      option, m_options.get_values(option),
+      "Option \"-snpid\" takes variant identifiers, not " + genfile::string_utils::join(typed, " or ") + ", " +
+          (typed.size() == 1 ? "which is" : "which are") +
+          " written as options are (a dash and a letter, or two dashes); a variant whose identifier does begin so "
+          "is chosen by its position (-range chromosome:position-position).\n" +
+          genfile::string_utils::join(read_as_values, ".\n"));
+}
+
 void parameters::check_options_take_effect() {
   // A limit below 1 lets the classical tests fit every model, whatever its
   // sample count (a negative one also gets the warning of too few
@@ -665,6 +695,10 @@ void parameters::check_options_take_effect() {
     }
     tee << "WARNING : " << reason << "; it is ignored." << std::endl;
     warned.insert(use.option);
+  }
+  // Ignored as said: nor does it break the progress line for its trace.
+  if (warned.count("-debugkw2")) {
+    debugkw2 = false;
   }
   // Strata of the phenotype's own levels each hold one outcome only, where
   // no genetic effect can be estimated: every fit would be separated.

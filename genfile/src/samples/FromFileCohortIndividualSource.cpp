@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <istream>
@@ -76,22 +75,6 @@ std::size_t hash_of(std::string_view text) {
   return std::size_t(hash ^ (hash >> 32));
 }
 
-// A word as a shell reads it back: as it stands when it holds nothing the
-// shell would interpret, otherwise in single quotes.
-std::string shell_word(std::string const& word) {
-  bool const plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || std::string("._/+-=:,@%").find(c) != std::string::npos;
-  });
-  if (plain) {
-    return word;
-  }
-  std::string result = "'";
-  for (char c : word) {
-    result += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-  }
-  return result + "'";
-}
-
 // What a column of the type holds, for the message about a value it refuses.
 char const* expected_value(CohortIndividualSource::ColumnType type) {
   switch (type) {
@@ -132,9 +115,9 @@ std::string FromFileCohortIndividualSource::rewrite_command(std::string const& a
   }
   output += "_" + suffix + ".sample";
   std::string const program = "awk 'NR > " + std::to_string(m_number_of_comment_lines + 2) + " { " + action + " } 1'";
-  std::string const input = impl::shell_word(m_filename);
+  std::string const input = string_utils::shell_word(m_filename);
   return (compressed ? "gzip -dc " + input + " | " + program : program + " " + input) + " > " +
-         impl::shell_word(output);
+         string_utils::shell_word(output);
 }
 
 double FromFileCohortIndividualSource::finite_double_from_string(std::string const& text) {
@@ -377,6 +360,16 @@ void FromFileCohortIndividualSource::read_samples(std::istream& stream) {
                                     "Column \"" + m_column_names[j] + "\" expects " +
                                         impl::expected_value(m_column_types[j]) + ", found \"" + field + "\"",
                                     int(line_number), int(j));
+          // -missing_code replaces the default NA rather than adding to it.
+          bool const na_replaced = field == "NA" && !is_missing_value("NA");
+          if (na_replaced) {
+            std::vector<std::string> codes = m_missing_values;
+            codes.push_back("NA");
+            error.add_hint(
+                "NA is not a missing value here: -missing_code " +
+                (m_missing_values.empty() ? std::string("(empty)") : string_utils::join(m_missing_values, ",")) +
+                " replaced the default, NA. To keep both, write -missing_code " + string_utils::join(codes, ",") + ".");
+          }
           if (m_column_types[j] == eBinaryPhenotype && field == "-9") {
             error.add_hint(minus_nine_advice(m_missing_values));
           }
@@ -390,7 +383,7 @@ void FromFileCohortIndividualSource::read_samples(std::istream& stream) {
                            "\" is coded as PLINK codes it (1 control, 2 case, 0 or -9 missing), recode it to 0 and 1" +
                            (command.empty() ? "." : ": " + command));
           }
-          if (m_column_types[j] == eContinuousCovariate) {
+          if (m_column_types[j] == eContinuousCovariate && !na_replaced) {
             // Levels such as town names are a discrete covariate's values.
             error.add_hint("If column \"" + m_column_names[j] +
                            "\" holds categories rather than numbers, give it type D (discrete covariate) on the "

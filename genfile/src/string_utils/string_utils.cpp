@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 
 #include "genfile/Error.hpp"
 
@@ -139,6 +140,20 @@ void to_upper(std::string* text) {
 
 bool ends_with(std::string const& text, std::string const& ending) {
   return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+std::string shell_word(std::string const& word) {
+  bool const plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::string("._/+-=:,@%").find(c) != std::string::npos;
+  });
+  if (plain) {
+    return word;
+  }
+  std::string result = "'";
+  for (char c : word) {
+    result += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  }
+  return result + "'";
 }
 
 bool case_insensitive_equality(std::string const& a, std::string const& b) {

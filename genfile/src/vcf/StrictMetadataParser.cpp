@@ -22,6 +22,30 @@ bool is_quoted(std::string const& text) {
   return text.size() >= 2 && text.front() == '"' && text.back() == '"';
 }
 
+// What to do with a VCF file of a version that is not read: convert it to
+// BGEN, which holds probabilities and calls alike. PLINK 2's VCF 4.2 holds
+// no GP (it writes GP only in 4.3, and DS is no genotype field that is
+// read), and PLINK 2 keeps one dosage per sample, from which it makes the
+// BGEN's probabilities as it makes its GP.
+std::string unsupported_version_advice(std::string const& spec) {
+  std::string stem = spec;
+  for (char const* ending : {".vcf.gz", ".vcf"}) {
+    if (string_utils::ends_with(stem, ending)) {
+      stem.erase(stem.size() - std::string(ending).size());
+      break;
+    }
+  }
+  return "VCF files of versions 4.0 to 4.2 are read. For genotype probabilities (GP) or calls, convert the file to "
+         "BGEN: plink2 --vcf " +
+         string_utils::shell_word(spec) + " dosage=GP --double-id --export bgen-1.2 ref-first --out " +
+         string_utils::shell_word(stem) + " (dosage=DS for a file of DS), then give -data " +
+         string_utils::shell_word(stem + ".bgen") +
+         " and the sample file; ref-first keeps REF as alleleA, as a VCF file is read. PLINK 2 keeps one dosage per "
+         "sample, and the BGEN holds probabilities made from it, with the dosage of the GP. PLINK 2's --export "
+         "vcf-4.2 writes no GP: it writes GP in VCF 4.3 only, and DS, which it writes in 4.2, is not read as "
+         "genotypes.";
+}
+
 std::string const expected_first_line = "expected the first line ##fileformat=VCFv4.0, VCFv4.1 or VCFv4.2";
 
 // Why a file whose first line does not begin with "##" is no VCF file, read
@@ -133,9 +157,7 @@ std::pair<std::string, StrictMetadataParser::Fields> StrictMetadataParser::parse
   if (key == "fileformat") {
     if (value != "VCFv4.2" && value != "VCFv4.1" && value != "VCFv4.0") {
       FormatUnsupportedError error(m_spec, value);
-      error.add_hint(
-          "VCF files of versions 4.0 to 4.2 are read: write the data as VCF 4.2 (PLINK 2 writes 4.3 unless told "
-          "--export vcf-4.2) or as BGEN, and give -data that file.");
+      error.add_hint(impl::unsupported_version_advice(m_spec));
       throw error;
     }
     return std::make_pair(key, Fields{{"version", value.substr(4)}});

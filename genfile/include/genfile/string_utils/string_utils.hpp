@@ -50,6 +50,11 @@ void to_upper(std::string* text);
 // True when text ends with ending (every text ends with "").
 bool ends_with(std::string const& text, std::string const& ending);
 
+// The text as a shell reads it back as one word, for commands that messages
+// give to copy: as it stands when it holds only letters, digits and
+// ._/+-=:,@%, otherwise in single quotes (a quote within as '\'').
+std::string shell_word(std::string const& word);
+
 // True when a and b have the same length and are equal after to_lower.
 bool case_insensitive_equality(std::string const& a, std::string const& b);
 
