@@ -82,6 +82,20 @@ private:
   Eigen::VectorXd m_logistic_score;
 };
 
+// Takes each column of *values after the first (the intercept) whose values
+// lie in a range narrow against their distance from 0 (their median more
+// than 1000 times their spread about it: the quartiles' distance, or where
+// that is 0 their mean distance from the median) about its median and in
+// units of that spread. The columns then span what they spanned with the
+// intercept, so no fit that has one changes but in its covariates'
+// parameters, while the fits keep the digits of the differences between
+// samples: those of a covariate of 1e6 and spread 1 used raw, or of a
+// standardised covariate one of whose values lies far out (a unit error),
+// which leaves the others within 1e-7 of one another, lie beyond the
+// seventh digit of the values themselves. Returns whether any column was
+// changed. Never throws but for memory.
+bool centre_narrow_columns(Eigen::MatrixXd* values);
+
 // X'X and X'y of the first n rows of the first p columns of X into *gram
 // and *xty (resized), each entry summed over the rows in order (as
 // column_products sums). Never throws but for memory.

@@ -581,6 +581,14 @@ void SinglePhenotypeTest::build_covariate_block(PerSnpData const& snp) {
       outcome(k) = sample_tables.phenotypes[run_sample];
     }
   }
+  // The frequentist fits have an intercept and no prior on the covariates'
+  // parameters: a covariate whose values lie close together far from 0 is
+  // taken about its median, which keeps the digits of its differences.
+  // (The priors of the Bayesian tests are of the covariates in their own
+  // units.)
+  if (params.bayesian.empty()) {
+    centre_narrow_columns(&values);
+  }
   covariate_design.block.assign(std::move(values), std::move(outcome));
   covariate_design.block_built = true;
 }
