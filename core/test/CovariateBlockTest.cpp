@@ -143,3 +143,61 @@ TEST(CovariateBlock, CrossProductsOfTheRowsKeptKeepTheirDigits) {
     EXPECT_EQ(block.logistic_start_without(c.left_out, &work, &start), c.downdated) << c.name;
   }
 }
+
+namespace {
+
+// Columns of values close together far from 0 are taken about their median
+// in units of their spread (the quartiles' distance, else the mean distance
+// from the median); every other column, and the intercept, as they are.
+TEST(CovariateBlock, NarrowColumnsAreTakenAboutTheirMedian) {
+  struct Case {
+    char const* name;
+    std::vector<double> values;
+    bool changed;
+    double median, spread;
+  } const cases[] = {
+      {"ordinary", {-1.2, 0.3, 0.5, 2.0, -0.7, 0.1, 1.1, -0.4}, false, 0, 0},
+      {"a year", {1990, 2001, 1985, 2010, 1999, 2003, 1979, 2015}, false, 0, 0},
+      // Quartiles 1e6 - 1 and 1e6 + 1 of nine values.
+      {"1e6 and spread 2",
+       {1e6 - 2, 1e6 + 0.5, 1e6 - 1, 1e6 + 2, 1e6, 1e6 + 1, 1e6 - 0.5, 1e6 + 1.5, 1e6 - 1.5},
+       true,
+       1e6,
+       2.0},
+      // A standardised covariate of a value far out: the others sit at
+      // -0.025 and differ by 1e-8.
+      {"standardised, one value far out",
+       {-0.025 - 2e-8, -0.025, -0.025 + 1e-8, -0.025 - 1e-8, 38.7, -0.025 + 2e-8, -0.025 + 3e-8, -0.025 - 3e-8},
+       true,
+       -0.025,
+       0},
+      {"a level of all but one sample", {1, 1, 1, 1, 1, 1, 1, 0}, false, 0, 0},
+      {"constant", {3, 3, 3, 3, 3, 3, 3, 3}, false, 0, 0},
+  };
+  for (Case const& c : cases) {
+    Eigen::Index const n = Eigen::Index(c.values.size());
+    Eigen::MatrixXd values(n, 2);
+    values.col(0).setOnes();
+    values.col(1) = Eigen::Map<Eigen::VectorXd const>(c.values.data(), n);
+    Eigen::MatrixXd const before = values;
+    EXPECT_EQ(core::centre_narrow_columns(&values), c.changed) << c.name;
+    EXPECT_EQ(values.col(0), before.col(0)) << c.name;
+    if (!c.changed) {
+      EXPECT_EQ(values.col(1), before.col(1)) << c.name;
+      continue;
+    }
+    // The same span with the intercept: an affine map of the column.
+    Eigen::VectorXd const slope = (values.col(1).array() - values(0, 1)) / (before.col(1).array() - before(0, 1));
+    for (Eigen::Index i = 1; i < n; ++i) {
+      EXPECT_NEAR(slope(i), slope(1), 1e-6 * std::abs(slope(1))) << c.name;
+    }
+    // Half the values at or below 0, and the differences of order 1.
+    EXPECT_GE(std::count_if(values.col(1).data(), values.col(1).data() + n, [](double v) { return v <= 0; }), n / 2)
+        << c.name;
+    if (c.spread > 0) {
+      EXPECT_NEAR(values(1, 1), (before(1, 1) - c.median) / c.spread, 1e-9) << c.name;
+    }
+  }
+}
+
+}  // namespace
