@@ -63,6 +63,18 @@ double peak_near(double from) {
   return x;
 }
 
+// The search's starts of a one-parameter likelihood: the first, the null
+// point 0 and, from there, +-1 and +-3.
+core::SearchStarts starts_at(double first, bool first_not_concave = false, double null_value = -100) {
+  core::SearchStarts starts;
+  starts.first = at(first);
+  starts.first_not_concave = first_not_concave;
+  starts.null_point = at(0);
+  starts.null_value = null_value;
+  starts.shown = {0};
+  return starts;
+}
+
 TEST(Climb, ReachesThePeakOfItsBasinAndTheSearchTheHighest) {
   auto f = two_peaks();
   double const low = peak_near(-2), high = peak_near(2);
@@ -74,19 +86,48 @@ TEST(Climb, ReachesThePeakOfItsBasinAndTheSearchTheHighest) {
   // From the valley, where the information is negative, the climb goes
   // either way; the search then climbs from the other starts too and
   // keeps the higher peak.
-  std::vector<Eigen::VectorXd> const others = {at(-3), at(3)};
-  core::SearchResult const searched = core::search_highest_point(f, at(-0.2), false, -100, others);
+  core::SearchResult const searched = core::search_highest_point(f, starts_at(-0.2));
   EXPECT_EQ(searched.summit, core::Summit::finite);
   EXPECT_NEAR(searched.peak.theta(0), high, 1e-12);
-  EXPECT_EQ(searched.climbs, 3);
-  // A clean climb is the answer without further climbs; steps before it
-  // that met a part that is not concave send the search on.
-  EXPECT_EQ(core::search_highest_point(f, at(-1.5), false, -100, others).climbs, 1);
-  core::SearchResult const warned = core::search_highest_point(f, at(-1.5), true, -100, others);
+  EXPECT_EQ(searched.climbs, 6);
+  // Steps before the first climb that met a part that is not concave send
+  // the search on too.
+  core::SearchResult const warned = core::search_highest_point(f, starts_at(-1.5, true));
   EXPECT_NEAR(warned.peak.theta(0), high, 1e-12);
   // A peak below the null model's value is no fit.
   double const null_value = -std::pow(high * high - 4, 2) / 4 + high / 2 + 1;
-  EXPECT_EQ(core::search_highest_point(f, at(-1.5), false, null_value, others).summit, core::Summit::none);
+  EXPECT_EQ(core::search_highest_point(f, starts_at(-1.5, false, null_value)).summit, core::Summit::none);
+}
+
+// Near a peak of small standard error the likelihood falls as its
+// quadratic foretells, and a clean climb's peak stands (two_peaks from
+// -1.5: standard error 0.35). Near one of large standard error a second
+// peak within its reach keeps the likelihood high, and the search looks
+// further: log(exp(-(x + 2)^2 / 8) + 1.2 exp(-(x - 3)^2 / 8)), peaks near
+// -2 and (higher) 3, standard errors about 2.
+TEST(Climb, LooksFurtherWhereTheLikelihoodIsFarFromQuadratic) {
+  auto narrow = two_peaks();
+  EXPECT_EQ(core::search_highest_point(narrow, starts_at(-1.5)).climbs, 1);
+  auto a = [](double x) { return std::exp(-(x + 2) * (x + 2) / 8); };
+  auto b = [](double x) { return 1.2 * std::exp(-(x - 3) * (x - 3) / 8); };
+  auto first = [=](double x) { return (-a(x) * (x + 2) / 4 - b(x) * (x - 3) / 4) / (a(x) + b(x)); };
+  auto wide = function(
+      1, [=](Eigen::VectorXd const& t) { return std::log(a(t(0)) + b(t(0))); },
+      [=](Eigen::VectorXd const& t) { return at(first(t(0))); },
+      [=](Eigen::VectorXd const& t) {
+        double const x = t(0);
+        double const second =
+            (a(x) * ((x + 2) * (x + 2) / 16 - 0.25) + b(x) * ((x - 3) * (x - 3) / 16 - 0.25)) / (a(x) + b(x));
+        return Eigen::MatrixXd::Constant(1, 1, second - first(x) * first(x));
+      });
+  core::ClimbResult const low = core::climb(wide, at(-2.5));
+  ASSERT_EQ(low.end, core::ClimbEnd::peak);
+  EXPECT_LT(low.theta(0), 0);
+  EXPECT_FALSE(low.not_concave);
+  core::SearchResult const searched = core::search_highest_point(wide, starts_at(-2.5));
+  EXPECT_EQ(searched.summit, core::Summit::finite);
+  EXPECT_GT(searched.peak.theta(0), 2);
+  EXPECT_GT(searched.climbs, 1);
 }
 
 // log(a sigma(x) + b exp(-(x - c)^2)): a plateau of log(a) at +infinity
@@ -116,18 +157,18 @@ TEST(Climb, TellsAPlateauAtInfinityFromAPeakAndComparesThem) {
   core::ClimbResult const ran = core::climb(higher_peak, at(5));
   EXPECT_EQ(ran.end, core::ClimbEnd::plateau);
   EXPECT_NEAR(ran.value, std::log(0.5), 1e-12);
-  core::SearchResult const peak = core::search_highest_point(higher_peak, at(5), false, -100, {at(0)});
+  core::SearchResult const peak = core::search_highest_point(higher_peak, starts_at(5));
   EXPECT_EQ(peak.summit, core::Summit::finite);
   EXPECT_NEAR(peak.plateau, std::log(0.5), 1e-12);
   EXPECT_GT(peak.peak.value, std::log(0.5));
   // A peak near -3 below a plateau of log(1): the supremum is at infinity.
   auto lower_peak = plateau_and_peak(1, 0.5, -3);
-  core::SearchResult const infinity = core::search_highest_point(lower_peak, at(-3), true, -100, {at(5)});
+  core::SearchResult const infinity = core::search_highest_point(lower_peak, starts_at(-3, true));
   EXPECT_EQ(infinity.summit, core::Summit::at_infinity);
   EXPECT_NEAR(infinity.plateau, 0, 1e-12);
   // log(sigma(x)) rises for ever, with no peak at all.
   auto rising = plateau_and_peak(1, 0, 0);
-  EXPECT_EQ(core::search_highest_point(rising, at(0), false, -100, {at(-2)}).summit, core::Summit::at_infinity);
+  EXPECT_EQ(core::search_highest_point(rising, starts_at(0)).summit, core::Summit::at_infinity);
 }
 
 TEST(Climb, LeavesASaddlePointAlongItsNegativeCurvature) {

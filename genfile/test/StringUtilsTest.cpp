@@ -313,7 +313,8 @@ TEST(ToReprTest, OtherTypesUseTheirStreamExtraction) {
   expect_bad<short>("40000");
 }
 
-// Expected values come from the C library's correctly rounded strtod.
+// Expected values come from the C library's correctly rounded strtod: the
+// conversion must give the same double, bit for bit.
 double c_strtod(char const* text) {
   return std::strtod(text, nullptr);
 }
@@ -347,9 +348,16 @@ TEST(StrtodTest, Good) {
       {"-Inf", -inf},
       {"+inf", inf},
       {"INF", inf},
-      // Only the first 18 significant digits count.
-      {"1234567890123456789012345", c_strtod("123456789012345678e7")},
-      {"0.1234567890123456789012", c_strtod("0.123456789012345678")},
+      // Every digit counts, and the value is the nearest double: a mantissa
+      // of more than 2^53 turned into a double and then scaled by a power of
+      // ten would round twice (1e12 written to four decimals lies 1.2e-4
+      // from its neighbours).
+      {"1234567890123456789012345", c_strtod("1234567890123456789012345")},
+      {"0.1234567890123456789012", c_strtod("0.1234567890123456789012")},
+      {"1000000000000.1235", c_strtod("1000000000000.1235")},
+      {"999999999999.1111", c_strtod("999999999999.1111")},
+      {"-1000000.123456789012", c_strtod("-1000000.123456789012")},
+      {"123456789.123456789e-3", c_strtod("123456789.123456789e-3")},
       // Leading zeros are not significant digits.
       {"0.0000000000000000000000012345", c_strtod("1.2345e-24")},
       {"0000000000000000000000000012.5", 12.5},
@@ -365,11 +373,7 @@ TEST(StrtodTest, Good) {
   for (auto const& c : cases) {
     double value = 0;
     ASSERT_NO_THROW(value = su::strtod(su::slice(c.text))) << c.text;
-    if (std::isinf(c.expected) || c.expected == 0.0) {
-      EXPECT_EQ(value, c.expected) << c.text;
-    } else {
-      EXPECT_NEAR(value, c.expected, std::abs(c.expected) * 4 * std::numeric_limits<double>::epsilon()) << c.text;
-    }
+    EXPECT_EQ(value, c.expected) << c.text;
     EXPECT_EQ(su::to_repr<double>(c.text), value) << c.text;
   }
   EXPECT_TRUE(std::signbit(su::strtod(su::slice(std::string("-0")))));

@@ -19,6 +19,7 @@
 #include "core/parameters.hpp"
 #include "genfile/string_utils/conversion.hpp"
 #include "numerics/climb.hpp"
+#include "numerics/column_independence.hpp"
 #include "numerics/information.hpp"
 #include "numerics/run_off.hpp"
 #include "numerics/settling.hpp"
@@ -49,13 +50,25 @@ bool concave_at(MissingDataEvaluation const& evaluation) {
 }
 
 // Whether the observed information of a pass determines its last g
-// parameters (information_determines_last).
+// parameters given the others: what the others leave of each one's
+// information is more than singular_information_limit of it (as
+// project_columns measures the share of a column that the columns before
+// it leave), and information_determines_last. (Scaled to unit information
+// a single parameter always looks determined: the share is what tells a
+// flat ridge.)
 bool determines_genetic(MissingDataEvaluation const& evaluation, int g) {
   int const K = evaluation.score.Ncols();
   typedef Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> RowMajorMatrix;
   Eigen::Map<RowMajorMatrix const> const complete(evaluation.complete_information.Store(), K, K);
   Eigen::Map<RowMajorMatrix const> const missing(evaluation.missing_information.Store(), K, K);
-  return information_determines_last(complete - missing, g);
+  Eigen::MatrixXd const observed = complete - missing;
+  ColumnProjection const projection = project_columns(observed, K);
+  for (int j = K - g; j < K; ++j) {
+    if (!(projection.shares(j) > singular_information_limit)) {
+      return false;
+    }
+  }
+  return information_determines_last(observed, g);
 }
 
 // Whether the standard error of one of the last `shown` parameters, from
@@ -463,9 +476,13 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   for (int j = p; j < K; ++j) {
     genetic.push_back(j);
   }
-  SearchResult const found =
-      search_highest_point(climbed, first, not_concave || !from_canonical, null_log_likelihood,
-                           restarts_along(null_point, genetic, std::vector<double>(std::size_t(g), 1.0)));
+  SearchStarts starts;
+  starts.first = first;
+  starts.first_not_concave = not_concave || !from_canonical;
+  starts.null_point = null_point;
+  starts.null_value = null_log_likelihood;
+  starts.shown = genetic;
+  SearchResult const found = search_highest_point(climbed, starts);
   if (params.debugkw) {
     params.tee << "  climbs to the maximum : " << found.climbs << "\n";
   }
@@ -530,6 +547,10 @@ double SinglePhenotypeTest::normal_2(PerSnpData& snp, int model) {
   MissingDataModel const likelihood = start_missing_data_model(model, caller, true);
   int const g = likelihood.g;
   double const variance = regress_out_covariates(caller);
+  // The normal mixture has no parameter of its own for the covariates,
+  // which its residuals leave out: its information cannot tell a coding
+  // that they explain, which the rows can.
+  check_genetic_coding_determined(likelihood, caller);
   std::vector<double> const b(std::size_t(g), 0.0);
   evaluate_normal_mixture(likelihood, b.data(), variance, nullptr, &missing_data);
   Matrix const observed = missing_data.complete_information - missing_data.missing_information;
@@ -563,6 +584,7 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
     params.tee << " fitting null model\n";
   }
   double variance = regress_out_covariates(caller);
+  check_genetic_coding_determined(likelihood, caller);
   double const null_variance = variance;
   std::vector<double> b(std::size_t(g), 0.0);
   evaluate_normal_mixture(likelihood, b.data(), variance, &posterior_genotype_matrix, &missing_data);
@@ -674,20 +696,19 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
     for (int j = 0; j < g; ++j) {
       genetic.push_back(j);
     }
-    SearchResult const found = search_highest_point(
-        climbed, first, not_concave, null_log_likelihood,
-        restarts_along(null_point, genetic, std::vector<double>(std::size_t(g), std::sqrt(null_variance))));
+    SearchStarts starts;
+    starts.first = first;
+    starts.first_not_concave = not_concave;
+    starts.null_point = null_point;
+    starts.null_value = null_log_likelihood;
+    starts.shown = genetic;
+    starts.scales.assign(std::size_t(g), std::sqrt(null_variance));
+    SearchResult const found = search_highest_point(climbed, starts);
     if (params.debugkw) {
       params.tee << "  climbs to the maximum : " << found.climbs << "\n";
     }
-    // As in binary_3, whether the genetic coding is determined at all is
-    // asked where no peak was found, or one whose information leaves the
-    // genetic estimates undetermined.
     if (found.summit == Summit::finite) {
       climbed.write_evaluation(found.peak.value, &missing_data);
-    }
-    if (found.summit != Summit::finite || !impl::determines_genetic(missing_data, g)) {
-      check_genetic_coding_determined(likelihood, caller);
     }
     if (found.summit != Summit::finite) {
       throw ModelFitError(caller, "Algorithm failed to converge: the fit does not settle at its maximum");

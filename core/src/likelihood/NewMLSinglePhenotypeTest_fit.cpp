@@ -146,9 +146,13 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   fitted.flat = false;
   bool converged = !capped || (asks_more && canonical_converged);
   bool separated = false;
-  SearchResult const found =
-      search_highest_point(climbed, from_canonical ? canonical_point : start_point, not_concave || !from_canonical,
-                           start_value, restarts_along(start_point, predictors, std::vector<double>()));
+  SearchStarts starts;
+  starts.first = from_canonical ? canonical_point : start_point;
+  starts.first_not_concave = not_concave || !from_canonical;
+  starts.null_point = start_point;
+  starts.null_value = start_value;
+  starts.shown = predictors;
+  SearchResult const found = search_highest_point(climbed, starts);
   if (m_debug_log) {
     *m_debug_log << name << ": climbs to the maximum: " << found.climbs << ".\n";
   }
@@ -159,6 +163,11 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
     // of the fit then names.)
     fitted.estimates = found.peak.theta;
     fitted.log_likelihood = found.peak.value;
+    // A peak on a flat ridge has an information singular to rounding, of
+    // either sign: what it says of the predictors is then asked of the
+    // design's rows.
+    fitted.flat =
+        !predictors_informed(-ll.get_value_of_second_derivative(), predictors) && !likelihood_predictors_determined(ll);
   } else if (!likelihood_outcomes_separated(ll) && !likelihood_predictors_determined(ll)) {
     // The likelihood is flat along a ridge (where a climb finds no peak,
     // and a ray along the ridge no fall): its value has a maximum, which a

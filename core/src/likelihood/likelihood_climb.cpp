@@ -207,6 +207,37 @@ bool likelihood_predictors_determined(case_control::LogLikelihood const& ll) {
   return true;
 }
 
+bool predictors_informed(Eigen::MatrixXd const& information, std::vector<int> const& listed) {
+  Eigen::Index const K = information.rows();
+  std::vector<Eigen::Index> order;
+  std::vector<bool> is_listed(std::size_t(K), false);
+  for (int j : listed) {
+    is_listed[std::size_t(j)] = true;
+  }
+  for (Eigen::Index j = 0; j < K; ++j) {
+    if (!is_listed[std::size_t(j)]) {
+      order.push_back(j);
+    }
+  }
+  order.insert(order.end(), listed.begin(), listed.end());
+  Eigen::MatrixXd permuted(K, K);
+  for (Eigen::Index a = 0; a < K; ++a) {
+    for (Eigen::Index b = 0; b < K; ++b) {
+      permuted(a, b) = information(order[std::size_t(a)], order[std::size_t(b)]);
+    }
+  }
+  ColumnProjection const projection = project_columns(permuted, int(K));
+  if (!(projection.least_share >= -negative_pivot_limit)) {
+    return false;
+  }
+  for (Eigen::Index a = K - Eigen::Index(listed.size()); a < K; ++a) {
+    if (!(projection.shares(a) > singular_information_limit)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::vector<int> predictor_parameters(case_control::LogLikelihood const& ll) {
   case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
   int const predictor_columns = ll.get_design().number_of_predictor_columns();

@@ -58,6 +58,14 @@ bool likelihood_outcomes_separated(case_control::LogLikelihood const& ll);
 // throws but for memory.
 bool likelihood_predictors_determined(case_control::LogLikelihood const& ll);
 
+// Whether the information at a fit's estimates leaves each of the
+// parameters listed (in increasing order) more than
+// singular_information_limit of its own information given the others, as
+// project_columns measures it with those parameters last: false where one
+// is a combination of the others to rounding, or where the information is
+// not positive definite beyond rounding. Never throws but for memory.
+bool predictors_informed(Eigen::MatrixXd const& information, std::vector<int> const& listed);
+
 // The parameters of ll's predictor and interaction columns, in parameter
 // order.
 std::vector<int> predictor_parameters(case_control::LogLikelihood const& ll);

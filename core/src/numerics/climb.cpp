@@ -7,6 +7,7 @@
 #include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
 
+#include "numerics/information.hpp"
 #include "numerics/run_off.hpp"
 #include "numerics/settling.hpp"
 
@@ -257,15 +258,47 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta) {
   return stalled();
 }
 
-SearchResult search_highest_point(ClimbedLikelihood& likelihood, Eigen::VectorXd const& first, bool first_not_concave,
-                                  double null_value, std::vector<Eigen::VectorXd> const& others) {
+bool falls_as_foretold(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, double value,
+                       Eigen::MatrixXd const& information, std::vector<int> const& shown) {
+  // Standard errors above this (an effect of e in log-odds, say, within one
+  // standard error of 0) belong to parameters the data say little of:
+  // only there is a likelihood found far from quadratic within the reach
+  // of the estimates.
+  double const weak = 1;
+  Eigen::MatrixXd covariance;
+  if (!invert_positive_definite(information, &covariance)) {
+    return false;
+  }
+  for (int j : shown) {
+    double const variance = covariance(j, j);
+    double const se = std::sqrt(variance);
+    if (!(se > weak)) {
+      continue;
+    }
+    // Moves parameter j by 1, and the others as the quadratic would.
+    Eigen::VectorXd const direction = covariance.col(j) / variance;
+    for (double side : {2.5, -2.5}) {
+      if (!(likelihood.value_at(theta + side * se * direction) <= value - 1)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts const& starts) {
   SearchResult result;
   result.plateau = -impl::infinity;
-  auto not_below_null = [null_value](double value) { return impl::no_fall(value, null_value); };
-  ClimbResult const start = climb(likelihood, first);
+  auto not_below_null = [&starts](double value) { return impl::no_fall(value, starts.null_value); };
+  ClimbResult const start = climb(likelihood, starts.first);
   result.climbs = 1;
-  bool const clean =
-      start.end == ClimbEnd::peak && not_below_null(start.value) && !start.not_concave && !first_not_concave;
+  bool clean =
+      start.end == ClimbEnd::peak && not_below_null(start.value) && !start.not_concave && !starts.first_not_concave;
+  if (clean) {
+    Eigen::MatrixXd const information = likelihood.information();
+    clean = falls_as_foretold(likelihood, start.theta, start.value, information, starts.shown);
+    likelihood.evaluate(start.evaluated_at);
+  }
   bool have_peak = false;
   auto consider = [&](ClimbResult const& c) {
     if (c.end == ClimbEnd::peak && not_below_null(c.value) && (!have_peak || c.value > result.peak.value)) {
@@ -277,8 +310,16 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, Eigen::VectorXd
   };
   consider(start);
   if (!clean) {
+    std::vector<Eigen::VectorXd> others = {starts.null_point};
+    for (std::size_t k = 0; k < starts.shown.size(); ++k) {
+      for (double size : {1.0, -1.0, 3.0, -3.0}) {
+        Eigen::VectorXd other = starts.null_point;
+        other(starts.shown[k]) = size * (k < starts.scales.size() ? starts.scales[k] : 1.0);
+        others.push_back(other);
+      }
+    }
     for (Eigen::VectorXd const& other : others) {
-      if (other == first) {
+      if (other == starts.first) {
         continue;
       }
       consider(climb(likelihood, other));
@@ -294,20 +335,6 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, Eigen::VectorXd
     result.summit = Summit::none;
   }
   return result;
-}
-
-std::vector<Eigen::VectorXd> restarts_along(Eigen::VectorXd const& theta, std::vector<int> const& shown,
-                                            std::vector<double> const& scales) {
-  std::vector<Eigen::VectorXd> starts;
-  starts.push_back(theta);
-  for (std::size_t k = 0; k < shown.size(); ++k) {
-    for (double size : {1.0, -1.0, 3.0, -3.0}) {
-      Eigen::VectorXd start = theta;
-      start(shown[k]) = size * (k < scales.size() ? scales[k] : 1.0);
-      starts.push_back(start);
-    }
-  }
-  return starts;
 }
 
 }  // namespace core

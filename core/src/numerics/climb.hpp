@@ -119,23 +119,46 @@ struct SearchResult {
   int climbs = 0;
 };
 
+// Where a search starts and what it knows of the fit.
+struct SearchStarts {
+  // Where the first climb starts, and whether the steps that led there met
+  // an information that is not positive definite.
+  Eigen::VectorXd first;
+  bool first_not_concave = false;
+  // The null model's estimates with no genetic effect, and the
+  // likelihood's value there.
+  Eigen::VectorXd null_point;
+  double null_value = 0;
+  // The parameters of the genetic effects (or predictors), and the size of
+  // a unit of each for the other starts (1 where not given).
+  std::vector<int> shown;
+  std::vector<double> scales;
+};
+
 // The highest point of the likelihood: climbs from `first`; where that
 // climb ends at a peak not below null_value, without meeting an
 // information that is not positive definite (and where the steps that led
-// to `first` met none either: first_not_concave false), that peak is the
-// answer. Otherwise every start of `others` is climbed too, and the
+// to `first` met none either), and the likelihood falls from that peak
+// along each shown parameter at least as its quadratic approximation
+// foretells (see falls_as_foretold), that peak is the answer. Otherwise the
+// likelihood is climbed again from the null point and from it with each
+// shown parameter in turn at +1, -1, +3 and -3 times its scale, and the
 // highest peak is the answer where it lies above every plateau found (by
 // more than the rounding of the likelihood), a plateau where one is as
 // high, else none. Deterministic: the same starts give the same answer.
 // Never throws but for memory.
-SearchResult search_highest_point(ClimbedLikelihood& likelihood, Eigen::VectorXd const& first, bool first_not_concave,
-                                  double null_value, std::vector<Eigen::VectorXd> const& others);
+SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts const& starts);
 
-// The usual other starts of a fit whose last `shown` parameters are the
-// genetic (or predictor) effects: theta with each of those in turn set to
-// +1, -1, +3 and -3 times its scale (the others as in theta).
-std::vector<Eigen::VectorXd> restarts_along(Eigen::VectorXd const& theta, std::vector<int> const& shown,
-                                            std::vector<double> const& scales);
+// Whether, from a peak (theta, value) where the information is `information`
+// (positive definite), the likelihood falls by at least 1 at 2.5 standard
+// errors either way along each shown parameter whose standard error is
+// above 1 (the others then moved as the quadratic approximation would have
+// them), where that approximation foretells a fall of 3.125: a likelihood
+// that stays higher there is far from quadratic, as one with a second
+// peak or a plateau near the first is. Costs two values of the likelihood
+// for each such parameter. Never throws but for memory.
+bool falls_as_foretold(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, double value,
+                       Eigen::MatrixXd const& information, std::vector<int> const& shown);
 
 }  // namespace core
 

@@ -1,5 +1,6 @@
 #include "genfile/string_utils/conversion.hpp"
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 
@@ -176,6 +177,7 @@ double strtod(slice const& text) {
       throw StringConversionError();
     }
   }
+  char const* const unsigned_begin = p;
   if (end - p == 3) {
     if (impl::equals_ignoring_case(p, "nan")) {
       return std::numeric_limits<double>::quiet_NaN();
@@ -243,6 +245,22 @@ double strtod(slice const& text) {
   if (mantissa == 0) {
     // Zero whatever the exponent; scaling could give 0 * infinity.
     return negative ? -0.0 : 0.0;
+  }
+  // The nearest double to the text, from the library's correctly rounded
+  // conversion: the mantissa as a double times a power of ten rounds twice,
+  // and a value of 1e12 written to four decimals (seventeen digits) would
+  // be off by its last bit, as far as 1e-4. Beyond the range of doubles the
+  // conversion gives none: infinity or 0, as the scaling below would.
+  {
+    double converted = 0;
+    std::from_chars_result const result = std::from_chars(unsigned_begin, end, converted);
+    if (result.ptr == end && result.ec == std::errc()) {
+      return negative ? -converted : converted;
+    }
+    if (result.ptr == end && result.ec == std::errc::result_out_of_range) {
+      double const limit = exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+      return negative ? -limit : limit;
+    }
   }
   std::int64_t magnitude = exponent < 0 ? -exponent : exponent;
   if (magnitude > impl::max_decimal_exponent) {
