@@ -219,6 +219,15 @@ int context::read_sample_files() {
       genfile::CohortIndividualSource::SingleColumnSpec const column = column_spec[i];
       std::vector<std::vector<double>>& rows = column.is_covariate() ? covariates : phenotypes;
       genfile::CrossCohortCovariateValueMapping const& mapping = *m_value_mappings[i];
+      // Every test of a continuous phenotype fits it with an intercept (or
+      // its residuals on the covariates, the intercept among them), so
+      // where it lies does not count: normalised about its median, the
+      // phenotype keeps the digits of its differences where a value far
+      // out (a unit error) carries its mean far from the others.
+      auto const* const normalising =
+          (column.type() == genfile::CohortIndividualSource::eContinuousPhenotype)
+              ? dynamic_cast<genfile::NormalisingCrossCohortCovariateValueMapping const*>(&mapping)
+              : nullptr;
       source.get_column_values(column.name(), [&](std::size_t s, genfile::VariantEntry const& entry) {
         double value = core::parameters::missing_code_value;
         if (!entry.is_missing()) {
@@ -226,6 +235,8 @@ int context::read_sample_files() {
             value = entry.as<int>();
           } else if (column.type() == genfile::CohortIndividualSource::eDiscreteCovariate) {
             value = mapping.get_mapped_value(entry).as<int>();
+          } else if (normalising) {
+            value = normalising->get_mapped_value_about_median(entry);
           } else {
             value = mapping.get_mapped_value(entry).as<double>();
           }

@@ -15,7 +15,8 @@ NormalisingCrossCohortCovariateValueMapping::NormalisingCrossCohortCovariateValu
       m_standard_deviation(std::numeric_limits<double>::quiet_NaN()),
       m_scale(1.0),
       m_scaled_mean(std::numeric_limits<double>::quiet_NaN()),
-      m_scaled_standard_deviation(std::numeric_limits<double>::quiet_NaN()) {}
+      m_scaled_standard_deviation(std::numeric_limits<double>::quiet_NaN()),
+      m_scaled_median(std::numeric_limits<double>::quiet_NaN()) {}
 
 void NormalisingCrossCohortCovariateValueMapping::add_source(CohortIndividualSource const& source) {
   ContinuousVariableCrossCohortCovariateValueMapping::add_source(source);
@@ -30,7 +31,7 @@ void NormalisingCrossCohortCovariateValueMapping::add_source(CohortIndividualSou
 
 void NormalisingCrossCohortCovariateValueMapping::analyse_values(Histogram const& histogram) {
   double const NaN = std::numeric_limits<double>::quiet_NaN();
-  m_mean = m_variance = m_standard_deviation = m_scaled_mean = m_scaled_standard_deviation = NaN;
+  m_mean = m_variance = m_standard_deviation = m_scaled_mean = m_scaled_standard_deviation = m_scaled_median = NaN;
   m_scale = 1.0;
   std::uint64_t n = 0;
   double largest = 0.0;
@@ -58,6 +59,15 @@ void NormalisingCrossCohortCovariateValueMapping::analyse_values(Histogram const
   }
   m_scaled_mean = sum / double(n);
   m_mean = std::ldexp(m_scaled_mean, exponent);
+  // The histogram holds the values in increasing order.
+  std::uint64_t seen = 0;
+  for (Histogram::const_iterator i = histogram.begin(); i != histogram.end(); ++i) {
+    seen += i->second;
+    if (2 * seen >= n) {
+      m_scaled_median = i->first.as<double>() * m_scale;
+      break;
+    }
+  }
   if (n == 1) {
     return;
   }
@@ -90,6 +100,11 @@ CrossCohortCovariateValueMapping::Entry NormalisingCrossCohortCovariateValueMapp
     Entry const& value) const {
   double const x = value.as<double>() * m_scale;
   return Entry(is_scaled() ? (x - m_scaled_mean) / m_scaled_standard_deviation : (x - m_scaled_mean) / m_scale);
+}
+
+double NormalisingCrossCohortCovariateValueMapping::get_mapped_value_about_median(Entry const& value) const {
+  double const x = value.as<double>() * m_scale;
+  return is_scaled() ? (x - m_scaled_median) / m_scaled_standard_deviation : (x - m_scaled_median) / m_scale;
 }
 
 CrossCohortCovariateValueMapping::Entry NormalisingCrossCohortCovariateValueMapping::get_unmapped_value(

@@ -25,6 +25,14 @@ public:
   Entry get_mapped_value(Entry const& value) const override;
   // A real: y * sd + mean, or y + mean where only centring applies.
   Entry get_unmapped_value(Entry const& value) const override;
+  // (x - median) / sd (x - median where only centring applies): the mapped
+  // value shifted by the same amount for every value, (mean - median) /
+  // sd. Where a few values lie far from the others (a unit error), the mean
+  // lies far from them too, and the mapped values of the others differ only
+  // in their last digits: these keep the digits of those differences, for
+  // the uses that do not depend on where the values are centred (a
+  // phenotype fitted with an intercept).
+  double get_mapped_value_about_median(Entry const& value) const;
   // The numeric summary, followed by a warning line for a constant column.
   std::string get_summary(std::string const& prefix) const override;
   std::string get_mapping_name() const override { return "normalised"; }
@@ -46,6 +54,9 @@ private:
   double m_scale;
   double m_scaled_mean;
   double m_scaled_standard_deviation;
+  // The median of the values (the lower middle one of an even number),
+  // multiplied by m_scale.
+  double m_scaled_median;
 
   bool is_scaled() const;
   bool has_finite_spread() const;
