@@ -527,26 +527,46 @@ void newton_fit(LogisticStart const& start, double samples, Pass const& pass, Mo
     }
   };
 
+  // Newton steps without a check of what they gain can go astray (a sample
+  // of a covariate value far out, whose linear predictor a step moves by
+  // tens, overshoots and saturates the other way), to an information that
+  // cannot be inverted or a deviance that is no number, or not settle in
+  // 100 steps. Whether the fit has a maximum is then the data's to say,
+  // and where it has one the fit climbs to it again from its start, each
+  // step halved where the deviance would rise.
+  bool astray = false;
   double previous = 1e30;
-  while (std::abs(dev - previous) > deviance_tolerance) {
-    step = solve_information(information, score);
-    double const new_dev = take(beta + step);
-    if (!std::isfinite(new_dev)) {
-      throw ModelFitError(caller, "Algorithm failed to converge: the deviance is not a finite number");
+  try {
+    while (std::abs(dev - previous) > deviance_tolerance) {
+      step = solve_information(information, score);
+      double const new_dev = take(beta + step);
+      if (!std::isfinite(new_dev) ||
+          (fit->iterations == max_newton_steps && std::abs(new_dev - dev) > deviance_tolerance)) {
+        astray = true;
+        break;
+      }
+      previous = dev;
+      dev = new_dev;
     }
-    if (fit->iterations == max_newton_steps && std::abs(new_dev - dev) > deviance_tolerance) {
-      check_separation();
-      throw ModelFitError(caller, "Algorithm failed to converge within 100 Newton steps");
-    }
-    previous = dev;
-    dev = new_dev;
+  } catch (NEWMAT::BaseException const&) {
+    astray = true;
   }
-  check_separation();
+  if (astray) {
+    if (separated()) {
+      throw ModelFitError(caller, separation_reason());
+    }
+    beta = start.estimates;
+    information = start.information;
+    score = start.score;
+    dev = start.deviance;
+  } else {
+    check_separation();
+  }
 
   // On to the maximum.
   for (int settling = 0;; ++settling) {
     step = solve_information(information, score);
-    if (step_settled(step, start.gram, samples, moves)) {
+    if (step_within_rounding(step, beta) || step_settled(step, start.gram, samples, moves)) {
       break;
     }
     if (settling == max_settling_steps) {

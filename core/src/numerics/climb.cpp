@@ -196,7 +196,7 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta) {
     double move = 0;
     if (step.allFinite()) {
       move = likelihood.largest_move(step);
-      if (!(move > settled_move_limit)) {
+      if (!(move > settled_move_limit) || step_within_rounding(step, at.theta)) {
         // The last step is taken without a further pass: its gain s'U / 2
         // is the likelihood's rise to its third order.
         double const gain = 0.5 * step.dot(at.score);

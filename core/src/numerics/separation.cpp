@@ -37,14 +37,15 @@ double median(std::vector<double>* values) {
 // entry: a change of the intercept's parameter, which separates nothing
 // that it did not); then each column divided by its median distance from
 // that centre (by its largest magnitude where that is 0), and each row by
-// its length, rows of zeros left out. A column of values in a narrow
+// its length, rows of zeros left out; into *sizes each kept row's median
+// entry (of those not 0) over its length. A column of values in a narrow
 // range far from 0 (a standardised covariate one of whose values is far
 // out, a raw covariate of 1e6 and spread 1), divided by its largest value,
 // would leave the programme differences of 1e-7 between rows, which its
 // tolerances do not tell from rounding; in these units the rows that
-// differ most in it stand apart as they do in the data. Neither step
-// changes whether a separating direction exists.
-Eigen::MatrixXd scaled_rows(Eigen::Ref<Eigen::MatrixXd const> const& rows) {
+// differ most in it stand apart as they do in the data. No step changes
+// whether a separating direction exists.
+Eigen::MatrixXd scaled_rows(Eigen::Ref<Eigen::MatrixXd const> const& rows, std::vector<double>* sizes) {
   Eigen::Index const m = rows.rows(), p = rows.cols();
   Eigen::MatrixXd centred = rows;
   bool const intercept = p > 1 && m > 0 && (rows.col(0).cwiseAbs().array() == 1.0).all();
@@ -71,11 +72,23 @@ Eigen::MatrixXd scaled_rows(Eigen::Ref<Eigen::MatrixXd const> const& rows) {
   }
   Eigen::MatrixXd result(m, p);
   Eigen::Index kept = 0;
+  std::vector<double> entries(static_cast<std::size_t>(p));
+  sizes->clear();
   for (Eigen::Index i = 0; i < m; ++i) {
     Eigen::RowVectorXd const row = centred.row(i).cwiseProduct(scale);
     double const norm = row.norm();
     if (norm > 0 && std::isfinite(norm)) {
       result.row(kept++) = row / norm;
+      // The row's typical entry, against its length: a row far out in one
+      // column is moved by a direction that leaves that column alone by
+      // its other entries, of that typical size.
+      entries.clear();
+      for (Eigen::Index j = 0; j < p; ++j) {
+        if (row(j) != 0) {
+          entries.push_back(std::abs(row(j)));
+        }
+      }
+      sizes->push_back(median(&entries) / norm);
     }
   }
   result.conservativeResize(kept, p);
@@ -223,7 +236,8 @@ private:
 }  // namespace impl
 
 bool rows_separated(Eigen::Ref<Eigen::MatrixXd const> const& rows) {
-  Eigen::MatrixXd const A = impl::scaled_rows(rows);
+  std::vector<double> sizes;
+  Eigen::MatrixXd const A = impl::scaled_rows(rows, &sizes);
   if (A.rows() == 0 || A.cols() == 0) {
     return false;
   }
@@ -231,8 +245,14 @@ bool rows_separated(Eigen::Ref<Eigen::MatrixXd const> const& rows) {
   if (!d.allFinite()) {
     return false;
   }
+  // A row moved back is judged against its length, the reach of the
+  // rounding of its move; a row moved forward against its typical entry:
+  // a row of one entry far out (a covariate value of 1e7 among values of
+  // 1) that the direction moves by its other entries is moved by 1e-7 of
+  // its length, but by as much as any other row of its typical size.
   Eigen::VectorXd const moves = A * d;
-  return moves.maxCoeff() > impl::moved && moves.minCoeff() >= -impl::tie_tolerance;
+  Eigen::VectorXd const forward = moves.cwiseQuotient(Eigen::Map<Eigen::VectorXd const>(sizes.data(), A.rows()));
+  return forward.maxCoeff() > impl::moved && moves.minCoeff() >= -impl::tie_tolerance;
 }
 
 bool column_separates(double const* x, double const* sign, std::ptrdiff_t n) {

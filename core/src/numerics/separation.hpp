@@ -21,10 +21,11 @@ namespace core {
 // decides (its maximum is 0 exactly when there is no such direction). The
 // rows are put in units first (where the first column is an intercept,
 // every other column taken about its median; each column divided by its
-// median distance from there; each row by its length), so that the answer
-// depends neither on the units of the columns nor on a few values far out
-// in one of them; a direction counts when it moves some row by more than 1e-7 and
-// every row by no less than -1e-10 (ties of rows that are exactly level
+// median distance from there; each row divided by its length), so that the
+// answer depends neither on the units of the columns nor on a few values
+// far out in one of them; a direction counts when it moves some row
+// forward by more than 1e-7 of that row's typical (median) entry and
+// every row back by no more than 1e-10 of its length (ties of rows that are exactly level
 // along it, such as the samples of a genotype that a separated genotype's
 // parameter does not reach, are met up to the rounding of the products).
 // Rows of zeros are passed over. Never throws but for memory.

@@ -36,6 +36,23 @@ int const max_settling_steps = 100;
 // A step that loses likelihood is halved, at most this many times.
 int const max_step_halvings = 30;
 
+// Whether a step changes no parameter by more than a few units of its last
+// bit: the estimates are then the maximum as far as doubles can tell, and
+// a step is no more than the rounding of the information and score it was
+// solved from. A linear predictor can still move by more than
+// settled_move_limit under such a step where a covariate value is far
+// out (1e9 times a rounding of 1e-16): that sample is saturated, its term
+// the same whatever the step.
+template <typename Step, typename Parameters>
+bool step_within_rounding(Step const& step, Parameters const& parameters) {
+  for (decltype(step.size()) j = 0; j < step.size(); ++j) {
+    if (!(std::abs(step(j)) <= 4 * 2.220446049250313e-16 * std::abs(parameters(j)))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // A log-likelihood summed over the samples is only exact to about this
 // share of its size (and of 1): a fall within it is no fall.
 double const likelihood_rounding = 1e-11;
