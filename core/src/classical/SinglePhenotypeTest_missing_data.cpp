@@ -86,11 +86,11 @@ bool shown_standard_error_near_rounding(MissingDataEvaluation const& evaluation,
   return near;
 }
 
-// Whether the run's -tolerance and -max_iterations ask at least as much of
-// an iterative fit as the default rule does: steps that converged under
-// that rule then stand for steps that would converge under the run's.
+// Whether the run's -tolerance and -max_iterations ask more of an iterative
+// fit than the default rule does, in one and no less in the other.
 bool asks_more_than_default(parameters const& params) {
-  return params.tolerance <= run_off_verdict_tolerance && params.max_iterations >= run_off_verdict_steps;
+  return params.tolerance <= run_off_verdict_tolerance && params.max_iterations >= run_off_verdict_steps &&
+         (params.tolerance < run_off_verdict_tolerance || params.max_iterations > run_off_verdict_steps);
 }
 
 std::string not_converged(double log_likelihood, int steps) {
@@ -378,7 +378,6 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   std::vector<double> canonical_theta_copy;
   MissingDataEvaluation canonical_evaluation_copy;
   bool canonical_taken = false;
-  bool canonical_converged = false;
   auto note_step = [&](double previous_log_likelihood, int steps, MissingDataEvaluation const& evaluation) {
     if (!canonical_taken) {
       not_concave = not_concave || !impl::concave_at(evaluation);
@@ -390,7 +389,6 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
         canonical_theta_copy = theta;
         canonical_evaluation_copy = evaluation;
         canonical_taken = true;
-        canonical_converged = state == IterationState::converged;
       }
     }
   };
@@ -445,14 +443,10 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
       IterationState const state =
           iteration_state(last, next.log_likelihood, run_off_verdict_tolerance, k, run_off_verdict_steps);
       if (state != IterationState::go_on) {
-        canonical_converged = state == IterationState::converged;
         break;
       }
       last = next.log_likelihood;
     }
-  }
-  if (default_rule) {
-    canonical_converged = converged;
   }
   std::vector<double> const& canonical_theta = default_rule ? theta : canonical_theta_copy;
   double const canonical_log_likelihood =
@@ -500,14 +494,15 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
     throw ModelFitError(caller, separation_reason());
   }
   // Steps that did not converge within the -max_iterations given fail the
-  // fit, as that option says, unless the run asks for more of them than
-  // the default rule does, whose steps converged; steps that failed by
-  // themselves (an information that could not be inverted, a fall below
-  // the null model) do not, where the climb found the maximum.
+  // fit, as that option says, under the default rule or where the run
+  // allows fewer of them, or a looser tolerance: where it asks more, the
+  // climb's own settling at the maximum is the convergence asked for (an EM fit of genotypes of little information may
+  // need thousands of its steps). Steps that failed by themselves (an information that could not be inverted, a fall
+  // below the null model) do not fail the fit where the climb found the maximum.
   if (found.summit == Summit::none && failure) {
     std::rethrow_exception(failure);
   }
-  if (!converged && !failure && !(impl::asks_more_than_default(params) && canonical_converged)) {
+  if (!converged && !failure && !impl::asks_more_than_default(params)) {
     throw ModelFitError(caller, impl::not_converged(missing_data.log_likelihood, step));
   }
   if (found.summit == Summit::none) {
@@ -614,7 +609,6 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
   std::vector<double> canonical_b = b;
   double canonical_variance = variance;
   bool canonical_taken = false;
-  bool canonical_converged = false;
   // Each EM step raises the likelihood, so the estimates of the last step
   // allowed are reported, with a comment that tells the user to allow more
   // steps; without any step they are those of the null model.
@@ -645,7 +639,6 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
         canonical_b = b;
         canonical_variance = variance;
         canonical_taken = !default_rule;
-        canonical_converged = canonical_state == IterationState::converged;
       }
     }
     IterationState const state = fit_state(previous, step, caller);
@@ -666,16 +659,16 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
       IterationState const state =
           iteration_state(last, copy.log_likelihood, run_off_verdict_tolerance, k, run_off_verdict_steps);
       if (state != IterationState::go_on) {
-        canonical_converged = state == IterationState::converged;
         break;
       }
       last = copy.log_likelihood;
     }
   }
   // Steps that reached the -max_iterations given leave their estimates,
-  // as that option says, unless the run asks for more of them than the
-  // default rule does, whose steps converged.
-  if (reached_limit && impl::asks_more_than_default(params) && canonical_converged) {
+  // as that option says, under the default rule or where the run allows
+  // fewer of them, or a looser tolerance; where it asks more, the fit
+  // climbs on to its maximum (see binary_3).
+  if (reached_limit && impl::asks_more_than_default(params)) {
     reached_limit = false;
   }
   if (!reached_limit) {

@@ -127,11 +127,14 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
     canonical_point = end;
   }
   // Steps that reached the -max_iterations given fail the fit, as that
-  // option says, unless the run asks for more of them than the default
-  // rule does, whose steps converged; steps that ended in a value that is
-  // not a number do not, where the climb finds the maximum.
-  bool const canonical_converged = default_rule ? stop.converged() : canonical_stop.converged();
-  bool const asks_more = m_tolerance <= run_off_verdict_tolerance && m_max_iterations >= run_off_verdict_steps;
+  // option says, under the default rule or where the run allows fewer of
+  // them, or a looser tolerance; where it asks more, the climb's own
+  // settling at the maximum is the convergence asked for (Newton steps
+  // without a check of what they gain may wander for ever near a plateau).
+  // Steps that ended in a value that is not a number do not fail the fit
+  // where the climb finds the maximum.
+  bool const asks_more =
+      !default_rule && m_tolerance <= run_off_verdict_tolerance && m_max_iterations >= run_off_verdict_steps;
   // The climb to the highest point: from where those steps stopped, or from
   // the start where they fell below its value or to no number; again from
   // the start with each predictor parameter at +-1 and +-3 where that climb
@@ -144,7 +147,7 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   std::vector<int> const predictors = predictor_parameters(ll);
   Fitted& fitted = m_fitted[name];
   fitted.flat = false;
-  bool converged = !capped || (asks_more && canonical_converged);
+  bool converged = !capped || asks_more;
   bool separated = false;
   SearchStarts starts;
   starts.first = from_canonical ? canonical_point : start_point;
