@@ -32,12 +32,6 @@ namespace {
 // parameters) makes the score test give way to the EM fit.
 double const score_information_limit = 0.01;
 
-// The ratio of the determinants of the observed and complete-data
-// information about the genetic parameters.
-double information_measure(NEWMAT::Matrix const& observed, NEWMAT::Matrix const& complete) {
-  return observed.Determinant() / complete.Determinant();
-}
-
 // Whether the observed information of a pass is positive definite: the
 // likelihood is concave there.
 bool concave_at(MissingDataEvaluation const& evaluation) {
@@ -71,17 +65,37 @@ bool determines_genetic(MissingDataEvaluation const& evaluation, int g) {
   return information_determines_last(observed, g);
 }
 
-// Whether the standard error of one of the last `shown` parameters, from
-// the observed information of the pass, lies near the rounding of its
-// sixth digit (near_shown_rounding): where the pass was made one step
-// before the estimates, the information is then taken at the estimates.
-bool shown_standard_error_near_rounding(MissingDataEvaluation const& evaluation, int shown) {
+// The ratio of the determinants of the observed and complete-data
+// information about the genetic parameters.
+double information_measure(NEWMAT::Matrix const& observed, NEWMAT::Matrix const& complete) {
+  return observed.Determinant() / complete.Determinant();
+}
+
+// The information measure of a pass about its last g parameters, adjusted
+// for the others.
+double information_measure_of(MissingDataEvaluation const& evaluation, int g) {
+  NEWMAT::Matrix const observed = evaluation.complete_information - evaluation.missing_information;
+  return information_measure(schur_complement(observed, g), schur_complement(evaluation.complete_information, g));
+}
+
+// Whether the standard error of one of the last g parameters, from the
+// observed information of the pass, or the information measure, lies near
+// the rounding of its sixth digit: where the pass was made one step before
+// the estimates, the information is then taken at the estimates. The
+// observed information is the complete-data one less the missing one, so
+// where little is left (an information measure m well below 1) a change of
+// both by a share e of themselves moves it by e / m of itself: the values
+// are known to 5e-8 of themselves over m (the standard errors) and twice
+// that for each parameter (the measure, a ratio of determinants).
+bool shown_values_near_rounding(MissingDataEvaluation const& evaluation, int g) {
   NEWMAT::Matrix const covariance =
       inverse_of_information(evaluation.complete_information - evaluation.missing_information);
+  double const measure = information_measure_of(evaluation, g);
+  double const leverage = (measure > 0 && measure < 1) ? 1 / measure : 1.0;
   int const K = covariance.Nrows();
-  bool near = false;
-  for (int j = K - shown; j < K; ++j) {
-    near = near || near_shown_rounding(std::sqrt(covariance(j + 1, j + 1)));
+  bool near = near_shown_rounding(measure, 2 * g * settled_standard_error_error * leverage);
+  for (int j = K - g; j < K; ++j) {
+    near = near || near_shown_rounding(std::sqrt(covariance(j + 1, j + 1)), settled_standard_error_error * leverage);
   }
   return near;
 }
@@ -514,7 +528,7 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   theta.assign(found.peak.theta.data(), found.peak.theta.data() + K);
   missing_data = climbed.evaluation();
   missing_data.log_likelihood = found.peak.value;
-  if (impl::shown_standard_error_near_rounding(missing_data, g)) {
+  if (impl::shown_values_near_rounding(missing_data, g)) {
     evaluate_logistic_missing_data(likelihood, theta.data(), &posterior_genotype_matrix, &missing_data);
     missing_data.log_likelihood = found.peak.value;
   }

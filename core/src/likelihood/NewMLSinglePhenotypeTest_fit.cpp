@@ -159,33 +159,32 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   if (m_debug_log) {
     *m_debug_log << name << ": climbs to the maximum: " << found.climbs << ".\n";
   }
-  if (found.summit == Summit::finite) {
-    // Left evaluated where the peak's last step started: its information
-    // is that of the estimates, to within the step's moves. (A peak on a
-    // flat ridge has an information singular to rounding, which the check
-    // of the fit then names.)
-    fitted.estimates = found.peak.theta;
-    fitted.log_likelihood = found.peak.value;
-    // A peak on a flat ridge has an information singular to rounding, of
-    // either sign: what it says of the predictors is then asked of the
-    // design's rows.
-    fitted.flat =
-        !predictors_informed(-ll.get_value_of_second_derivative(), predictors) && !likelihood_predictors_determined(ll);
-  } else if (!likelihood_outcomes_separated(ll) && !likelihood_predictors_determined(ll)) {
-    // The likelihood is flat along a ridge (where a climb finds no peak,
-    // and a ray along the ridge no fall): its value has a maximum, which a
-    // climb from the start reaches, but the predictors' estimates are
-    // arbitrary.
+  // What the data decide before the fit's own steps: a flat ridge (where
+  // no peak was found, or one whose information says nothing of some
+  // predictor: singular to rounding, of either sign), and outcomes that the
+  // rows separate, are said whatever the steps did.
+  bool const peak = found.summit == Summit::finite;
+  bool const flat = (!peak || !predictors_informed(-ll.get_value_of_second_derivative(), predictors)) &&
+                    !likelihood_predictors_determined(ll);
+  separated = found.summit == Summit::at_infinity || ((!peak || flat) && likelihood_outcomes_separated(ll));
+  if (separated || (!peak && !flat)) {
+    converged = false;
+    fitted.estimates = ll.get_parameters();
+    fitted.log_likelihood = ll.get_value_of_function();
+  } else if (flat) {
+    // Its value has a maximum, which a climb from the start reaches, but
+    // the predictors' estimates are arbitrary.
     ClimbResult const ridge = climb(climbed, start_point);
     fitted.flat = true;
+    converged = true;
     fitted.estimates = ridge.theta;
     fitted.log_likelihood = ridge.value;
     ll.evaluate_at(ridge.theta, 2);
   } else {
-    separated = found.summit == Summit::at_infinity || likelihood_outcomes_separated(ll);
-    converged = false;
-    fitted.estimates = ll.get_parameters();
-    fitted.log_likelihood = ll.get_value_of_function();
+    // Left evaluated where the peak's last step started: its information
+    // is that of the estimates, to within the step's moves.
+    fitted.estimates = found.peak.theta;
+    fitted.log_likelihood = found.peak.value;
   }
   if (separated) {
     add_comment(name + ":model_fit_error:separation");

@@ -62,15 +62,17 @@ double const likelihood_rounding = 1e-11;
 // standard error taken where the last settling step starts may then show a
 // different sixth digit from that at the maximum.
 double const settled_standard_error_error = 5e-8;
-inline bool near_shown_rounding(double value) {
+// The same for a value known to within relative_error of itself.
+inline bool near_shown_rounding(double value, double relative_error) {
   double const size = std::abs(value);
   if (!(size > 0) || !std::isfinite(size)) {
     return false;
   }
   // The value in units of its sixth significant digit, 1e5 to 1e6.
   double const units = size / std::pow(10.0, std::floor(std::log10(size)) - 5);
-  return std::abs(units - std::floor(units) - 0.5) <= settled_standard_error_error * units;
+  return std::abs(units - std::floor(units) - 0.5) <= relative_error * units;
 }
+inline bool near_shown_rounding(double value) { return near_shown_rounding(value, settled_standard_error_error); }
 
 }  // namespace core
 
