@@ -13,13 +13,16 @@
 #              the 6 significant digits printed, and no comment is made but
 #              the score test's fall-back to EM
 #   separated  the likelihood's supremum lies only at infinity: a comment
-#              ending in separation, and no values
+#              ending in separation (under newml also its refusal to fit a
+#              model whose second derivative at the start is not negative
+#              definite), and no values
 #   flat       the genetic coding is constant, or within the covariates'
 #              span, over the rows the fit uses: the classical methods'
 #              design_matrix_singular_value_below_limit, newml's
 #              information_matrix_is_near_singular (or, where every sample
 #              used has the one value of the predictor, its
-#              predictor_is_constant), and no values
+#              predictor_is_constant, or its refusal as above), and no
+#              values
 #   singular   refused by the classical methods' design check (a singular
 #              value below 1 that is not a flat ridge), said as above
 #   too_few    fewer samples used than -lower_sample_limit (100)
@@ -158,8 +161,13 @@ not_settled = (":model_not_fit:failed_to_converge", ":reached_iteration_limit",
                ":model_fit_error:null_model:failed_to_converge_to_mle")
 singular = (":design_matrix_singular_value_below_limit",)
 newml_flat = (":information_matrix_is_near_singular", "model_not_fit:predictor_is_constant")
-endings = {"separated": ((":separation",), (":separation",)), "singular": (singular, None),
-           "flat": (singular, newml_flat), "flat/separated": (singular, newml_flat + (":separation",)),
+# Method newml refuses to fit a model whose second derivative at its start
+# has a positive eigenvalue (its steps could not climb from there): a
+# model without a maximum may say that instead, and print no values.
+refused = (":not-negative-definite",)
+endings = {"separated": ((":separation",), (":separation",) + refused), "singular": (singular, None),
+           "flat": (singular, newml_flat + refused),
+           "flat/separated": (singular, newml_flat + (":separation",) + refused),
            "too_few": ((":number_of_samples_below_limit",),) * 2}
 
 problems = []
