@@ -26,6 +26,7 @@ public:
   double largest_move(Eigen::VectorXd const& step) override {
     return step.allFinite() ? step.cwiseAbs().maxCoeff() : std::nan("");
   }
+  double least_move(Eigen::VectorXd const& step) override { return largest_move(step); }
 
 private:
   Eigen::Index m_size;

@@ -160,10 +160,10 @@ Eigen::Map<RowMajorMatrix const> as_eigen(NEWMAT::Matrix const& A) {
 
 // The largest change of the linear predictor of a genotype that a sample
 // may carry, under the step; NaN when the step is not finite.
-double largest_move(MissingDataModel const& model, Eigen::VectorXd const& step) {
-  if (!step.allFinite()) {
-    return std::numeric_limits<double>::quiet_NaN();
-  }
+// Calls visit(change) for the change of the linear predictor of every
+// genotype of positive probability of every sample, under a finite step.
+template <typename Visit>
+void visit_moves(MissingDataModel const& model, Eigen::VectorXd const& step, Visit const& visit) {
   int const p = model.p, g = model.g;
   double genotype_move[3];
   for (int k = 0; k < 3; ++k) {
@@ -172,7 +172,6 @@ double largest_move(MissingDataModel const& model, Eigen::VectorXd const& step) 
       genotype_move[k] += model.coding[k][j] * step(p + j);
     }
   }
-  double largest = 0;
   for (int i = 1; i <= model.n; ++i) {
     double covariate_move = 0;
     for (int j = 0; j < p; ++j) {
@@ -180,11 +179,34 @@ double largest_move(MissingDataModel const& model, Eigen::VectorXd const& step) 
     }
     for (int k = 0; k < 3; ++k) {
       if (impl::at(*model.probabilities, i, k + 1) > 0) {
-        largest = std::max(largest, std::abs(covariate_move + genotype_move[k]));
+        visit(std::abs(covariate_move + genotype_move[k]));
       }
     }
   }
+}
+
+double largest_move(MissingDataModel const& model, Eigen::VectorXd const& step) {
+  if (!step.allFinite()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  double largest = 0;
+  visit_moves(model, step, [&largest](double move) { largest = std::max(largest, move); });
   return largest;
+}
+
+// The least change above 1e-6 of the largest (see ClimbedLikelihood).
+double least_move(MissingDataModel const& model, Eigen::VectorXd const& step) {
+  double const largest = largest_move(model, step);
+  if (!std::isfinite(largest)) {
+    return largest;
+  }
+  double least = largest;
+  visit_moves(model, step, [&least, largest](double move) {
+    if (move > 1e-6 * largest) {
+      least = std::min(least, move);
+    }
+  });
+  return least;
 }
 // A bound of largest_move from the bounds of the covariate columns, or
 // NaN where they are not known or the step is not finite.
@@ -650,6 +672,10 @@ double LogisticMissingDataClimb::largest_move(Eigen::VectorXd const& step) {
     return bound;
   }
   return impl::largest_move(m_model, step);
+}
+
+double LogisticMissingDataClimb::least_move(Eigen::VectorXd const& step) {
+  return impl::least_move(m_model, step);
 }
 
 NormalMixtureClimb::NormalMixtureClimb(MissingDataModel const& model) : m_model(model) {}

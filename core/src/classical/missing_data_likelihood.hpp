@@ -149,6 +149,7 @@ public:
   Eigen::MatrixXd const& information() const override { return m_information; }
   Eigen::VectorXd damping() const override;
   double largest_move(Eigen::VectorXd const& step) override;
+  double least_move(Eigen::VectorXd const& step) override;
   // Takes a pass made at theta (with posterior weights) as that of
   // evaluate(theta), which then makes none.
   void take(Eigen::VectorXd const& theta, MissingDataEvaluation const& evaluation);
@@ -181,6 +182,7 @@ public:
   Eigen::MatrixXd const& information() const override { return m_information; }
   Eigen::VectorXd damping() const override;
   double largest_move(Eigen::VectorXd const& step) override;
+  double least_move(Eigen::VectorXd const& step) override { return largest_move(step); }
   // The score and the observed and complete-data informations of the
   // means, with the variance held fixed, at the last evaluate(), with the
   // given log-likelihood, into *evaluation (g parameters).

@@ -19,16 +19,16 @@ namespace {
 typedef case_control::LogLikelihood::Vector Vector;
 typedef case_control::LogLikelihood::Matrix Matrix;
 
-// The largest change of a linear predictor under the step: for every
-// outcome level, included sample and predictor level of positive
-// probability. NaN when the step is not finite. The changes are those of
-// the design matrix times the step's parameters of each outcome level: the
-// columns that do not depend on the level (baseline and covariates) once,
-// the predictor and interaction columns of each level added to them.
-double largest_move(case_control::LogLikelihood const& ll, Vector const& step) {
-  if (!step.allFinite()) {
-    return std::numeric_limits<double>::quiet_NaN();
-  }
+// Calls visit(change) for the change under a finite step of the linear
+// predictor of every outcome level, included sample and predictor level of
+// positive probability. The changes are those of the design matrix times
+// the step's parameters of each outcome level: the columns that do not
+// depend on the level (baseline and covariates) once, the predictor and
+// interaction columns of each level added to them. A change that is not a
+// number (a level without probability over the included samples) is
+// passed to visit all the same.
+template <typename Visit>
+void visit_moves(case_control::LogLikelihood const& ll, Vector const& step, Visit const& visit) {
   case_control::RegressionDesign const& design = ll.get_design();
   case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
   int const outcome_levels = identity.rows() == 0 ? 0 : identity.col(0).maxCoeff();
@@ -44,7 +44,6 @@ double largest_move(case_control::LogLikelihood const& ll, Vector const& step) {
   fixed_step.middleRows(1, predictor_columns).setZero();
   Matrix const fixed = design.matrix() * fixed_step;
   Matrix moves;
-  double largest = 0;
   for (int level = 0; level < design.number_of_predictor_levels(); ++level) {
     moves = fixed + design.predictor_level_columns(level) * by_column.middleRows(1, predictor_columns);
     for (SampleRange const& range : design.included_samples()) {
@@ -53,14 +52,38 @@ double largest_move(case_control::LogLikelihood const& ll, Vector const& step) {
           continue;
         }
         for (int outcome = 0; outcome < outcome_levels; ++outcome) {
-          // A change that is not a number (a level without probability
-          // over the included samples) is passed over.
-          largest = std::max(largest, std::abs(moves(i, outcome)));
+          visit(std::abs(moves(i, outcome)));
         }
       }
     }
   }
+}
+
+// The largest change of a linear predictor under the step (see
+// visit_moves); NaN when the step is not finite. Changes that are not a
+// number are passed over.
+double largest_move(case_control::LogLikelihood const& ll, Vector const& step) {
+  if (!step.allFinite()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  double largest = 0;
+  visit_moves(ll, step, [&largest](double move) { largest = std::max(largest, move); });
   return largest;
+}
+
+// The least change above 1e-6 of the largest (see ClimbedLikelihood).
+double least_move(case_control::LogLikelihood const& ll, Vector const& step) {
+  double const largest = largest_move(ll, step);
+  if (!std::isfinite(largest)) {
+    return largest;
+  }
+  double least = largest;
+  visit_moves(ll, step, [&least, largest](double move) {
+    if (move > 1e-6 * largest) {
+      least = std::min(least, move);
+    }
+  });
+  return least;
 }
 }  // namespace
 }  // namespace impl
@@ -266,6 +289,10 @@ double LogLikelihoodClimb::evaluate(Eigen::VectorXd const& theta) {
 double LogLikelihoodClimb::value_at(Eigen::VectorXd const& theta) {
   m_ll.evaluate_at(theta, 0);
   return m_ll.get_value_of_function();
+}
+
+double LogLikelihoodClimb::least_move(Eigen::VectorXd const& step) {
+  return impl::least_move(m_ll, step);
 }
 
 double LogLikelihoodClimb::largest_move(Eigen::VectorXd const& step) {

@@ -29,6 +29,7 @@ public:
   Eigen::MatrixXd const& information() const override { return m_information; }
   Eigen::VectorXd damping() const override { return m_information.diagonal().cwiseAbs(); }
   double largest_move(Eigen::VectorXd const& step) override;
+  double least_move(Eigen::VectorXd const& step) override;
 
 private:
   case_control::LogLikelihood& m_ll;

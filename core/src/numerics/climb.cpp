@@ -22,10 +22,8 @@ int const max_climb_steps = 300;
 // Along a ray of a plateau, the rows it moves are saturated once they
 // have moved by this much in linear predictor: their logistic terms are
 // within 1e-17 of their limits, below the rounding of a likelihood summed
-// over the samples. The ray is followed on, while it does not fall, until
-// they have moved by far_move, so that rows it moves less saturate too.
+// over the samples.
 double const saturated_move = 40;
-double const far_move = 1000;
 
 double const infinity = std::numeric_limits<double>::infinity();
 
@@ -54,36 +52,33 @@ Eigen::VectorXd positive_scale(Eigen::VectorXd scale) {
 }
 
 // Whether the likelihood rises, or stays, along the ray theta + t d from
-// t = 0 (where it is `value`) until every row that d moves has moved by
-// saturated_move; *limit is then the highest value met along it up to
-// far_move (where the rest of the step, along directions that the climb
-// had settled, may start to cost), its limit to the rounding of the
-// likelihood. The point there goes to *far.
+// t = 0 (where it is `value`) until every row that d moves at all has moved
+// by saturated_move (tried at t = 1, 4, 16, ...); *limit is then its value
+// there, its limit along the ray to the rounding of the likelihood, and
+// *far that point. A row moved little (a sample whose covariate value is
+// ordinary, beside one far out) may start to fall only far along the ray,
+// after the rows moved most have saturated: only a ray that does not fall
+// until then is a plateau.
 bool rises_to_plateau(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, double value,
                       Eigen::VectorXd const& direction, double* limit, Eigen::VectorXd* far) {
-  double const move = likelihood.largest_move(direction);
+  double const move = likelihood.least_move(direction);
   if (!(move > 0) || !std::isfinite(move)) {
     return false;
   }
   double previous = value;
-  bool saturated = false;
   for (double t = 1;; t *= 4) {
     Eigen::VectorXd const point = theta + t * direction;
     double const next = likelihood.value_at(point);
     if (!no_fall(next, previous) || std::isnan(next)) {
-      break;
-    }
-    if (move * t >= saturated_move && (!saturated || next > *limit)) {
-      *limit = next;
-      *far = point;
-      saturated = true;
+      return false;
     }
     previous = next;
-    if (move * t >= far_move) {
-      break;
+    if (move * t >= saturated_move) {
+      *limit = next;
+      *far = point;
+      return true;
     }
   }
-  return saturated;
 }
 
 // The state of a climb: the point, its value, score and information.

@@ -15,7 +15,11 @@
 // predictor by more than settled_move_limit, taken without a further pass),
 // or a plateau (steps that keep moving some linear predictor by
 // run_off_move or more, along whose direction the likelihood rises, or
-// does not fall, all the way to where every row it moves is saturated). A
+// does not fall, all the way to where every row it moves at all is
+// saturated: it then does not fall along it anywhere, as no row's term
+// along a ray falls and rises again). A Newton step that changes no
+// parameter beyond the last bits of its value is a peak too, whatever it
+// moves a linear predictor by (a sample of a covariate far out, saturated). A
 // climb that ends otherwise, or ends below the null model, or crossed a
 // region where the likelihood is not concave, is climbed again from other
 // starts, and the highest point found decides: a peak higher than every
@@ -57,17 +61,25 @@ public:
   // genotype (or predictor level) it may carry. NaN where the step is not
   // finite. Never throws.
   virtual double largest_move(Eigen::VectorXd const& step) = 0;
+  // The smallest change under the step of a linear predictor that it moves
+  // at all: by more than 1e-6 of the largest change (a row moved less is
+  // taken as level along the ray: a plateau is looked for until the rows
+  // moved least have saturated, where the one moved most has moved by some
+  // 4e7, far beyond any estimate a fit would print); NaN where the step is
+  // not finite, and the largest change where the likelihood has no plateau
+  // to look for (a normal mixture). Never throws.
+  virtual double least_move(Eigen::VectorXd const& step) = 0;
 };
 
 // How a climb ended.
 enum class ClimbEnd {
   // At a peak: the last Newton step moved no linear predictor by more than
-  // settled_move_limit, where the observed information is positive
-  // definite.
+  // settled_move_limit, or no parameter beyond its last bits, where the
+  // observed information is positive definite.
   peak,
   // On a plateau at infinity: along the direction of its last steps the
-  // likelihood does not fall until every row those steps move is
-  // saturated; `value` is the likelihood there.
+  // likelihood does not fall until every row those steps move at all is
+  // saturated; `value` is the likelihood there, its limit along that ray.
   plateau,
   // Where no step gains (a saddle point or a flat ridge), or after the
   // greatest number of steps allowed, or where the likelihood stopped

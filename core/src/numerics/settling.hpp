@@ -72,7 +72,9 @@ inline bool near_shown_rounding(double value, double relative_error) {
   double const units = size / std::pow(10.0, std::floor(std::log10(size)) - 5);
   return std::abs(units - std::floor(units) - 0.5) <= relative_error * units;
 }
-inline bool near_shown_rounding(double value) { return near_shown_rounding(value, settled_standard_error_error); }
+inline bool near_shown_rounding(double value) {
+  return near_shown_rounding(value, settled_standard_error_error);
+}
 
 }  // namespace core
 
