@@ -498,13 +498,16 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   // along the ridge: whether the genetic coding is determined at all is
   // asked where the climbs found no peak, or one whose information leaves
   // the genetic estimates undetermined.
-  if (found.summit != Summit::finite || !impl::determines_genetic(climbed.evaluation(), g)) {
+  bool const doubtful = found.summit != Summit::finite || !impl::determines_genetic(climbed.evaluation(), g);
+  if (doubtful) {
     check_genetic_coding_determined(likelihood, caller);
   }
   // No maximum: a supremum at infinity, or outcomes that the rows of every
-  // genotype a sample may carry separate.
+  // genotype a sample may carry separate (asked where no peak was found,
+  // or one whose information says little of the genetic effects, as it
+  // does far out along a separating direction).
   if (found.summit == Summit::at_infinity ||
-      (found.summit == Summit::none && logistic_missing_data_separated(likelihood, null_theta, climbed.evaluation()))) {
+      (doubtful && logistic_missing_data_separated(likelihood, climbed.evaluated_at(), climbed.evaluation()))) {
     throw ModelFitError(caller, separation_reason());
   }
   // Steps that did not converge within the -max_iterations given fail the

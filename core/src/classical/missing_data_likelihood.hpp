@@ -153,8 +153,11 @@ public:
   // Takes a pass made at theta (with posterior weights) as that of
   // evaluate(theta), which then makes none.
   void take(Eigen::VectorXd const& theta, MissingDataEvaluation const& evaluation);
-  // The pass of the last evaluate().
+  // The pass of the last evaluate(), and where it was made.
   MissingDataEvaluation const& evaluation() const { return m_evaluation; }
+  std::vector<double> evaluated_at() const {
+    return std::vector<double>(m_theta.data(), m_theta.data() + m_theta.size());
+  }
 
 private:
   MissingDataModel const& m_model;

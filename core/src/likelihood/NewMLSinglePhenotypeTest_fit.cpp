@@ -164,9 +164,9 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   // predictor: singular to rounding, of either sign), and outcomes that the
   // rows separate, are said whatever the steps did.
   bool const peak = found.summit == Summit::finite;
-  bool const flat = (!peak || !predictors_informed(-ll.get_value_of_second_derivative(), predictors)) &&
-                    !likelihood_predictors_determined(ll);
-  separated = found.summit == Summit::at_infinity || ((!peak || flat) && likelihood_outcomes_separated(ll));
+  bool const informed = peak && predictors_informed(-ll.get_value_of_second_derivative(), predictors);
+  bool const flat = !informed && !likelihood_predictors_determined(ll);
+  separated = found.summit == Summit::at_infinity || (!informed && likelihood_outcomes_separated(ll));
   if (separated || (!peak && !flat)) {
     converged = false;
     fitted.estimates = ll.get_parameters();
