@@ -245,6 +245,7 @@ void SinglePhenotypeTest::build_sample_tables(PerSnpData const& snp, int pheno_n
     tables.cases_counted.push_back(cases);
     tables.controls_counted.push_back(controls);
   }
+
   tables.phenotype = pheno_num;
   // The covariate block holds the phenotypes of the counted samples.
   covariate_design.block_built = false;
@@ -427,16 +428,103 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         take_rows(threshold_tag, std::false_type(), Rows());
       }
     };
+    // The rows of a cohort of certain calls and empty rows (the hard calls
+    // of binary PED and VCF GT) that a test takes: each counted sample's
+    // call is counted as it is taken, by the bits of its three values as
+    // count_certain_calls reads them. Where a row is anything else, what
+    // was written is undone and false returned.
+    auto take_certain_calls = [&](auto rows_tag) {
+      constexpr bool with_rows = decltype(rows_tag)::value == keep_rows;
+      std::size_t const left_before = left_out.size();
+      std::size_t taken_rows = r;
+      auto bits = [](double const* column, std::size_t i) {
+        std::uint64_t result;
+        std::memcpy(&result, column + i, sizeof result);
+        return result;
+      };
+      // 0 is all zeros and 1 is 2^62 - 2^52, whose three top bits read 1.
+      auto as_value = [](std::uint64_t t) { return (t << 62) - (t << 52); };
+      std::uint64_t other = 0, n_aa = 0, n_ab = 0, n_bb = 0, c_aa = 0, c_ab = 0, c_bb = 0;
+      // Locals, which the stores (chars among them) cannot change: what the
+      // lambda refers to would be read again for each sample.
+      double const *const aa = p0, *const ab = p1, *const bb = p2;
+      std::size_t const from = first, to = end, cohort_offset = offset;
+      bool const every = all_counted;
+      char* const taken_flags = taken;
+      double* const dosages = dosage_rows;
+      double* const rows = genotype_rows;
+      for (std::size_t k = from; k < to; ++k) {
+        std::size_t const run_sample = every ? cohort_offset + (k - from) : counted_samples[k];
+        std::size_t const i = run_sample - cohort_offset;
+        std::uint64_t const x = bits(aa, i), y = bits(ab, i), z = bits(bb, i);
+        std::uint64_t const tx = x >> 61, ty = y >> 61, tz = z >> 61;
+        other |= (x ^ as_value(tx)) | (y ^ as_value(ty)) | (z ^ as_value(tz)) | ((tx + ty + tz) >> 1);
+        std::uint64_t const chosen = std::uint8_t(cases[run_sample]);
+        n_aa += tx;
+        n_ab += ty;
+        n_bb += tz;
+        c_aa += tx & chosen;
+        c_ab += ty & chosen;
+        c_bb += tz & chosen;
+        if ((tx | ty | tz) == 0) {
+          left_out.push_back(Eigen::Index(k));
+          continue;
+        }
+        if (with_rows) {
+          double* const row = rows + 3 * taken_rows;
+          row[0] = aa[i];
+          row[1] = ab[i];
+          row[2] = bb[i];
+        } else {
+          dosages[taken_rows] = ab[i] + 2 * bb[i];
+        }
+        taken_flags[run_sample] = 1;
+        ++taken_rows;
+      }
+      if (other != 0) {
+        left_out.resize(left_before);
+        for (std::size_t k = first; k < end; ++k) {
+          taken[all_counted ? offset + (k - first) : counted_samples[k]] = 0;
+        }
+        return false;
+      }
+      CallCounts all;
+      all.aa = n_aa;
+      all.ab = n_ab;
+      all.bb = n_bb;
+      sums.add_certain_calls(all);
+      dosage_sum += double(n_ab + 2 * n_bb);
+      // Without a binary phenotype no sample is a case.
+      cases0 = double(c_aa);
+      cases1 = double(c_ab);
+      cases2 = double(c_bb);
+      others0 = double(n_aa - c_aa);
+      others1 = double(n_ab - c_ab);
+      others2 = double(n_bb - c_bb);
+      included = double(n_aa + n_ab + n_bb);
+      r = taken_rows;
+      return true;
+    };
     boost::optional<CallCounts> calls;
     if (calls_countable && all_counted) {
       calls = count_certain_calls(p0, p1, p2, std::size_t(probabilities.rows()));
     }
+    // Calls are taken by the calling as they are (a certain call kept, an
+    // empty row dropped) where its limit is above 0 and at most 1; counts
+    // added at once give the sums of the rows one by one while the sums so
+    // far are whole numbers, as sums of calls are.
+    ProbabilitySums whole_sums = sums;
+    bool const certain_calls_possible = tested && limit > 0 && limit <= 1 && std::floor(dosage_sum) == dosage_sum &&
+                                        whole_sums.add_certain_calls(CallCounts());
     if (calls && sums.add_certain_calls(*calls)) {
       others0 = double(calls->aa);
       others1 = double(calls->ab);
       others2 = double(calls->bb);
       included = double(calls->aa + calls->ab + calls->bb);
       r += calls->aa + calls->ab + calls->bb;
+    } else if (certain_calls_possible &&
+               (dosages_only ? take_certain_calls(std::integral_constant<int, keep_dosages>())
+                             : take_certain_calls(std::integral_constant<int, keep_rows>()))) {
     } else if (threshold) {
       take_rows_calling(std::true_type());
     } else {
