@@ -1021,12 +1021,27 @@ double SinglePhenotypeTest::binary_1(int model) {
     null_fit.deviance = logistic_null_deviance(model, fit_caller, &null_fit.estimates, &null_fit.information);
     // Each sample's fitted value at the null model's maximum, from which
     // the alternatives' starts are summed.
-    null_fit.fitted.resize(n);
+    // The linear predictors are summed over the columns in order, as the
+    // product of each row with the estimates sums them, a column at a time;
+    // with the intercept alone every sample has the same fitted value.
+    Eigen::VectorXd& fitted = null_fit.fitted;
+    fitted.resize(n);
     null_fit.residual_sum = 0;
+    if (p == 1 && covariate_design.intercept_first) {
+      fitted.setConstant(logistic_terms(null_fit.estimates(0)).mu);
+    } else if (p > 0) {
+      fitted = design_columns.col(0).head(n) * null_fit.estimates(0);
+      for (int j = 1; j < p; ++j) {
+        fitted += design_columns.col(j).head(n) * null_fit.estimates(j);
+      }
+      for (int i = 0; i < n; ++i) {
+        fitted(i) = logistic_terms(fitted(i)).mu;
+      }
+    } else {
+      fitted.setConstant(logistic_terms(0.0).mu);
+    }
     for (int i = 0; i < n; ++i) {
-      double const mu = logistic_terms(design_columns.row(i).head(p).dot(null_fit.estimates)).mu;
-      null_fit.fitted(i) = mu;
-      null_fit.residual_sum += fit_outcome(i) - mu;
+      null_fit.residual_sum += fit_outcome(i) - fitted(i);
     }
     null_fit.design_samples = design_samples;
     null_fit.columns = p;
