@@ -442,31 +442,38 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         std::memcpy(&result, column + i, sizeof result);
         return result;
       };
-      // 0 is all zeros and 1 is 2^62 - 2^52, whose three top bits read 1.
-      auto as_value = [](std::uint64_t t) { return (t << 62) - (t << 52); };
-      std::uint64_t other = 0, n_aa = 0, n_ab = 0, n_bb = 0, c_aa = 0, c_ab = 0, c_bb = 0;
+      // The bits of 1; a row is a certain call or empty where each of its
+      // three is 0 or 1 and at most one is 1.
+      std::uint64_t const one = 0x3FF0000000000000ull;
+      std::uint64_t other = 0, called = 0, n_ab = 0, n_bb = 0, c_called = 0, c_ab = 0, c_bb = 0;
       // Locals, which the stores (chars among them) cannot change: what the
       // lambda refers to would be read again for each sample.
       double const *const aa = p0, *const ab = p1, *const bb = p2;
       std::size_t const from = first, to = end, cohort_offset = offset;
       bool const every = all_counted;
       char* const taken_flags = taken;
+      char const* const case_flags = cases;
+      std::size_t const* const counted_list = counted_samples;
       double* const dosages = dosage_rows;
       double* const rows = genotype_rows;
       for (std::size_t k = from; k < to; ++k) {
-        std::size_t const run_sample = every ? cohort_offset + (k - from) : counted_samples[k];
+        std::size_t const run_sample = every ? cohort_offset + (k - from) : counted_list[k];
         std::size_t const i = run_sample - cohort_offset;
         std::uint64_t const x = bits(aa, i), y = bits(ab, i), z = bits(bb, i);
-        std::uint64_t const tx = x >> 61, ty = y >> 61, tz = z >> 61;
-        other |= (x ^ as_value(tx)) | (y ^ as_value(ty)) | (z ^ as_value(tz)) | ((tx + ty + tz) >> 1);
-        std::uint64_t const chosen = std::uint8_t(cases[run_sample]);
-        n_aa += tx;
-        n_ab += ty;
-        n_bb += tz;
-        c_aa += tx & chosen;
-        c_ab += ty & chosen;
-        c_bb += tz & chosen;
-        if ((tx | ty | tz) == 0) {
+        // Each value's three top bits read 1 for 1 and 0 for 0: what they
+        // make of the value must be all of it.
+        std::uint64_t const is_aa = x >> 61, is_ab = y >> 61, is_bb = z >> 61;
+        other |= (x ^ ((0 - is_aa) & one)) | (y ^ ((0 - is_ab) & one)) | (z ^ ((0 - is_bb) & one)) |
+                 ((is_aa + is_ab + is_bb) >> 1);
+        std::uint64_t const is_called = is_aa | is_ab | is_bb;
+        std::uint64_t const chosen = std::uint8_t(case_flags[run_sample]);
+        called += is_called;
+        n_ab += is_ab;
+        n_bb += is_bb;
+        c_called += is_called & chosen;
+        c_ab += is_ab & chosen;
+        c_bb += is_bb & chosen;
+        if (is_called == 0) {
           left_out.push_back(Eigen::Index(k));
           continue;
         }
@@ -488,6 +495,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         }
         return false;
       }
+      std::uint64_t const n_aa = called - n_ab - n_bb, c_aa = c_called - c_ab - c_bb;
       CallCounts all;
       all.aa = n_aa;
       all.ab = n_ab;
