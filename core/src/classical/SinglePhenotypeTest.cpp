@@ -245,6 +245,12 @@ void SinglePhenotypeTest::build_sample_tables(PerSnpData const& snp, int pheno_n
     tables.cases_counted.push_back(cases);
     tables.controls_counted.push_back(controls);
   }
+  tables.counted_flags.assign(run_sample, 0);
+  tables.counted_cases.assign(run_sample, 0);
+  for (std::size_t const sample : tables.counted) {
+    tables.counted_flags[sample] = 1;
+    tables.counted_cases[sample] = tables.cases[sample];
+  }
 
   tables.phenotype = pheno_num;
   // The covariate block holds the phenotypes of the counted samples.
@@ -435,6 +441,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     // was written is undone and false returned.
     auto take_certain_calls = [&](auto rows_tag) {
       constexpr bool with_rows = decltype(rows_tag)::value == keep_rows;
+      constexpr bool with_nothing = decltype(rows_tag)::value == keep_nothing;
       std::size_t const left_before = left_out.size();
       std::size_t taken_rows = r;
       auto bits = [](double const* column, std::size_t i) {
@@ -446,6 +453,24 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
       // three is 0 or 1 and at most one is 1.
       std::uint64_t const one = 0x3FF0000000000000ull;
       std::uint64_t other = 0, called = 0, n_ab = 0, n_bb = 0, c_called = 0, c_ab = 0, c_bb = 0;
+      if (with_nothing) {
+        // Only the counts: of the counted samples and of the counted cases,
+        // each in a sweep over the cohort's rows.
+        std::size_t const rows = std::size_t(probabilities.rows());
+        boost::optional<SelectedCallCounts> const counted =
+            count_certain_calls(p0, p1, p2, rows, sample_tables.counted_flags.data() + offset);
+        boost::optional<SelectedCallCounts> const counted_cases =
+            counted ? count_certain_calls(p0, p1, p2, rows, sample_tables.counted_cases.data() + offset) : boost::none;
+        if (!counted_cases) {
+          return false;
+        }
+        called = counted->selected.aa + counted->selected.ab + counted->selected.bb;
+        n_ab = counted->selected.ab;
+        n_bb = counted->selected.bb;
+        c_called = counted_cases->selected.aa + counted_cases->selected.ab + counted_cases->selected.bb;
+        c_ab = counted_cases->selected.ab;
+        c_bb = counted_cases->selected.bb;
+      }
       // Locals, which the stores (chars among them) cannot change: what the
       // lambda refers to would be read again for each sample.
       double const *const aa = p0, *const ab = p1, *const bb = p2;
@@ -456,7 +481,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
       std::size_t const* const counted_list = counted_samples;
       double* const dosages = dosage_rows;
       double* const rows = genotype_rows;
-      for (std::size_t k = from; k < to; ++k) {
+      for (std::size_t k = from; k < (with_nothing ? from : to); ++k) {
         std::size_t const run_sample = every ? cohort_offset + (k - from) : counted_list[k];
         std::size_t const i = run_sample - cohort_offset;
         std::uint64_t const x = bits(aa, i), y = bits(ab, i), z = bits(bb, i);
@@ -473,20 +498,25 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         c_called += is_called & chosen;
         c_ab += is_ab & chosen;
         c_bb += is_bb & chosen;
-        if (is_called == 0) {
-          left_out.push_back(Eigen::Index(k));
-          continue;
+        if (!with_nothing) {
+          if (is_called == 0) {
+            left_out.push_back(Eigen::Index(k));
+            continue;
+          }
+          if (with_rows) {
+            double* const row = rows + 3 * taken_rows;
+            row[0] = aa[i];
+            row[1] = ab[i];
+            row[2] = bb[i];
+          } else {
+            dosages[taken_rows] = ab[i] + 2 * bb[i];
+          }
+          taken_flags[run_sample] = 1;
+          ++taken_rows;
         }
-        if (with_rows) {
-          double* const row = rows + 3 * taken_rows;
-          row[0] = aa[i];
-          row[1] = ab[i];
-          row[2] = bb[i];
-        } else {
-          dosages[taken_rows] = ab[i] + 2 * bb[i];
-        }
-        taken_flags[run_sample] = 1;
-        ++taken_rows;
+      }
+      if (with_nothing) {
+        taken_rows += called;
       }
       if (other != 0) {
         left_out.resize(left_before);
@@ -521,6 +551,9 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     // empty row dropped) where its limit is above 0 and at most 1; counts
     // added at once give the sums of the rows one by one while the sums so
     // far are whole numbers, as sums of calls are.
+    // Under threshold a test that the table of calls suffices for takes
+    // the counts alone (see below).
+    bool const tabulable_calls = tabulable && threshold;
     ProbabilitySums whole_sums = sums;
     bool const certain_calls_possible = tested && limit > 0 && limit <= 1 && std::floor(dosage_sum) == dosage_sum &&
                                         whole_sums.add_certain_calls(CallCounts());
@@ -531,8 +564,9 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
       included = double(calls->aa + calls->ab + calls->bb);
       r += calls->aa + calls->ab + calls->bb;
     } else if (certain_calls_possible &&
-               (dosages_only ? take_certain_calls(std::integral_constant<int, keep_dosages>())
-                             : take_certain_calls(std::integral_constant<int, keep_rows>()))) {
+               (dosages_only      ? take_certain_calls(std::integral_constant<int, keep_dosages>())
+                : tabulable_calls ? take_certain_calls(std::integral_constant<int, keep_nothing>())
+                                  : take_certain_calls(std::integral_constant<int, keep_rows>()))) {
     } else if (threshold) {
       take_rows_calling(std::true_type());
     } else {
@@ -566,6 +600,13 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
       }
     }
     table.whole = true;
+  }
+  // A test of the table needs no design; the samples that took part are
+  // not recorded either where only the calls were counted, so the next
+  // design is built afresh.
+  if (design_table.whole) {
+    xmat_null_columns = 1;
+    return;
   }
 
   // The phenotypes and covariate columns of the rows depend only on which

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace core {
 
@@ -40,6 +41,8 @@ namespace {
 // 2^53: the running sum in units of its last place stays below this while
 // it stays below the next power of two.
 std::int64_t const units_limit = std::int64_t(1) << 53;
+// Terms added one by one before any are taken together.
+std::ptrdiff_t const first_terms = 32;
 }  // namespace
 }  // namespace impl
 
@@ -65,18 +68,27 @@ double sum_in_order(double const* values, OrderedCategories const& terms) {
   for (int k = 0; k < K; ++k) {
     sizes[k] = std::abs(values[k]);
   }
+  // The first terms one by one: the sum passes many powers of two in them.
   std::ptrdiff_t i = 0;
+  for (; i < std::min(n, impl::first_terms); ++i) {
+    total += values[category[i]];
+  }
   while (i < n) {
     double const size = std::abs(total);
-    int exponent = 0;
-    std::frexp(size, &exponent);  // size in [2^(exponent - 1), 2^exponent)
+    // size in [2^(exponent - 1), 2^exponent), read from its bits.
+    std::uint64_t size_bits;
+    std::memcpy(&size_bits, &size, sizeof size_bits);
+    int const exponent = int(size_bits >> 52) - 1022;
     // At 0, or so near 0 or so large that its unit would leave the normal
     // range, one addition at a time.
     if (!(size > 0) || exponent < -960 || exponent > 960) {
       total += values[category[i++]];
       continue;
     }
-    double const unit = std::ldexp(1.0, exponent - 53);
+    // 2^(exponent - 53), from its bits.
+    std::uint64_t const unit_bits = std::uint64_t(exponent - 53 + 1023) << 52;
+    double unit;
+    std::memcpy(&unit, &unit_bits, sizeof unit);
     // Each value in units: rounded to the nearest whole unit, or a tie.
     std::int64_t units[OrderedCategories::max_categories];
     bool tie = false;
