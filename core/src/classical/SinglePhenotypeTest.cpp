@@ -1077,17 +1077,17 @@ double SinglePhenotypeTest::binary_1(int model) {
     fitted.resize(n);
     null_fit.residual_sum = 0;
     if (p == 1 && covariate_design.intercept_first) {
-      fitted.setConstant(logistic_terms(null_fit.estimates(0)).mu);
+      fitted.setConstant(logistic_mu(null_fit.estimates(0)));
     } else if (p > 0) {
       fitted = design_columns.col(0).head(n) * null_fit.estimates(0);
       for (int j = 1; j < p; ++j) {
         fitted += design_columns.col(j).head(n) * null_fit.estimates(j);
       }
       for (int i = 0; i < n; ++i) {
-        fitted(i) = logistic_terms(fitted(i)).mu;
+        fitted(i) = logistic_mu(fitted(i));
       }
     } else {
-      fitted.setConstant(logistic_terms(0.0).mu);
+      fitted.setConstant(logistic_mu(0.0));
     }
     for (int i = 0; i < n; ++i) {
       null_fit.residual_sum += fit_outcome(i) - fitted(i);
