@@ -278,6 +278,9 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     build_sample_tables(snp, pheno_num, binary);
   }
   bool const tested = !(params.pheno == "NULL" || pheno_num < 0);
+  if (certain_calls_pause > 0) {
+    --certain_calls_pause;
+  }
   // Logistic tests without covariates of hard-called genotypes need only
   // the genotypes counted by outcome.
   bool const tabulable = tested && binary && genotype_table_suffices();
@@ -439,7 +442,17 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     // call is counted as it is taken, by the bits of its three values as
     // count_certain_calls reads them. Where a row is anything else, what
     // was written is undone and false returned.
-    auto take_certain_calls = [&](auto rows_tag) {
+    // (Its results are returned, not written into this function's locals,
+    // whose addresses would then escape and make the loop below keep them
+    // in memory.)
+    struct CertainCalls {
+      bool taken = false;
+      std::uint64_t called = 0, ab = 0, bb = 0, cases_called = 0, cases_ab = 0, cases_bb = 0;
+      std::size_t rows = 0;
+    };
+    auto take_certain_calls = [&left_out, &probabilities, this, p0, p1, p2, first, end, offset, all_counted,
+                               counted_samples, cases, taken, dosage_rows, genotype_rows,
+                               r](auto rows_tag) -> CertainCalls {
       constexpr bool with_rows = decltype(rows_tag)::value == keep_rows;
       constexpr bool with_nothing = decltype(rows_tag)::value == keep_nothing;
       std::size_t const left_before = left_out.size();
@@ -462,7 +475,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         boost::optional<SelectedCallCounts> const counted_cases =
             counted ? count_certain_calls(p0, p1, p2, rows, sample_tables.counted_cases.data() + offset) : boost::none;
         if (!counted_cases) {
-          return false;
+          return CertainCalls();
         }
         called = counted->selected.aa + counted->selected.ab + counted->selected.bb;
         n_ab = counted->selected.ab;
@@ -481,7 +494,10 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
       std::size_t const* const counted_list = counted_samples;
       double* const dosages = dosage_rows;
       double* const rows = genotype_rows;
-      for (std::size_t k = from; k < (with_nothing ? from : to); ++k) {
+      // A cohort of other values (imputed data) is given up at its first
+      // rows: the check is read every 64 samples.
+      std::size_t const last = with_nothing ? from : to;
+      for (std::size_t k = from; k < last && (other == 0 || (k - from) % 64 != 0); ++k) {
         std::size_t const run_sample = every ? cohort_offset + (k - from) : counted_list[k];
         std::size_t const i = run_sample - cohort_offset;
         std::uint64_t const x = bits(aa, i), y = bits(ab, i), z = bits(bb, i);
@@ -523,25 +539,19 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         for (std::size_t k = first; k < end; ++k) {
           taken[all_counted ? offset + (k - first) : counted_samples[k]] = 0;
         }
-        return false;
+        certain_calls_pause = 63;
+        return CertainCalls();
       }
-      std::uint64_t const n_aa = called - n_ab - n_bb, c_aa = c_called - c_ab - c_bb;
-      CallCounts all;
-      all.aa = n_aa;
-      all.ab = n_ab;
-      all.bb = n_bb;
-      sums.add_certain_calls(all);
-      dosage_sum += double(n_ab + 2 * n_bb);
-      // Without a binary phenotype no sample is a case.
-      cases0 = double(c_aa);
-      cases1 = double(c_ab);
-      cases2 = double(c_bb);
-      others0 = double(n_aa - c_aa);
-      others1 = double(n_ab - c_ab);
-      others2 = double(n_bb - c_bb);
-      included = double(n_aa + n_ab + n_bb);
-      r = taken_rows;
-      return true;
+      CertainCalls result;
+      result.taken = true;
+      result.called = called;
+      result.ab = n_ab;
+      result.bb = n_bb;
+      result.cases_called = c_called;
+      result.cases_ab = c_ab;
+      result.cases_bb = c_bb;
+      result.rows = taken_rows;
+      return result;
     };
     boost::optional<CallCounts> calls;
     if (calls_countable && all_counted) {
@@ -555,7 +565,9 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     // the counts alone (see below).
     bool const tabulable_calls = tabulable && threshold;
     ProbabilitySums whole_sums = sums;
-    bool const certain_calls_possible = tested && limit > 0 && limit <= 1 && std::floor(dosage_sum) == dosage_sum &&
+    CertainCalls certain;
+    bool const certain_calls_possible = tested && limit > 0 && limit <= 1 && certain_calls_pause == 0 &&
+                                        std::floor(dosage_sum) == dosage_sum &&
                                         whole_sums.add_certain_calls(CallCounts());
     if (calls && sums.add_certain_calls(*calls)) {
       others0 = double(calls->aa);
@@ -564,9 +576,25 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
       included = double(calls->aa + calls->ab + calls->bb);
       r += calls->aa + calls->ab + calls->bb;
     } else if (certain_calls_possible &&
-               (dosages_only      ? take_certain_calls(std::integral_constant<int, keep_dosages>())
-                : tabulable_calls ? take_certain_calls(std::integral_constant<int, keep_nothing>())
-                                  : take_certain_calls(std::integral_constant<int, keep_rows>()))) {
+               (certain = dosages_only      ? take_certain_calls(std::integral_constant<int, keep_dosages>())
+                          : tabulable_calls ? take_certain_calls(std::integral_constant<int, keep_nothing>())
+                                            : take_certain_calls(std::integral_constant<int, keep_rows>()))
+                   .taken) {
+      CallCounts all;
+      all.aa = certain.called - certain.ab - certain.bb;
+      all.ab = certain.ab;
+      all.bb = certain.bb;
+      sums.add_certain_calls(all);
+      dosage_sum += double(all.ab + 2 * all.bb);
+      // Without a binary phenotype no sample is a case.
+      cases0 = double(certain.cases_called - certain.cases_ab - certain.cases_bb);
+      cases1 = double(certain.cases_ab);
+      cases2 = double(certain.cases_bb);
+      others0 = double(all.aa) - cases0;
+      others1 = double(all.ab) - cases1;
+      others2 = double(all.bb) - cases2;
+      included = double(certain.called);
+      r = certain.rows;
     } else if (threshold) {
       take_rows_calling(std::true_type());
     } else {

@@ -17,6 +17,14 @@ namespace {
 // weights and residuals stay in the first-level cache between the pass
 // over the block and the sums of X'WX over it.
 constexpr std::ptrdiff_t step_block = 256;
+// The samples of a block of logistic_step over a design of few columns:
+// the pass over a block's samples, whose divisions keep one unit busy, and
+// the sums of its products, which keep the others busy, are then short
+// enough for the processor to run one beside the other. (With many columns
+// the sums take long, and a short block would only add to their setting
+// up.)
+constexpr std::ptrdiff_t narrow_step_block = 32;
+constexpr int narrow_columns = 8;
 
 // The linear predictors x_i' coefficients of the `size` samples from b0
 // (a multiple of 4) into out, column by column: each still the sum over the
@@ -105,8 +113,9 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
   if constexpr (Levels) {
     level_terms(*levels, p, beta, &terms);
   }
-  for (std::ptrdiff_t b0 = 0; b0 < whole; b0 += step_block) {
-    std::ptrdiff_t const size = std::min(step_block, whole - b0);
+  std::ptrdiff_t const block = (p <= narrow_columns) ? narrow_step_block : step_block;
+  for (std::ptrdiff_t b0 = 0; b0 < whole; b0 += block) {
+    std::ptrdiff_t const size = std::min(block, whole - b0);
     if constexpr (Start) {
       Lanes const quarter = {0.25, 0.25, 0.25, 0.25};
       for (std::ptrdiff_t i = 0; i < size; i += 4) {
