@@ -1000,7 +1000,10 @@ void SinglePhenotypeTest::logistic_start_at_null(int g, LogisticStart* start) {
   // block.
   std::vector<int>& coded_samples = coded_sample_indices;
   std::size_t const most = std::size_t(n) / 8;
-  coded_samples.resize(most + 64);
+  // Grown, never shrunk, so that no variant writes zeros into it.
+  if (coded_samples.size() < most + 64) {
+    coded_samples.resize(most + 64);
+  }
   std::size_t count = 0;
   for (int block = 0; block < n && count <= most; block += 64) {
     int const end = std::min(n, block + 64);
@@ -1009,9 +1012,13 @@ void SinglePhenotypeTest::logistic_start_at_null(int g, LogisticStart* start) {
       count += (first[i] != first_zero || second[i] != second_zero) ? 1 : 0;
     }
   }
-  coded_samples.resize(std::min(count, most + 1));
+  std::size_t const coded_count = std::min(count, most + 1);
   if (count > most) {
-    std::vector<double> weighted(static_cast<std::size_t>(n)), products(static_cast<std::size_t>(K));
+    std::vector<double>& weighted = start_weighted;
+    if (weighted.size() < std::size_t(n)) {
+      weighted.resize(std::size_t(n));
+    }
+    std::vector<double> products(static_cast<std::size_t>(K));
     for (int a = p; a < K; ++a) {
       double const* const x = columns[std::size_t(a)];
       for (int i = 0; i < n; ++i) {
@@ -1033,7 +1040,8 @@ void SinglePhenotypeTest::logistic_start_at_null(int g, LogisticStart* start) {
   Eigen::MatrixXd coded = Eigen::MatrixXd::Zero(g, K);         // sum of w d_a x_j
   Eigen::VectorXd coded_weights = Eigen::VectorXd::Zero(g);    // sum of w d_a
   Eigen::VectorXd coded_residuals = Eigen::VectorXd::Zero(g);  // sum of d_a r
-  for (int const i : coded_samples) {
+  for (std::size_t c = 0; c < coded_count; ++c) {
+    int const i = coded_samples[c];
     double d[2] = {0, 0};
     for (int a = 0; a < g; ++a) {
       d[a] = columns[std::size_t(p + a)][i] + genetic_means[std::size_t(a)];

@@ -329,6 +329,8 @@ private:
   void logistic_start_at_null(int g, LogisticStart* start);
   // logistic_start_at_null's list of the samples of a coding other than 0.
   std::vector<int> coded_sample_indices;
+  // logistic_start_at_null's weighted genetic column of each sample.
+  std::vector<double> start_weighted;
   // The variants to pass before create_matrices looks again for a cohort of
   // certain calls, after a cohort that was not one (imputed data, whose
   // next variants will not be either).

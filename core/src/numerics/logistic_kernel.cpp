@@ -113,7 +113,7 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
   if constexpr (Levels) {
     level_terms(*levels, p, beta, &terms);
   }
-  std::ptrdiff_t const block = (p <= narrow_columns) ? narrow_step_block : step_block;
+  std::ptrdiff_t const block = (!Levels && p <= narrow_columns) ? narrow_step_block : step_block;
   for (std::ptrdiff_t b0 = 0; b0 < whole; b0 += block) {
     std::ptrdiff_t const size = std::min(block, whole - b0);
     if constexpr (Start) {
