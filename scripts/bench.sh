@@ -26,6 +26,14 @@
 #   three-level site, male and three principal components), 20,000
 #   samples x 500 variants, against --glm; most of these fits have no
 #   maximum (the few carriers all of one outcome) or need many steps;
+# - a study simulated as a PLINK user would have one: binary PED of 3,000
+#   samples x 5,000 called variants on three chromosomes (and a middle-sized
+#   one of 20,000 x 2,000), allele frequencies spread from 0.0005 to 0.5
+#   (median about 0.26), 0 to 4% of the calls missing at each variant, 30
+#   missing phenotypes, families of two, and the covariates age, a
+#   three-level site and one principal component: logistic regression with
+#   and without the covariates, on the calls (-method threshold) and on the
+#   expected dosage, against --glm;
 # - reading: a summaries-only run over the 5,000 x 2,000 data in each
 #   format (BGEN, VCF with GP, VCF with GT, binary PED, dosage and GEN),
 #   against PLINK 2 reading the same file with --freq.
@@ -36,7 +44,9 @@
 # by the project's own generator with a fixed seed; PLINK 2 writes the other
 # formats from the 5,000-sample BGEN file (the VCF files are compressed with
 # bgzip, from the Debian package tabix), and makes the data with missing
-# calls from fixed seeds. Everything is made once and kept in the data
+# calls from fixed seeds; the simulated studies are drawn by awk with a
+# generator of its own (fixed seed, the same draws in every awk) and written
+# as binary PED by PLINK 2. Everything is made once and kept in the data
 # folder for later runs.
 #
 # Both programs fit the same model to the same samples: PLINK 2 reads the
@@ -89,6 +99,8 @@ make_bgen "$uncertain" 5000 "$variants" uncertain
 make_bgen "$rare" 20000 500 rare
 
 calls_bed="$dir/calls-5000x3000"
+study="$dir/study-3000x5000"
+middle_study="$dir/study-20000x2000"
 calls_bgen="$dir/calls-2000x40000"
 have_plink=0
 if command -v plink2 > /dev/null; then
@@ -190,6 +202,102 @@ if command -v plink2 > /dev/null; then
   }
   make_calls "$calls_bed" 5000 3000 37 --make-bed
   make_calls "$calls_bgen" 2000 40000 39 --export bgen-1.2 bits=8
+
+  # make_study STEM SAMPLES VARIANTS SEED: a study as a PLINK user would
+  # simulate one, as binary PED (STEM.bed, .bim, .fam), with STEM.cov and
+  # STEM.pheno for PLINK 2 (status coded 1 control, 2 case, NA missing) and
+  # STEM.sample for tamsel. Families of two share a FID; each variant has
+  # its allele frequency (7% of the variants from 0.0005 to 0.05 evenly on a
+  # log scale, the others evenly from 0.05 to 0.5) and its share of missing
+  # calls (evenly from 0 to 4%); 30 samples, evenly spread, have no
+  # phenotype. Drawn by awk with the minimal standard generator of Park and
+  # Miller (multiplier 48271), whose products stay below 2^53, so that every
+  # awk draws the same numbers; written as VCF and made binary PED by PLINK 2.
+  make_study() {
+    local stem=$1 samples=$2 calls=$3 seed=$4
+    if [ -s "$stem.sample" ]; then
+      return
+    fi
+    echo "Making $stem with PLINK 2 ..."
+    awk -v stem="$stem" -v samples="$samples" -v calls="$calls" -v seed="$seed" '
+      function uniform() {
+        state = (state * 48271) % 2147483647
+        return state / 2147483647
+      }
+      function normal(u, v) {
+        u = uniform()
+        v = uniform()
+        return sqrt(-2 * log(u)) * cos(6.283185307179586 * v)
+      }
+      BEGIN {
+        state = seed % 2147483646 + 1
+        for (k = 0; k < 10; ++k) {
+          uniform()
+        }
+        split("north centre south", sites, " ")
+        print "#FID\tIID\tstatus" > (stem ".pheno")
+        print "#FID\tIID\tage\tsite\tPC1" > (stem ".cov")
+        print "ID_1 ID_2 missing age site PC1 status" > (stem ".sample")
+        print "0 0 0 C D C B" > (stem ".sample")
+        header = "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT"
+        for (s = 1; s <= samples; ++s) {
+          fid = "fam" int((s + 1) / 2)
+          iid = "id" s
+          age = sprintf("%.1f", 50 + 10 * normal())
+          u = uniform()
+          site = (u < 0.4) ? 1 : ((u < 0.75) ? 2 : 3)
+          pc = sprintf("%.6g", 0.1 * normal())
+          liability = -0.5 + 0.03 * (age - 50) + 0.3 * (site == 3) + 2 * pc
+          status = (uniform() < 1 / (1 + exp(-liability))) ? 1 : 0
+          if (int(s * 30 / samples) != int((s - 1) * 30 / samples)) {
+            status = "NA"
+          }
+          print fid, iid, 0, 0, (uniform() < 0.5) ? 1 : 2, -9 > (stem ".fam.drawn")
+          print fid "\t" iid "\t" ((status == "NA") ? "NA" : status + 1) > (stem ".pheno")
+          print fid "\t" iid "\t" age "\t" sites[site] "\t" pc > (stem ".cov")
+          print fid "_" iid, iid, 0, age, sites[site], pc, status > (stem ".sample")
+          header = header "\t" iid
+        }
+        print "##fileformat=VCFv4.2" > (stem ".vcf")
+        for (c = 1; c <= 3; ++c) {
+          print "##contig=<ID=" c ">" > (stem ".vcf")
+        }
+        print "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">" > (stem ".vcf")
+        print header > (stem ".vcf")
+        position = 0
+        chromosome = 1
+        for (v = 1; v <= calls; ++v) {
+          if (v > (chromosome == 1 ? 0.4 : 0.73) * calls && chromosome < 3) {
+            ++chromosome
+            position = 0
+          }
+          position += 1 + int(20000 * uniform())
+          if (uniform() < 0.07) {
+            f = 0.0005 * exp(log(100) * uniform())
+          } else {
+            f = 0.05 + 0.45 * uniform()
+          }
+          missing = 0.04 * uniform()
+          hom = (1 - f) * (1 - f)
+          het = hom + 2 * f * (1 - f)
+          line = chromosome "\t" position "\trs" v "\tA\tG\t.\t.\t.\tGT"
+          for (s = 1; s <= samples; ++s) {
+            if (uniform() < missing) {
+              line = line "\t./."
+              continue
+            }
+            u = uniform()
+            line = line ((u < hom) ? "\t0/0" : ((u < het) ? "\t0/1" : "\t1/1"))
+          }
+          print line > (stem ".vcf")
+        }
+      }'
+    plink2 --vcf "$stem.vcf" --make-bed --threads 1 --out "$stem" > /dev/null
+    mv "$stem.fam.drawn" "$stem.fam"
+    rm "$stem.vcf" "$stem.log"
+  }
+  make_study "$study" 3000 5000 41
+  make_study "$middle_study" 20000 2000 43
 else
   echo "plink2 is not installed (apt-get install plink2): timing tamsel alone, on the project's BGEN files only."
 fi
@@ -240,6 +348,23 @@ regressions() {
   done
 }
 
+# Logistic regression on a simulated study (STEM SIZE), with its three
+# covariates and without, on the calls and on the expected dosage (METHODS),
+# and PLINK 2's with and without.
+study_regressions() {
+  local stem=$1 size=$2
+  shift 2
+  for method in "$@"; do
+    tamsel_run "study-$size-$method" "$stem.bed" "$stem.sample" -frequentist 1 -method "$method" -pheno status -cov_all
+    tamsel_run "study-$size-$method-no-covariates" "$stem.bed" "$stem.sample" -frequentist 1 -method "$method" \
+      -pheno status
+  done
+  plink_run "study-$size" --bfile "$stem" --pheno "$stem.pheno" --pheno-name status --covar "$stem.cov" \
+    --glm no-firth omit-ref hide-covar
+  plink_run "study-$size-no-covariates" --bfile "$stem" --pheno "$stem.pheno" --pheno-name status \
+    --glm no-firth omit-ref allow-no-covars
+}
+
 # The regressions of tamsel and PLINK 2 on the data with missing calls,
 # adjusted for all 14 covariate columns.
 calls_regressions() {
@@ -274,6 +399,8 @@ for ((r = 1; r <= runs; ++r)); do
       --glm no-firth omit-ref allow-no-covars
     calls_regressions calls-bgen-status "$calls_bgen.bgen" status \
       --bgen "$calls_bgen.bgen" ref-first --sample "$calls_bgen-plink.sample"
+    study_regressions "$study" 3000 expected threshold
+    study_regressions "$middle_study" 20000 expected
   fi
   tamsel_run read-bgen "$small.bgen" "$small.sample" -summary_stats_only
   plink_run read-bgen --bgen "$small.bgen" ref-first --sample "$small.sample" --freq
@@ -324,6 +451,12 @@ row "logistic, PED 5,000 x 3,000, missing calls, 14 cov." calls-status
 row "linear, PED 5,000 x 3,000, missing calls, 14 cov." calls-level
 row "logistic, PED 5,000 x 3,000, missing calls, no cov." calls-no-covariates
 row "logistic, BGEN 2,000 x 40,000, missing calls, 14 cov." calls-bgen-status
+row "logistic, study PED 3,000 x 5,000, 3 cov." study-3000-expected study-3000
+row "logistic, study PED 3,000 x 5,000, no cov." study-3000-expected-no-covariates study-3000-no-covariates
+row "logistic on calls, study 3,000 x 5,000, 3 cov." study-3000-threshold study-3000
+row "logistic on calls, study 3,000 x 5,000, no cov." study-3000-threshold-no-covariates study-3000-no-covariates
+row "logistic, study PED 20,000 x 2,000, 3 cov." study-20000-expected study-20000
+row "logistic, study PED 20,000 x 2,000, no cov." study-20000-expected-no-covariates study-20000-no-covariates
 row "summaries vs --freq, BGEN" read-bgen
 row "summaries vs --freq, VCF GP (bgzip)" read-vcf-gp
 row "summaries vs --freq, VCF GT (bgzip)" read-vcf-gt

@@ -277,3 +277,60 @@ TEST(LogisticKernel, BuildsAgreeBitForBit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step over an intercept and a column of at most four levels, taken with
+// the levels, against the step over the samples one by one, bit for bit:
+// one to four levels (an intercept alone too), with and without samples
+// after the last whole group of four, in both builds; a column of five
+// values, or of a value not finite, has no levels.
+TEST(LogisticKernel, LevelsGiveTheStepOfTheSamples) {
+  std::mt19937 rng(29);
+  std::uniform_real_distribution<double> uniform(0, 1);
+  std::vector<double> const values = {-0.61, 0.39, 1.39, -1.0e-3};
+  for (int const count : {1, 2, 3, 4}) {
+    for (std::size_t const n : {1u, 6u, 255u, 1003u}) {
+      for (int const p : {1, 2}) {
+        std::vector<double> x(n), sign(n);
+        for (std::size_t i = 0; i < n; ++i) {
+          x[i] = values[std::size_t(std::min(count - 1, int(uniform(rng) * count)))];
+          sign[i] = uniform(rng) < 0.3 ? 1.0 : -1.0;
+        }
+        double const* columns[] = {nullptr, x.data()};
+        core::LogisticLevels levels;
+        ASSERT_TRUE(core::find_logistic_levels(columns, p, std::ptrdiff_t(n), sign.data(), &levels));
+        for (auto const& beta : std::vector<std::vector<double>>{{-0.8, 0.45}, {2.5, -3.0}, {0.0, 0.0}, {-40, 9}}) {
+          Step samples(p), by_levels(p);
+          samples.total = core::logistic_step(columns, p, beta.data(), std::ptrdiff_t(n), sign.data(),
+                                              samples.scratch.data(), samples.information.data(), samples.score.data());
+          by_levels.total = core::logistic_step_levels(columns, p, beta.data(), std::ptrdiff_t(n), sign.data(), levels,
+                                                       by_levels.scratch.data(), by_levels.information.data(),
+                                                       by_levels.score.data());
+          EXPECT_EQ(std::memcmp(&samples.total, &by_levels.total, sizeof(double)), 0) << count << " " << n;
+          EXPECT_TRUE(same(samples.information, by_levels.information)) << count << " " << n;
+          EXPECT_TRUE(same(samples.score, by_levels.score)) << count << " " << n;
+          if (core::avx2_available()) {
+            Step baseline(p);
+            baseline.total = core::logistic_step_levels_baseline(columns, p, beta.data(), std::ptrdiff_t(n),
+                                                                 sign.data(), levels, baseline.scratch.data(),
+                                                                 baseline.information.data(), baseline.score.data());
+            EXPECT_EQ(std::memcmp(&samples.total, &baseline.total, sizeof(double)), 0);
+            EXPECT_TRUE(same(samples.information, baseline.information));
+            EXPECT_TRUE(same(samples.score, baseline.score));
+          }
+        }
+      }
+    }
+  }
+  std::vector<double> five = {0, 1, 2, 3, 4}, sign(5, 1.0), not_finite = {0, 1, NaN, 1, 0};
+  core::LogisticLevels levels;
+  double const* columns[] = {nullptr, five.data()};
+  EXPECT_FALSE(core::find_logistic_levels(columns, 2, 5, sign.data(), &levels));
+  columns[1] = not_finite.data();
+  EXPECT_FALSE(core::find_logistic_levels(columns, 2, 5, sign.data(), &levels));
+  double const* read[] = {five.data(), five.data()};
+  EXPECT_FALSE(core::find_logistic_levels(read, 2, 5, sign.data(), &levels));
+}
+
+}  // namespace

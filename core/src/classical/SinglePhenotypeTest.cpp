@@ -245,6 +245,13 @@ void SinglePhenotypeTest::build_sample_tables(PerSnpData const& snp, int pheno_n
     tables.cases_counted.push_back(cases);
     tables.controls_counted.push_back(controls);
   }
+  tables.counted_flags.assign(run_sample, 0);
+  tables.counted_cases.assign(run_sample, 0);
+  for (std::size_t const sample : tables.counted) {
+    tables.counted_flags[sample] = 1;
+    tables.counted_cases[sample] = tables.cases[sample];
+  }
+
   tables.phenotype = pheno_num;
   // The covariate block holds the phenotypes of the counted samples.
   covariate_design.block_built = false;
@@ -271,6 +278,9 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     build_sample_tables(snp, pheno_num, binary);
   }
   bool const tested = !(params.pheno == "NULL" || pheno_num < 0);
+  if (certain_calls_pause > 0) {
+    --certain_calls_pause;
+  }
   // Logistic tests without covariates of hard-called genotypes need only
   // the genotypes counted by outcome.
   bool const tabulable = tested && binary && genotype_table_suffices();
@@ -427,16 +437,164 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         take_rows(threshold_tag, std::false_type(), Rows());
       }
     };
+    // The rows of a cohort of certain calls and empty rows (the hard calls
+    // of binary PED and VCF GT) that a test takes: each counted sample's
+    // call is counted as it is taken, by the bits of its three values as
+    // count_certain_calls reads them. Where a row is anything else, what
+    // was written is undone and false returned.
+    // (Its results are returned, not written into this function's locals,
+    // whose addresses would then escape and make the loop below keep them
+    // in memory.)
+    struct CertainCalls {
+      bool taken = false;
+      std::uint64_t called = 0, ab = 0, bb = 0, cases_called = 0, cases_ab = 0, cases_bb = 0;
+      std::size_t rows = 0;
+    };
+    auto take_certain_calls = [&left_out, &probabilities, this, p0, p1, p2, first, end, offset, all_counted,
+                               counted_samples, cases, taken, dosage_rows, genotype_rows,
+                               r](auto rows_tag) -> CertainCalls {
+      constexpr bool with_rows = decltype(rows_tag)::value == keep_rows;
+      constexpr bool with_nothing = decltype(rows_tag)::value == keep_nothing;
+      std::size_t const left_before = left_out.size();
+      std::size_t taken_rows = r;
+      auto bits = [](double const* column, std::size_t i) {
+        std::uint64_t result;
+        std::memcpy(&result, column + i, sizeof result);
+        return result;
+      };
+      // The bits of 1; a row is a certain call or empty where each of its
+      // three is 0 or 1 and at most one is 1.
+      std::uint64_t const one = 0x3FF0000000000000ull;
+      std::uint64_t other = 0, called = 0, n_ab = 0, n_bb = 0, c_called = 0, c_ab = 0, c_bb = 0;
+      if (with_nothing) {
+        // Only the counts: of the counted samples and of the counted cases,
+        // each in a sweep over the cohort's rows.
+        std::size_t const rows = std::size_t(probabilities.rows());
+        boost::optional<SelectedCallCounts> const counted =
+            count_certain_calls(p0, p1, p2, rows, sample_tables.counted_flags.data() + offset);
+        boost::optional<SelectedCallCounts> const counted_cases =
+            counted ? count_certain_calls(p0, p1, p2, rows, sample_tables.counted_cases.data() + offset) : boost::none;
+        if (!counted_cases) {
+          return CertainCalls();
+        }
+        called = counted->selected.aa + counted->selected.ab + counted->selected.bb;
+        n_ab = counted->selected.ab;
+        n_bb = counted->selected.bb;
+        c_called = counted_cases->selected.aa + counted_cases->selected.ab + counted_cases->selected.bb;
+        c_ab = counted_cases->selected.ab;
+        c_bb = counted_cases->selected.bb;
+      }
+      // Locals, which the stores (chars among them) cannot change: what the
+      // lambda refers to would be read again for each sample.
+      double const *const aa = p0, *const ab = p1, *const bb = p2;
+      std::size_t const from = first, to = end, cohort_offset = offset;
+      bool const every = all_counted;
+      char* const taken_flags = taken;
+      char const* const case_flags = cases;
+      std::size_t const* const counted_list = counted_samples;
+      double* const dosages = dosage_rows;
+      double* const rows = genotype_rows;
+      // A cohort of other values (imputed data) is given up at its first
+      // rows: the check is read every 64 samples.
+      std::size_t const last = with_nothing ? from : to;
+      for (std::size_t k = from; k < last && (other == 0 || (k - from) % 64 != 0); ++k) {
+        std::size_t const run_sample = every ? cohort_offset + (k - from) : counted_list[k];
+        std::size_t const i = run_sample - cohort_offset;
+        std::uint64_t const x = bits(aa, i), y = bits(ab, i), z = bits(bb, i);
+        // Each value's three top bits read 1 for 1 and 0 for 0: what they
+        // make of the value must be all of it.
+        std::uint64_t const is_aa = x >> 61, is_ab = y >> 61, is_bb = z >> 61;
+        other |= (x ^ ((0 - is_aa) & one)) | (y ^ ((0 - is_ab) & one)) | (z ^ ((0 - is_bb) & one)) |
+                 ((is_aa + is_ab + is_bb) >> 1);
+        std::uint64_t const is_called = is_aa | is_ab | is_bb;
+        std::uint64_t const chosen = std::uint8_t(case_flags[run_sample]);
+        called += is_called;
+        n_ab += is_ab;
+        n_bb += is_bb;
+        c_called += is_called & chosen;
+        c_ab += is_ab & chosen;
+        c_bb += is_bb & chosen;
+        if (!with_nothing) {
+          if (is_called == 0) {
+            left_out.push_back(Eigen::Index(k));
+            continue;
+          }
+          if (with_rows) {
+            double* const row = rows + 3 * taken_rows;
+            row[0] = aa[i];
+            row[1] = ab[i];
+            row[2] = bb[i];
+          } else {
+            dosages[taken_rows] = ab[i] + 2 * bb[i];
+          }
+          taken_flags[run_sample] = 1;
+          ++taken_rows;
+        }
+      }
+      if (with_nothing) {
+        taken_rows += called;
+      }
+      if (other != 0) {
+        left_out.resize(left_before);
+        for (std::size_t k = first; k < end; ++k) {
+          taken[all_counted ? offset + (k - first) : counted_samples[k]] = 0;
+        }
+        certain_calls_pause = 63;
+        return CertainCalls();
+      }
+      CertainCalls result;
+      result.taken = true;
+      result.called = called;
+      result.ab = n_ab;
+      result.bb = n_bb;
+      result.cases_called = c_called;
+      result.cases_ab = c_ab;
+      result.cases_bb = c_bb;
+      result.rows = taken_rows;
+      return result;
+    };
     boost::optional<CallCounts> calls;
     if (calls_countable && all_counted) {
       calls = count_certain_calls(p0, p1, p2, std::size_t(probabilities.rows()));
     }
+    // Calls are taken by the calling as they are (a certain call kept, an
+    // empty row dropped) where its limit is above 0 and at most 1; counts
+    // added at once give the sums of the rows one by one while the sums so
+    // far are whole numbers, as sums of calls are.
+    // Under threshold a test that the table of calls suffices for takes
+    // the counts alone (see below).
+    bool const tabulable_calls = tabulable && threshold;
+    ProbabilitySums whole_sums = sums;
+    CertainCalls certain;
+    bool const certain_calls_possible = tested && limit > 0 && limit <= 1 && certain_calls_pause == 0 &&
+                                        std::floor(dosage_sum) == dosage_sum &&
+                                        whole_sums.add_certain_calls(CallCounts());
     if (calls && sums.add_certain_calls(*calls)) {
       others0 = double(calls->aa);
       others1 = double(calls->ab);
       others2 = double(calls->bb);
       included = double(calls->aa + calls->ab + calls->bb);
       r += calls->aa + calls->ab + calls->bb;
+    } else if (certain_calls_possible &&
+               (certain = dosages_only      ? take_certain_calls(std::integral_constant<int, keep_dosages>())
+                          : tabulable_calls ? take_certain_calls(std::integral_constant<int, keep_nothing>())
+                                            : take_certain_calls(std::integral_constant<int, keep_rows>()))
+                   .taken) {
+      CallCounts all;
+      all.aa = certain.called - certain.ab - certain.bb;
+      all.ab = certain.ab;
+      all.bb = certain.bb;
+      sums.add_certain_calls(all);
+      dosage_sum += double(all.ab + 2 * all.bb);
+      // Without a binary phenotype no sample is a case.
+      cases0 = double(certain.cases_called - certain.cases_ab - certain.cases_bb);
+      cases1 = double(certain.cases_ab);
+      cases2 = double(certain.cases_bb);
+      others0 = double(all.aa) - cases0;
+      others1 = double(all.ab) - cases1;
+      others2 = double(all.bb) - cases2;
+      included = double(certain.called);
+      r = certain.rows;
     } else if (threshold) {
       take_rows_calling(std::true_type());
     } else {
@@ -470,6 +628,13 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
       }
     }
     table.whole = true;
+  }
+  // A test of the table needs no design; the samples that took part are
+  // not recorded either where only the calls were counted, so the next
+  // design is built afresh.
+  if (design_table.whole) {
+    xmat_null_columns = 1;
+    return;
   }
 
   // The phenotypes and covariate columns of the rows depend only on which
@@ -843,7 +1008,10 @@ void SinglePhenotypeTest::logistic_start_at_null(int g, LogisticStart* start) {
   // block.
   std::vector<int>& coded_samples = coded_sample_indices;
   std::size_t const most = std::size_t(n) / 8;
-  coded_samples.resize(most + 64);
+  // Grown, never shrunk, so that no variant writes zeros into it.
+  if (coded_samples.size() < most + 64) {
+    coded_samples.resize(most + 64);
+  }
   std::size_t count = 0;
   for (int block = 0; block < n && count <= most; block += 64) {
     int const end = std::min(n, block + 64);
@@ -852,9 +1020,13 @@ void SinglePhenotypeTest::logistic_start_at_null(int g, LogisticStart* start) {
       count += (first[i] != first_zero || second[i] != second_zero) ? 1 : 0;
     }
   }
-  coded_samples.resize(std::min(count, most + 1));
+  std::size_t const coded_count = std::min(count, most + 1);
   if (count > most) {
-    std::vector<double> weighted(static_cast<std::size_t>(n)), products(static_cast<std::size_t>(K));
+    std::vector<double>& weighted = start_weighted;
+    if (weighted.size() < std::size_t(n)) {
+      weighted.resize(std::size_t(n));
+    }
+    std::vector<double> products(static_cast<std::size_t>(K));
     for (int a = p; a < K; ++a) {
       double const* const x = columns[std::size_t(a)];
       for (int i = 0; i < n; ++i) {
@@ -876,7 +1048,8 @@ void SinglePhenotypeTest::logistic_start_at_null(int g, LogisticStart* start) {
   Eigen::MatrixXd coded = Eigen::MatrixXd::Zero(g, K);         // sum of w d_a x_j
   Eigen::VectorXd coded_weights = Eigen::VectorXd::Zero(g);    // sum of w d_a
   Eigen::VectorXd coded_residuals = Eigen::VectorXd::Zero(g);  // sum of d_a r
-  for (int const i : coded_samples) {
+  for (std::size_t c = 0; c < coded_count; ++c) {
+    int const i = coded_samples[c];
     double d[2] = {0, 0};
     for (int a = 0; a < g; ++a) {
       d[a] = columns[std::size_t(p + a)][i] + genetic_means[std::size_t(a)];
@@ -941,12 +1114,27 @@ double SinglePhenotypeTest::binary_1(int model) {
     null_fit.deviance = logistic_null_deviance(model, fit_caller, &null_fit.estimates, &null_fit.information);
     // Each sample's fitted value at the null model's maximum, from which
     // the alternatives' starts are summed.
-    null_fit.fitted.resize(n);
+    // The linear predictors are summed over the columns in order, as the
+    // product of each row with the estimates sums them, a column at a time;
+    // with the intercept alone every sample has the same fitted value.
+    Eigen::VectorXd& fitted = null_fit.fitted;
+    fitted.resize(n);
     null_fit.residual_sum = 0;
+    if (p == 1 && covariate_design.intercept_first) {
+      fitted.setConstant(logistic_mu(null_fit.estimates(0)));
+    } else if (p > 0) {
+      fitted = design_columns.col(0).head(n) * null_fit.estimates(0);
+      for (int j = 1; j < p; ++j) {
+        fitted += design_columns.col(j).head(n) * null_fit.estimates(j);
+      }
+      for (int i = 0; i < n; ++i) {
+        fitted(i) = logistic_mu(fitted(i));
+      }
+    } else {
+      fitted.setConstant(logistic_mu(0.0));
+    }
     for (int i = 0; i < n; ++i) {
-      double const mu = logistic_terms(design_columns.row(i).head(p).dot(null_fit.estimates)).mu;
-      null_fit.fitted(i) = mu;
-      null_fit.residual_sum += fit_outcome(i) - mu;
+      null_fit.residual_sum += fit_outcome(i) - fitted(i);
     }
     null_fit.design_samples = design_samples;
     null_fit.columns = p;

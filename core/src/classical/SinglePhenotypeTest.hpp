@@ -336,6 +336,12 @@ private:
   void logistic_start_at_null(int g, LogisticStart* start);
   // logistic_start_at_null's list of the samples of a coding other than 0.
   std::vector<int> coded_sample_indices;
+  // logistic_start_at_null's weighted genetic column of each sample.
+  std::vector<double> start_weighted;
+  // The variants to pass before create_matrices looks again for a cohort of
+  // certain calls, after a cohort that was not one (imputed data, whose
+  // next variants will not be either).
+  int certain_calls_pause = 0;
   // The means of the uncentred genetic columns of the model being fitted
   // (design_columns p and p + 1 hold the codings less these).
   std::array<double, 2> genetic_means = {{0, 0}};

@@ -733,7 +733,14 @@ void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X
     // The kernels take a null column as the ones of an intercept.
     columns.push_back((j == 0 && first == FirstColumn::ones) ? nullptr : X.col(j).data());
   }
+  // An intercept and the calls of one variant: the terms of each genotype
+  // once per pass, with the same numbers.
+  bool const by_levels = first == FirstColumn::ones && find_logistic_levels(columns.data(), p, n, sign, &work->levels);
   auto pass = [&](double const* beta, double* information, double* score) {
+    if (by_levels) {
+      return logistic_step_levels(columns.data(), p, beta, n, sign, work->levels, work->step_scratch.data(),
+                                  information, score);
+    }
     return logistic_step(columns.data(), p, beta, n, sign, work->step_scratch.data(), information, score);
   };
   auto moves = [&](Eigen::VectorXd const& step) { return impl::largest_move(columns, step, n); };

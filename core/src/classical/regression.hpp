@@ -14,6 +14,8 @@
 #include <newmat/newmat.h>
 #include <Eigen/Core>
 
+#include "numerics/logistic_kernel.hpp"
+
 namespace core {
 
 // Where a logistic fit starts: the estimates beta (p values) and, there,
@@ -48,6 +50,9 @@ struct LogisticRegressionWork {
   Eigen::Index start_samples = -1;
   double start_log_likelihood = 0;
   LogisticStart start;  // of a fit from beta = 0
+  // The levels of a design of an intercept and one column of few values
+  // (find_logistic_levels), whose passes take each level's terms once.
+  LogisticLevels levels;
   // The standard errors of the columns from this one on are shown (to six
   // significant digits): where one lies near the rounding of its last
   // digit, the fit takes the information at its estimates by one more pass

@@ -25,6 +25,13 @@ inline LogisticTerms logistic_terms(double eta) {
   return {e / (1.0 + e), 1.0 / (1.0 + e), eta - log_one_plus_e, -log_one_plus_e};
 }
 
+// The fitted value mu of logistic_terms(eta) alone, without the
+// logarithms: the same number. Never throws.
+inline double logistic_mu(double eta) {
+  double const e = std::exp(-std::abs(eta));
+  return (eta >= 0) ? 1.0 / (1.0 + e) : e / (1.0 + e);
+}
+
 }  // namespace core
 
 #endif

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "numerics/logistic_lanes.hpp"
 
@@ -14,15 +17,15 @@ namespace {
 // weights and residuals stay in the first-level cache between the pass
 // over the block and the sums of X'WX over it.
 constexpr std::ptrdiff_t step_block = 256;
+// The samples of a block of logistic_step over a design of few columns:
+// the pass over a block's samples, whose divisions keep one unit busy, and
+// the sums of its products, which keep the others busy, are then short
+// enough for the processor to run one beside the other. (With many columns
+// the sums take long, and a short block would only add to their setting
+// up.)
+constexpr std::ptrdiff_t narrow_step_block = 32;
+constexpr int narrow_columns = 8;
 
-// logistic_step, and with Start its beginning at beta = 0 (every fitted
-// value 1/2 and weight 1/4, no log-likelihood). The sums of X'WX and of the
-// score are each formed in four lanes, which run over the whole groups of
-// four samples in order, block after block; the samples after the last
-// whole group are added one by one at the end. With Ones, column 0 is a
-// column of ones that is not read: each product with one of its values is
-// the other factor itself, so it is taken as that. Without Information,
-// X'WX is neither summed nor written.
 // The linear predictors x_i' coefficients of the `size` samples from b0
 // (a multiple of 4) into out, column by column: each still the sum over the
 // columns in order. A null column 0 stands for the ones of an intercept.
@@ -48,9 +51,46 @@ TAMSEL_LANES_INLINE void linear_predictors(double const* const* columns, int p, 
   }
 }
 
-template <bool Start, bool Ones, bool Information = true>
+// The terms of each level of a LogisticLevels design at beta: the fitted
+// values and weights, and the log-likelihood terms of a control (entry
+// 2 k) and of a case (2 k + 1) of level k, from the linear predictor that
+// linear_predictors gives a sample of that level.
+struct LevelTerms {
+  Lanes mu, w;
+  double log_likelihood[8];
+};
+
+TAMSEL_LANES_INLINE void level_terms(LogisticLevels const& levels, int p, double const* beta, LevelTerms* out) {
+  Lanes eta;
+  for (int k = 0; k < 4; ++k) {
+    double const x = levels.values[k < levels.count ? k : 0];
+    eta[k] = (p > 1) ? beta[0] + x * beta[1] : beta[0];
+  }
+  Lanes const plus = {1, 1, 1, 1}, minus = {-1, -1, -1, -1};
+  Lanes case_terms, control_terms;
+  logistic_terms(eta, plus, &out->mu, &out->w, &case_terms);
+  logistic_terms(eta, minus, &out->mu, &out->w, &control_terms);
+  for (int k = 0; k < 4; ++k) {
+    out->log_likelihood[2 * k] = control_terms[k];
+    out->log_likelihood[2 * k + 1] = case_terms[k];
+  }
+}
+
+// logistic_step, and with Start its beginning at beta = 0 (every fitted
+// value 1/2 and weight 1/4, no log-likelihood). With Levels (and Ones), the
+// design is a LogisticLevels one: each sample's fitted value and weight are
+// those of its level, chosen by its value of column 1, and the
+// log-likelihood is summed by sum_in_order.
+// The sums of X'WX and of the score are each formed in four lanes, which
+// run over the whole groups of four samples in order, block after block;
+// the samples after the last whole group are added one by one at the end.
+// With Ones, column 0 is a column of ones that is not read: each product
+// with one of its values is the other factor itself, so it is taken as
+// that. Without Information, X'WX is neither summed nor written.
+template <bool Start, bool Ones, bool Information = true, bool Levels = false>
 TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
-                                double const* sign, double* scratch, double* information, double* score) {
+                                double const* sign, double* scratch, double* information, double* score,
+                                LogisticLevels const* levels = nullptr) {
   std::ptrdiff_t const whole = n - n % 4;
   std::ptrdiff_t const entries = std::ptrdiff_t(p) * (p + 1) / 2;
   // The lanes of entry (j, k), k <= j, are at 4 (j (j + 1) / 2 + k), those
@@ -69,14 +109,39 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
   auto column = [&](int j, std::ptrdiff_t b0) -> double const* { return (Ones && j == 0) ? ones : columns[j] + b0; };
   auto weighted_column = [&](int k) -> double const* { return (Ones && k == 0) ? w : weighted + k * step_block; };
   double total = 0;
-  for (std::ptrdiff_t b0 = 0; b0 < whole; b0 += step_block) {
-    std::ptrdiff_t const size = std::min(step_block, whole - b0);
+  LevelTerms terms;
+  if constexpr (Levels) {
+    level_terms(*levels, p, beta, &terms);
+  }
+  std::ptrdiff_t const block = (!Levels && p <= narrow_columns) ? narrow_step_block : step_block;
+  for (std::ptrdiff_t b0 = 0; b0 < whole; b0 += block) {
+    std::ptrdiff_t const size = std::min(block, whole - b0);
     if constexpr (Start) {
       Lanes const quarter = {0.25, 0.25, 0.25, 0.25};
       for (std::ptrdiff_t i = 0; i < size; i += 4) {
         Lanes const observed = (lanes_at(sign + b0 + i) + 1.0) * 0.5;
         lanes_at(w + i) = quarter;
         lanes_at(residual + i) = observed - 0.5;
+      }
+    } else if constexpr (Levels) {
+      // The last level is the one of a sample that matches none before it.
+      int const last = levels->count - 1;
+      for (std::ptrdiff_t i = 0; i < size; i += 4) {
+        Lanes const s = lanes_at(sign + b0 + i);
+        Lanes m = {terms.mu[last], terms.mu[last], terms.mu[last], terms.mu[last]};
+        Lanes weight = {terms.w[last], terms.w[last], terms.w[last], terms.w[last]};
+        if (p > 1) {
+          Lanes const x = lanes_at(columns[1] + b0 + i);
+          for (int k = last - 1; k >= 0; --k) {
+            auto const here = x == levels->values[k];
+            Lanes const level_mu = {terms.mu[k], terms.mu[k], terms.mu[k], terms.mu[k]};
+            Lanes const level_w = {terms.w[k], terms.w[k], terms.w[k], terms.w[k]};
+            m = here ? level_mu : m;
+            weight = here ? level_w : weight;
+          }
+        }
+        lanes_at(w + i) = weight;
+        lanes_at(residual + i) = (s + 1.0) * 0.5 - m;
       }
     } else {
       linear_predictors(columns, p, beta, b0, size, eta);
@@ -137,6 +202,10 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
       tail_w[k] = weight[k];
       total += term[k];
     }
+  }
+  if constexpr (Levels) {
+    // The same terms, added in sample order.
+    total = sum_in_order(terms.log_likelihood, levels->terms);
   }
   for (int j = 0; j < p; ++j) {
     double const* const xj = column(j, whole);
@@ -243,6 +312,19 @@ __attribute__((target("avx2"))) void logistic_start_information_avx2(double cons
   }
 }
 
+double logistic_step_levels_baseline(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
+                                     double const* sign, LogisticLevels const& levels, double* scratch,
+                                     double* information, double* score) {
+  return impl::step<false, true, true, true>(columns, p, beta, n, sign, scratch, information, score, &levels);
+}
+
+__attribute__((target("avx2"))) double logistic_step_levels_avx2(double const* const* columns, int p,
+                                                                 double const* beta, std::ptrdiff_t n,
+                                                                 double const* sign, LogisticLevels const& levels,
+                                                                 double* scratch, double* information, double* score) {
+  return impl::step<false, true, true, true>(columns, p, beta, n, sign, scratch, information, score, &levels);
+}
+
 double logistic_largest_move_baseline(double const* const* columns, int p, double const* step, std::ptrdiff_t n) {
   return impl::largest_move(columns, p, step, n);
 }
@@ -268,6 +350,71 @@ double logistic_step(double const* const* columns, int p, double const* beta, st
                      double* scratch, double* information, double* score) {
   return (avx2_available() ? logistic_step_avx2 : logistic_step_baseline)(columns, p, beta, n, sign, scratch,
                                                                           information, score);
+}
+
+double logistic_step_levels(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
+                            double const* sign, LogisticLevels const& levels, double* scratch, double* information,
+                            double* score) {
+  if (information == nullptr) {
+    return logistic_step(columns, p, beta, n, sign, scratch, information, score);
+  }
+  return (avx2_available() ? logistic_step_levels_avx2 : logistic_step_levels_baseline)(
+      columns, p, beta, n, sign, levels, scratch, information, score);
+}
+
+bool find_logistic_levels(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
+                          LogisticLevels* levels) {
+  if (p < 1 || p > 2 || columns[0] != nullptr) {
+    return false;
+  }
+  levels->count = (p == 1) ? 1 : 0;
+  levels->terms.resize(n, 8);
+  std::uint8_t* const category = levels->terms.category();
+  if (p == 1) {
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+      category[i] = std::uint8_t(sign[i] > 0 ? 1 : 0);
+    }
+  } else {
+    // Each sample's level without a branch on it (whose outcome is hard to
+    // foretell), a block at a time; a block with a value of no level seen
+    // so far (rare) has its new levels found one by one, and is taken
+    // again. The levels of no value yet are NaN, which equals nothing. 0
+    // and -0 are one level: a linear predictor from either has the same
+    // terms.
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    double level_values[4] = {nan, nan, nan, nan};
+    double const* const x = columns[1];
+    std::ptrdiff_t const block = 64;
+    for (std::ptrdiff_t b0 = 0; b0 < n;) {
+      std::ptrdiff_t const end = std::min(n, b0 + block);
+      bool unmatched = false;
+      for (std::ptrdiff_t i = b0; i < end; ++i) {
+        bool const at0 = x[i] == level_values[0], at1 = x[i] == level_values[1], at2 = x[i] == level_values[2],
+                   at3 = x[i] == level_values[3];
+        unmatched |= !(at0 | at1 | at2 | at3);
+        category[i] = std::uint8_t(2 * (int(at1) + 2 * int(at2) + 3 * int(at3)) + (sign[i] > 0 ? 1 : 0));
+      }
+      if (!unmatched) {
+        b0 = end;
+        continue;
+      }
+      for (std::ptrdiff_t i = b0; i < end; ++i) {
+        double const value = x[i];
+        if (value == level_values[0] || value == level_values[1] || value == level_values[2] ||
+            value == level_values[3]) {
+          continue;
+        }
+        if (!std::isfinite(value) || levels->count == 4) {
+          return false;
+        }
+        level_values[levels->count] = value;
+        levels->values[levels->count++] = value;
+      }
+    }
+  }
+  levels->terms.resize(n, 2 * std::max(levels->count, 1));
+  levels->terms.count();
+  return true;
 }
 
 void logistic_start_information(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,

@@ -10,6 +10,8 @@
 
 #include <cstddef>
 
+#include "numerics/ordered_sum.hpp"
+
 namespace core {
 
 // One Newton step's worth of a logistic fit at the estimates beta. For
@@ -47,6 +49,31 @@ std::size_t logistic_step_scratch_size(int p);
 // is passed over. Never throws.
 double logistic_largest_move(double const* const* columns, int p, double const* step, std::ptrdiff_t n);
 
+// A design of an intercept (columns[0] null) and at most one further
+// column whose values take at most four levels, as the additive coding of
+// one variant's genotype calls: every sample's logistic terms are those of
+// its level (two of them, one per outcome, for the log-likelihood), so a
+// step evaluates exp and log once per level instead of once per sample.
+struct LogisticLevels {
+  int count = 0;  // the levels of column 1; 1 where p is 1
+  double values[4] = {};
+  // Each sample's term of the log-likelihood: 2 level + 1 for a case, 2
+  // level for a control.
+  OrderedCategories terms;
+};
+// Whether the design (columns, p, n and sign as logistic_step takes them)
+// is such a design: p is 1 or 2, columns[0] is null and column 1 holds at
+// most four distinct finite values. When it is,
+// writes its levels and each sample's term into *levels. Never throws but
+// for memory.
+bool find_logistic_levels(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
+                          LogisticLevels* levels);
+// logistic_step of a design that find_logistic_levels took, with its
+// levels: bit for bit the results of logistic_step. Never throws.
+double logistic_step_levels(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
+                            double const* sign, LogisticLevels const& levels, double* scratch, double* information,
+                            double* score);
+
 // The two builds of each, which the functions above choose between; the
 // AVX2 ones may only be called where avx2_available().
 double logistic_step_baseline(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
@@ -57,6 +84,12 @@ void logistic_start_information_baseline(double const* const* columns, int p, st
                                          double* scratch, double* information, double* score);
 void logistic_start_information_avx2(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
                                      double* scratch, double* information, double* score);
+double logistic_step_levels_baseline(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
+                                     double const* sign, LogisticLevels const& levels, double* scratch,
+                                     double* information, double* score);
+double logistic_step_levels_avx2(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
+                                 double const* sign, LogisticLevels const& levels, double* scratch, double* information,
+                                 double* score);
 double logistic_largest_move_baseline(double const* const* columns, int p, double const* step, std::ptrdiff_t n);
 double logistic_largest_move_avx2(double const* const* columns, int p, double const* step, std::ptrdiff_t n);
 // Whether the processor runs AVX2 instructions. Never throws.
