@@ -221,9 +221,9 @@ int context::read_sample_files() {
       genfile::CrossCohortCovariateValueMapping const& mapping = *m_value_mappings[i];
       // Every test of a continuous phenotype fits it with an intercept (or
       // its residuals on the covariates, the intercept among them), so
-      // where it lies does not count: normalised about its median, the
-      // phenotype keeps the digits of its differences where a value far
-      // out (a unit error) carries its mean far from the others.
+      // where it is centred does not count: where a value far out (a unit
+      // error) carries its mean far from the others, normalised about its
+      // median it keeps the digits of their differences.
       auto const* const normalising =
           (column.type() == genfile::CohortIndividualSource::eContinuousPhenotype)
               ? dynamic_cast<genfile::NormalisingCrossCohortCovariateValueMapping const*>(&mapping)
@@ -236,7 +236,7 @@ int context::read_sample_files() {
           } else if (column.type() == genfile::CohortIndividualSource::eDiscreteCovariate) {
             value = mapping.get_mapped_value(entry).as<int>();
           } else if (normalising) {
-            value = normalising->get_mapped_value_about_median(entry);
+            value = normalising->get_mapped_value_keeping_digits(entry);
           } else {
             value = mapping.get_mapped_value(entry).as<double>();
           }

@@ -16,7 +16,8 @@ NormalisingCrossCohortCovariateValueMapping::NormalisingCrossCohortCovariateValu
       m_scale(1.0),
       m_scaled_mean(std::numeric_limits<double>::quiet_NaN()),
       m_scaled_standard_deviation(std::numeric_limits<double>::quiet_NaN()),
-      m_scaled_median(std::numeric_limits<double>::quiet_NaN()) {}
+      m_scaled_median(std::numeric_limits<double>::quiet_NaN()),
+      m_mean_far_from_bulk(false) {}
 
 void NormalisingCrossCohortCovariateValueMapping::add_source(CohortIndividualSource const& source) {
   ContinuousVariableCrossCohortCovariateValueMapping::add_source(source);
@@ -32,6 +33,7 @@ void NormalisingCrossCohortCovariateValueMapping::add_source(CohortIndividualSou
 void NormalisingCrossCohortCovariateValueMapping::analyse_values(Histogram const& histogram) {
   double const NaN = std::numeric_limits<double>::quiet_NaN();
   m_mean = m_variance = m_standard_deviation = m_scaled_mean = m_scaled_standard_deviation = m_scaled_median = NaN;
+  m_mean_far_from_bulk = false;
   m_scale = 1.0;
   std::uint64_t n = 0;
   double largest = 0.0;
@@ -59,15 +61,19 @@ void NormalisingCrossCohortCovariateValueMapping::analyse_values(Histogram const
   }
   m_scaled_mean = sum / double(n);
   m_mean = std::ldexp(m_scaled_mean, exponent);
-  // The histogram holds the values in increasing order.
+  // The quartiles and the median, from the histogram, which holds the
+  // values in increasing order.
+  double quartiles[3] = {NaN, NaN, NaN};
   std::uint64_t seen = 0;
-  for (Histogram::const_iterator i = histogram.begin(); i != histogram.end(); ++i) {
+  int found = 0;
+  for (Histogram::const_iterator i = histogram.begin(); i != histogram.end() && found < 3; ++i) {
     seen += i->second;
-    if (2 * seen >= n) {
-      m_scaled_median = i->first.as<double>() * m_scale;
-      break;
+    while (found < 3 && 4 * seen >= std::uint64_t(found + 1) * n) {
+      quartiles[found++] = i->first.as<double>() * m_scale;
     }
   }
+  m_scaled_median = quartiles[1];
+  m_mean_far_from_bulk = std::abs(m_scaled_mean - m_scaled_median) > 1000 * (quartiles[2] - quartiles[0]);
   if (n == 1) {
     return;
   }
@@ -102,7 +108,10 @@ CrossCohortCovariateValueMapping::Entry NormalisingCrossCohortCovariateValueMapp
   return Entry(is_scaled() ? (x - m_scaled_mean) / m_scaled_standard_deviation : (x - m_scaled_mean) / m_scale);
 }
 
-double NormalisingCrossCohortCovariateValueMapping::get_mapped_value_about_median(Entry const& value) const {
+double NormalisingCrossCohortCovariateValueMapping::get_mapped_value_keeping_digits(Entry const& value) const {
+  if (!m_mean_far_from_bulk) {
+    return get_mapped_value(value).as<double>();
+  }
   double const x = value.as<double>() * m_scale;
   return is_scaled() ? (x - m_scaled_median) / m_scaled_standard_deviation : (x - m_scaled_median) / m_scale;
 }

@@ -25,14 +25,16 @@ public:
   Entry get_mapped_value(Entry const& value) const override;
   // A real: y * sd + mean, or y + mean where only centring applies.
   Entry get_unmapped_value(Entry const& value) const override;
-  // (x - median) / sd (x - median where only centring applies): the mapped
-  // value shifted by the same amount for every value, (mean - median) /
-  // sd. Where a few values lie far from the others (a unit error), the mean
-  // lies far from them too, and the mapped values of the others differ only
-  // in their last digits: these keep the digits of those differences, for
-  // the uses that do not depend on where the values are centred (a
-  // phenotype fitted with an intercept).
-  double get_mapped_value_about_median(Entry const& value) const;
+  // The mapped value, or, where the mean lies far from the bulk of the
+  // values (more than 1000 times the distance between their quartiles from
+  // their median, as a value far out, a unit error, carries it), (x -
+  // median) / sd (x - median where only centring applies): the mapped value
+  // shifted by the same amount for every value, (mean - median) / sd. The
+  // mapped values of the bulk would then differ from one another only in
+  // their last digits; these keep the digits of those differences, for the
+  // uses that do not depend on where the values are centred (a phenotype
+  // fitted with an intercept).
+  double get_mapped_value_keeping_digits(Entry const& value) const;
   // The numeric summary, followed by a warning line for a constant column.
   std::string get_summary(std::string const& prefix) const override;
   std::string get_mapping_name() const override { return "normalised"; }
@@ -55,8 +57,10 @@ private:
   double m_scaled_mean;
   double m_scaled_standard_deviation;
   // The median of the values (the lower middle one of an even number),
-  // multiplied by m_scale.
+  // multiplied by m_scale, and whether the mean lies far from the bulk of
+  // the values (see get_mapped_value_keeping_digits).
   double m_scaled_median;
+  bool m_mean_far_from_bulk;
 
   bool is_scaled() const;
   bool has_finite_spread() const;
