@@ -196,17 +196,7 @@ double largest_move(MissingDataModel const& model, Eigen::VectorXd const& step) 
 
 // The least change above 1e-6 of the largest (see ClimbedLikelihood).
 double least_move(MissingDataModel const& model, Eigen::VectorXd const& step) {
-  double const largest = largest_move(model, step);
-  if (!std::isfinite(largest)) {
-    return largest;
-  }
-  double least = largest;
-  visit_moves(model, step, [&least, largest](double move) {
-    if (move > 1e-6 * largest) {
-      least = std::min(least, move);
-    }
-  });
-  return least;
+  return least_move_above_share(largest_move(model, step), [&](auto const& visit) { visit_moves(model, step, visit); });
 }
 // A bound of largest_move from the bounds of the covariate columns, or
 // NaN where they are not known or the step is not finite.

@@ -73,17 +73,7 @@ double largest_move(case_control::LogLikelihood const& ll, Vector const& step) {
 
 // The least change above 1e-6 of the largest (see ClimbedLikelihood).
 double least_move(case_control::LogLikelihood const& ll, Vector const& step) {
-  double const largest = largest_move(ll, step);
-  if (!std::isfinite(largest)) {
-    return largest;
-  }
-  double least = largest;
-  visit_moves(ll, step, [&least, largest](double move) {
-    if (move > 1e-6 * largest) {
-      least = std::min(least, move);
-    }
-  });
-  return least;
+  return least_move_above_share(largest_move(ll, step), [&](auto const& visit) { visit_moves(ll, step, visit); });
 }
 }  // namespace
 }  // namespace impl

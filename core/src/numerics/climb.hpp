@@ -28,6 +28,7 @@
 #ifndef CORE_CLIMB_HPP
 #define CORE_CLIMB_HPP
 
+#include <limits>
 #include <vector>
 
 #include <Eigen/Core>
@@ -70,6 +71,24 @@ public:
   // to look for (a normal mixture). Never throws.
   virtual double least_move(Eigen::VectorXd const& step) = 0;
 };
+
+// ClimbedLikelihood::least_move from the largest change and a function
+// that passes every change to the function it is given: the least change
+// above 1e-6 of the largest (the largest itself where that is not a
+// finite number).
+template <typename VisitMoves>
+double least_move_above_share(double largest, VisitMoves const& visit_moves) {
+  if (!(largest < std::numeric_limits<double>::infinity())) {
+    return largest;
+  }
+  double least = largest;
+  visit_moves([&least, largest](double move) {
+    if (move > 1e-6 * largest && move < least) {
+      least = move;
+    }
+  });
+  return least;
+}
 
 // How a climb ended.
 enum class ClimbEnd {

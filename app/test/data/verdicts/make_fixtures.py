@@ -408,14 +408,11 @@ for model, degenerate in information.items():
         lines.append((method, "age_site", "rs11", model, "information" if degenerate else "not_separated"))
 
 
-def newml_steps(p, X):
-    """Method newml's fit of the additive model, as it takes its steps: from
-    the null model's estimates and 0, Newton steps on the mixture
-    log-likelihood (its Hessian by Louis' identity) until the log-likelihood
-    changes by less than 0.001, lies within 0.001 of the best so far and
-    every gradient entry is below 0.001, at most 10 steps. Returns the steps,
-    the estimate and the eigenvalues of the information there, scaled to a
-    unit diagonal."""
+def additive_mixture(p, X):
+    """The log-likelihood of status under the additive model on the
+    mixture over each sample's genotypes (probabilities p, covariates X,
+    the coding centred), with its gradient and Hessian (Louis' identity),
+    as a function of the parameters (X's, then the genetic effect)."""
     q = p / p.sum(1)[:, None]
     codes = np.array([0.0, 1.0, 2.0]) - (q @ np.array([0.0, 1.0, 2.0])).mean()
     Z = [np.c_[X, np.full(N, codes[k])] for k in range(3)]
@@ -438,6 +435,18 @@ def newml_steps(p, X):
             H += (Z[k] * (w[:, k] * (r[k] ** 2 - mu * (1 - mu)))[:, None]).T @ Z[k]
         return value, S.sum(0), H
 
+    return terms
+
+
+def newml_steps(p, X):
+    """Method newml's fit of the additive model, as it takes its steps: from
+    the null model's estimates and 0, Newton steps on the mixture
+    log-likelihood (additive_mixture) until the log-likelihood changes by
+    less than 0.001, lies within 0.001 of the best so far and every
+    gradient entry is below 0.001, at most 10 steps. Returns the steps, the
+    estimate and the eigenvalues of the information there, scaled to a unit
+    diagonal."""
+    terms = additive_mixture(p, X)
     null = np.zeros(X.shape[1])
     for _ in range(50):
         mu = 1 / (1 + np.exp(-X @ null))
@@ -466,31 +475,12 @@ def rs12_maximum(X):
     """The highest point of rs12's mixture likelihood under the additive
     model: BFGS from the null estimates with the genetic effect at 0, +-1,
     +-3, +-6 and 10, each polished by Newton steps on the exact gradient and
-    Hessian (Louis' identity, as in newml_steps) until the Newton decrement
+    Hessian (additive_mixture) until the Newton decrement
     is below 1e-20 (all that reach a peak agree); its standard error from
     the Hessian there, the profile along the effect (printed: it peaks there
     and falls to a plateau at +infinity that lies below), and the
     likelihood-ratio and Wald p-values."""
-    q = P["rs12"] / P["rs12"].sum(1)[:, None]
-    codes = np.array([0.0, 1.0, 2.0]) - (q @ np.array([0.0, 1.0, 2.0])).mean()
-    Z = [np.c_[X, np.full(N, codes[k])] for k in range(3)]
-    with np.errstate(divide="ignore"):
-        log_q = np.log(q)
-
-    def terms(b):
-        etas = [Zk @ b for Zk in Z]
-        t = np.stack([log_q[:, k] + log_expit(sign * etas[k]) for k in range(3)], 1)
-        top = t.max(1)
-        w = np.exp(t - top[:, None])
-        total = w.sum(1)
-        w = w / total[:, None]
-        r = [sign * (1 - 1 / (1 + np.exp(-sign * etas[k]))) for k in range(3)]
-        S = sum(w[:, k:k + 1] * r[k][:, None] * Z[k] for k in range(3))
-        H = -S.T @ S
-        for k in range(3):
-            mu = 1 / (1 + np.exp(-etas[k]))
-            H += (Z[k] * (w[:, k] * (r[k] ** 2 - mu * (1 - mu)))[:, None]).T @ Z[k]
-        return float(np.sum(top + np.log(total))), S.sum(0), H
+    terms = additive_mixture(P["rs12"], X)
 
     null = minimize(lambda c: -terms(np.r_[c, 0.0])[0], np.zeros(X.shape[1]), method="BFGS",
                     options={"gtol": 1e-10}).x
