@@ -12,6 +12,7 @@
 #include "classical/regression.hpp"
 #include "numerics/logistic.hpp"
 #include "numerics/logistic_kernel.hpp"
+#include "numerics/order_statistics.hpp"
 
 namespace core {
 
@@ -47,18 +48,6 @@ void cross_products_of_columns(Eigen::MatrixXd const& X, Eigen::Index n, int p, 
   column_products(y, columns.data(), p, n, xty->data());
 }
 
-namespace impl {
-namespace {
-// The q-th quantile of values (0 <= q <= 1; values reordered), the
-// nearest order statistic.
-double quantile(std::vector<double>* values, double q) {
-  std::size_t const k = std::size_t(q * double(values->size() - 1) + 0.5);
-  std::nth_element(values->begin(), values->begin() + std::ptrdiff_t(k), values->end());
-  return (*values)[k];
-}
-}  // namespace
-}  // namespace impl
-
 bool centre_narrow_columns(Eigen::MatrixXd* values) {
   // A median this many spreads from 0 leaves the differences between
   // samples some three digits short of the values' sixteen.
@@ -71,8 +60,8 @@ bool centre_narrow_columns(Eigen::MatrixXd* values) {
   std::vector<double> column(static_cast<std::size_t>(n));
   for (Eigen::Index j = 1; j < values->cols(); ++j) {
     std::copy(values->col(j).data(), values->col(j).data() + n, column.begin());
-    double const median = impl::quantile(&column, 0.5);
-    double spread = impl::quantile(&column, 0.75) - impl::quantile(&column, 0.25);
+    double const median = quantile(&column, 0.5);
+    double spread = quantile(&column, 0.75) - quantile(&column, 0.25);
     if (!(spread > 0)) {
       spread = (values->col(j).array() - median).abs().mean();
     }

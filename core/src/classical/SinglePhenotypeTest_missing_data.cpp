@@ -35,11 +35,7 @@ double const score_information_limit = 0.01;
 // Whether the observed information of a pass is positive definite: the
 // likelihood is concave there.
 bool concave_at(MissingDataEvaluation const& evaluation) {
-  int const K = evaluation.score.Ncols();
-  typedef Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> RowMajorMatrix;
-  Eigen::Map<RowMajorMatrix const> const complete(evaluation.complete_information.Store(), K, K);
-  Eigen::Map<RowMajorMatrix const> const missing(evaluation.missing_information.Store(), K, K);
-  Eigen::MatrixXd const observed = complete - missing;
+  Eigen::MatrixXd const observed = observed_information(evaluation);
   return observed.allFinite() && Eigen::LLT<Eigen::MatrixXd>(observed).info() == Eigen::Success;
 }
 
@@ -51,11 +47,8 @@ bool concave_at(MissingDataEvaluation const& evaluation) {
 // a single parameter always looks determined: the share is what tells a
 // flat ridge.)
 bool determines_genetic(MissingDataEvaluation const& evaluation, int g) {
-  int const K = evaluation.score.Ncols();
-  typedef Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> RowMajorMatrix;
-  Eigen::Map<RowMajorMatrix const> const complete(evaluation.complete_information.Store(), K, K);
-  Eigen::Map<RowMajorMatrix const> const missing(evaluation.missing_information.Store(), K, K);
-  Eigen::MatrixXd const observed = complete - missing;
+  Eigen::MatrixXd const observed = observed_information(evaluation);
+  int const K = int(observed.rows());
   ColumnProjection const projection = project_columns(observed, K);
   for (int j = K - g; j < K; ++j) {
     if (!(projection.shares(j) > singular_information_limit)) {
@@ -98,13 +91,6 @@ bool shown_values_near_rounding(MissingDataEvaluation const& evaluation, int g) 
     near = near || near_shown_rounding(std::sqrt(covariance(j + 1, j + 1)), settled_standard_error_error * leverage);
   }
   return near;
-}
-
-// Whether the run's -tolerance and -max_iterations ask more of an iterative
-// fit than the default rule does, in one and no less in the other.
-bool asks_more_than_default(parameters const& params) {
-  return params.tolerance <= run_off_verdict_tolerance && params.max_iterations >= run_off_verdict_steps &&
-         (params.tolerance < run_off_verdict_tolerance || params.max_iterations > run_off_verdict_steps);
 }
 
 std::string not_converged(double log_likelihood, int steps) {
@@ -386,8 +372,7 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   // point of those steps (the observed information positive definite) is
   // noted: where it is not, the climb to the maximum starts again from
   // elsewhere too.
-  bool const default_rule =
-      params.tolerance == run_off_verdict_tolerance && params.max_iterations == run_off_verdict_steps;
+  bool const default_rule = is_default_rule(params.tolerance, params.max_iterations);
   bool not_concave = !impl::concave_at(missing_data);
   std::vector<double> canonical_theta_copy;
   MissingDataEvaluation canonical_evaluation_copy;
@@ -510,16 +495,15 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
       (doubtful && logistic_missing_data_separated(likelihood, climbed.evaluated_at(), climbed.evaluation()))) {
     throw ModelFitError(caller, separation_reason());
   }
-  // Steps that did not converge within the -max_iterations given fail the
-  // fit, as that option says, under the default rule or where the run
-  // allows fewer of them, or a looser tolerance: where it asks more, the
-  // climb's own settling at the maximum is the convergence asked for (an EM fit of genotypes of little information may
-  // need thousands of its steps). Steps that failed by themselves (an information that could not be inverted, a fall
-  // below the null model) do not fail the fit where the climb found the maximum.
+  // Steps that did not converge within -max_iterations fail the fit unless
+  // the run asks more than the default rule (asks_more_than_default_rule).
+  // Steps that failed by themselves (an information that could not be
+  // inverted, a fall below the null model) do not fail the fit where the
+  // climb found the maximum.
   if (found.summit == Summit::none && failure) {
     std::rethrow_exception(failure);
   }
-  if (!converged && !failure && !impl::asks_more_than_default(params)) {
+  if (!converged && !failure && !asks_more_than_default_rule(params.tolerance, params.max_iterations)) {
     throw ModelFitError(caller, impl::not_converged(missing_data.log_likelihood, step));
   }
   if (found.summit == Summit::none) {
@@ -536,8 +520,7 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
     missing_data.log_likelihood = found.peak.value;
   }
   Matrix const observed = missing_data.complete_information - missing_data.missing_information;
-  info_measure =
-      impl::information_measure(schur_complement(observed, g), schur_complement(missing_data.complete_information, g));
+  info_measure = impl::information_measure_of(missing_data, g);
   double const statistic = 2 * (missing_data.log_likelihood - null_log_likelihood);
   if (params.debugkw) {
     params.tee << "  -2log(LR) : " << statistic << "\n";
@@ -620,8 +603,7 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
   };
   // As in binary_3, the fit goes on to its maximum from where the steps
   // would stop under the default rule, whatever the run's own rule.
-  bool const default_rule =
-      params.tolerance == run_off_verdict_tolerance && params.max_iterations == run_off_verdict_steps;
+  bool const default_rule = is_default_rule(params.tolerance, params.max_iterations);
   bool not_concave = !impl::concave_at(missing_data);
   std::vector<double> canonical_b = b;
   double canonical_variance = variance;
@@ -681,11 +663,10 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
       last = copy.log_likelihood;
     }
   }
-  // Steps that reached the -max_iterations given leave their estimates,
-  // as that option says, under the default rule or where the run allows
-  // fewer of them, or a looser tolerance; where it asks more, the fit
-  // climbs on to its maximum (see binary_3).
-  if (reached_limit && impl::asks_more_than_default(params)) {
+  // Steps that reached -max_iterations leave their estimates, as that
+  // option says, unless the run asks more than the default rule, where the
+  // fit climbs on to its maximum (see binary_3).
+  if (reached_limit && asks_more_than_default_rule(params.tolerance, params.max_iterations)) {
     reached_limit = false;
   }
   if (!reached_limit) {
@@ -717,12 +698,10 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
     if (params.debugkw) {
       params.tee << "  climbs to the maximum : " << found.climbs << "\n";
     }
-    if (found.summit == Summit::finite) {
-      climbed.write_evaluation(found.peak.value, &missing_data);
-    }
     if (found.summit != Summit::finite) {
       throw ModelFitError(caller, "Algorithm failed to converge: the fit does not settle at its maximum");
     }
+    climbed.write_evaluation(found.peak.value, &missing_data);
     for (int j = 0; j < g; ++j) {
       b[std::size_t(j)] = found.peak.theta(j);
     }

@@ -628,6 +628,10 @@ bool genetic_coding_determined(MissingDataModel const& model) {
   return true;
 }
 
+Eigen::MatrixXd observed_information(MissingDataEvaluation const& evaluation) {
+  return impl::as_eigen(evaluation.complete_information) - impl::as_eigen(evaluation.missing_information);
+}
+
 LogisticMissingDataClimb::LogisticMissingDataClimb(MissingDataModel const& model) : m_model(model) {}
 
 double LogisticMissingDataClimb::evaluate(Eigen::VectorXd const& theta) {
@@ -647,7 +651,7 @@ void LogisticMissingDataClimb::take(Eigen::VectorXd const& theta, MissingDataEva
     m_evaluation = evaluation;
   }
   m_score = Eigen::Map<Eigen::VectorXd const>(m_evaluation.score.Store(), K);
-  m_information = impl::as_eigen(m_evaluation.complete_information) - impl::as_eigen(m_evaluation.missing_information);
+  m_information = observed_information(m_evaluation);
 }
 
 Eigen::VectorXd LogisticMissingDataClimb::damping() const {

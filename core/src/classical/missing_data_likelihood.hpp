@@ -78,6 +78,10 @@ struct MissingDataEvaluation {
   std::vector<double> sample_score;
 };
 
+// The observed information of a pass: its complete-data information less
+// its missing information (K x K).
+Eigen::MatrixXd observed_information(MissingDataEvaluation const& evaluation);
+
 // The genotype weights with which a pass averages the complete-data score
 // and information over each sample's genotypes: the posterior weights at
 // the pass's parameters (which make the score and the two informations

@@ -83,7 +83,7 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   // derivative is positive definite at every point of those steps is
   // noted: where it is not, the likelihood is not concave there, and the
   // climb to the maximum starts again from elsewhere too.
-  bool const default_rule = m_tolerance == run_off_verdict_tolerance && m_max_iterations == run_off_verdict_steps;
+  bool const default_rule = is_default_rule(m_tolerance, m_max_iterations);
   impl::NewMLStoppingCondition<case_control::LogLikelihood> canonical_stop(ll, run_off_verdict_tolerance,
                                                                            run_off_verdict_steps, nullptr);
   Vector canonical_point;
@@ -126,15 +126,10 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   } else {
     canonical_point = end;
   }
-  // Steps that reached the -max_iterations given fail the fit, as that
-  // option says, under the default rule or where the run allows fewer of
-  // them, or a looser tolerance; where it asks more, the climb's own
-  // settling at the maximum is the convergence asked for (Newton steps
-  // without a check of what they gain may wander for ever near a plateau).
-  // Steps that ended in a value that is not a number do not fail the fit
-  // where the climb finds the maximum.
-  bool const asks_more =
-      !default_rule && m_tolerance <= run_off_verdict_tolerance && m_max_iterations >= run_off_verdict_steps;
+  // Steps that reached -max_iterations fail the fit unless the run asks
+  // more than the default rule (asks_more_than_default_rule); steps that
+  // ended in a value that is not a number do not fail the fit where the
+  // climb finds the maximum.
   // The climb to the highest point: from where those steps stopped, or from
   // the start where they fell below its value or to no number; again from
   // the start with each predictor parameter at +-1 and +-3 where that climb
@@ -147,8 +142,7 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   std::vector<int> const predictors = predictor_parameters(ll);
   Fitted& fitted = m_fitted[name];
   fitted.flat = false;
-  bool converged = !capped || asks_more;
-  bool separated = false;
+  bool converged = !capped || asks_more_than_default_rule(m_tolerance, m_max_iterations);
   SearchStarts starts;
   starts.first = from_canonical ? canonical_point : start_point;
   starts.first_not_concave = not_concave || !from_canonical;
@@ -166,7 +160,7 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   bool const peak = found.summit == Summit::finite;
   bool const informed = peak && predictors_informed(-ll.get_value_of_second_derivative(), predictors);
   bool const flat = !informed && !likelihood_predictors_determined(ll);
-  separated = found.summit == Summit::at_infinity || (!informed && likelihood_outcomes_separated(ll));
+  bool const separated = found.summit == Summit::at_infinity || (!informed && likelihood_outcomes_separated(ll));
   if (separated || (!peak && !flat)) {
     converged = false;
     fitted.estimates = ll.get_parameters();
@@ -252,23 +246,7 @@ bool NewMLSinglePhenotypeTest::check_model_fit(Matrix const& information, Matrix
   // of the covariance. The others are the baseline and the covariates,
   // which the results leave out: covariates close to one another leave
   // their own parameters undetermined but not those shown.
-  std::vector<int> order;
-  std::vector<bool> is_shown(std::size_t(K), false);
-  for (int j : shown) {
-    is_shown[std::size_t(j)] = true;
-  }
-  for (int j = 0; j < K; ++j) {
-    if (!is_shown[std::size_t(j)]) {
-      order.push_back(j);
-    }
-  }
-  order.insert(order.end(), shown.begin(), shown.end());
-  Matrix permuted(K, K);
-  for (int a = 0; a < K; ++a) {
-    for (int b = 0; b < K; ++b) {
-      permuted(a, b) = information(order[std::size_t(a)], order[std::size_t(b)]);
-    }
-  }
+  Matrix const permuted = with_listed_last(information, shown);
   ColumnProjection const projection = project_columns(permuted, K - s);
   Matrix const& given = projection.projected;
   // A fit that stopped where the information has a negative eigenvalue is

@@ -220,8 +220,8 @@ bool likelihood_predictors_determined(case_control::LogLikelihood const& ll) {
   return true;
 }
 
-bool predictors_informed(Eigen::MatrixXd const& information, std::vector<int> const& listed) {
-  Eigen::Index const K = information.rows();
+Eigen::MatrixXd with_listed_last(Eigen::MatrixXd const& A, std::vector<int> const& listed) {
+  Eigen::Index const K = A.rows();
   std::vector<Eigen::Index> order;
   std::vector<bool> is_listed(std::size_t(K), false);
   for (int j : listed) {
@@ -236,9 +236,15 @@ bool predictors_informed(Eigen::MatrixXd const& information, std::vector<int> co
   Eigen::MatrixXd permuted(K, K);
   for (Eigen::Index a = 0; a < K; ++a) {
     for (Eigen::Index b = 0; b < K; ++b) {
-      permuted(a, b) = information(order[std::size_t(a)], order[std::size_t(b)]);
+      permuted(a, b) = A(order[std::size_t(a)], order[std::size_t(b)]);
     }
   }
+  return permuted;
+}
+
+bool predictors_informed(Eigen::MatrixXd const& information, std::vector<int> const& listed) {
+  Eigen::Index const K = information.rows();
+  Eigen::MatrixXd const permuted = with_listed_last(information, listed);
   ColumnProjection const projection = project_columns(permuted, int(K));
   if (!(projection.least_share >= -negative_pivot_limit)) {
     return false;

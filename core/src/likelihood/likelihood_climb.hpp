@@ -59,6 +59,11 @@ bool likelihood_outcomes_separated(case_control::LogLikelihood const& ll);
 // throws but for memory.
 bool likelihood_predictors_determined(case_control::LogLikelihood const& ll);
 
+// The symmetric matrix A with its rows and columns reordered: the others
+// first, in order, then those listed, in the order listed. Never throws
+// but for memory.
+Eigen::MatrixXd with_listed_last(Eigen::MatrixXd const& A, std::vector<int> const& listed);
+
 // Whether the information at a fit's estimates leaves each of the
 // parameters listed (in increasing order) more than
 // singular_information_limit of its own information given the others, as

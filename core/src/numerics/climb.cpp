@@ -169,23 +169,30 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta) {
   // the last step taken.
   int running = 0;
   Eigen::VectorXd last;
-  auto stalled = [&]() {
-    // A climb that can go no further while its last steps still moved far
-    // may be on a plateau that its steps approach ever more slowly.
+  // Whether the likelihood rises to a plateau along the last step, which
+  // then ends the climb.
+  auto on_plateau = [&]() {
     double limit = 0;
     Eigen::VectorXd far;
-    if (last.size() > 0 && impl::rises_to_plateau(likelihood, at.theta, at.value, last, &limit, &far)) {
-      result.end = ClimbEnd::plateau;
-      result.theta = far;
-      result.value = limit;
-    } else {
+    if (last.size() == 0 || !impl::rises_to_plateau(likelihood, at.theta, at.value, last, &limit, &far)) {
+      return false;
+    }
+    result.end = ClimbEnd::plateau;
+    result.theta = far;
+    result.value = limit;
+    return true;
+  };
+  // A climb that can go no further while its last steps still moved far
+  // may be on a plateau that its steps approach ever more slowly.
+  auto stalled = [&]() {
+    if (!on_plateau()) {
       result.end = ClimbEnd::stalled;
       result.theta = at.theta;
       result.value = at.value;
     }
     return result;
   };
-  for (; result.steps < impl::max_climb_steps; ++result.steps) {
+  for (int steps = 0; steps < impl::max_climb_steps; ++steps) {
     Eigen::VectorXd step = newton_step_or_nan(at.information, at.score);
     double next_value = impl::infinity;
     double move = 0;
@@ -239,12 +246,7 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta) {
     }
     if (running >= run_off_steps) {
       // Steps that keep moving far: a plateau, or a peak far out.
-      double limit = 0;
-      Eigen::VectorXd far;
-      if (impl::rises_to_plateau(likelihood, at.theta, at.value, last, &limit, &far)) {
-        result.end = ClimbEnd::plateau;
-        result.theta = far;
-        result.value = limit;
+      if (on_plateau()) {
         return result;
       }
       running = 0;

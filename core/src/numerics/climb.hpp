@@ -120,7 +120,6 @@ struct ClimbResult {
   // point of the climb: the likelihood is not concave there, and may have
   // another peak.
   bool not_concave = false;
-  int steps = 0;
 };
 
 // Climbs from theta (where the likelihood must be finite, else the climb

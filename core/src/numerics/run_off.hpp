@@ -54,6 +54,23 @@ int const run_off_steps = 10;
 double const run_off_verdict_tolerance = 0.001;
 int const run_off_verdict_steps = 10;
 
+// Whether a run's -tolerance and -max_iterations are the default rule's.
+inline bool is_default_rule(double tolerance, int max_iterations) {
+  return tolerance == run_off_verdict_tolerance && max_iterations == run_off_verdict_steps;
+}
+
+// Whether they ask more of an iterative fit than the default rule: more
+// steps or a tighter tolerance, and no less of the other. Such a run takes
+// a fit's settling at its maximum as the convergence it asks for, where
+// the fit's own steps (EM steps of genotypes of little information,
+// Newton steps without a check of what they gain near a plateau) may not
+// meet its rule in thousands of steps; under the default rule, or fewer
+// steps, -max_iterations fails a fit whose steps did not converge.
+inline bool asks_more_than_default_rule(double tolerance, int max_iterations) {
+  return tolerance <= run_off_verdict_tolerance && max_iterations >= run_off_verdict_steps &&
+         !is_default_rule(tolerance, max_iterations);
+}
+
 // The Newton step I^-1 U from the information I at the estimates and the
 // score U there; NaN entries where I is not finite or not positive
 // definite, so that a step that cannot be taken counts as no move.

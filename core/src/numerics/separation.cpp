@@ -7,6 +7,8 @@
 
 #include <Eigen/LU>
 
+#include "numerics/order_statistics.hpp"
+
 namespace core {
 
 namespace impl {
@@ -20,16 +22,6 @@ double const tie_tolerance = 1e-10;
 // entry must exceed pivot_tolerance.
 double const optimality_tolerance = 1e-11;
 double const pivot_tolerance = 1e-12;
-
-// The median of values (reordered).
-double median(std::vector<double>* values) {
-  if (values->empty()) {
-    return 0;
-  }
-  std::size_t const middle = values->size() / 2;
-  std::nth_element(values->begin(), values->begin() + std::ptrdiff_t(middle), values->end());
-  return (*values)[middle];
-}
 
 // The rows in units that suit the programme's tolerances: where the first
 // column is an intercept (every row's entry 1 or -1, its outcome's sign),
@@ -56,7 +48,7 @@ Eigen::MatrixXd scaled_rows(Eigen::Ref<Eigen::MatrixXd const> const& rows, std::
       for (Eigen::Index i = 0; i < m; ++i) {
         values[std::size_t(i)] = rows(i, j) * rows(i, 0);
       }
-      double const centre = median(&values);
+      double const centre = quantile(&values, 0.5);
       if (std::isfinite(centre)) {
         centred.col(j) -= centre * rows.col(0);
       }
@@ -64,7 +56,7 @@ Eigen::MatrixXd scaled_rows(Eigen::Ref<Eigen::MatrixXd const> const& rows, std::
     for (Eigen::Index i = 0; i < m; ++i) {
       values[std::size_t(i)] = std::abs(centred(i, j));
     }
-    double spread = median(&values);
+    double spread = quantile(&values, 0.5);
     if (!(spread > 0) || !std::isfinite(spread)) {
       spread = centred.col(j).cwiseAbs().maxCoeff();
     }
@@ -88,7 +80,7 @@ Eigen::MatrixXd scaled_rows(Eigen::Ref<Eigen::MatrixXd const> const& rows, std::
           entries.push_back(std::abs(row(j)));
         }
       }
-      sizes->push_back(median(&entries) / norm);
+      sizes->push_back(quantile(&entries, 0.5) / norm);
     }
   }
   result.conservativeResize(kept, p);
