@@ -157,6 +157,50 @@ TEST(SummaryMeasures, CallsOfSelectedRowsAreCountedApart) {
       core::count_certain_calls(other.aa.data(), other.ab.data(), other.bb.data(), rows.size(), selected.data()));
 }
 
+// Each row's call coded, with the calls of the counted rows (every third)
+// and of the counted cases (every fifth among all) against a count here,
+// over whole groups of four, blocks and a part; a row of other values is
+// refused where it is counted and passed over where it is not.
+TEST(SummaryMeasures, CallsAreCodedAndCountedForTheCountedRows) {
+  Rows rows = calls_in_turn(1030);
+  std::vector<char> counted, cases;
+  core::CallCounts expected, expected_cases;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    counted.push_back(i % 3 == 0);
+    cases.push_back(i % 5 == 0);
+    for (auto* counts : {&expected, &expected_cases}) {
+      if (counted[i] && (counts == &expected || cases[i])) {
+        counts->aa += rows[i][0] == 1;
+        counts->ab += rows[i][1] == 1;
+        counts->bb += rows[i][2] == 1;
+      }
+    }
+  }
+  rows[1] = {{0.2, 0.8, 0}};  // not counted
+  Columns const columns(rows);
+  std::vector<std::uint8_t> codes(rows.size());
+  boost::optional<core::CountedCalls> const calls = core::code_certain_calls(
+      columns.aa.data(), columns.ab.data(), columns.bb.data(), rows.size(), counted.data(), cases.data(), codes.data());
+  ASSERT_TRUE(calls);
+  for (std::size_t i = 0; i < rows.size(); i += 3) {
+    EXPECT_EQ(codes[i], rows[i][0] + 2 * rows[i][1] + 3 * rows[i][2]) << i;
+  }
+  EXPECT_EQ(calls->counted.aa, expected.aa);
+  EXPECT_EQ(calls->counted.ab, expected.ab);
+  EXPECT_EQ(calls->counted.bb, expected.bb);
+  EXPECT_EQ(calls->counted_cases.aa, expected_cases.aa);
+  EXPECT_EQ(calls->counted_cases.ab, expected_cases.ab);
+  EXPECT_EQ(calls->counted_cases.bb, expected_cases.bb);
+  for (std::size_t where : {3u, 600u, 1029u}) {
+    Rows other = rows;
+    other[where] = {{1, 1, 0}};
+    Columns const refused(other);
+    EXPECT_FALSE(core::code_certain_calls(refused.aa.data(), refused.ab.data(), refused.bb.data(), other.size(),
+                                          counted.data(), cases.data(), codes.data()))
+        << where;
+  }
+}
+
 // Counting the calls gives, bit for bit, the sums of adding the rows one by
 // one; not once a sum so far is not a whole number.
 TEST(SummaryMeasures, CountedCallsGiveTheSumsOfTheRows) {

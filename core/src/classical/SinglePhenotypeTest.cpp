@@ -440,8 +440,8 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     // The rows of a cohort of certain calls and empty rows (the hard calls
     // of binary PED and VCF GT) that a test takes: each counted sample's
     // call is counted as it is taken, by the bits of its three values as
-    // count_certain_calls reads them. Where a row is anything else, what
-    // was written is undone and false returned.
+    // count_certain_calls reads them. Where a row is anything else, nothing
+    // is written and the result is not taken.
     // (Its results are returned, not written into this function's locals,
     // whose addresses would then escape and make the loop below keep them
     // in memory.)
@@ -450,106 +450,83 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
       std::uint64_t called = 0, ab = 0, bb = 0, cases_called = 0, cases_ab = 0, cases_bb = 0;
       std::size_t rows = 0;
     };
-    auto take_certain_calls = [&left_out, &probabilities, this, p0, p1, p2, first, end, offset, all_counted,
-                               counted_samples, cases, taken, dosage_rows, genotype_rows,
-                               r](auto rows_tag) -> CertainCalls {
+    auto take_certain_calls = [&left_out, &probabilities, this, p0, p1, p2, first, offset, cases, taken, dosage_rows,
+                               genotype_rows, r](auto rows_tag) -> CertainCalls {
       constexpr bool with_rows = decltype(rows_tag)::value == keep_rows;
       constexpr bool with_nothing = decltype(rows_tag)::value == keep_nothing;
-      std::size_t const left_before = left_out.size();
-      std::size_t taken_rows = r;
-      auto bits = [](double const* column, std::size_t i) {
-        std::uint64_t result;
-        std::memcpy(&result, column + i, sizeof result);
-        return result;
-      };
-      // The bits of 1; a row is a certain call or empty where each of its
-      // three is 0 or 1 and at most one is 1.
-      std::uint64_t const one = 0x3FF0000000000000ull;
-      std::uint64_t other = 0, called = 0, n_ab = 0, n_bb = 0, c_called = 0, c_ab = 0, c_bb = 0;
+      std::size_t const rows = std::size_t(probabilities.rows());
+      char const* const counted_flags = sample_tables.counted_flags.data() + offset;
+      CertainCalls result;
       if (with_nothing) {
         // Only the counts: of the counted samples and of the counted cases,
         // each in a sweep over the cohort's rows.
-        std::size_t const rows = std::size_t(probabilities.rows());
-        boost::optional<SelectedCallCounts> const counted =
-            count_certain_calls(p0, p1, p2, rows, sample_tables.counted_flags.data() + offset);
+        boost::optional<SelectedCallCounts> const counted = count_certain_calls(p0, p1, p2, rows, counted_flags);
         boost::optional<SelectedCallCounts> const counted_cases =
             counted ? count_certain_calls(p0, p1, p2, rows, sample_tables.counted_cases.data() + offset) : boost::none;
         if (!counted_cases) {
           return CertainCalls();
         }
-        called = counted->selected.aa + counted->selected.ab + counted->selected.bb;
-        n_ab = counted->selected.ab;
-        n_bb = counted->selected.bb;
-        c_called = counted_cases->selected.aa + counted_cases->selected.ab + counted_cases->selected.bb;
-        c_ab = counted_cases->selected.ab;
-        c_bb = counted_cases->selected.bb;
+        result.called = counted->selected.aa + counted->selected.ab + counted->selected.bb;
+        result.ab = counted->selected.ab;
+        result.bb = counted->selected.bb;
+        result.cases_called = counted_cases->selected.aa + counted_cases->selected.ab + counted_cases->selected.bb;
+        result.cases_ab = counted_cases->selected.ab;
+        result.cases_bb = counted_cases->selected.bb;
+        result.rows = r + result.called;
+        result.taken = true;
+        return result;
       }
-      // Locals, which the stores (chars among them) cannot change: what the
-      // lambda refers to would be read again for each sample.
-      double const *const aa = p0, *const ab = p1, *const bb = p2;
-      std::size_t const from = first, to = end, cohort_offset = offset;
-      bool const every = all_counted;
-      char* const taken_flags = taken;
-      char const* const case_flags = cases;
-      std::size_t const* const counted_list = counted_samples;
-      double* const dosages = dosage_rows;
-      double* const rows = genotype_rows;
-      // A cohort of other values (imputed data) is given up at its first
-      // rows: the check is read every 64 samples.
-      std::size_t const last = with_nothing ? from : to;
-      for (std::size_t k = from; k < last && (other == 0 || (k - from) % 64 != 0); ++k) {
-        std::size_t const run_sample = every ? cohort_offset + (k - from) : counted_list[k];
-        std::size_t const i = run_sample - cohort_offset;
-        std::uint64_t const x = bits(aa, i), y = bits(ab, i), z = bits(bb, i);
-        // Each value's three top bits read 1 for 1 and 0 for 0: what they
-        // make of the value must be all of it.
-        std::uint64_t const is_aa = x >> 61, is_ab = y >> 61, is_bb = z >> 61;
-        other |= (x ^ ((0 - is_aa) & one)) | (y ^ ((0 - is_ab) & one)) | (z ^ ((0 - is_bb) & one)) |
-                 ((is_aa + is_ab + is_bb) >> 1);
-        std::uint64_t const is_called = is_aa | is_ab | is_bb;
-        std::uint64_t const chosen = std::uint8_t(case_flags[run_sample]);
-        called += is_called;
-        n_ab += is_ab;
-        n_bb += is_bb;
-        c_called += is_called & chosen;
-        c_ab += is_ab & chosen;
-        c_bb += is_bb & chosen;
-        if (!with_nothing) {
-          if (is_called == 0) {
-            left_out.push_back(Eigen::Index(k));
-            continue;
-          }
-          if (with_rows) {
-            double* const row = rows + 3 * taken_rows;
-            row[0] = aa[i];
-            row[1] = ab[i];
-            row[2] = bb[i];
-          } else {
-            dosages[taken_rows] = ab[i] + 2 * bb[i];
-          }
-          taken_flags[run_sample] = 1;
-          ++taken_rows;
-        }
+      // Each row's call in one sweep (which gives up at the first rows of a
+      // cohort of other values, imputed data), then the counted samples in
+      // order, each taken by its call or left out where it has none.
+      if (call_codes.size() < rows) {
+        call_codes.resize(rows);
       }
-      if (with_nothing) {
-        taken_rows += called;
-      }
-      if (other != 0) {
-        left_out.resize(left_before);
-        for (std::size_t k = first; k < end; ++k) {
-          taken[all_counted ? offset + (k - first) : counted_samples[k]] = 0;
-        }
+      std::uint8_t const* const codes = call_codes.data();
+      boost::optional<CountedCalls> const counts =
+          code_certain_calls(p0, p1, p2, rows, counted_flags, cases + offset, call_codes.data());
+      if (!counts) {
         certain_calls_pause = 63;
         return CertainCalls();
       }
-      CertainCalls result;
+      // Locals, which the stores (chars among them) cannot change: what the
+      // lambda refers to would be read again for each sample.
+      char* const taken_flags = taken + offset;
+      double* const dosages = dosage_rows;
+      double* const design_rows = genotype_rows;
+      std::size_t taken_rows = r;
+      std::size_t k = first;  // the counted samples' index
+      for (std::size_t i = 0; i < rows; ++i) {
+        if (!counted_flags[i]) {
+          continue;
+        }
+        unsigned const code = codes[i];
+        if (code == 0) {
+          left_out.push_back(Eigen::Index(k++));
+          continue;
+        }
+        ++k;
+        // The values of a certain call, as the rows hold them.
+        if (with_rows) {
+          double* const row = design_rows + 3 * taken_rows;
+          row[0] = double(code == 1);
+          row[1] = double(code == 2);
+          row[2] = double(code == 3);
+        } else {
+          dosages[taken_rows] = double(code - 1);
+        }
+        taken_flags[i] = 1;
+        ++taken_rows;
+      }
+      CallCounts const& all = counts->counted;
+      CallCounts const& of_cases = counts->counted_cases;
       result.taken = true;
-      result.called = called;
-      result.ab = n_ab;
-      result.bb = n_bb;
-      result.cases_called = c_called;
-      result.cases_ab = c_ab;
-      result.cases_bb = c_bb;
+      result.called = all.aa + all.ab + all.bb;
+      result.ab = all.ab;
+      result.bb = all.bb;
+      result.cases_called = of_cases.aa + of_cases.ab + of_cases.bb;
+      result.cases_ab = of_cases.ab;
+      result.cases_bb = of_cases.bb;
       result.rows = taken_rows;
       return result;
     };

@@ -342,6 +342,9 @@ private:
   // certain calls, after a cohort that was not one (imputed data, whose
   // next variants will not be either).
   int certain_calls_pause = 0;
+  // The call of each row of a cohort of certain calls, as
+  // code_certain_calls writes it.
+  std::vector<std::uint8_t> call_codes;
   // The means of the uncentred genetic columns of the model being fitted
   // (design_columns p and p + 1 hold the codings less these).
   std::array<double, 2> genetic_means = {{0, 0}};

@@ -97,6 +97,103 @@ __attribute__((target("avx2"))) boost::optional<SelectedCallCounts> count_calls_
   return selected ? count_calls_in_blocks<true>(aa, ab, bb, selected, n)
                   : count_calls_in_blocks<false>(aa, ab, bb, selected, n);
 }
+
+// The codes and counts of code_certain_calls for rows [begin, end), four
+// rows at a time in lanes (the rest one by one); returns 0 unless a
+// counted row is neither a certain call nor all zeros. The bits are read as
+// add_calls_of_rows reads them.
+inline __attribute__((always_inline)) std::uint64_t code_rows(double const* aa, double const* ab, double const* bb,
+                                                              char const* counted, char const* cases, std::size_t begin,
+                                                              std::size_t end, std::uint8_t* codes,
+                                                              CountedCalls* counts) {
+  typedef std::uint64_t Bits __attribute__((vector_size(32)));
+  typedef std::uint8_t Bytes __attribute__((vector_size(4)));
+  Bits other = {}, called = {}, n_ab = {}, n_bb = {}, c_called = {}, c_ab = {}, c_bb = {};
+  std::size_t i = begin;
+  for (; i + 4 <= end; i += 4) {
+    Bits x, y, z;
+    std::memcpy(&x, aa + i, sizeof x);
+    std::memcpy(&y, ab + i, sizeof y);
+    std::memcpy(&z, bb + i, sizeof z);
+    Bits const tx = x >> 61, ty = y >> 61, tz = z >> 61;
+    Bytes counted_bytes, case_bytes;
+    std::memcpy(&counted_bytes, counted + i, sizeof counted_bytes);
+    std::memcpy(&case_bytes, cases + i, sizeof case_bytes);
+    Bits const in = __builtin_convertvector(counted_bytes, Bits);
+    Bits const chosen = __builtin_convertvector(case_bytes, Bits) & in;
+    Bits const mask = Bits{} - in;
+    other |= ((x ^ ((tx << 62) - (tx << 52))) | (y ^ ((ty << 62) - (ty << 52))) | (z ^ ((tz << 62) - (tz << 52))) |
+              ((tx + ty + tz) >> 1)) &
+             mask;
+    Bits const is_called = tx | ty | tz;
+    called += is_called & in;
+    n_ab += ty & in;
+    n_bb += tz & in;
+    c_called += is_called & chosen;
+    c_ab += ty & chosen;
+    c_bb += tz & chosen;
+    Bits const code = tx + 2 * ty + 3 * tz;
+    std::uint32_t const four = std::uint32_t(code[0] | (code[1] << 8) | (code[2] << 16) | (code[3] << 24));
+    std::memcpy(codes + i, &four, sizeof four);
+  }
+  auto sum = [](Bits const& v) { return (v[0] + v[1]) + (v[2] + v[3]); };
+  std::uint64_t any_other = sum(other);
+  CallCounts& all = counts->counted;
+  CallCounts& of_cases = counts->counted_cases;
+  all.ab += sum(n_ab);
+  all.bb += sum(n_bb);
+  all.aa += sum(called) - sum(n_ab) - sum(n_bb);
+  of_cases.ab += sum(c_ab);
+  of_cases.bb += sum(c_bb);
+  of_cases.aa += sum(c_called) - sum(c_ab) - sum(c_bb);
+  for (; i < end; ++i) {
+    auto bits = [](double const* column, std::size_t k) {
+      std::uint64_t result;
+      std::memcpy(&result, column + k, sizeof result);
+      return result;
+    };
+    std::uint64_t const x = bits(aa, i), y = bits(ab, i), z = bits(bb, i);
+    std::uint64_t const tx = x >> 61, ty = y >> 61, tz = z >> 61;
+    std::uint64_t const in = std::uint8_t(counted[i]), chosen = std::uint8_t(cases[i]) & in;
+    any_other |= ((x ^ ((tx << 62) - (tx << 52))) | (y ^ ((ty << 62) - (ty << 52))) | (z ^ ((tz << 62) - (tz << 52))) |
+                  ((tx + ty + tz) >> 1)) &
+                 (0 - in);
+    all.aa += tx & in;
+    all.ab += ty & in;
+    all.bb += tz & in;
+    of_cases.aa += tx & chosen;
+    of_cases.ab += ty & chosen;
+    of_cases.bb += tz & chosen;
+    codes[i] = std::uint8_t(tx + 2 * ty + 3 * tz);
+  }
+  return any_other;
+}
+
+// In blocks, as count_calls_in_blocks: imputed data is given up early.
+inline __attribute__((always_inline)) boost::optional<CountedCalls> code_calls_in_blocks(
+    double const* aa, double const* ab, double const* bb, std::size_t n, char const* counted, char const* cases,
+    std::uint8_t* codes) {
+  constexpr std::size_t block = 512;
+  CountedCalls counts;
+  for (std::size_t begin = 0; begin < n; begin += block) {
+    if (code_rows(aa, ab, bb, counted, cases, begin, std::min(n, begin + block), codes, &counts)) {
+      return boost::none;
+    }
+  }
+  return counts;
+}
+
+boost::optional<CountedCalls> code_calls_baseline(double const* aa, double const* ab, double const* bb, std::size_t n,
+                                                  char const* counted, char const* cases, std::uint8_t* codes) {
+  return code_calls_in_blocks(aa, ab, bb, n, counted, cases, codes);
+}
+
+__attribute__((target("avx2"))) boost::optional<CountedCalls> code_calls_avx2(double const* aa, double const* ab,
+                                                                              double const* bb, std::size_t n,
+                                                                              char const* counted, char const* cases,
+                                                                              std::uint8_t* codes) {
+  return code_calls_in_blocks(aa, ab, bb, n, counted, cases, codes);
+}
 }  // namespace
 }  // namespace impl
 
@@ -109,6 +206,11 @@ boost::optional<CallCounts> count_certain_calls(double const* aa, double const* 
 boost::optional<SelectedCallCounts> count_certain_calls(double const* aa, double const* ab, double const* bb,
                                                         std::size_t n, char const* selected) {
   return (avx2_available() ? impl::count_calls_avx2 : impl::count_calls_baseline)(aa, ab, bb, selected, n);
+}
+
+boost::optional<CountedCalls> code_certain_calls(double const* aa, double const* ab, double const* bb, std::size_t n,
+                                                 char const* counted, char const* cases, std::uint8_t* codes) {
+  return (avx2_available() ? impl::code_calls_avx2 : impl::code_calls_baseline)(aa, ab, bb, n, counted, cases, codes);
 }
 
 bool ProbabilitySums::add_certain_calls(CallCounts const& calls) {

@@ -55,6 +55,19 @@ struct SelectedCallCounts {
 boost::optional<SelectedCallCounts> count_certain_calls(double const* aa, double const* ab, double const* bb,
                                                         std::size_t n, char const* selected);
 
+// The call of each of rows 0..n-1 into codes (0 for a row of zeros, 1 for
+// AA, 2 for AB, 3 for BB), read as count_certain_calls reads them, with the
+// calls of the rows whose counted entry is 1 and of those among them whose
+// case entry is 1 (each entry 0 or 1); none where a counted row is
+// anything else (codes are then unspecified). Rows not counted may hold
+// anything: their codes are not to be read.
+struct CountedCalls {
+  CallCounts counted;
+  CallCounts counted_cases;
+};
+boost::optional<CountedCalls> code_certain_calls(double const* aa, double const* ab, double const* bb, std::size_t n,
+                                                 char const* counted, char const* cases, std::uint8_t* codes);
+
 // The running sums behind the two measures above, taken sample by sample,
 // so that a pass that visits each sample's probabilities for other reasons
 // computes both measures on the way instead of two more passes. Adding the

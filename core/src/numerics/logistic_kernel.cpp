@@ -362,8 +362,51 @@ double logistic_step_levels(double const* const* columns, int p, double const* b
       columns, p, beta, n, sign, levels, scratch, information, score);
 }
 
-bool find_logistic_levels(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
-                          LogisticLevels* levels) {
+namespace impl {
+namespace {
+// The categories of samples [b0, end) of a design of levels (see
+// find_logistic_levels) whose levels so far are level_values (NaN for the
+// levels not yet seen, which equal nothing): 2 level + 1 for a case, four
+// samples at a time in lanes (the rest one by one), without a branch on
+// each sample. Returns whether a sample matched none of them.
+TAMSEL_LANES_INLINE bool categories_of_block(double const* x, double const* sign, double const* level_values,
+                                             std::ptrdiff_t b0, std::ptrdiff_t end, std::uint8_t* category) {
+  LaneBits unmatched = {};
+  std::ptrdiff_t i = b0;
+  for (; i + 4 <= end; i += 4) {
+    Lanes const value = lanes_at(x + i);
+    LaneBits const at0 = LaneBits(value == level_values[0]), at1 = LaneBits(value == level_values[1]),
+                   at2 = LaneBits(value == level_values[2]), at3 = LaneBits(value == level_values[3]);
+    unmatched |= ~(at0 | at1 | at2 | at3);
+    LaneBits const code = (at1 & 2) | (at2 & 4) | (at3 & 6) | (LaneBits(lanes_at(sign + i) > 0.0) & 1);
+    std::uint32_t const four = std::uint32_t(code[0] | (code[1] << 8) | (code[2] << 16) | (code[3] << 24));
+    std::memcpy(category + i, &four, sizeof four);
+  }
+  bool any = ((unmatched[0] | unmatched[1]) | (unmatched[2] | unmatched[3])) != 0;
+  for (; i < end; ++i) {
+    bool const at0 = x[i] == level_values[0], at1 = x[i] == level_values[1], at2 = x[i] == level_values[2],
+               at3 = x[i] == level_values[3];
+    any |= !(at0 | at1 | at2 | at3);
+    category[i] = std::uint8_t(2 * (int(at1) + 2 * int(at2) + 3 * int(at3)) + (sign[i] > 0 ? 1 : 0));
+  }
+  return any;
+}
+
+// The categories of an intercept alone: 1 for a case, 0 for a control.
+TAMSEL_LANES_INLINE void outcome_categories(double const* sign, std::ptrdiff_t n, std::uint8_t* category) {
+  std::ptrdiff_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    LaneBits const code = LaneBits(lanes_at(sign + i) > 0.0) & 1;
+    std::uint32_t const four = std::uint32_t(code[0] | (code[1] << 8) | (code[2] << 16) | (code[3] << 24));
+    std::memcpy(category + i, &four, sizeof four);
+  }
+  for (; i < n; ++i) {
+    category[i] = std::uint8_t(sign[i] > 0 ? 1 : 0);
+  }
+}
+
+TAMSEL_LANES_INLINE bool find_levels(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
+                                     LogisticLevels* levels) {
   if (p < 1 || p > 2 || columns[0] != nullptr) {
     return false;
   }
@@ -371,30 +414,18 @@ bool find_logistic_levels(double const* const* columns, int p, std::ptrdiff_t n,
   levels->terms.resize(n, 8);
   std::uint8_t* const category = levels->terms.category();
   if (p == 1) {
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
-      category[i] = std::uint8_t(sign[i] > 0 ? 1 : 0);
-    }
+    outcome_categories(sign, n, category);
   } else {
-    // Each sample's level without a branch on it (whose outcome is hard to
-    // foretell), a block at a time; a block with a value of no level seen
-    // so far (rare) has its new levels found one by one, and is taken
-    // again. The levels of no value yet are NaN, which equals nothing. 0
-    // and -0 are one level: a linear predictor from either has the same
-    // terms.
+    // A block with a value of no level seen so far (rare) has its new
+    // levels found one by one, and is taken again. 0 and -0 are one level:
+    // a linear predictor from either has the same terms.
     double const nan = std::numeric_limits<double>::quiet_NaN();
     double level_values[4] = {nan, nan, nan, nan};
     double const* const x = columns[1];
     std::ptrdiff_t const block = 64;
     for (std::ptrdiff_t b0 = 0; b0 < n;) {
       std::ptrdiff_t const end = std::min(n, b0 + block);
-      bool unmatched = false;
-      for (std::ptrdiff_t i = b0; i < end; ++i) {
-        bool const at0 = x[i] == level_values[0], at1 = x[i] == level_values[1], at2 = x[i] == level_values[2],
-                   at3 = x[i] == level_values[3];
-        unmatched |= !(at0 | at1 | at2 | at3);
-        category[i] = std::uint8_t(2 * (int(at1) + 2 * int(at2) + 3 * int(at3)) + (sign[i] > 0 ? 1 : 0));
-      }
-      if (!unmatched) {
+      if (!categories_of_block(x, sign, level_values, b0, end, category)) {
         b0 = end;
         continue;
       }
@@ -415,6 +446,23 @@ bool find_logistic_levels(double const* const* columns, int p, std::ptrdiff_t n,
   levels->terms.resize(n, 2 * std::max(levels->count, 1));
   levels->terms.count();
   return true;
+}
+
+bool find_levels_baseline(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
+                          LogisticLevels* levels) {
+  return find_levels(columns, p, n, sign, levels);
+}
+
+__attribute__((target("avx2"))) bool find_levels_avx2(double const* const* columns, int p, std::ptrdiff_t n,
+                                                      double const* sign, LogisticLevels* levels) {
+  return find_levels(columns, p, n, sign, levels);
+}
+}  // namespace
+}  // namespace impl
+
+bool find_logistic_levels(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
+                          LogisticLevels* levels) {
+  return (avx2_available() ? impl::find_levels_avx2 : impl::find_levels_baseline)(columns, p, n, sign, levels);
 }
 
 void logistic_start_information(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,

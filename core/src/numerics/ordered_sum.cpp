@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace core {
 
 void OrderedCategories::resize(std::ptrdiff_t n, int categories) {
@@ -12,22 +14,23 @@ void OrderedCategories::resize(std::ptrdiff_t n, int categories) {
 }
 
 void OrderedCategories::count() {
+  static_assert(block == 16, "a block is counted as one vector of bytes");
   std::ptrdiff_t const blocks = size() / block;
-  m_counts.assign(std::size_t((blocks + 1) * m_categories), 0);
-  for (int k = 0; k < m_categories; ++k) {
-    std::int32_t running = 0;
-    std::uint8_t const* c = m_category.data();
-    for (std::ptrdiff_t b = 0; b < blocks; ++b, c += block) {
-      m_counts[std::size_t(b * m_categories + k)] = running;
-      // Counted without a branch, a block at a time.
-      int in_block = 0;
-      for (std::ptrdiff_t i = 0; i < block; ++i) {
-        in_block += (c[i] == k) ? 1 : 0;
-      }
-      running += in_block;
+  m_counts.resize(std::size_t((blocks + 1) * m_categories));
+  std::int32_t running[max_categories] = {};
+  std::uint8_t const* c = m_category.data();
+  __m128i const zero = _mm_setzero_si128(), ones = _mm_set1_epi8(1);
+  for (std::ptrdiff_t b = 0; b < blocks; ++b, c += block) {
+    std::int32_t* const before = m_counts.data() + b * m_categories;
+    __m128i const values = _mm_loadu_si128(reinterpret_cast<__m128i const*>(c));
+    for (int k = 0; k < m_categories; ++k) {
+      before[k] = running[k];
+      // A 1 for each byte of the block that is k, summed in two halves.
+      __m128i const halves = _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(values, _mm_set1_epi8(char(k))), ones), zero);
+      running[k] += _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves));
     }
-    m_counts[std::size_t(blocks * m_categories + k)] = running;
   }
+  std::copy(running, running + m_categories, m_counts.begin() + blocks * m_categories);
 }
 
 void OrderedCategories::assign(std::uint8_t const* category, std::ptrdiff_t n, int categories) {
