@@ -322,6 +322,52 @@ TEST(SinglePhenotypeTest, HardCallsWithoutCovariatesFitTheirTable) {
   }
 }
 
+// Hard calls without covariates where some samples have no phenotype (and
+// some no call): expected and threshold both fit the table of the samples
+// that count, as where every sample counts. The study is 19,193 called
+// samples of a variant of no effect, whose statistic (3e-6) is far below
+// the rounding of a log-likelihood summed over the samples one by one
+// (which printed p 0.998631 here). References computed outside the code
+// at 50 digits (Newton steps on the table in mpmath): statistic
+// 2.9514019683262e-6, p 0.998629263336465, beta -4.0635741453114e-5, se
+// 0.023653409113464. The table's deviances are sums of six terms of about
+// 1e4, so the statistic is good to about 1e-11, p to about 3e-9.
+TEST(SinglePhenotypeTest, HardCallsOfSamplesWithoutAPhenotypeFitTheirTable) {
+  double const cases[3] = {521, 3063, 4153}, controls[3] = {803, 4472, 6181};
+  std::vector<Sample> samples;
+  for (int g = 0; g < 3; ++g) {
+    Probabilities p = {{0, 0, 0}};
+    p[std::size_t(g)] = 1;
+    for (int y = 0; y < 2; ++y) {
+      for (double k = 0; k < (y ? cases : controls)[g]; ++k) {
+        samples.push_back({p, double(y), {}});
+      }
+    }
+  }
+  for (int k = 0; k < 40; ++k) {
+    samples.push_back({{{0, 0, 0}}, double(k % 2), {}});
+  }
+  for (int k = 0; k < 30; ++k) {
+    samples.push_back({{{0, 1, 0}}, std::numeric_limits<double>::quiet_NaN(), {}});
+  }
+  // In an order of no pattern: 7919 is prime to the number of samples.
+  std::size_t const n = samples.size();
+  ASSERT_NE(n % 7919, 0u);
+  Cohort cohort;
+  for (std::size_t i = 0; i < n; ++i) {
+    cohort.push_back(samples[(i * 7919) % n]);
+  }
+  for (core::Method method : {core::METHOD_EXPECTED, core::METHOD_THRESHOLD}) {
+    ClassicalRun run({cohort}, "B", method, {1});
+    Row const row = run.run();
+    EXPECT_TRUE(run.test().design_table.whole);
+    EXPECT_NEAR(find(row, "frequentist_add_pvalue").as<double>(), 0.998629263336465, 1e-8);
+    EXPECT_NEAR(find(row, "frequentist_add_beta_1").as<double>(), -4.0635741453114e-5, 1e-12);
+    EXPECT_NEAR(find(row, "frequentist_add_se_1").as<double>(), 0.023653409113464, 1e-10);
+    EXPECT_EQ(find(row, "all_NULL").as<double>(), 40.0);
+  }
+}
+
 // Expected dosage with a continuous covariate. Reference values: maximum
 // likelihood fitted outside the code to full convergence; tolerances follow
 // from the fit's stopping rule (a deviance change of at most 0.001).

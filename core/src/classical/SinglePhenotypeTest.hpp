@@ -372,15 +372,15 @@ private:
   // covariate chosen and no trace.
   bool genotype_table_suffices() const;
   // Builds the design of the variant as design_table alone, with the
-  // record's counts, the summaries' sums and number_of_samples, where every
-  // cohort's samples are all counted and hold only certain calls or empty
-  // rows (as hard-called genotypes are stored); nothing else of the design
-  // is written. False, and nothing to be read, otherwise.
+  // record's counts, the summaries' sums and number_of_samples, where the
+  // counted samples of every cohort hold only certain calls or empty rows
+  // (as hard-called genotypes are stored); nothing else of the design is
+  // written. False, and nothing to be read, otherwise.
   bool tabulate_design_calls(PerSnpData& snp);
   // binary_1 on design_table (whole): the same tests on the table's rows,
   // without a pass over the samples. Throws as binary_1.
   double binary_1_of_table(int model);
-  std::vector<SelectedCallCounts> cohort_call_counts;
+  std::vector<CountedCalls> cohort_call_counts;
   LogisticTable genotype_design, genotype_null_design;
 
   struct BayesianNullFit {

@@ -31,34 +31,30 @@ bool SinglePhenotypeTest::tabulate_design_calls(PerSnpData& snp) {
   if (!(limit > 0 && limit <= 1)) {
     return false;
   }
-  std::vector<SelectedCallCounts>& counts = cohort_call_counts;
+  std::vector<CountedCalls>& counts = cohort_call_counts;
   counts.clear();
-  std::size_t first = 0;
   for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
     Eigen::MatrixXd const& probabilities = snp.genotype_probabilities[c];
     std::size_t const rows = std::size_t(probabilities.rows());
-    std::size_t const end = sample_tables.counted_ends[c];
-    // Every sample of the cohort counted, so that the calls of all its
-    // rows are those of the design.
-    if (end - first != rows) {
-      return false;
+    std::size_t const offset = sample_tables.cohort_offsets[c];
+    if (call_codes.size() < rows) {
+      call_codes.resize(rows);
     }
-    boost::optional<SelectedCallCounts> const calls =
-        count_certain_calls(probabilities.col(0).data(), probabilities.col(1).data(), probabilities.col(2).data(), rows,
-                            sample_tables.cases.data() + sample_tables.cohort_offsets[c]);
+    boost::optional<CountedCalls> const calls = code_certain_calls(
+        probabilities.col(0).data(), probabilities.col(1).data(), probabilities.col(2).data(), rows,
+        sample_tables.counted_flags.data() + offset, sample_tables.cases.data() + offset, call_codes.data());
     if (!calls) {
       return false;
     }
     counts.push_back(*calls);
-    first = end;
   }
   ProbabilitySums sums;
   double samples = 0;
-  for (SelectedCallCounts const& calls : counts) {
-    if (!sums.add_certain_calls(calls.all)) {
+  for (CountedCalls const& calls : counts) {
+    if (!sums.add_certain_calls(calls.counted)) {
       return false;
     }
-    samples += double(calls.all.aa + calls.all.ab + calls.all.bb);
+    samples += double(calls.counted.aa + calls.counted.ab + calls.counted.bb);
   }
   if (samples < 1) {
     return false;
@@ -67,21 +63,24 @@ bool SinglePhenotypeTest::tabulate_design_calls(PerSnpData& snp) {
   GenotypeTable& table = design_table;
   table.cases.fill(0);
   table.controls.fill(0);
+  std::size_t first = 0;
   for (std::size_t c = 0; c < counts.size(); ++c) {
-    CallCounts const& all = counts[c].all;
-    CallCounts const& cases = counts[c].selected;
+    CallCounts const& all = counts[c].counted;
+    CallCounts const& cases = counts[c].counted_cases;
     double const case_counts[3] = {double(cases.aa), double(cases.ab), double(cases.bb)};
     double const other_counts[3] = {double(all.aa - cases.aa), double(all.ab - cases.ab), double(all.bb - cases.bb)};
     for (std::size_t k = 0; k < 3; ++k) {
       table.cases[k] += case_counts[k];
       table.controls[k] += other_counts[k];
     }
+    std::size_t const end = sample_tables.counted_ends[c];
     snp.cases_genotype_counts[c].assign(case_counts, case_counts + 3);
     snp.controls_genotype_counts[c].assign(other_counts, other_counts + 3);
     snp.included_sample_counts[c] = double(all.aa + all.ab + all.bb);
     snp.cases_sample_counts[c] = sample_tables.cases_counted[c];
     snp.controls_sample_counts[c] = sample_tables.controls_counted[c];
-    snp.sample_counts[c] = double(snp.genotype_probabilities[c].rows());
+    snp.sample_counts[c] = double(end - first);
+    first = end;
   }
   table.whole = true;
   number_of_samples = int(samples);
