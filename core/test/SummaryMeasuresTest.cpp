@@ -128,9 +128,11 @@ TEST(SummaryMeasures, CertainCallsAreCountedAndAnythingElseIsNot) {
 }
 
 // The calls of selected rows (every third, over whole blocks and a part)
-// against a count here; a row that is not a call leaves no counts at all.
+// against a count here, all rows counted and the selected ones as cases; a
+// row that is not a call leaves no counts at all.
 TEST(SummaryMeasures, CallsOfSelectedRowsAreCountedApart) {
   Rows rows = calls_in_turn(1030);
+  std::vector<char> const every(rows.size(), 1);
   std::vector<char> selected;
   core::CallCounts expected;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -142,19 +144,21 @@ TEST(SummaryMeasures, CallsOfSelectedRowsAreCountedApart) {
     }
   }
   Columns const columns(rows);
-  boost::optional<core::SelectedCallCounts> const counts =
-      core::count_certain_calls(columns.aa.data(), columns.ab.data(), columns.bb.data(), rows.size(), selected.data());
+  std::vector<std::uint8_t> codes(rows.size());
+  boost::optional<core::CountedCalls> const counts =
+      core::code_certain_calls(columns.aa.data(), columns.ab.data(), columns.bb.data(), rows.size(), every.data(),
+                               selected.data(), codes.data());
   ASSERT_TRUE(counts);
-  EXPECT_EQ(counts->all.aa, 258u);
-  EXPECT_EQ(counts->all.ab, 258u);
-  EXPECT_EQ(counts->all.bb, 257u);
-  EXPECT_EQ(counts->selected.aa, expected.aa);
-  EXPECT_EQ(counts->selected.ab, expected.ab);
-  EXPECT_EQ(counts->selected.bb, expected.bb);
+  EXPECT_EQ(counts->counted.aa, 258u);
+  EXPECT_EQ(counts->counted.ab, 258u);
+  EXPECT_EQ(counts->counted.bb, 257u);
+  EXPECT_EQ(counts->counted_cases.aa, expected.aa);
+  EXPECT_EQ(counts->counted_cases.ab, expected.ab);
+  EXPECT_EQ(counts->counted_cases.bb, expected.bb);
   rows[600] = {{0.2, 0.8, 0}};
   Columns const other(rows);
-  EXPECT_FALSE(
-      core::count_certain_calls(other.aa.data(), other.ab.data(), other.bb.data(), rows.size(), selected.data()));
+  EXPECT_FALSE(core::code_certain_calls(other.aa.data(), other.ab.data(), other.bb.data(), rows.size(), every.data(),
+                                        selected.data(), codes.data()));
 }
 
 // Each row's call coded, with the calls of the counted rows (every third)

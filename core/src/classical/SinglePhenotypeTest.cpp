@@ -246,10 +246,8 @@ void SinglePhenotypeTest::build_sample_tables(PerSnpData const& snp, int pheno_n
     tables.controls_counted.push_back(controls);
   }
   tables.counted_flags.assign(run_sample, 0);
-  tables.counted_cases.assign(run_sample, 0);
   for (std::size_t const sample : tables.counted) {
     tables.counted_flags[sample] = 1;
-    tables.counted_cases[sample] = tables.cases[sample];
   }
 
   tables.phenotype = pheno_num;
@@ -438,59 +436,41 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
       }
     };
     // The rows of a cohort of certain calls and empty rows (the hard calls
-    // of binary PED and VCF GT) that a test takes: each counted sample's
-    // call is counted as it is taken, by the bits of its three values as
-    // count_certain_calls reads them. Where a row is anything else, nothing
-    // is written and the result is not taken.
+    // of binary PED and VCF GT) that a test takes, with the calls of its
+    // counted samples and cases, as code_cohort_calls codes them: each
+    // counted sample is taken by its call, or left out where it has none.
+    // Where a counted row is anything else, nothing is written and the
+    // result is not taken.
     // (Its results are returned, not written into this function's locals,
     // whose addresses would then escape and make the loop below keep them
     // in memory.)
     struct CertainCalls {
       bool taken = false;
-      std::uint64_t called = 0, ab = 0, bb = 0, cases_called = 0, cases_ab = 0, cases_bb = 0;
+      CountedCalls calls;
       std::size_t rows = 0;
     };
-    auto take_certain_calls = [&left_out, &probabilities, this, p0, p1, p2, first, offset, cases, taken, dosage_rows,
-                               genotype_rows, r](auto rows_tag) -> CertainCalls {
+    auto take_certain_calls = [&left_out, &snp, this, c, first, offset, taken, dosage_rows, genotype_rows,
+                               r](auto rows_tag) -> CertainCalls {
       constexpr bool with_rows = decltype(rows_tag)::value == keep_rows;
       constexpr bool with_nothing = decltype(rows_tag)::value == keep_nothing;
-      std::size_t const rows = std::size_t(probabilities.rows());
-      char const* const counted_flags = sample_tables.counted_flags.data() + offset;
-      CertainCalls result;
-      if (with_nothing) {
-        // Only the counts: of the counted samples and of the counted cases,
-        // each in a sweep over the cohort's rows.
-        boost::optional<SelectedCallCounts> const counted = count_certain_calls(p0, p1, p2, rows, counted_flags);
-        boost::optional<SelectedCallCounts> const counted_cases =
-            counted ? count_certain_calls(p0, p1, p2, rows, sample_tables.counted_cases.data() + offset) : boost::none;
-        if (!counted_cases) {
-          return CertainCalls();
-        }
-        result.called = counted->selected.aa + counted->selected.ab + counted->selected.bb;
-        result.ab = counted->selected.ab;
-        result.bb = counted->selected.bb;
-        result.cases_called = counted_cases->selected.aa + counted_cases->selected.ab + counted_cases->selected.bb;
-        result.cases_ab = counted_cases->selected.ab;
-        result.cases_bb = counted_cases->selected.bb;
-        result.rows = r + result.called;
-        result.taken = true;
-        return result;
-      }
-      // Each row's call in one sweep (which gives up at the first rows of a
-      // cohort of other values, imputed data), then the counted samples in
-      // order, each taken by its call or left out where it has none.
-      if (call_codes.size() < rows) {
-        call_codes.resize(rows);
-      }
-      std::uint8_t const* const codes = call_codes.data();
-      boost::optional<CountedCalls> const counts =
-          code_certain_calls(p0, p1, p2, rows, counted_flags, cases + offset, call_codes.data());
+      boost::optional<CountedCalls> const counts = code_cohort_calls(snp, c);
       if (!counts) {
         certain_calls_pause = 63;
         return CertainCalls();
       }
+      CertainCalls result;
+      result.taken = true;
+      result.calls = *counts;
+      CallCounts const& all = counts->counted;
+      result.rows = r + (all.aa + all.ab + all.bb);
+      if (with_nothing) {
+        return result;
+      }
       // Locals, which the stores (chars among them) cannot change: what the
       // lambda refers to would be read again for each sample.
+      std::size_t const rows = std::size_t(snp.genotype_probabilities[c].rows());
+      char const* const counted_flags = sample_tables.counted_flags.data() + offset;
+      std::uint8_t const* const codes = call_codes.data();
       char* const taken_flags = taken + offset;
       double* const dosages = dosage_rows;
       double* const design_rows = genotype_rows;
@@ -518,16 +498,6 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         taken_flags[i] = 1;
         ++taken_rows;
       }
-      CallCounts const& all = counts->counted;
-      CallCounts const& of_cases = counts->counted_cases;
-      result.taken = true;
-      result.called = all.aa + all.ab + all.bb;
-      result.ab = all.ab;
-      result.bb = all.bb;
-      result.cases_called = of_cases.aa + of_cases.ab + of_cases.bb;
-      result.cases_ab = of_cases.ab;
-      result.cases_bb = of_cases.bb;
-      result.rows = taken_rows;
       return result;
     };
     boost::optional<CallCounts> calls;
@@ -557,20 +527,18 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
                           : tabulable_calls ? take_certain_calls(std::integral_constant<int, keep_nothing>())
                                             : take_certain_calls(std::integral_constant<int, keep_rows>()))
                    .taken) {
-      CallCounts all;
-      all.aa = certain.called - certain.ab - certain.bb;
-      all.ab = certain.ab;
-      all.bb = certain.bb;
+      CallCounts const& all = certain.calls.counted;
+      CallCounts const& of_cases = certain.calls.counted_cases;
       sums.add_certain_calls(all);
       dosage_sum += double(all.ab + 2 * all.bb);
       // Without a binary phenotype no sample is a case.
-      cases0 = double(certain.cases_called - certain.cases_ab - certain.cases_bb);
-      cases1 = double(certain.cases_ab);
-      cases2 = double(certain.cases_bb);
+      cases0 = double(of_cases.aa);
+      cases1 = double(of_cases.ab);
+      cases2 = double(of_cases.bb);
       others0 = double(all.aa) - cases0;
       others1 = double(all.ab) - cases1;
       others2 = double(all.bb) - cases2;
-      included = double(certain.called);
+      included = double(all.aa + all.ab + all.bb);
       r = certain.rows;
     } else if (threshold) {
       take_rows_calling(std::true_type());

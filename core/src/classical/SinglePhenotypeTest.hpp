@@ -342,8 +342,10 @@ private:
   // certain calls, after a cohort that was not one (imputed data, whose
   // next variants will not be either).
   int certain_calls_pause = 0;
-  // The call of each row of a cohort of certain calls, as
-  // code_certain_calls writes it.
+  // The calls of cohort c's counted samples and of its counted cases, each
+  // row's call written into call_codes, where every counted row is a
+  // certain call or empty (code_certain_calls); none otherwise.
+  boost::optional<CountedCalls> code_cohort_calls(PerSnpData const& snp, std::size_t c);
   std::vector<std::uint8_t> call_codes;
   // The means of the uncentred genetic columns of the model being fitted
   // (design_columns p and p + 1 hold the codings less these).

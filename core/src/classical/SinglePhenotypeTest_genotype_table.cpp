@@ -23,6 +23,18 @@ bool SinglePhenotypeTest::genotype_table_suffices() const {
          !params.debugkw2;
 }
 
+boost::optional<CountedCalls> SinglePhenotypeTest::code_cohort_calls(PerSnpData const& snp, std::size_t c) {
+  Eigen::MatrixXd const& probabilities = snp.genotype_probabilities[c];
+  std::size_t const rows = std::size_t(probabilities.rows());
+  std::size_t const offset = sample_tables.cohort_offsets[c];
+  if (call_codes.size() < rows) {
+    call_codes.resize(rows);
+  }
+  return code_certain_calls(probabilities.col(0).data(), probabilities.col(1).data(), probabilities.col(2).data(), rows,
+                            sample_tables.counted_flags.data() + offset, sample_tables.cases.data() + offset,
+                            call_codes.data());
+}
+
 bool SinglePhenotypeTest::tabulate_design_calls(PerSnpData& snp) {
   // A certain call is taken and an empty row left out by the call
   // threshold or the total-probability limit when that is above 0 and at
@@ -34,15 +46,7 @@ bool SinglePhenotypeTest::tabulate_design_calls(PerSnpData& snp) {
   std::vector<CountedCalls>& counts = cohort_call_counts;
   counts.clear();
   for (std::size_t c = 0; c < snp.genotype_probabilities.size(); ++c) {
-    Eigen::MatrixXd const& probabilities = snp.genotype_probabilities[c];
-    std::size_t const rows = std::size_t(probabilities.rows());
-    std::size_t const offset = sample_tables.cohort_offsets[c];
-    if (call_codes.size() < rows) {
-      call_codes.resize(rows);
-    }
-    boost::optional<CountedCalls> const calls = code_certain_calls(
-        probabilities.col(0).data(), probabilities.col(1).data(), probabilities.col(2).data(), rows,
-        sample_tables.counted_flags.data() + offset, sample_tables.cases.data() + offset, call_codes.data());
+    boost::optional<CountedCalls> const calls = code_cohort_calls(snp, c);
     if (!calls) {
       return false;
     }

@@ -286,10 +286,8 @@ protected:
     std::vector<std::size_t> counted_ends;
     std::vector<double> cases_counted;
     std::vector<double> controls_counted;
-    // Per sample of the run: 1 where it is counted, and where it is a
-    // counted case (else 0).
+    // Per sample of the run: 1 where it is counted (else 0).
     std::vector<char> counted_flags;
-    std::vector<char> counted_cases;
   } sample_tables;
   // Column 1 of phenotype_matrix, rows 0..number_of_samples - 1, as
   // create_matrices writes it: the outcome of the fits on design_columns;

@@ -17,26 +17,23 @@ double const* row(NEWMAT::Matrix const& m, int i) {
   return m.Store() + std::size_t(i) * std::size_t(m.Ncols());
 }
 
-// Adds the calls of rows 0..size-1 to counts, and those of the rows whose
-// selected entry is 1 to counts_of_selected (With_selected); returns 0
-// unless a row is neither a certain call nor all zeros. Works on the bits
-// of the doubles: 0 is all zeros and 1 is 2^62 - 2^52, whose three top
-// bits read 1, so a value whose top bits t give back its bits as
-// t * (2^62 - 2^52) is 0 or 1; a row of them is a call or missing when at
-// most one of its three is 1. Size is a constant for whole blocks, so that
-// the compiler can take several rows at a time.
-template <bool With_selected, typename Size>
+// Adds the calls of rows 0..size-1 to counts; returns 0 unless a row is
+// neither a certain call nor all zeros. Works on the bits of the doubles:
+// 0 is all zeros and 1 is 2^62 - 2^52, whose three top bits read 1, so a
+// value whose top bits t give back its bits as t * (2^62 - 2^52) is 0 or
+// 1; a row of them is a call or missing when at most one of its three is
+// 1. Size is a constant for whole blocks, so that the compiler can take
+// several rows at a time.
+template <typename Size>
 inline __attribute__((always_inline)) std::uint64_t add_calls_of_rows(double const* aa, double const* ab,
-                                                                      double const* bb, char const* selected, Size size,
-                                                                      CallCounts* counts,
-                                                                      CallCounts* counts_of_selected) {
+                                                                      double const* bb, Size size, CallCounts* counts) {
   auto bits = [](double const* column, std::size_t i) {
     std::uint64_t result;
     std::memcpy(&result, column + i, sizeof result);
     return result;
   };
   auto as_value = [](std::uint64_t t) { return (t << 62) - (t << 52); };
-  std::uint64_t other = 0, n_aa = 0, n_ab = 0, n_bb = 0, s_aa = 0, s_ab = 0, s_bb = 0;
+  std::uint64_t other = 0, n_aa = 0, n_ab = 0, n_bb = 0;
   for (std::size_t i = 0; i < std::size_t(size); ++i) {
     std::uint64_t const x = bits(aa, i), y = bits(ab, i), z = bits(bb, i);
     std::uint64_t const tx = x >> 61, ty = y >> 61, tz = z >> 61;
@@ -44,58 +41,41 @@ inline __attribute__((always_inline)) std::uint64_t add_calls_of_rows(double con
     n_aa += tx;
     n_ab += ty;
     n_bb += tz;
-    if constexpr (With_selected) {
-      std::uint64_t const chosen = std::uint8_t(selected[i]);
-      s_aa += tx & chosen;
-      s_ab += ty & chosen;
-      s_bb += tz & chosen;
-    }
   }
   counts->aa += n_aa;
   counts->ab += n_ab;
   counts->bb += n_bb;
-  if constexpr (With_selected) {
-    counts_of_selected->aa += s_aa;
-    counts_of_selected->ab += s_ab;
-    counts_of_selected->bb += s_bb;
-  }
   return other;
 }
 
 // In blocks, so that probabilities that are not calls are found after a
 // few samples rather than after all of them.
-template <bool With_selected>
-inline __attribute__((always_inline)) boost::optional<SelectedCallCounts> count_calls_in_blocks(
-    double const* aa, double const* ab, double const* bb, char const* selected, std::size_t n) {
+inline __attribute__((always_inline)) boost::optional<CallCounts> count_calls_in_blocks(double const* aa,
+                                                                                        double const* ab,
+                                                                                        double const* bb,
+                                                                                        std::size_t n) {
   constexpr std::size_t block = 512;
-  SelectedCallCounts counts;
+  CallCounts counts;
   std::size_t begin = 0;
   for (; begin + block <= n; begin += block) {
-    if (add_calls_of_rows<With_selected>(aa + begin, ab + begin, bb + begin, selected + (With_selected ? begin : 0),
-                                         std::integral_constant<std::size_t, block>(), &counts.all, &counts.selected)) {
+    if (add_calls_of_rows(aa + begin, ab + begin, bb + begin, std::integral_constant<std::size_t, block>(), &counts)) {
       return boost::none;
     }
   }
-  if (add_calls_of_rows<With_selected>(aa + begin, ab + begin, bb + begin, selected + (With_selected ? begin : 0),
-                                       n - begin, &counts.all, &counts.selected)) {
+  if (add_calls_of_rows(aa + begin, ab + begin, bb + begin, n - begin, &counts)) {
     return boost::none;
   }
   return counts;
 }
 
-boost::optional<SelectedCallCounts> count_calls_baseline(double const* aa, double const* ab, double const* bb,
-                                                         char const* selected, std::size_t n) {
-  return selected ? count_calls_in_blocks<true>(aa, ab, bb, selected, n)
-                  : count_calls_in_blocks<false>(aa, ab, bb, selected, n);
+boost::optional<CallCounts> count_calls_baseline(double const* aa, double const* ab, double const* bb, std::size_t n) {
+  return count_calls_in_blocks(aa, ab, bb, n);
 }
 
 // Four rows at a time where the processor has AVX2.
-__attribute__((target("avx2"))) boost::optional<SelectedCallCounts> count_calls_avx2(double const* aa, double const* ab,
-                                                                                     double const* bb,
-                                                                                     char const* selected,
-                                                                                     std::size_t n) {
-  return selected ? count_calls_in_blocks<true>(aa, ab, bb, selected, n)
-                  : count_calls_in_blocks<false>(aa, ab, bb, selected, n);
+__attribute__((target("avx2"))) boost::optional<CallCounts> count_calls_avx2(double const* aa, double const* ab,
+                                                                             double const* bb, std::size_t n) {
+  return count_calls_in_blocks(aa, ab, bb, n);
 }
 
 // The codes and counts of code_certain_calls for rows [begin, end), four
@@ -198,14 +178,7 @@ __attribute__((target("avx2"))) boost::optional<CountedCalls> code_calls_avx2(do
 }  // namespace impl
 
 boost::optional<CallCounts> count_certain_calls(double const* aa, double const* ab, double const* bb, std::size_t n) {
-  boost::optional<SelectedCallCounts> const counts =
-      (avx2_available() ? impl::count_calls_avx2 : impl::count_calls_baseline)(aa, ab, bb, nullptr, n);
-  return counts ? boost::optional<CallCounts>(counts->all) : boost::none;
-}
-
-boost::optional<SelectedCallCounts> count_certain_calls(double const* aa, double const* ab, double const* bb,
-                                                        std::size_t n, char const* selected) {
-  return (avx2_available() ? impl::count_calls_avx2 : impl::count_calls_baseline)(aa, ab, bb, selected, n);
+  return (avx2_available() ? impl::count_calls_avx2 : impl::count_calls_baseline)(aa, ab, bb, n);
 }
 
 boost::optional<CountedCalls> code_certain_calls(double const* aa, double const* ab, double const* bb, std::size_t n,

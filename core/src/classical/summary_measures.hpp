@@ -46,15 +46,6 @@ struct CallCounts {
 // row is anything else.
 boost::optional<CallCounts> count_certain_calls(double const* aa, double const* ab, double const* bb, std::size_t n);
 
-// The calls of all rows, as count_certain_calls counts them, and of the
-// rows i with selected[i] 1 (each entry 0 or 1) among them.
-struct SelectedCallCounts {
-  CallCounts all;
-  CallCounts selected;
-};
-boost::optional<SelectedCallCounts> count_certain_calls(double const* aa, double const* ab, double const* bb,
-                                                        std::size_t n, char const* selected);
-
 // The call of each of rows 0..n-1 into codes (0 for a row of zeros, 1 for
 // AA, 2 for AB, 3 for BB), read as count_certain_calls reads them, with the
 // calls of the rows whose counted entry is 1 and of those among them whose
