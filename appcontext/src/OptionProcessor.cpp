@@ -33,6 +33,12 @@ std::size_t edit_distance(std::string const& a, std::string const& b) {
   return row[b.size()];
 }
 
+// "one value", "4 values": what one use of a fixed-count option takes.
+std::string value_count_words(OptionDefinition const& definition) {
+  uint32_t const n = definition.number_of_values_per_use();
+  return n == 1 ? "one value" : std::to_string(n) + " values";
+}
+
 // A dash and a letter, or two dashes and a name: how options are written,
 // and not how numbers (-3), ranges (1:-300) or a lone dash are.
 bool looks_like_option(std::string const& text) {
@@ -161,6 +167,9 @@ bool OptionProcessor::try_to_parse_named_option_and_values(int argc, char** argv
   for (uint64_t k = 0; k < n; ++k) {
     values.push_back(argv[++i]);
   }
+  if (!definition.takes_values_until_next_option()) {
+    m_ends_of_fixed_uses[i] = FixedUse{name, std::vector<std::string>(values.end() - std::ptrdiff_t(n), values.end())};
+  }
   return true;
 }
 
@@ -179,14 +188,21 @@ bool OptionProcessor::is_request_name(std::string const& name) const {
 }
 
 std::string OptionProcessor::find_near_option(std::string const& name) const {
-  // Short names are near too many others to suggest one on a difference.
-  std::size_t const limit = name.size() <= 3 ? 0 : (name.size() <= 5 ? 1 : 2);
+  // Letter case is compared apart from the letters: a name that differs in
+  // case only (-HWE) is nearer than any other, and a name of three
+  // characters is near what differs from it by one (-o2 and -o), while
+  // shorter ones are near too many others to suggest one on a difference.
+  std::string const lower = genfile::string_utils::to_lower(name);
+  std::size_t const limit = name.size() <= 2 ? 0 : (name.size() <= 5 ? 1 : 2);
   std::string nearest;
   std::size_t best = limit + 1;
+  bool best_in_case = false;
   auto const consider = [&](std::string const& candidate) {
-    std::size_t const distance = impl::edit_distance(name, candidate);
-    if (distance < best) {
+    std::size_t const distance = impl::edit_distance(lower, genfile::string_utils::to_lower(candidate));
+    bool const in_case = distance == 0 || impl::edit_distance(name, candidate) == distance;
+    if (distance <= limit && (distance < best || (distance == best && in_case && !best_in_case))) {
       best = distance;
+      best_in_case = in_case;
       nearest = candidate;
     }
   };
@@ -240,21 +256,39 @@ std::string OptionProcessor::advise_on_unknown_option(std::string const& argumen
 }
 
 std::string OptionProcessor::explain_value_read_as_option(std::string const& option, std::string const& value) const {
-  if (!check_if_option_is_defined(option) || !(*this)[option].takes_values_until_next_option() ||
+  if (!check_if_option_is_defined(option) || (*this)[option].number_of_values_per_use() == 0 ||
       !impl::looks_like_option(value)) {
     return "";
   }
+  OptionDefinition const& definition = (*this)[option];
   std::string advice;
   if (is_request_name(value)) {
     advice = value + " is a request only where an option name is expected";
+  } else if (check_if_option_is_defined(value)) {
+    // Only a fixed count of values takes an option's name as a value.
+    uint32_t const n = definition.number_of_values_per_use();
+    advice = value + " is an option: give " + option +
+             (n == 1 ? " its value" : " its " + std::to_string(n) + " values") + " before it";
   } else {
     advice = advise_on_unknown_option(value);
     if (advice.empty()) {
       advice = "no option has a name near it";
     }
   }
-  return "\"" + value + "\" was read as a value of " + option + ", whose values run up to the next option name; " +
-         advice;
+  std::string const how = definition.takes_values_until_next_option()
+                              ? "whose values run up to the next option name"
+                              : "which takes " + impl::value_count_words(definition) + " per use";
+  return "\"" + value + "\" was read as a value of " + option + ", " + how + "; " + advice;
+}
+
+std::string OptionProcessor::nearest_option(std::string const& argument) const {
+  if (!impl::looks_like_option(argument)) {
+    return "";
+  }
+  if (check_if_option_is_defined(argument) || is_request_name(argument)) {
+    return argument;
+  }
+  return read_misspelling(argument).nearest;
 }
 
 std::vector<std::string> OptionProcessor::explain_values_read_as_options(std::string const& option) const {
@@ -303,6 +337,26 @@ std::string OptionProcessor::type_error_message(std::string const& name, std::si
   return why.empty() ? message : message + ".\n" + why;
 }
 
+std::vector<std::string> OptionProcessor::arguments_left_after(int end) const {
+  std::vector<std::string> result;
+  for (auto entry = m_unknown_options.find(end + 1);
+       entry != m_unknown_options.end() && entry->first == end + 1 + int(result.size()); ++entry) {
+    result.push_back(entry->second);
+  }
+  return result;
+}
+
+std::vector<std::string> OptionProcessor::arguments_left_after(std::string const& option) const {
+  std::vector<std::string> result;
+  for (auto const& use : m_ends_of_fixed_uses) {
+    if (use.second.option == option) {
+      std::vector<std::string> const left = arguments_left_after(use.first);
+      result.insert(result.end(), left.begin(), left.end());
+    }
+  }
+  return result;
+}
+
 void OptionProcessor::process_unknown_options() const {
   std::vector<std::string> arguments;
   std::vector<std::string> advice;
@@ -319,6 +373,42 @@ void OptionProcessor::process_unknown_options() const {
     // The catcher ends the message with a full stop.
     advice.front()[0] = char(std::toupper(static_cast<unsigned char>(advice.front()[0])));
     message += "\n" + genfile::string_utils::join(advice, "; ");
+  }
+  // An option that takes a fixed number of values takes an option typed
+  // among them as one, and leaves a value of its own over; where none looks
+  // like an option, the arguments left over after its values were meant as
+  // more of them.
+  std::vector<std::string> sentences;
+  std::set<std::string> explained;
+  for (auto const& entry : m_option_values) {
+    if (!(*this)[entry.first].takes_values_until_next_option()) {
+      for (std::string const& sentence : explain_values_read_as_options(entry.first)) {
+        sentences.push_back(sentence);
+        explained.insert(entry.first);
+      }
+    }
+  }
+  for (auto const& use : m_ends_of_fixed_uses) {
+    std::vector<std::string> const left = arguments_left_after(use.first);
+    if (left.empty() || explained.count(use.second.option)) {
+      continue;
+    }
+    OptionDefinition const& definition = (*this)[use.second.option];
+    std::string const kind = definition.value_kind().empty() ? "" : ", " + definition.value_kind();
+    auto const quoted = [](std::vector<std::string> const& texts) {
+      std::vector<std::string> result;
+      for (std::string const& text : texts) {
+        result.push_back("\"" + text + "\"");
+      }
+      return genfile::string_utils::join(result, " ");
+    };
+    sentences.push_back(use.second.option + " takes " + impl::value_count_words(definition) + " per use" + kind + ": " +
+                        quoted(left) + (left.size() == 1 ? " follows " : " follow ") +
+                        (use.second.values.size() == 1 ? "its value " : "its values ") + quoted(use.second.values) +
+                        " and " + (left.size() == 1 ? "is" : "are") + " not one of them");
+  }
+  if (!sentences.empty()) {
+    message += "\n" + genfile::string_utils::join(sentences, ".\n");
   }
   throw OptionParseException("", std::vector<std::string>(), message);
 }

@@ -122,8 +122,10 @@ TEST(OptionProcessorTest, command_lines_are_accepted_or_rejected_with_exact_mess
 
 // Arguments that look like misspelt options get advice after the list: two
 // dashes where options take one, or the nearest visible option name (the
-// help and specification requests included). Stray
-// values, very short names and hidden options get none.
+// help and specification requests included), letter case aside. Stray
+// values, names of two characters and hidden options get none. An option
+// that takes a fixed number of values is said to have taken an option
+// typed among them, or else to be followed by what was left over.
 TEST(OptionProcessorTest, unrecognised_options_get_advice_on_dashes_and_near_names) {
   std::string const unknown = "The following options were not recognised: ";
   struct Case {
@@ -138,7 +140,19 @@ TEST(OptionProcessorTest, unrecognised_options_get_advice_on_dashes_and_near_nam
       {{"--one", "1", "-lisst"},
        unknown +
            "--one, 1, -lisst.\nFor --one write -one (options take one dash); for -lisst the nearest option is -list"},
-      {{"-on", "--", "-secrets", "y"}, unknown + "-on, --, -secrets, y."},
+      {{"-x", "--", "-secrets", "y"}, unknown + "-x, --, -secrets, y."},
+      {{"-on"}, unknown + "-on.\nFor -on the nearest option is -one"},
+      {{"-FLAG", "-LIsst"},
+       unknown + "-FLAG, -LIsst.\nFor -FLAG the nearest option is -flag; for -LIsst the nearest option is -list"},
+      {{"-two", "1", "-flag", "2"},
+       unknown + "2.\n\"-flag\" was read as a value of -two, which takes 2 values per use; -flag is an option: give "
+                 "-two its 2 values before it"},
+      {{"-four", "1", "-lisst", "x", "4", "5"},
+       unknown + "5.\n\"-lisst\" was read as a value of -four, which takes 4 values per use; for -lisst the nearest "
+                 "option is -list"},
+      {{"-one", "a", "b", "c", "-two", "1", "2", "3"},
+       unknown + "b, c, 3.\n-one takes one value per use: \"b\" \"c\" follow its value \"a\" and are not one of "
+                 "them.\n-two takes 2 values per use: \"3\" follows its values \"1\" \"2\" and is not one of them"},
       // The help and specification requests are names too, though not options.
       {{"--help"}, unknown + "--help.\nFor --help write -help (options take one dash)"},
       {{"--spec", "-halp"},
@@ -365,9 +379,24 @@ TEST(OptionProcessorTest, values_that_look_like_options_are_explained) {
                      read_as("-lisst", "for -lisst the nearest option is -list"),
                      read_as("-zzzzzz", "no option has a name near it"),
                      read_as("-help", "-help is a request only where an option name is expected")}));
-  // "--" is no option's name; -one takes one value, not a list.
+  // "--" is no option's name.
   EXPECT_EQ(options.explain_values_read_as_options("-other"), Strings());
-  EXPECT_EQ(options.explain_value_read_as_option("-one", "--flag"), "");
+  // An option of a fixed count takes whatever follows, option names too; a
+  // flag takes nothing.
+  EXPECT_EQ(options.explain_value_read_as_option("-one", "--flag"),
+            "\"--flag\" was read as a value of -one, which takes one value per use; for --flag write -flag (options "
+            "take one dash)");
+  EXPECT_EQ(options.explain_value_read_as_option("-two", "-flag"),
+            "\"-flag\" was read as a value of -two, which takes 2 values per use; -flag is an option: give -two its 2 "
+            "values before it");
+  EXPECT_EQ(options.explain_value_read_as_option("-flag", "-one"), "");
+  // The option that an argument is or resembles, letter case aside.
+  EXPECT_EQ(options.nearest_option("-ONE"), "-one");
+  EXPECT_EQ(options.nearest_option("-two"), "-two");
+  EXPECT_EQ(options.nearest_option("--spec"), "-spec");
+  EXPECT_EQ(options.nearest_option("-zzzzzz"), "");
+  EXPECT_EQ(options.nearest_option("one"), "");
+  EXPECT_EQ(options.nearest_option("-1"), "");
   EXPECT_EQ(options.explain_values_resembling({"-one"}),
             Strings{read_as("--one", "for --one write -one (options take one dash)")});
   EXPECT_EQ(options.explain_values_resembling({"-flag"}), Strings());

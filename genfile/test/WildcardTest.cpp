@@ -95,6 +95,42 @@ TEST_F(WildcardTest, TwoFilesForOneChromosomeAreAnError) {
   }
 }
 
+// Files of one folder whose names differ only in a chromosome's text are
+// named by the wildcard in its place, where the expansion finds them all.
+TEST_F(WildcardTest, FilesThatDifferInAChromosomeHaveAPattern) {
+  touch({"study_chr01.gen", "study_chr02.gen", "study_chr10.gen", "study_chrX.gen", "c1.gen", "c3.gen", "a.gen",
+         "b.gen", "x1.gen", "x23.gen", "other_chr02.gen"});
+  fs::create_directories(m_dir / "d1");
+  fs::create_directories(m_dir / "d2");
+  touch({"d1/s.gen", "d2/s.gen"});
+  struct Case {
+    std::vector<std::string> names;
+    std::string pattern;  // "" for none
+  } const cases[] = {
+      {{"study_chr01.gen", "study_chr02.gen"}, "study_chr#.gen"},
+      {{"study_chr02.gen", "study_chr10.gen", "study_chr01.gen"}, "study_chr#.gen"},
+      {{"study_chr01.gen", "study_chrX.gen"}, "study_chr#.gen"},
+      // Names alone cannot tell two cohorts numbered 1 and 3 from files
+      // of chromosomes 1 and 3.
+      {{"c1.gen", "c3.gen"}, "c#.gen"},
+      {{"study_chr01.gen"}, ""},
+      {{"study_chr01.gen", "study_chr01.gen"}, ""},
+      {{"a.gen", "b.gen"}, ""},
+      {{"x1.gen", "x23.gen"}, ""},
+      {{"study_chr01.gen", "other_chr02.gen"}, ""},
+      {{"d1/s.gen", "d2/s.gen"}, ""},
+      {{"gone_chr1.gen", "gone_chr2.gen"}, ""},
+  };
+  for (Case const& c : cases) {
+    std::vector<std::string> paths;
+    for (std::string const& name : c.names) {
+      paths.push_back(path(name));
+    }
+    EXPECT_EQ(genfile::wildcard::find_pattern_of_files(paths), c.pattern.empty() ? "" : path(c.pattern))
+        << testing::PrintToString(c.names);
+  }
+}
+
 TEST_F(WildcardTest, NothingFoundIsFileNotFound) {
   touch({"chr1.txt"});
   for (std::string const& p : {path("chr#.gen"), path("d#/chr1.txt")}) {

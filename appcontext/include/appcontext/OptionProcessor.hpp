@@ -93,20 +93,31 @@ public:
 
   // ---- Values that look like options ----
   // An option that takes values until the next option takes every argument
-  // up to the next declared name, so a mistyped option after it becomes one
-  // of its values. These sentences say so, for the messages of failures
-  // that such a value causes; none ends with a full stop.
+  // up to the next declared name, and one that takes a fixed number of
+  // values takes the next arguments whatever they are, so a mistyped
+  // option after it, or an option typed among its values, becomes one of
+  // its values. These sentences say so, for the messages of failures that
+  // such a value causes; none ends with a full stop.
   //
-  // For `value`, a value of `option`: "" unless the option takes values
-  // until the next option and the value looks like an option (a dash and a
-  // letter, or two dashes and a name); else that it was read as a value of
-  // `option`, and the option it resembles.
+  // For `value`, a value of `option`: "" unless the option takes values and
+  // the value looks like an option (a dash and a letter, or two dashes and
+  // a name); else that it was read as a value of `option`, and the option
+  // it is or resembles.
   std::string explain_value_read_as_option(std::string const& option, std::string const& value) const;
+  // The option (or request) that `argument` is, or that it resembles once
+  // written with one dash, letter case aside, or "" for none; "" also for an
+  // argument that is not written as options are.
+  std::string nearest_option(std::string const& argument) const;
   // The sentence for every value of `option` that looks like an option.
   std::vector<std::string> explain_values_read_as_options(std::string const& option) const;
   // The sentence for every value, of any option given, that looks like one
   // of the options `wanted` (which the caller looked for in vain).
   std::vector<std::string> explain_values_resembling(std::vector<std::string> const& wanted) const;
+
+  // The arguments that no option took, of those right after the values of
+  // a use of `option`, which takes a fixed number of values: more values
+  // than it takes, as typed. Empty before `process` has read them.
+  std::vector<std::string> arguments_left_after(std::string const& option) const;
 
   // Rebuilds group membership from the definitions.
   void calculate_option_groups();
@@ -139,9 +150,14 @@ private:
   bool try_to_parse_positional_option(int argc, char** argv, int i);
   // Throws OptionParseException listing the arguments that no option took,
   // with advice where one looks like a misspelt option: two dashes where
-  // options take one, or a name near that of a visible option.
+  // options take one, or a name near that of a visible option; then the
+  // values of fixed-count options that look like options, or else the
+  // arguments left over right after such an option's values.
   void process_unknown_options() const;
   std::string advise_on_unknown_option(std::string const& argument) const;
+  // The unrecognised arguments from index end + 1 on, up to the first
+  // argument that an option took.
+  std::vector<std::string> arguments_left_after(int end) const;
   // What an argument that begins with dashes may have meant: its name with
   // one dash, and the option (or request) that is that name, when
   // `exact`, or the nearest one ("" for none).
@@ -155,7 +171,7 @@ private:
   // True for the names of the help and specification requests.
   bool is_request_name(std::string const& name) const;
   // The visible option (or request name) nearest to name within a few
-  // letters' difference, or "" when none is that near.
+  // letters' difference, letter case aside, or "" when none is that near.
   std::string find_near_option(std::string const& name) const;
   // "Type error." and the line on the value at `index` of the option, which
   // is not `words` (what T is: a singular and a plural form).
@@ -181,6 +197,14 @@ private:
   std::map<std::string, std::set<std::string>> m_mutually_exclusive_options;
   std::map<std::string, std::set<std::string>> m_implied_options;
   std::vector<Check> m_checks;
+  // The uses of options that take a fixed number of values, by the index
+  // of the argument that ends each: what was left over after them is told
+  // apart from what no option took.
+  struct FixedUse {
+    std::string option;
+    std::vector<std::string> values;
+  };
+  std::map<int32_t, FixedUse> m_ends_of_fixed_uses;
 };
 
 // Writes the help text (OptionProcessor::format_options) and returns `out`.

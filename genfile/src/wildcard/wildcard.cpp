@@ -3,6 +3,7 @@
 #include <boost/filesystem.hpp>
 #include <cassert>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 #include "genfile/Error.hpp"
@@ -40,6 +41,71 @@ std::vector<FilenameMatch> construct_corresponding_filenames(std::vector<Filenam
     }
   }
   return result;
+}
+
+std::string find_pattern_of_files(std::vector<std::string> const& paths, char wildcard) {
+  if (paths.size() < 2) {
+    return "";
+  }
+  // The common start and end of every path; what lies between is the text
+  // that differs.
+  std::string const& first = paths.front();
+  std::size_t prefix = first.size();
+  std::size_t suffix = first.size();
+  for (std::string const& path : paths) {
+    std::size_t p = 0;
+    while (p < prefix && p < path.size() && path[p] == first[p]) {
+      ++p;
+    }
+    prefix = p;
+    std::size_t s = 0;
+    while (s < suffix && s < path.size() && path[path.size() - 1 - s] == first[first.size() - 1 - s]) {
+      ++s;
+    }
+    suffix = s;
+  }
+  // A chromosome's text is taken whole: 01 and 02 differ in their last
+  // digit, 1 and 10 in a digit added.
+  std::string const chromosome_characters = "0123456789XYMT";
+  auto const in_chromosome = [&](char c) { return chromosome_characters.find(c) != std::string::npos; };
+  while (prefix > 0 && in_chromosome(first[prefix - 1])) {
+    --prefix;
+  }
+  while (suffix > 0 && in_chromosome(first[first.size() - suffix])) {
+    --suffix;
+  }
+  std::set<int> chromosomes;
+  for (std::string const& path : paths) {
+    if (prefix + suffix >= path.size()) {
+      return "";
+    }
+    std::string const text = path.substr(prefix, path.size() - prefix - suffix);
+    if (!std::all_of(text.begin(), text.end(), in_chromosome) || Chromosome(text).is_missing() ||
+        !chromosomes.insert(int(Chromosome(text))).second) {
+      return "";
+    }
+  }
+  std::string const pattern = first.substr(0, prefix) + wildcard + first.substr(first.size() - suffix);
+  if (pattern.find('/', prefix) != std::string::npos || std::count(pattern.begin(), pattern.end(), wildcard) != 1) {
+    return "";  // the wildcard stands in the name, and is its only one
+  }
+  // The pattern must read the very files.
+  std::vector<FilenameMatch> found;
+  try {
+    found = impl::find_files_matching_path_with_chromosomal_wildcard(pattern, wildcard);
+  } catch (std::exception const&) {
+    return "";
+  }
+  for (std::string const& path : paths) {
+    bool const matched = std::any_of(found.begin(), found.end(), [&](FilenameMatch const& match) {
+      boost::system::error_code error;
+      return boost::filesystem::equivalent(match.filename, path, error) && !error;
+    });
+    if (!matched) {
+      return "";
+    }
+  }
+  return pattern;
 }
 
 namespace impl {

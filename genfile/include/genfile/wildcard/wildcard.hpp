@@ -40,6 +40,15 @@ std::vector<FilenameMatch> find_files_by_chromosome(std::string const& path,
 std::vector<FilenameMatch> construct_corresponding_filenames(std::vector<FilenameMatch> const& matches,
                                                              std::string const& pattern, char wildcard = '#');
 
+// The path that names the files `paths` by the wildcard character, where
+// they are files of one folder whose names differ only in a chromosome's
+// text (study_chr01.gen and study_chr02.gen give study_chr#.gen): each
+// text between their common start and end reads as a different
+// chromosome, and the path's expansion by find_files_by_chromosome finds
+// every one of the files. "" otherwise (fewer than two paths included).
+// Never throws.
+std::string find_pattern_of_files(std::vector<std::string> const& paths, char wildcard = '#');
+
 namespace impl {
 // True when name is at least as long as prefix and suffix together and
 // begins with prefix and ends with suffix.
