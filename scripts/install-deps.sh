@@ -10,6 +10,8 @@ packages=(
   libboost-thread-dev libboost-timer-dev libboost-chrono-dev libboost-date-time-dev
   libboost-math-dev
   libeigen3-dev libnewmat10-dev libsqlite3-dev zlib1g-dev libzstd-dev libdeflate-dev
+  # The end-to-end tests follow the program's advice to convert files with PLINK 2.
+  plink2
 )
 
 missing=()

@@ -25,8 +25,13 @@ expect_in_order() {
 awk 'NR > 2 { $6 = $6 + 1 } 1' "$data/a.sample" >"$work/plink_status.sample"
 awk 'NR > 2 { $1 = 0 } 1' "$data/a.sample" >"$work/plink2.sample"
 cut -f 1-8 "$data_root/vcf/gp.vcf" >"$work/sites.vcf"
-sed '1s/VCFv4.2/VCFv4.3/' "$data_root/vcf/gt.vcf" >"$work/v43.vcf"
-sed '1s/VCFv4.2/VCFv4.3/' "$data_root/vcf/gp.vcf" >"$work/v43gp.vcf"
+# VCF 4.3 files as PLINK 2 writes them from samples whose IDs hold "_":
+# each name is the FID and the IID joined by "_" (c1_s1_c1_s1), and the
+# user's sample file, named after the VCF file, has them as ID_1 and ID_2.
+for stem in v43:gt v43gp:gp; do
+  sed '1s/VCFv4.2/VCFv4.3/; /^#CHROM/s/\ts\([0-9]*\)/\tc1_s\1_c1_s\1/g' "$data_root/vcf/${stem#*:}.vcf" >"$work/${stem%:*}.vcf"
+  awk 'NR > 2 { $1 = "c1_" $1; $2 = "c1_" $2 } 1' "$data_root/vcf/vcf.sample" >"$work/${stem%:*}.sample"
+done
 # A sample file with NA (bmi of a2) and -9 (age of a3) for missing values.
 awk 'NR == 4 { $7 = "NA" } NR == 5 { $4 = "-9" } 1' "$data/a.sample" >"$work/na_and_minus_nine.sample"
 cp "$data_root/bed_dosage_haps/calls.bim" "$data_root/bed_dosage_haps/calls.fam" "$work/"
@@ -72,8 +77,8 @@ family-id-as-id-1|255|!! Error: (genfile::DuplicateIndividualError) A duplicate 
 
 bed-size|255|need 3 + 7 x 2 = 17 bytes (3 header bytes, then a byte per four samples for each variant).|!! The .bed, .bim and .fam files must be the three files of one set, written together: check that "WORK/calls.bim" and "WORK/calls.fam" are those of this .bed file, and copy or write the set again if the .bed file was cut short (by a full disk or an interrupted copy).|-data WORK/calls.bed DATA/bed_dosage_haps/samples.sample -summary_stats_only -o WORK/out.txt
 vcf-of-sites|255|the file has no samples to analyse: its column header (line 10) ends at INFO, without the FORMAT column and a column per sample.|!! A VCF file of sites lists variants without genotypes: give -data the VCF file that holds the samples' genotypes (a FORMAT column, such as GT, and a column per sample).|-data WORK/sites.vcf DATA/vcf/vcf.sample -summary_stats_only -o WORK/out.txt
-vcf-4.3|255|!! Error: (genfile::FormatUnsupportedError): Source "WORK/v43.vcf" is in format "VCFv4.3", which is unsupported.|!! VCF files of versions 4.0 to 4.2 are read. For genotype probabilities (GP) or calls, convert the file to BGEN: plink2 --vcf WORK/v43.vcf dosage=GP --double-id --export bgen-1.2 ref-first --out WORK/v43 (dosage=DS for a file of DS), then give -data WORK/v43.bgen and the sample file; ref-first keeps REF as alleleA, as a VCF file is read. PLINK 2 keeps one dosage per sample, and the BGEN holds probabilities made from it, with the dosage of the GP. PLINK 2's --export vcf-4.2 writes no GP: it writes GP in VCF 4.3 only, and DS, which it writes in 4.2, is not read as genotypes.|-data WORK/v43.vcf DATA/vcf/vcf.sample -summary_stats_only -o WORK/out.txt
-vcf-4.3-gp|255|!! Error: (genfile::FormatUnsupportedError): Source "WORK/v43gp.vcf" is in format "VCFv4.3", which is unsupported.|!! VCF files of versions 4.0 to 4.2 are read. For genotype probabilities (GP) or calls, convert the file to BGEN: plink2 --vcf WORK/v43gp.vcf dosage=GP --double-id --export bgen-1.2 ref-first --out WORK/v43gp (dosage=DS for a file of DS), then give -data WORK/v43gp.bgen and the sample file; ref-first keeps REF as alleleA, as a VCF file is read. PLINK 2 keeps one dosage per sample, and the BGEN holds probabilities made from it, with the dosage of the GP. PLINK 2's --export vcf-4.2 writes no GP: it writes GP in VCF 4.3 only, and DS, which it writes in 4.2, is not read as genotypes.|-data WORK/v43gp.vcf DATA/vcf/vcf.sample -genotype_field GP -summary_stats_only -o WORK/out.txt
+vcf-4.3|255|!! Error: (genfile::FormatUnsupportedError): Source "WORK/v43.vcf" is in format "VCFv4.3", which is unsupported.|!! VCF files of versions 4.0 to 4.2 are read. For genotype probabilities (GP) or calls, convert the file to BGEN: plink2 --vcf WORK/v43.vcf dosage=GP --double-id --export bgen-1.2 ref-first id-paste=iid --out WORK/v43_bgen (dosage=DS for a file of DS), then give -data WORK/v43_bgen.bgen and your sample file; ref-first keeps REF as alleleA, as a VCF file is read, id-paste=iid names the samples as the VCF file does, and --out names files of their own (PLINK 2 also writes WORK/v43_bgen.sample, which holds no phenotype or covariate). PLINK 2 keeps one dosage per sample, and the BGEN holds probabilities made from it, with the dosage of the GP. PLINK 2's --export vcf-4.2 writes no GP: it writes GP in VCF 4.3 only, and DS, which it writes in 4.2, is not read as genotypes.|-data WORK/v43.vcf WORK/v43.sample -summary_stats_only -o WORK/out.txt
+vcf-4.3-gp|255|!! Error: (genfile::FormatUnsupportedError): Source "WORK/v43gp.vcf" is in format "VCFv4.3", which is unsupported.|!! VCF files of versions 4.0 to 4.2 are read. For genotype probabilities (GP) or calls, convert the file to BGEN: plink2 --vcf WORK/v43gp.vcf dosage=GP --double-id --export bgen-1.2 ref-first id-paste=iid --out WORK/v43gp_bgen (dosage=DS for a file of DS), then give -data WORK/v43gp_bgen.bgen and your sample file; ref-first keeps REF as alleleA, as a VCF file is read, id-paste=iid names the samples as the VCF file does, and --out names files of their own (PLINK 2 also writes WORK/v43gp_bgen.sample, which holds no phenotype or covariate). PLINK 2 keeps one dosage per sample, and the BGEN holds probabilities made from it, with the dosage of the GP. PLINK 2's --export vcf-4.2 writes no GP: it writes GP in VCF 4.3 only, and DS, which it writes in 4.2, is not read as genotypes.|-data WORK/v43gp.vcf WORK/v43gp.sample -genotype_field GP -summary_stats_only -o WORK/out.txt
 
 missing-code-replaces-na|255|!! Error: (genfile::MalformedInputError): Source "WORK/na_and_minus_nine.sample" is malformed on line 4, column 7: Column "bmi" expects a finite number, found "NA".|!! NA is not a missing value here: -missing_code -9 replaced the default, NA. To keep both, write -missing_code -9,NA.|-data a.gen WORK/na_and_minus_nine.sample -missing_code -9 -summary_stats_only -o WORK/out.txt
 
@@ -150,10 +155,12 @@ advised() {
   printf '%s' "${line%.}"
 }
 # -data as the messages write it; a sample file the message cannot know is
-# filled in (a_unnormalised.gen holds the samples of a.sample).
+# filled in (a_unnormalised.gen holds the samples of a.sample, in a file of
+# its own: one sample file given to two cohorts is refused).
+cp "$data/a.sample" "$work/a_unnormalised.sample"
 for name in data-two-genotype-files data-genotype-file-twice data-two-genotype-files-one-sample-file; do
   command=$(advised "$name" "-data ")
-  read -ra words <<<"-data ${command//<the sample file of a_unnormalised.gen>/a.sample}"
+  read -ra words <<<"-data ${command//<the sample file of a_unnormalised.gen>/$work/a_unnormalised.sample}"
   run "$name-followed" "${words[@]}" -summary_stats_only -o "$work/out.txt"
   expect_status "$name-followed" 0
 done
@@ -173,21 +180,27 @@ expect_status exclusion-by-value 0
 expect_no_screen exclusion-by-value "WARNING"
 expect_screen exclusion-by-value "...after exclusions : 5 "
 # The conversion of a VCF 4.3 file (calls, and GP) by the PLINK 2 command
-# given, where PLINK 2 is installed: the BGEN file it writes is read with
-# the same sample file, giving the rows of the same data as VCF 4.2 (the
-# calls exactly; GP as the dosage PLINK 2 keeps, so that the allele
-# frequencies agree to the digits written).
+# given (scripts/install-deps.sh installs PLINK 2): it leaves the user's
+# sample file, named after the VCF file, as it was, and the BGEN file it
+# writes names the samples as the VCF file does, so that the same sample
+# file reads it, giving the rows of the same data as VCF 4.2 (the calls
+# exactly; GP as the dosage PLINK 2 keeps, so that the allele frequencies
+# agree to the digits written).
 if command -v plink2 >/dev/null; then
-  for name in vcf-4.3 vcf-4.3-gp; do
+  for name in vcf-4.3:v43 vcf-4.3-gp:v43gp; do
+    stem=${name#*:}
+    name=${name%:*}
     command=$(advised "$name" "convert the file to BGEN: ")
     command=${command%% (dosage=DS*}
+    sum=$(sha256sum <"$work/$stem.sample")
     if ! (cd "$work" && bash -c "$command") >"$work/$name-plink2.screen" 2>&1; then
       fail "$name: the PLINK 2 command given failed: $command"
       continue
     fi
+    [ "$(sha256sum <"$work/$stem.sample")" = "$sum" ] || fail "$name: the PLINK 2 command changed the sample file"
     bgen=$(advised "$name" "then give -data ")
-    bgen=${bgen%% and the sample file*}
-    run "$name-followed" -data "$bgen" "$data_root/vcf/vcf.sample" -summary_stats_only -o "$work/$name-followed.txt"
+    bgen=${bgen%% and your sample file*}
+    run "$name-followed" -data "$bgen" "$work/$stem.sample" -summary_stats_only -o "$work/$name-followed.txt"
     expect_status "$name-followed" 0
   done
   run vcf-4.2 -data "$data_root/vcf/gt.vcf" "$data_root/vcf/vcf.sample" -summary_stats_only -o "$work/vcf-4.2.txt"
@@ -209,7 +222,7 @@ if command -v plink2 >/dev/null; then
     sed 's/^/    | /' "$work/vcf-4.3-gp.diff" | head -n 10
   fi
 else
-  echo "plink2 is not installed: the PLINK 2 conversion of a VCF 4.3 file was not run"
+  fail "plink2 is not installed (scripts/install-deps.sh installs it): the PLINK 2 conversion was not followed"
 fi
 
 finish

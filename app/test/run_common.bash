@@ -16,13 +16,14 @@ fail() {
   failures=$((failures + 1))
 }
 
-# run NAME ARGS...: runs tamsel in the fixture folder (so messages show the
-# short file names); the screen goes to $work/NAME.screen, the status to $status.
+# run NAME ARGS...: runs tamsel in the fixture folder, or in $run_folder
+# where a test sets it (so messages show the short file names); the screen
+# goes to $work/NAME.screen, the status to $status.
 run() {
   local name=$1
   shift
   set +e
-  (cd "$data" && "$tamsel" "$@") >"$work/$name.screen" 2>&1
+  (cd "${run_folder:-$data}" && "$tamsel" "$@") >"$work/$name.screen" 2>&1
   status=$?
   set -e
 }

@@ -199,6 +199,10 @@ public:
   // of continuous phenotypes when the phenotype is binary, and the like):
   // throws appcontext::OptionProcessingException naming the option.
   void check_options_take_effect_on_data() const;
+  // Refuses more -prior_sd values than the model of a Bayesian newml run
+  // takes (its outcome levels, genetic effects, strata and interaction
+  // columns, as the sample files give them): the fit would ignore the rest.
+  void check_prior_sd_count() const;
   // Warns that -debugkw2 changes nothing where the tests of the continuous
   // phenotype (`continuous_phenotype` says which) write none of its lines.
   void warn_if_debugkw2_writes_nothing(std::string const& continuous_phenotype) const;
@@ -303,6 +307,13 @@ public:
   std::set<std::string> excluded_snp_ids;
   kelso::Storage::UniquePtr m_result_sink;
 
+  // A condition of -include_samples_where or -exclude_samples_where, as
+  // given, with its option.
+  struct SampleCondition {
+    std::string option;
+    std::string condition;
+  };
+
 private:
   bool option_supplied(std::string const& name) const;
   bool flag(std::string const& name) const;
@@ -335,10 +346,6 @@ private:
   std::vector<SampleList> m_sample_lists;
   // The conditions of -include_samples_where and -exclude_samples_where, as
   // given, with their option.
-  struct SampleCondition {
-    std::string option;
-    std::string condition;
-  };
   std::vector<SampleCondition> m_sample_conditions;
 };
 

@@ -162,6 +162,9 @@ private:
   void check_tests_and_phenotypes();
   void set_covariates();
   void set_condition_on();
+  // A covariate named twice by -interaction would add the same columns
+  // twice, which no fit can tell apart: refused, with the list named once.
+  void check_interactions_are_named_once() const;
   void set_numbers();
   void set_priors();
   // The checks of parameters_checks.cpp, each throwing an option-processing
@@ -181,6 +184,15 @@ private:
   // so, and the option the user typed would otherwise be lost without a
   // word (the run would keep fewer variants and miss what the option asks).
   void check_values_are_not_options() const;
+  // Values of options that take a fixed number of texts, written as options
+  // are: refused, naming the option typed or meant, once every option read
+  // as a number has been read (which refuses such a value as no number).
+  void check_fixed_values_are_not_options() const;
+  // Two cohorts of one genotype file or of one sample file would count
+  // their samples twice: refused (writing the message and ending the run),
+  // with the -data that names each cohort once, or reads files of one
+  // study split by chromosome by the chromosome wildcard.
+  void check_cohorts_are_distinct();
   // Why no file named `filename` can be created: its folder does not exist,
   // or is not a folder; "" when the folder is there.
   static std::string describe_missing_folder(std::string const& filename);

@@ -49,11 +49,68 @@ std::string some_of(std::vector<std::string> const& texts) {
   return result;
 }
 
+// Whether the sample file has a column of that name, letter case aside, as
+// the conditions find their columns.
+bool has_column(genfile::CohortIndividualSource const& source, std::string const& name) {
+  for (std::string const& column : source.get_column_spec().get_names()) {
+    if (genfile::string_utils::case_insensitive_equality(column, name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The advice for a condition written with a comparison that is not "="
+// (age!=50, age>=50, age<=50): it reads as name=value on a column "age!"
+// that the sample file lacks. A != comes with the condition that means it,
+// where the option's other condition says the same (a single inclusion
+// turned into an exclusion, an exclusion into the only inclusion).
+std::string comparison_advice(core::parameters const& params,
+                              std::vector<core::context::SampleCondition> const& conditions,
+                              genfile::CohortIndividualSource const& source) {
+  appcontext::OptionProcessor const& options = params.options();
+  for (auto const& condition : conditions) {
+    std::size_t const equals = condition.condition.find('=');
+    if (equals == std::string::npos) {
+      continue;
+    }
+    std::string const name = genfile::string_utils::strip(condition.condition.substr(0, equals), " \t\n");
+    if (name.size() < 2 || std::string("!<>").find(name.back()) == std::string::npos || has_column(source, name)) {
+      continue;
+    }
+    std::string const column = genfile::string_utils::strip(name.substr(0, name.size() - 1), " \t\n");
+    if (!has_column(source, column)) {
+      continue;
+    }
+    std::string const value = genfile::string_utils::strip(condition.condition.substr(equals + 1), " \t\n");
+    bool const include = condition.option == "-include_samples_where";
+    std::string result = "\"" + condition.condition + "\" compares with " + name.back() + "=, which " +
+                         condition.option + " does not take: it takes name=value (or name==value), which " +
+                         (include ? "keeps" : "drops") +
+                         " the samples whose column \"name\" holds the value, and no other comparison.";
+    if (name.back() == '!' && !options.check_if_option_was_supplied("-include_samples")) {
+      std::size_t const inclusions = options.check_if_option_was_supplied("-include_samples_where")
+                                         ? options.get_values("-include_samples_where").size()
+                                         : 0;
+      if (inclusions == (include ? 1u : 0u)) {
+        result += std::string(" To ") + (include ? "keep" : "drop") + " the samples whose " + column + " is not " +
+                  value + ", write " + (include ? "-exclude_samples_where " : "-include_samples_where ") +
+                  genfile::string_utils::shell_word(column + "=" + value) + " in its place.";
+      }
+    }
+    return result;
+  }
+  return "";
+}
+
 // The hint for a condition that names a column the sample file of a cohort
-// lacks: the file's columns.
-std::string condition_columns_hint(core::parameters const& params, genfile::CohortIndividualSource const& source,
-                                   std::size_t cohort) {
-  return "-include_samples_where and -exclude_samples_where name columns of the sample file \"" +
+// lacks: what a comparison it holds should be, and the file's columns.
+std::string condition_columns_hint(core::parameters const& params,
+                                   std::vector<core::context::SampleCondition> const& conditions,
+                                   genfile::CohortIndividualSource const& source, std::size_t cohort) {
+  std::string const comparison = comparison_advice(params, conditions, source);
+  return (comparison.empty() ? "" : comparison + "\n") +
+         "-include_samples_where and -exclude_samples_where name columns of the sample file \"" +
          params.sample_data.at(cohort) +
          "\", which are: " + genfile::string_utils::join(source.get_column_spec().get_names(), ", ") + ".";
 }
@@ -276,7 +333,7 @@ void context::report_sample_condition_matches(
       } catch (genfile::BadArgumentError& e) {
         // The filter of the run stops at the first clause a sample fails,
         // so this may be the first test of the condition's column.
-        e.add_hint(impl::condition_columns_hint(params, *sample_sources[c], c));
+        e.add_hint(impl::condition_columns_hint(params, m_sample_conditions, *sample_sources[c], c));
         throw;
       }
     }
@@ -342,7 +399,7 @@ void context::construct_sample_filtering_data_sources(
       indices[i] = get_indices_of_samples_to_exclude(*(*sample_sources)[i], filter);
     } catch (genfile::BadArgumentError& e) {
       // A condition names a column the sample file lacks.
-      e.add_hint(impl::condition_columns_hint(params, *(*sample_sources)[i], i));
+      e.add_hint(impl::condition_columns_hint(params, m_sample_conditions, *(*sample_sources)[i], i));
       throw;
     }
   }

@@ -96,15 +96,47 @@ std::string sample_file_beside(std::string const& genotype_file) {
   return "";
 }
 
+// The sample file of a study whose genotype files the chromosome wildcard
+// names ("study_chr#.gen"): one beside a genotype file named by the
+// pattern without its chromosome ("study.sample"), else "".
+std::string sample_file_of_pattern(std::string const& pattern) {
+  std::size_t const wildcard = pattern.find('#');
+  std::string stem = pattern.substr(0, wildcard);
+  std::string const lower = genfile::string_utils::to_lower(stem);
+  for (std::string const word : {"chromosome", "chrom", "chr"}) {
+    if (genfile::string_utils::ends_with(lower, word)) {
+      stem.erase(stem.size() - word.size());
+      break;
+    }
+  }
+  if (!stem.empty() && std::string("_.-").find(stem.back()) != std::string::npos) {
+    stem.pop_back();
+  }
+  if (stem.empty() || stem.back() == '/') {
+    return "";
+  }
+  return sample_file_beside(stem + pattern.substr(wildcard + 1));
+}
+
 // The advice for a -data pair (cohort i) that names a genotype file where
 // its sample file belongs: every genotype file named with a sample file of
-// its own, found beside it where there is one.
+// its own, found beside it where there is one, each cohort once; and, for
+// two files whose names differ only in a chromosome, the chromosome
+// wildcard that reads them as one cohort.
 std::string two_genotype_files_advice(core::parameters const& params, std::size_t i) {
   std::string const& first = params.data[i];
   std::string const& second = params.sample_data[i];
   bool const same = first == second;
+  // The name given as the sample file may be another cohort's genotype file.
+  std::size_t cohort = params.data.size();
+  for (std::size_t k = 0; k < params.data.size() && !same; ++k) {
+    if (k != i && params.data[k] == second) {
+      cohort = k;
+    }
+  }
+  bool const of_a_cohort = cohort < params.data.size();
   std::vector<std::string> genotype_files{first};
-  if (!same) {
+  if (!same && !of_a_cohort) {
     genotype_files.push_back(second);
   }
   std::vector<std::string> words;
@@ -122,15 +154,34 @@ std::string two_genotype_files_advice(core::parameters const& params, std::size_
       words.push_back(beside.empty() ? "<the sample file of " + file + ">" : beside);
     }
   }
-  std::string const what = same
-                               ? "\"" + second + "\", named second, is the genotype file named first again"
-                               : "\"" + second + "\", named second, is a genotype file too (by the ending of its name)";
-  return "Each pair of -data names the genotype file first, then its sample file: " + what +
-         ", and was read as the sample file of \"" + first +
-         "\". Each genotype file needs a sample file of its own, "
-         "which lists its samples in their order" +
-         (all_found ? ": write -data " : " (give each one's in place of <...>): -data ") +
-         genfile::string_utils::join(words, " ") + ".";
+  std::string const what =
+      same          ? "\"" + second + "\", named second, is the genotype file named first again"
+      : of_a_cohort ? "\"" + second + "\", named second, is the genotype file of cohort " + std::to_string(cohort + 1)
+                    : "\"" + second + "\", named second, is a genotype file too (by the ending of its name)";
+  std::string advice = "Each pair of -data names the genotype file first, then its sample file: " + what +
+                       ", and was read as the sample file of \"" + first + "\".";
+  std::string const pattern =
+      same || of_a_cohort ? std::string() : genfile::wildcard::find_pattern_of_files({first, second});
+  if (!pattern.empty()) {
+    // Files of one study split by chromosome are one cohort.
+    std::string const sample_file = sample_file_of_pattern(pattern);
+    std::vector<std::string> study;
+    for (std::size_t k = 0; k < params.data.size(); ++k) {
+      study.push_back(k == i ? genfile::string_utils::shell_word(pattern) : params.data[k]);
+      study.push_back(k == i ? (sample_file.empty() ? "<the sample file of the study>" : sample_file)
+                             : params.sample_data[k]);
+    }
+    advice +=
+        " Where the two are files of one study split by chromosome, read them together, as one cohort, by the "
+        "chromosome wildcard #" +
+        std::string(sample_file.empty() ? " (give the study's sample file in place of <...>)" : "") + ": -data " +
+        genfile::string_utils::join(study, " ") + ". Where they are two cohorts,";
+  }
+  advice += std::string(pattern.empty() ? " Each" : " each") +
+            " genotype file needs a sample file of its own, which lists its samples in their order" +
+            (all_found ? ": write -data " : " (give each one's in place of <...>): -data ") +
+            genfile::string_utils::join(words, " ") + ".";
+  return advice;
 }
 
 std::string const sample_file_layout =

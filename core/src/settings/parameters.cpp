@@ -14,6 +14,7 @@
 
 #include "appcontext/HaltProgramWithReturnCode.hpp"
 #include "core/RiskModel.hpp"
+#include "genfile/Error.hpp"
 #include "genfile/samples/WithSNPDosagesCohortIndividualSource.hpp"
 #include "genfile/string_utils/string_utils.hpp"
 
@@ -28,6 +29,48 @@ std::string as_lines(std::vector<std::string> const& sentences) {
     result += "\n        " + sentence + ".";
   }
   return result;
+}
+
+// -exclude_snps takes one file: a command that joins the files given after
+// it into one, under a name no file has yet, where they are files that
+// awk reads (not compressed). "" for other values.
+std::string exclusion_lists_remedy(appcontext::OptionProcessor const& options) {
+  if (!options.check_if_option_was_supplied("-exclude_snps")) {
+    return "";
+  }
+  std::vector<std::string> files = options.get_values("-exclude_snps");
+  std::vector<std::string> const left = options.arguments_left_after("-exclude_snps");
+  if (left.empty()) {
+    return "";
+  }
+  files.insert(files.end(), left.begin(), left.end());
+  for (std::string const& file : files) {
+    boost::system::error_code error;
+    if (!boost::filesystem::is_regular_file(file, error) || genfile::string_utils::ends_with(file, ".gz")) {
+      return "";
+    }
+  }
+  boost::filesystem::path const first(files.front());
+  std::string stem = (first.parent_path() / first.stem()).string();
+  for (std::size_t i = 1; i < files.size(); ++i) {
+    stem += "_and_" + boost::filesystem::path(files[i]).stem().string();
+  }
+  std::string joined;
+  for (int n = 1;; ++n) {
+    joined = stem + (n == 1 ? std::string() : "_" + std::to_string(n)) + first.extension().string();
+    boost::system::error_code error;
+    if (!boost::filesystem::exists(joined, error)) {
+      break;
+    }
+  }
+  std::vector<std::string> words;
+  for (std::string const& file : files) {
+    words.push_back(genfile::string_utils::shell_word(file));
+  }
+  return "To leave out the variants of several lists, join them into one file (awk 1 ends the last line of each): "
+         "awk 1 " +
+         genfile::string_utils::join(words, " ") + " > " + genfile::string_utils::shell_word(joined) +
+         ", then give -exclude_snps " + genfile::string_utils::shell_word(joined);
 }
 }  // namespace
 }  // namespace impl
@@ -116,7 +159,15 @@ void parameters::check_no_clobber(std::string const& filename) {
 }
 
 void parameters::process_options(int argc, char** argv) {
-  m_options.process(argc, argv);
+  try {
+    m_options.process(argc, argv);
+  } catch (appcontext::OptionParseException const& e) {
+    std::string const remedy = e.option().empty() ? impl::exclusion_lists_remedy(m_options) : "";
+    if (remedy.empty()) {
+      throw;
+    }
+    throw appcontext::OptionParseException(e.option(), e.values(), e.message() + ".\n" + remedy);
+  }
   if (m_options.check_if_option_was_supplied("-o") && m_options.get_value("-o") == "-") {
     // The standard output carries the results; the screen moves aside.
     tee.add_stream("screen", std::cerr);
@@ -124,6 +175,7 @@ void parameters::process_options(int argc, char** argv) {
   // Before anything is opened for writing.
   check_outputs_are_not_inputs();
   check_value_ranges();
+  check_fixed_values_are_not_options();
 
   for (std::string const option : {"-o", "-odb"}) {
     if (m_options.check_if_option_was_supplied(option)) {
@@ -133,6 +185,7 @@ void parameters::process_options(int argc, char** argv) {
   open_log_file();
   check_output_folders();
   set_data_files();
+  check_cohorts_are_distinct();
 
   missing_code = m_options.get_value("-missing_code");
   if (m_options.check_if_option_was_supplied("-exclude_samples")) {
@@ -209,6 +262,7 @@ void parameters::process_options(int argc, char** argv) {
   }
   set_priors();
   check_options_take_effect();
+  check_interactions_are_named_once();
   check_genotype_options_suit_files();
   check_values_are_not_options();
 }
@@ -372,6 +426,30 @@ void parameters::set_covariates() {
   }
 }
 
+void parameters::check_interactions_are_named_once() const {
+  if (!m_options.check_if_option_was_supplied("-interaction")) {
+    return;
+  }
+  std::vector<std::string> const values = m_options.get_values("-interaction");
+  std::vector<std::string> once;
+  std::string repeated;
+  for (std::string const& value : values) {
+    if (std::find(once.begin(), once.end(), value) == once.end()) {
+      once.push_back(value);
+    } else if (repeated.empty()) {
+      repeated = value;
+    }
+  }
+  if (!repeated.empty()) {
+    throw appcontext::OptionValueInvalidException(
+        "-interaction", values,
+        "Option \"-interaction\" names the covariate \"" + repeated +
+            "\" more than once: each name adds the columns of its interaction to the model, and columns that repeat "
+            "leave no fit able to tell them apart. Name each covariate once: -interaction " +
+            genfile::string_utils::join(once, " "));
+  }
+}
+
 void parameters::set_condition_on() {
   if (!m_options.check_if_option_was_supplied("-condition_on")) {
     return;
@@ -393,7 +471,20 @@ void parameters::set_condition_on() {
         result[current].insert(value);
       }
     } else {
-      current.reset(Source::create_snp_matcher(value, "=").release());
+      try {
+        current.reset(Source::create_snp_matcher(value, "=").release());
+      } catch (genfile::InputError& e) {
+        // The matcher's own words name its function, not the option.
+        e.add_hint(
+            "-condition_on takes variants, each named by its rsid, by snpid=ID or by pos=chromosome:position, and "
+            "after each the dosages to condition on (add, dom, het, rec or gen; add when none is given): \"" +
+            value + "\" is none of these.");
+        std::string const read_as_value = m_options.explain_value_read_as_option("-condition_on", value);
+        if (!read_as_value.empty()) {
+          e.add_hint(read_as_value + ".");
+        }
+        throw;
+      }
       result[current];
     }
   }

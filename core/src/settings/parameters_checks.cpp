@@ -26,6 +26,11 @@
 namespace core {
 namespace impl {
 namespace {
+// Options that take a text of the user's own, which may begin with a dash
+// and a letter: only a value that is, or nearly is, an option's name is
+// taken for a mistyped option there.
+char const* const free_text_options[] = {"-analysis_name", "-analysis_description"};
+
 // Options whose values name files that the run reads.
 char const* const input_options[] = {"-data", "-exclude_samples", "-include_samples", "-exclude_snps"};
 
@@ -527,6 +532,13 @@ void parameters::check_value_ranges() const {
       m_options.get_value<int>(option);
     }
   }
+  // Numbers of any sign, read here so that every option read as a number
+  // has been read before the values of the others are looked at.
+  for (char const* option : {"-prior_qt_mean_b", "-prior_qt_mean_q"}) {
+    if (m_options.check_if_option_was_supplied(option)) {
+      m_options.get_value<double>(option);
+    }
+  }
 
   std::vector<std::string> file_types = genfile::SNPDataSource::get_file_types();
   impl::KeywordChoice const keyword_choices[] = {
@@ -667,6 +679,115 @@ void parameters::check_values_are_not_options() const {
           " written as options are (a dash and a letter, or two dashes); a variant whose identifier does begin so "
           "is chosen by its position (-range chromosome:position-position).\n" +
           genfile::string_utils::join(read_as_values, ".\n"));
+}
+
+void parameters::check_fixed_values_are_not_options() const {
+  // Every option read as a number has been read (check_value_ranges), and a
+  // value written as options are has failed there, naming the option. The
+  // others take texts (file names, column names, keywords) that are never
+  // written so, while the option typed in place of the value, or after an
+  // option whose value was left out, would otherwise be lost without a word.
+  for (auto const& entry : m_options.get_option_definitions()) {
+    std::string const& option = entry.first;
+    appcontext::OptionDefinition const& definition = entry.second;
+    if (definition.number_of_values_per_use() == 0 || definition.takes_values_until_next_option() ||
+        !m_options.check_if_option_was_supplied(option)) {
+      continue;
+    }
+    bool const free_text = std::find(std::begin(impl::free_text_options), std::end(impl::free_text_options), option) !=
+                           std::end(impl::free_text_options);
+    for (std::string const& value : m_options.get_values(option)) {
+      std::string const why = m_options.explain_value_read_as_option(option, value);
+      if (why.empty() || (free_text && m_options.nearest_option(value).empty())) {
+        continue;
+      }
+      std::string const kind = definition.value_kind().empty() ? "a value" : definition.value_kind();
+      std::string message = "Option \"" + option + "\" takes " + kind + ", not \"" + value +
+                            "\", which is written as options are (a dash and a letter, or two dashes).\n" + why;
+      if (kind == "a file name") {
+        message += ".\nA file whose name begins with a dash is named with its folder: " + option + " ./" + value;
+      }
+      // The catcher ends the message with a full stop.
+      throw appcontext::OptionValueInvalidException(option, m_options.get_values(option), message);
+    }
+  }
+}
+
+void parameters::check_cohorts_are_distinct() {
+  std::size_t const C = data.size();
+  // Whether two cohorts read a genotype file in common, and whether they
+  // have one sample file (a file written inline is not compared).
+  auto const same_genotypes = [&](std::size_t i, std::size_t j) {
+    for (std::string const& a : impl::genotype_files(data[i])) {
+      for (std::string const& b : impl::genotype_files(data[j])) {
+        if (impl::same_file(a, b)) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  auto const same_samples = [&](std::size_t i, std::size_t j) {
+    return sample_data[i].compare(0, 7, "data://") != 0 && sample_data[j].compare(0, 7, "data://") != 0 &&
+           impl::same_file(sample_data[i], sample_data[j]);
+  };
+  // The -data advised: each pair as given, but those of `dropped`, and the
+  // genotype file of `first` replaced by `genotypes`.
+  auto const advised_data = [&](std::vector<bool> const& dropped, std::size_t first, std::string const& genotypes) {
+    std::vector<std::string> words;
+    for (std::size_t k = 0; k < C; ++k) {
+      if (!dropped[k]) {
+        words.push_back(genfile::string_utils::shell_word(k == first ? genotypes : data[k]));
+        words.push_back(genfile::string_utils::shell_word(sample_data[k]));
+      }
+    }
+    return "-data " + genfile::string_utils::join(words, " ");
+  };
+
+  for (std::size_t j = 1; j < C; ++j) {
+    for (std::size_t i = 0; i < j; ++i) {
+      if (same_genotypes(i, j)) {
+        // Every later cohort of a genotype file named before is dropped.
+        std::vector<bool> dropped(C, false);
+        for (std::size_t k = 1; k < C; ++k) {
+          for (std::size_t l = 0; l < k && !dropped[k]; ++l) {
+            dropped[k] = same_genotypes(l, k);
+          }
+        }
+        fail("ERROR: -data names the genotype file \"" + data[i] + "\" for cohort " + std::to_string(i + 1) +
+             " and again" + (data[j] == data[i] ? "" : " (as \"" + data[j] + "\")") + " for cohort " +
+             std::to_string(j + 1) + ": each of its samples would be counted twice in every test.\n" +
+             "        Name each cohort once: " + advised_data(dropped, C, "") + ".");
+      }
+    }
+  }
+  for (std::size_t j = 1; j < C; ++j) {
+    for (std::size_t i = 0; i < j; ++i) {
+      if (!same_samples(i, j)) {
+        continue;
+      }
+      // The cohorts of this sample file, as one cohort of the files of
+      // one study split by chromosome where their names say so.
+      std::vector<bool> dropped(C, false);
+      std::vector<std::string> files;
+      for (std::size_t k = 0; k < C; ++k) {
+        if (k == i || same_samples(i, k)) {
+          files.push_back(data[k]);
+          dropped[k] = k != i;
+        }
+      }
+      std::string const pattern = genfile::wildcard::find_pattern_of_files(files);
+      std::string const advice =
+          pattern.empty() ? "Each cohort needs a sample file of its own, which lists the samples of its genotype "
+                            "file in their order."
+                          : "Files of one study split by chromosome are read together, as one cohort, by the "
+                            "chromosome wildcard #: " +
+                                advised_data(dropped, i, pattern) + ".";
+      fail("ERROR: -data gives the sample file \"" + sample_data[i] + "\" to cohort " + std::to_string(i + 1) + " (\"" +
+           data[i] + "\") and to cohort " + std::to_string(j + 1) + " (\"" + data[j] +
+           "\"): the same samples cannot be two cohorts, which would count them twice.\n        " + advice);
+    }
+  }
 }
 
 void parameters::check_options_take_effect() {

@@ -24,10 +24,16 @@ void parameters::declare_options(appcontext::OptionProcessor& options) {
       .set_default_value("guess");
   options["-missing_code"]
       .set_description(
-          "missing code(s) for covariates and phenotypes. This can be a comma-separated list of string values.")
+          "missing code(s) for covariates and phenotypes. This can be a comma-separated list of string values. The "
+          "codes given replace the default: with -missing_code -9 an NA is no longer missing, and -missing_code -9,NA "
+          "keeps both.")
       .set_takes_single_value()
-      .set_default_value("NA");
-  options["-genotype_field"].set_description("name of field to use from VCF file.").set_takes_single_value();
+      .set_default_value("NA")
+      .set_value_kind("missing codes");
+  options["-genotype_field"]
+      .set_description("name of field to use from VCF file.")
+      .set_takes_single_value()
+      .set_value_kind("a field name");
   options["-genotype_probability_scale"]
       .set_description(
           "Specify a scale to use when interpreting probability data in input files. Possible choices are \"identity\" "
@@ -54,22 +60,24 @@ void parameters::declare_options(appcontext::OptionProcessor& options) {
       .set_default_value("hom");
 
   options.declare_group("OUTPUT OPTIONS");
-  options["-o"].set_description("name of output file.").set_takes_single_value();
+  options["-o"].set_description("name of output file.").set_takes_single_value().set_value_kind("a file name");
   options["-odb"]
       .set_description(
           "Specify that TAMSEL should interpret the output file as a sqlite3 database, and output results to a table "
           "of the specified name.")
-      .set_takes_single_value();
+      .set_takes_single_value()
+      .set_value_kind("a file name");
   options["-table_name"]
       .set_description(
           "Specify that results should be stored in a table of the given name (when using -odb). In addition, a view "
           "named \"<a>View\" will also be created; results can be viewed using a command such as\n$ sqlite3 <output "
           "file> \"SELECT * FROM <a>View\"")
-      .set_takes_single_value();
+      .set_takes_single_value()
+      .set_value_kind("a table name");
   options["-use_long_column_naming_scheme"].set_description(
       "Specify that TAMSEL should name association test columns using long names, as in previous releases. When using "
       "this option, column names include the phenotype being tested, the covariates, and the model fitting method.");
-  options["-log"].set_description("name of log file.").set_takes_single_value();
+  options["-log"].set_description("name of log file.").set_takes_single_value().set_value_kind("a file name");
   options.option_excludes_option("-o", "-odb");
 
   options.declare_group("EXCLUSION OPTIONS");
@@ -80,12 +88,17 @@ void parameters::declare_options(appcontext::OptionProcessor& options) {
   options["-exclude_samples_where"]
       .set_description("Specify conditions under which samples will be excluded.")
       .set_takes_single_value()
-      .set_maximum_multiplicity(100);
+      .set_maximum_multiplicity(100)
+      .set_value_kind("a condition, name=value");
   options["-include_samples_where"]
       .set_description("Specify a condition under which samples will be included.")
       .set_takes_single_value()
-      .set_maximum_multiplicity(100);
-  options["-exclude_snps"].set_description("list of snps to be excluded.").set_takes_single_value();
+      .set_maximum_multiplicity(100)
+      .set_value_kind("a condition, name=value");
+  options["-exclude_snps"]
+      .set_description("list of snps to be excluded.")
+      .set_takes_single_value()
+      .set_value_kind("the name of a file that lists variants");
   options["-miss_thresh"]
       .set_description(
           "exclude samples with missing rate > a (as taken from the \"missing\" column in the sample file).")
@@ -96,12 +109,16 @@ void parameters::declare_options(appcontext::OptionProcessor& options) {
       .set_description("specify which Frequentist tests to fit.")
       .set_takes_values_until_next_option();
   options["-bayesian"].set_description("specify which Bayesian tests to fit ").set_takes_values_until_next_option();
-  options["-pheno"].set_description("specify name of phenotype to use.").set_takes_single_value();
+  options["-pheno"]
+      .set_description("specify name of phenotype to use.")
+      .set_takes_single_value()
+      .set_value_kind("a column name");
   options["-baseline_phenotype"]
       .set_description(
           "specify the baseline value of discrete phenotypes.  This is used in multinomial models to set the desired "
           "baseline outcome.")
-      .set_takes_single_value();
+      .set_takes_single_value()
+      .set_value_kind("a level of the phenotype");
   options["-mpheno"]
       .set_description("specify name of multiple continuous phenotypes (P) to use in single test.")
       .set_takes_values_until_next_option()
@@ -110,7 +127,8 @@ void parameters::declare_options(appcontext::OptionProcessor& options) {
       .set_description(
           "method used to fit model, this can be one of \"threshold\", \"expected\", \"score\", \"ml\", \"newml\", or "
           "\"em\". ")
-      .set_takes_single_value();
+      .set_takes_single_value()
+      .set_value_kind("a method");
   options["-call_thresh"]
       .set_description("threshold to use for calling genotypes.")
       .set_takes_single_value()
@@ -135,7 +153,8 @@ void parameters::declare_options(appcontext::OptionProcessor& options) {
   options["-cov_all_continuous"].set_description("condition on all continuous covariates (C) in the sample files.");
   options["-stratify_on"]
       .set_description("Specify that tests should be stratified over the levels of the specified discrete covariate")
-      .set_takes_single_value();
+      .set_takes_single_value()
+      .set_value_kind("a column name");
   options["-interaction"]
       .set_description(
           "Specific to -methods newml.  Specify that TAMSEL should include an interaction term with each of the "
@@ -146,7 +165,8 @@ void parameters::declare_options(appcontext::OptionProcessor& options) {
           "Specify the name of a column of type D in the sample file(s) which specifies the sex of samples. Values in "
           "the column must be \"f\", \"m\", \"male\" or \"female\".")
       .set_takes_single_value()
-      .set_default_value("sex");
+      .set_default_value("sex")
+      .set_value_kind("a column name");
   options.option_excludes_option("-cov_names", "-cov_all");
   options.option_excludes_option("-cov_names", "-cov_all_discrete");
   options.option_excludes_option("-cov_names", "-cov_all_continuous");

@@ -1,4 +1,5 @@
 #include "genfile/vcf/StrictMetadataParser.hpp"
+#include <boost/filesystem.hpp>
 #include <ios>
 #include <string>
 #include <utility>
@@ -22,11 +23,32 @@ bool is_quoted(std::string const& text) {
   return text.size() >= 2 && text.front() == '"' && text.back() == '"';
 }
 
+// A stem for the files that PLINK 2 writes from `stem`'s VCF file: one of
+// its own, so that the .sample file it writes beside the BGEN file never
+// takes the place of the user's sample file, which is often named after
+// the genotype file (study.vcf, study.sample); and one under which no
+// file exists yet.
+std::string free_output_stem(std::string const& stem) {
+  for (int n = 1;; ++n) {
+    std::string const candidate = stem + "_bgen" + (n == 1 ? std::string() : "_" + std::to_string(n));
+    bool taken = false;
+    for (char const* ending : {".bgen", ".sample", ".log"}) {
+      boost::system::error_code error;
+      taken = taken || boost::filesystem::exists(candidate + ending, error);
+    }
+    if (!taken) {
+      return candidate;
+    }
+  }
+}
+
 // What to do with a VCF file of a version that is not read: convert it to
 // BGEN, which holds probabilities and calls alike. PLINK 2's VCF 4.2 holds
 // no GP (it writes GP only in 4.3, and DS is no genotype field that is
 // read), and PLINK 2 keeps one dosage per sample, from which it makes the
-// BGEN's probabilities as it makes its GP.
+// BGEN's probabilities as it makes its GP. id-paste=iid writes the VCF's
+// own sample names into the BGEN file (--double-id alone would write each
+// twice, joined by "_"), which the user's sample file already matches.
 std::string unsupported_version_advice(std::string const& spec) {
   std::string stem = spec;
   for (char const* ending : {".vcf.gz", ".vcf"}) {
@@ -35,15 +57,18 @@ std::string unsupported_version_advice(std::string const& spec) {
       break;
     }
   }
+  std::string const out = free_output_stem(stem);
   return "VCF files of versions 4.0 to 4.2 are read. For genotype probabilities (GP) or calls, convert the file to "
          "BGEN: plink2 --vcf " +
-         string_utils::shell_word(spec) + " dosage=GP --double-id --export bgen-1.2 ref-first --out " +
-         string_utils::shell_word(stem) + " (dosage=DS for a file of DS), then give -data " +
-         string_utils::shell_word(stem + ".bgen") +
-         " and the sample file; ref-first keeps REF as alleleA, as a VCF file is read. PLINK 2 keeps one dosage per "
-         "sample, and the BGEN holds probabilities made from it, with the dosage of the GP. PLINK 2's --export "
-         "vcf-4.2 writes no GP: it writes GP in VCF 4.3 only, and DS, which it writes in 4.2, is not read as "
-         "genotypes.";
+         string_utils::shell_word(spec) + " dosage=GP --double-id --export bgen-1.2 ref-first id-paste=iid --out " +
+         string_utils::shell_word(out) + " (dosage=DS for a file of DS), then give -data " +
+         string_utils::shell_word(out + ".bgen") +
+         " and your sample file; ref-first keeps REF as alleleA, as a VCF file is read, id-paste=iid names the "
+         "samples as the VCF file does, and --out names files of their own (PLINK 2 also writes " +
+         string_utils::shell_word(out + ".sample") +
+         ", which holds no phenotype or covariate). PLINK 2 keeps one dosage per sample, and the BGEN holds "
+         "probabilities made from it, with the dosage of the GP. PLINK 2's --export vcf-4.2 writes no GP: it writes "
+         "GP in VCF 4.3 only, and DS, which it writes in 4.2, is not read as genotypes.";
 }
 
 std::string const expected_first_line = "expected the first line ##fileformat=VCFv4.0, VCFv4.1 or VCFv4.2";
