@@ -155,33 +155,39 @@ for pheno_methods in "status score ml em" "bmi score em"; do
 done
 
 # A variant whose genotypes carry little information: the score test falls
-# back to the EM fit, which at the default cap of 10 steps has not
-# converged. For the binary phenotype that is a failed fit; for the
-# quantitative one, whose every EM step raises the likelihood, the last
-# step's estimates are written with a comment naming the cap (here they are
-# still far from the maximum: the comment is what tells the user to allow
-# more steps). With more steps the comment goes. At this information each
-# EM step moves the log-likelihood little, so the fit stops (at a change of
-# 0.001) short of the maximum of the mixture likelihood found directly
-# (p-value 0.0319133, information 0.605395): within 2%.
-run lowinfo_status -data lowinfo.gen cohort.sample -o "$work/lowinfo_status.txt" -frequentist 1 -method score \
-  -pheno status
-expect_status lowinfo_status 0
-check lowinfo_status \
+# back to the EM fit, whose steps do not converge within the default cap of
+# 10. At the default settings, as with more steps, the fit climbs on to the
+# maximum of the mixture likelihood, found outside the program from five
+# starts (status: p-value 0.3444554906, beta 1.0464666, se 1.3239497, the
+# likelihood 0.79 and 4.98 below the peak at +-infinity; bmi: p-value
+# 0.0319133, information 0.605395). A run that asks for fewer steps than
+# the default keeps what its steps give: for the binary phenotype a failed
+# fit; for the quantitative one, whose every EM step raises the
+# likelihood, the last step's estimates with a comment naming the cap.
+for steps in 5 10 1000; do
+  for phenotype in status bmi; do
+    run lowinfo_${phenotype}_$steps -data lowinfo.gen cohort.sample -o "$work/lowinfo_${phenotype}_$steps.txt" \
+      -frequentist 1 -method score -pheno $phenotype -max_iterations $steps
+    expect_status lowinfo_${phenotype}_$steps 0
+  done
+done
+for steps in 10 1000; do
+  check lowinfo_status_$steps \
+    "v('rs11', 'comment') == 'frequentist_add:fell_back_to_em_algorithm'" \
+    "near(v('rs11', 'frequentist_add_pvalue'), 0.3444554906, 5e-6)" \
+    "near(v('rs11', 'frequentist_add_beta_1'), 1.0464666, 5e-6)" \
+    "near(v('rs11', 'frequentist_add_se_1'), 1.3239497, 5e-6)"
+  check lowinfo_bmi_$steps \
+    "v('rs11', 'comment') == 'frequentist_add:fell_back_to_em_algorithm'" \
+    "near(v('rs11', 'frequentist_add_pvalue'), 0.0319133, 5e-6)" \
+    "near(v('rs11', 'frequentist_add_info'), 0.605395, 5e-6)"
+done
+check lowinfo_status_5 \
   "v('rs11', 'comment') == 'frequentist_add:fell_back_to_em_algorithm;frequentist_add:model_not_fit:failed_to_converge'" \
   "v('rs11', 'frequentist_add_pvalue') in ('NA', 'nan')"
-for steps in 10 1000; do
-  run lowinfo_bmi_$steps -data lowinfo.gen cohort.sample -o "$work/lowinfo_bmi_$steps.txt" -frequentist 1 \
-    -method score -pheno bmi -max_iterations $steps
-  expect_status lowinfo_bmi_$steps 0
-done
-check lowinfo_bmi_10 \
+check lowinfo_bmi_5 \
   "v('rs11', 'comment') == 'frequentist_add:fell_back_to_em_algorithm;frequentist_add:reached_iteration_limit'" \
-  "finite('rs11', 'frequentist_add_pvalue') and finite('rs11', 'frequentist_add_beta_1')"
-check lowinfo_bmi_1000 \
-  "v('rs11', 'comment') == 'frequentist_add:fell_back_to_em_algorithm'" \
-  "near(v('rs11', 'frequentist_add_pvalue'), 0.0319133, 0.02)" \
-  "near(v('rs11', 'frequentist_add_info'), 0.605395, 0.02)"
+  "finite('rs11', 'frequentist_add_pvalue') and not near(v('rs11', 'frequentist_add_pvalue'), 0.0319133, 0.02)"
 
 # The EM fit of a quantitative phenotype stopped after 2 steps writes those
 # steps' estimates and says that the cap was reached. References from

@@ -16,9 +16,7 @@
 # The iterative fits (score's EM fall-back, ml, em, newml) run with the
 # settings a user gives to have them reach the maximum, and again with the
 # default settings, where a fit whose own rule does not settle within its
-# steps may say so instead (failed to converge, or, for an EM fit of a
-# continuous phenotype, that it reached its iteration limit), but never
-# prints values short of its maximum without a word.
+# steps climbs on to the same maximum and prints it.
 # Arguments: $1 the tamsel binary, $2 the app/test/data folder.
 fixtures=designs
 source "$(dirname "$0")/run_common.bash"
@@ -98,11 +96,6 @@ def agrees(printed, reference):
     return abs(value - reference) <= 0.5 * unit + 1e-300
 
 
-# What a fit at the default settings may say instead of reaching its
-# maximum.
-not_settled = (":model_not_fit:failed_to_converge", ":reached_iteration_limit",
-               ":model_fit_error:null_model:failed_to_converge_to_mle")
-
 problems = []
 for name in runs:
     run = name[:-len("-default")] if name.endswith("-default") else name
@@ -122,10 +115,6 @@ for name in runs:
         row = rows[rsid]
         stem = "frequentist_" + model
         comments = [c for c in row["comment"].split(";") if c.startswith(stem + ":") or c.startswith("null:")]
-        # The null model's fit that does not settle leaves no values at all.
-        if name != run and any(c.endswith(not_settled) for c in comments
-                               if verdict == "finite" or c.startswith("null:")):
-            continue
         for key, reference in values.items():
             column_name = column(run, model, key)
             if verdict == "finite" or key == "null_ll":

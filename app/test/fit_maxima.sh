@@ -29,11 +29,14 @@
 # and, under method score, whether the test falls back to EM.
 # The iterative fits (score's EM fall-back, ml, em, newml) run at
 # -tolerance 1e-10 -max_iterations 1000 and again at the default settings;
-# the verdict is the data's, the same at both. At the default a fit of a
-# finite maximum whose own rule does not settle within its steps may say so
-# (failed to converge, or, for an EM fit of a continuous phenotype, that it
-# reached its iteration limit), but never prints values short of its
-# maximum without a word.
+# the verdict and the values are the data's, the same at both: at the
+# default a fit of a finite maximum whose own rule does not settle within
+# its steps climbs on to that maximum and prints it. A run that asks less
+# than the default rule keeps the specified failures: with
+# -max_iterations 0 every such fit of the cohort fails (ml and em:
+# failed_to_converge; newml: its null model's failed_to_converge_to_mle,
+# and nothing else fitted), and the EM fit of a continuous phenotype keeps
+# the null estimates (p-value 1, estimates 0) with reached_iteration_limit.
 # The references come from computations outside the program:
 # data/maxima/make_fixtures.py says how each is made.
 # Arguments: $1 the tamsel binary, $2 the app/test/data folder.
@@ -155,19 +158,11 @@ def agrees(text, reference):
     return abs(value - reference) <= 0.5 * unit + 1e-7 * abs(reference) + 1e-300
 
 
-# What a fit of a finite maximum may say at the default settings instead
-# of reaching it.
-not_settled = (":model_not_fit:failed_to_converge", ":reached_iteration_limit",
-               ":model_fit_error:null_model:failed_to_converge_to_mle")
 singular = (":design_matrix_singular_value_below_limit",)
 newml_flat = (":information_matrix_is_near_singular", "model_not_fit:predictor_is_constant")
-# Method newml refuses to fit a model whose second derivative at its start
-# has a positive eigenvalue (its steps could not climb from there): a
-# model without a maximum may say that instead, and print no values.
-refused = (":not-negative-definite",)
-endings = {"separated": ((":separation",), (":separation",) + refused), "singular": (singular, None),
-           "flat": (singular, newml_flat + refused),
-           "flat/separated": (singular, newml_flat + (":separation",) + refused),
+endings = {"separated": ((":separation",), (":separation",)), "singular": (singular, None),
+           "flat": (singular, newml_flat),
+           "flat/separated": (singular, newml_flat + (":separation",)),
            "too_few": ((":number_of_samples_below_limit",),) * 2}
 
 problems = []
@@ -193,9 +188,6 @@ for name in runs:
         stem = "frequentist_" + model
         # The model's comments, the null model's, and newml's of the row.
         comments = [c for c in row["comment"].split(";") if c.startswith((stem + ":", "null:", "model_not_fit:"))]
-        if name != run and any(c.endswith(not_settled) for c in comments
-                               if verdict == "finite" or c.startswith("null:")):
-            continue
         for key, reference in values.items():
             column, text = printed(row, newml, model, key)
             if not agrees(text, reference):
@@ -224,6 +216,47 @@ for problem in problems:
     print("   ", problem)
 if problems:
     print("    %d problems" % len(problems))
+sys.exit(1 if problems else 0)
+EOF
+
+# A run that asks less than the default rule keeps the specified failures:
+# with -max_iterations 0 no step is taken.
+run zero-ml -data cohort.gen.gz cohort.sample -o "$work/zero-ml.txt" -method ml "${cohort[@]}" -frequentist 1 4 \
+  -max_iterations 0
+run zero-newml -data cohort.gen.gz cohort.sample -o "$work/zero-newml.txt" -method newml "${cohort[@]}" \
+  -frequentist 1 -max_iterations 0
+run zero-em-level -data special.gen.gz cohort.sample -o "$work/zero-em-level.txt" -method em -pheno level \
+  -cov_names age site -frequentist 1 -max_iterations 0
+for name in zero-ml zero-newml zero-em-level; do
+  expect_status $name 0
+done
+"$python" - "$work" <<'EOF' || fail "-max_iterations 0: a fit that says other than its specified failure"
+import sys
+work = sys.argv[1]
+said = {"zero-ml": ("frequentist_add:model_not_fit:", "frequentist_gen:model_not_fit:"),
+        "zero-newml": ("null:model_fit_error:null_model:failed_to_converge_to_mle",),
+        "zero-em-level": ("frequentist_add:",)}
+problems = []
+for name, wanted in said.items():
+    lines = [l.split() for l in open("%s/%s.txt" % (work, name)) if not l.startswith("#")]
+    for row in (dict(zip(lines[0], r)) for r in lines[1:]):
+        comments = row["comment"].split(";")
+        if not all(any(c.startswith(w) for c in comments) for w in wanted):
+            problems.append("%s %s: comment %s" % (name, row["rsid"], row["comment"]))
+        if name == "zero-ml" and not any(c.endswith("failed_to_converge") for c in comments):
+            # Only a fit refused before any step (a singular design, too
+            # few samples, separation the rows prove) says otherwise.
+            if not any(c.endswith(("_below_limit", ":separation")) for c in comments):
+                problems.append("%s %s: comment %s" % (name, row["rsid"], row["comment"]))
+        if name == "zero-em-level" and "frequentist_add:reached_iteration_limit" in comments and (
+                row["frequentist_add_pvalue"], row["frequentist_add_beta_1"]) != ("1", "0"):
+            problems.append("%s %s: p-value %s, beta %s, expected 1 and 0" % (
+                name, row["rsid"], row["frequentist_add_pvalue"], row["frequentist_add_beta_1"]))
+        if name != "zero-em-level" and any(v != "NA" for k, v in row.items() if k.startswith("frequentist_") and
+                                            not k.endswith(("_fit_time", "_iterations"))):
+            problems.append("%s %s: values printed" % (name, row["rsid"]))
+for problem in problems[:20]:
+    print("   ", problem)
 sys.exit(1 if problems else 0)
 EOF
 

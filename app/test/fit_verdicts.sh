@@ -129,8 +129,9 @@ for method in threshold expected score ml em; do
 done
 
 # The EM fits of bmi that the score test falls back to for rs11's genotypes
-# of little information end where the observed information is not
-# positive definite, which both say.
+# of little information stop, after their 10 default steps, where the
+# observed information is not positive definite: both climb on to the
+# maximum, where it is.
 for method in score em; do
   run $method-bmi -data cohort.gen cohort.sample -o "$work/$method-bmi.txt" -frequentist 1 2 4 5 -method $method \
     -pheno bmi -cov_names age site

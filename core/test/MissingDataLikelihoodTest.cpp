@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "numerics/separation.hpp"
+
 #include "classical/missing_data_likelihood.hpp"
 #include "numerics/logistic.hpp"
 
@@ -156,6 +158,116 @@ TEST(MissingDataLikelihood, GeneticCodingDeterminedOnlyOffAFlatRidge) {
       samples.model.coding[k][0] = c.coding[k];
     }
     EXPECT_EQ(core::genetic_coding_determined(samples.model), c.determined) << c.name;
+  }
+}
+
+// The separation one genetic column proves by itself, with the intercept
+// (covariate 1 here), over the rows of every genotype a sample may carry:
+// where it says so the programme agrees (hand-worked: the direction moves
+// only the rows of the genotypes it names, all of one outcome).
+TEST(MissingDataLikelihood, GeneticColumnSeparatesRareCarriersOfOneOutcome) {
+  struct Case {
+    char const* name;
+    std::vector<std::vector<double>> rows;  // covariate, outcome, P(AA), P(AB), P(BB)
+    double coding[3];
+    bool separates;
+  } const cases[] = {
+      {"soft carriers all cases",
+       {{1, 0, 1, 0, 0}, {1, 1, 1, 0, 0}, {1, 1, 0.5, 0.5, 0}, {1, 1, 0.4, 0.3, 0.3}},
+       {-1, 0, 1},
+       true},
+      {"soft carriers all controls", {{1, 0, 1, 0, 0}, {1, 1, 1, 0, 0}, {1, 0, 0.5, 0.5, 0}}, {-1, 0, 1}, true},
+      {"carriers of both outcomes",
+       {{1, 0, 1, 0, 0}, {1, 1, 1, 0, 0}, {1, 1, 0.5, 0.5, 0}, {1, 0, 0.4, 0.3, 0.3}},
+       {-1, 0, 1},
+       false},
+      // Recessive: AA and AB coded alike, so AB carriers of both outcomes
+      // do not matter; the BB carriers, all cases, do.
+      {"recessive, BB only in cases",
+       {{1, 0, 1, 0, 0}, {1, 1, 0.5, 0.5, 0}, {1, 0, 0.5, 0.5, 0}, {1, 1, 0.4, 0.3, 0.3}},
+       {0, 0, 1},
+       true},
+      {"recessive, no BB at all", {{1, 0, 1, 0, 0}, {1, 1, 0.5, 0.5, 0}, {1, 1, 0.6, 0.4, 0}}, {0, 0, 1}, false},
+      {"every sample a certain AA", {{1, 0, 1, 0, 0}, {1, 1, 1, 0, 0}}, {-1, 0, 1}, false},
+  };
+  for (Case const& c : cases) {
+    Samples samples(c.rows);
+    for (int k = 0; k < 3; ++k) {
+      samples.model.coding[k][0] = c.coding[k];
+    }
+    bool const found = core::genetic_column_separates(samples.model);
+    EXPECT_EQ(found, c.separates) << c.name;
+    if (found) {
+      // The rows of positive probability, signed by the outcome.
+      Eigen::MatrixXd rows(3 * c.rows.size(), 2);
+      Eigen::Index count = 0;
+      for (auto const& r : c.rows) {
+        double const sign = r[1] == 1 ? 1.0 : -1.0;
+        for (int k = 0; k < 3; ++k) {
+          if (r[std::size_t(k + 2)] > 0) {
+            rows.row(count++) << sign * r[0], sign * c.coding[k];
+          }
+        }
+      }
+      EXPECT_TRUE(core::rows_separated(rows.topRows(count))) << c.name;
+    }
+  }
+}
+
+// The stand-in of a rare variant's likelihood: its value, score and
+// information equal the whole's at the point it is expanded about, and
+// near it differ from them by the third order of the move of the many
+// samples' terms; its climb from the starts of a search ends where the
+// whole's does.
+TEST(MissingDataLikelihood, StandInOfARareVariantFollowsTheWhole) {
+  // An intercept, a third of the samples cases, every sample a certain AA
+  // but four soft carriers of both outcomes.
+  std::vector<std::vector<double>> rows;
+  for (int i = 0; i < 400; ++i) {
+    rows.push_back({1, double(i % 3 == 0), 1, 0, 0});
+  }
+  rows[1] = {1, 0, 0.5, 0.5, 0};
+  rows[2] = {1, 0, 0.4, 0.3, 0.3};
+  rows[3] = {1, 1, 0.5, 0.5, 0};
+  rows[6] = {1, 1, 0.4, 0.3, 0.3};
+  Samples samples(rows);
+  double cases = 0;
+  for (auto const& r : rows) {
+    cases += r[1];
+  }
+  core::MissingDataModel model = samples.model;
+  // The coding centred as for a variant of frequency 0.5%, and the column
+  // bound of the covariate.
+  for (int k = 0; k < 3; ++k) {
+    model.coding[k][0] = k - 0.01;
+  }
+  model.covariate_bounds = {1.0};
+  // The null model's maximum: the log odds of a case.
+  core::MissingDataEvaluation at_null;
+  std::vector<double> const null_theta = {std::log(cases / (400 - cases)), 0};
+  core::evaluate_logistic_missing_data(model, null_theta.data(), nullptr, &at_null);
+  Eigen::VectorXd const null_point = Eigen::Map<Eigen::VectorXd const>(null_theta.data(), 2);
+  std::unique_ptr<core::ClimbedLikelihood> screen = core::logistic_missing_data_screen(model, null_point, at_null);
+  ASSERT_TRUE(screen);
+  core::LogisticMissingDataClimb whole(model);
+  double const b0 = null_theta[0];
+  for (Eigen::Vector2d const& theta : {Eigen::Vector2d(b0, 0), Eigen::Vector2d(b0 - 0.01, 1),
+                                       Eigen::Vector2d(b0 + 0.02, -3), Eigen::Vector2d(b0 + 0.05, 3)}) {
+    double const value = whole.evaluate(theta);
+    // The many samples' linear predictor moves by 0.08 at most: their
+    // terms stay within 400 x 0.08^3 x 0.1 of their expansion.
+    EXPECT_NEAR(screen->evaluate(theta), value, 2e-2) << theta.transpose();
+    if (theta == null_point) {
+      EXPECT_NEAR(screen->evaluate(theta), value, 1e-9);
+      EXPECT_LT((screen->score() - whole.score()).norm(), 1e-9);
+      EXPECT_LT((screen->information() - whole.information()).norm(), 1e-9);
+    }
+  }
+  for (double start : {0.0, 1.0, -1.0, 3.0, -3.0}) {
+    core::ClimbResult const on_whole = core::climb(whole, Eigen::Vector2d(b0, start));
+    core::ClimbResult const on_screen = core::climb(*screen, Eigen::Vector2d(b0, start));
+    EXPECT_EQ(on_screen.end, on_whole.end) << start;
+    EXPECT_NEAR(on_screen.value, on_whole.value, 1e-3) << start;
   }
 }
 

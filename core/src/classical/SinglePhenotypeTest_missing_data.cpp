@@ -341,6 +341,17 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   MissingDataModel const likelihood = start_missing_data_model(model, caller, false);
   int const p = likelihood.p, g = likelihood.g, K = p + g;
   std::vector<double> theta = logistic_null_parameters(model, likelihood, caller, "Unknown reason");
+  // Outcomes that one genetic column separates by itself (the few carriers
+  // of a rare variant all cases, say) leave the likelihood no maximum,
+  // whatever the steps and climbs would do: said at once, after the flat
+  // ridge that takes precedence.
+  if (genetic_column_separates(likelihood)) {
+    if (params.debugkw) {
+      params.tee << "  a genetic column separates the outcomes\n";
+    }
+    check_genetic_coding_determined(likelihood, caller);
+    throw ModelFitError(caller, separation_reason());
+  }
   // Each pass leaves the score and both informations at its parameters,
   // with the posterior genotype weights of those parameters.
   evaluate_logistic_missing_data(likelihood, theta.data(), &posterior_genotype_matrix, &missing_data);
@@ -475,6 +486,7 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   starts.null_point = null_point;
   starts.null_value = null_log_likelihood;
   starts.shown = genetic;
+  starts.screen = [&]() { return logistic_missing_data_screen(likelihood, null_point, null_evaluation); };
   SearchResult const found = search_highest_point(climbed, starts);
   if (params.debugkw) {
     params.tee << "  climbs to the maximum : " << found.climbs << "\n";
@@ -495,15 +507,15 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
       (doubtful && logistic_missing_data_separated(likelihood, climbed.evaluated_at(), climbed.evaluation()))) {
     throw ModelFitError(caller, separation_reason());
   }
-  // Steps that did not converge within -max_iterations fail the fit unless
-  // the run asks more than the default rule (asks_more_than_default_rule).
-  // Steps that failed by themselves (an information that could not be
+  // Steps that did not converge within -max_iterations fail the fit only
+  // where the run asks less than the default rule
+  // (climb_counts_as_convergence). Steps that failed by themselves (an information that could not be
   // inverted, a fall below the null model) do not fail the fit where the
   // climb found the maximum.
   if (found.summit == Summit::none && failure) {
     std::rethrow_exception(failure);
   }
-  if (!converged && !failure && !asks_more_than_default_rule(params.tolerance, params.max_iterations)) {
+  if (!converged && !failure && !climb_counts_as_convergence(params.tolerance, params.max_iterations)) {
     throw ModelFitError(caller, impl::not_converged(missing_data.log_likelihood, step));
   }
   if (found.summit == Summit::none) {
@@ -664,9 +676,9 @@ double SinglePhenotypeTest::normal_3(PerSnpData& snp, int model) {
     }
   }
   // Steps that reached -max_iterations leave their estimates, as that
-  // option says, unless the run asks more than the default rule, where the
-  // fit climbs on to its maximum (see binary_3).
-  if (reached_limit && asks_more_than_default_rule(params.tolerance, params.max_iterations)) {
+  // option says, only where the run asks less than the default rule;
+  // otherwise the fit climbs on to its maximum (see binary_3).
+  if (reached_limit && climb_counts_as_convergence(params.tolerance, params.max_iterations)) {
     reached_limit = false;
   }
   if (!reached_limit) {

@@ -307,6 +307,39 @@ bool logistic_missing_data_separated(MissingDataModel const& model, std::vector<
   return rows_separated(rows.topRows(count));
 }
 
+bool genetic_column_separates(MissingDataModel const& model) {
+  if (model.p < 1) {
+    return false;
+  }
+  // The cases and the controls that may carry each genotype.
+  bool carried[3][2] = {{false, false}, {false, false}, {false, false}};
+  for (int i = 1; i <= model.n; ++i) {
+    double q[3];
+    if (!impl::normalised_probabilities(model, i, nullptr, q)) {
+      continue;
+    }
+    int const outcome = impl::at(*model.outcome, i, 1) == 1.0 ? 0 : 1;
+    for (int k = 0; k < 3; ++k) {
+      carried[k][outcome] = carried[k][outcome] || q[k] > 0;
+    }
+  }
+  for (int j = 0; j < model.g; ++j) {
+    bool const separates = values_separate([&](auto const& row) {
+      for (int k = 0; k < 3; ++k) {
+        for (int outcome = 0; outcome < 2; ++outcome) {
+          if (carried[k][outcome]) {
+            row(model.coding[k][j], outcome == 0 ? 1.0 : -1.0);
+          }
+        }
+      }
+    });
+    if (separates) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void evaluate_logistic_missing_data(MissingDataModel const& model, double const* theta, NEWMAT::Matrix* posterior,
                                     MissingDataEvaluation* result, GenotypeWeights weights) {
   int const p = model.p, g = model.g, K = p + g;
@@ -670,6 +703,118 @@ double LogisticMissingDataClimb::largest_move(Eigen::VectorXd const& step) {
 
 double LogisticMissingDataClimb::least_move(Eigen::VectorXd const& step) {
   return impl::least_move(m_model, step);
+}
+
+namespace impl {
+namespace {
+// The logistic model of some of a model's samples, with its rows copied.
+class SampleSubsetClimb : public ClimbedLikelihood {
+public:
+  SampleSubsetClimb(MissingDataModel const& model, std::vector<int> const& samples)
+      : m_covariates(int(samples.size()), std::max(model.p, 1)),
+        m_outcome(int(samples.size()), 1),
+        m_probabilities(int(samples.size()), 3),
+        m_model(model),
+        m_climb(m_model) {
+    for (std::size_t s = 0; s < samples.size(); ++s) {
+      int const r = int(s) + 1, i = samples[s];
+      for (int j = 1; j <= model.p; ++j) {
+        m_covariates(r, j) = at(*model.covariates, i, j);
+      }
+      m_outcome(r, 1) = at(*model.outcome, i, 1);
+      for (int k = 1; k <= 3; ++k) {
+        m_probabilities(r, k) = at(*model.probabilities, i, k);
+      }
+    }
+    m_model.n = int(samples.size());
+    m_model.covariates = &m_covariates;
+    m_model.outcome = &m_outcome;
+    m_model.probabilities = &m_probabilities;
+  }
+  Eigen::Index number_of_parameters() const override { return m_climb.number_of_parameters(); }
+  double evaluate(Eigen::VectorXd const& theta) override { return m_climb.evaluate(theta); }
+  Eigen::VectorXd const& score() const override { return m_climb.score(); }
+  Eigen::MatrixXd const& information() const override { return m_climb.information(); }
+  Eigen::VectorXd damping() const override { return m_climb.damping(); }
+  double largest_move(Eigen::VectorXd const& step) override { return impl::largest_move(m_model, step); }
+  double least_move(Eigen::VectorXd const& step) override { return m_climb.least_move(step); }
+
+private:
+  NEWMAT::Matrix m_covariates, m_outcome, m_probabilities;
+  MissingDataModel m_model;
+  LogisticMissingDataClimb m_climb;
+};
+}  // namespace
+}  // namespace impl
+
+namespace impl {
+namespace {
+double const small_coding = 0.05;
+}  // namespace
+}  // namespace impl
+
+std::unique_ptr<ClimbedLikelihood> logistic_missing_data_screen(MissingDataModel const& model,
+                                                                Eigen::VectorXd const& at,
+                                                                MissingDataEvaluation const& evaluation) {
+  if (model.covariate_bounds.size() != std::size_t(model.p)) {
+    return nullptr;
+  }
+  // The genotype most samples are certain of, and the samples that are not.
+  int certain_of[3] = {0, 0, 0};
+  std::vector<int> genotype(std::size_t(model.n) + 1, -1);
+  for (int i = 1; i <= model.n; ++i) {
+    double q[3];
+    if (impl::normalised_probabilities(model, i, nullptr, q)) {
+      genotype[std::size_t(i)] = impl::certain_genotype(q);
+      if (genotype[std::size_t(i)] >= 0) {
+        ++certain_of[genotype[std::size_t(i)]];
+      }
+    }
+  }
+  int const common = int(std::max_element(certain_of, certain_of + 3) - certain_of);
+  // The others' rows have the common genotype's centred coding, which must
+  // be small (a variant of frequency below 2.5%): a start with a genetic
+  // effect at 3 then moves their linear predictors by no more than 0.15,
+  // within the reach of their expansion.
+  for (int j = 0; j < model.g; ++j) {
+    if (!(std::abs(model.coding[common][j]) <= impl::small_coding)) {
+      return nullptr;
+    }
+  }
+  std::vector<int> few;
+  for (int i = 1; i <= model.n; ++i) {
+    // Samples without probability add nothing to either part.
+    double const total = impl::at(*model.probabilities, i, 1) + impl::at(*model.probabilities, i, 2) +
+                         impl::at(*model.probabilities, i, 3);
+    if (genotype[std::size_t(i)] != common && total > 0 && std::isfinite(total)) {
+      few.push_back(i);
+    }
+  }
+  if (few.empty() || few.size() * 10 > std::size_t(model.n)) {
+    return nullptr;
+  }
+  if (!std::isfinite(evaluation.log_likelihood)) {
+    return nullptr;
+  }
+  // The others' linear predictors: the covariates' and that of the common
+  // genotype's coding.
+  auto rest_move = [&model, common](Eigen::VectorXd const& step) {
+    double move = 0;
+    for (int j = 0; j < model.p; ++j) {
+      move += model.covariate_bounds[std::size_t(j)] * std::abs(step(j));
+    }
+    double genetic = 0;
+    for (int j = 0; j < model.g; ++j) {
+      genetic += model.coding[common][j] * step(model.p + j);
+    }
+    move += std::abs(genetic);
+    return step.allFinite() ? move : std::numeric_limits<double>::quiet_NaN();
+  };
+  int const K = model.p + model.g;
+  return std::unique_ptr<ClimbedLikelihood>(new SplitLikelihood(
+      std::unique_ptr<ClimbedLikelihood>(new impl::SampleSubsetClimb(model, few)), at, evaluation.log_likelihood,
+      Eigen::Map<Eigen::VectorXd const>(evaluation.score.Store(), K), observed_information(evaluation),
+      impl::as_eigen(evaluation.complete_information).diagonal(), rest_move));
 }
 
 NormalMixtureClimb::NormalMixtureClimb(MissingDataModel const& model) : m_model(model) {}

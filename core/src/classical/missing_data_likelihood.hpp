@@ -12,6 +12,7 @@
 #ifndef CORE_MISSING_DATA_LIKELIHOOD_HPP
 #define CORE_MISSING_DATA_LIKELIHOOD_HPP
 
+#include <memory>
 #include <vector>
 
 #include <newmat/newmat.h>
@@ -126,6 +127,14 @@ void evaluate_normal_mixture(MissingDataModel const& model, double const* b, dou
 bool logistic_missing_data_separated(MissingDataModel const& model, std::vector<double> const& theta,
                                      MissingDataEvaluation const& evaluation);
 
+// A sufficient test of logistic_missing_data_separated without the
+// programme, in a pass over the samples: whether one genetic column by
+// itself, with the intercept (column 1 of the covariates, p >= 1),
+// separates the rows of every genotype that a sample may carry, as
+// values_separate decides; a rare variant whose carriers, however
+// uncertain, are all cases (or all controls), say. Never throws.
+bool genetic_column_separates(MissingDataModel const& model);
+
 // Whether the rows of every genotype that a sample may carry (its
 // covariate row and the genotype's coding, for each genotype of positive
 // probability) determine the genetic parameters: no combination of the
@@ -170,6 +179,19 @@ private:
   Eigen::VectorXd m_score;
   Eigen::MatrixXd m_information;
 };
+
+// The cheap stand-in of the logistic model's likelihood for the searches of
+// its highest point (a SplitLikelihood): the samples that are not certain
+// of the genotype that most samples are certain of (the carriers of a rare
+// variant), as a model of their own, and the others' terms expanded about
+// `at`, where the pass `evaluation` was made (with posterior weights).
+// None (an empty pointer) where those samples are more than a tenth of
+// all, or the model has no covariate bounds: the stand-in would then cost
+// as much as the whole. The model must outlive the stand-in. Never throws
+// but for memory.
+std::unique_ptr<ClimbedLikelihood> logistic_missing_data_screen(MissingDataModel const& model,
+                                                                Eigen::VectorXd const& at,
+                                                                MissingDataEvaluation const& evaluation);
 
 // The normal model's likelihood in its g means' parameters and the
 // variance together (g + 1 values, the variance last), as the climbs see

@@ -62,7 +62,17 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
       eigenvalues.size() == 0
           ? 0
           : double(eigenvalues.size()) * std::numeric_limits<double>::epsilon() * eigenvalues.cwiseAbs().maxCoeff();
-  if (largest > rounding) {
+  // A run that asks at least as much as the default rule takes a climb to a
+  // clean peak as convergence; one that asks less keeps the Newton steps'
+  // own verdicts.
+  bool const climb_converges = climb_counts_as_convergence(m_tolerance, m_max_iterations);
+  // Where the start is not concave, Newton steps head for a saddle point
+  // or a minimum: a run that asks less refuses the model there, as its
+  // steps cannot climb from it; otherwise the climb starts at the start,
+  // stepping along the direction of negative curvature, and the model is
+  // refused only where the likelihood has no maximum (and said why).
+  bool const convex_start = largest > rounding;
+  if (convex_start && !climb_converges) {
     add_comment(name + ":not-negative-definite");
     if (m_debug_log) {
       *m_debug_log << "--> " << name << " status: failed to converge.\n";
@@ -72,8 +82,25 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   if (m_debug_log) {
     *m_debug_log << "Eigenvalues of 2nd derivative: " << eigen.eigenvalues().transpose() << ".\n";
   }
+  // Outcomes that one predictor column separates by itself (the few
+  // carriers of a rare variant all cases, say) leave the likelihood no
+  // maximum, whatever the steps and climbs would do: said before any step.
+  if (likelihood_predictor_column_separates(ll)) {
+    Fitted& fitted = m_fitted[name];
+    fitted.flat = false;
+    fitted.estimates = ll.get_parameters();
+    fitted.log_likelihood = ll.get_value_of_function();
+    add_comment(name + ":model_fit_error:separation");
+    if (m_debug_log) {
+      *m_debug_log << name << ": unable to maximise model because a predictor column separates the outcomes.\n"
+                   << "--> " << name << " status: failed to converge.\n";
+    }
+    return std::make_pair(false, 0);
+  }
   double const start_value = ll.get_value_of_function();
   Vector const start_point = ll.get_parameters();
+  Vector const start_gradient = ll.get_value_of_first_derivative();
+  Matrix const start_information = -ll.get_value_of_second_derivative();
   impl::Derivative<case_control::LogLikelihood> derivative(ll);
   impl::NewMLStoppingCondition<case_control::LogLikelihood> stop(ll, m_tolerance, m_max_iterations, m_debug_log);
   // The fit goes on to its maximum from where the steps would stop under
@@ -86,9 +113,9 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   bool const default_rule = is_default_rule(m_tolerance, m_max_iterations);
   impl::NewMLStoppingCondition<case_control::LogLikelihood> canonical_stop(ll, run_off_verdict_tolerance,
                                                                            run_off_verdict_steps, nullptr);
-  Vector canonical_point;
-  bool canonical_taken = false;
-  bool not_concave = false;
+  Vector canonical_point = start_point;
+  bool canonical_taken = convex_start;
+  bool not_concave = convex_start;
   auto note_concavity = [&]() {
     Matrix const information = -ll.get_value_of_second_derivative();
     not_concave = not_concave || !information.allFinite() || Eigen::LLT<Matrix>(information).info() != Eigen::Success;
@@ -103,31 +130,35 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
     }
     return stop(point, first_derivative);
   };
-  Vector const end = find_root_by_newton_raphson(derivative, start, stop_and_note_canonical_point, m_solver);
-  int const iterations = stop.number_of_iterations();
+  int iterations = 0;
+  bool capped = false;
+  if (!convex_start) {
+    Vector const end = find_root_by_newton_raphson(derivative, start, stop_and_note_canonical_point, m_solver);
+    iterations = stop.number_of_iterations();
+    capped = !stop.converged() && std::isfinite(ll.get_value_of_function());
+    if (!default_rule) {
+      // The run's rule stopped first: the steps go on to where the default
+      // rule stops.
+      Vector point = end;
+      while (!canonical_taken) {
+        point += scaled_newton_step(m_solver, derivative.get_value_of_first_derivative(),
+                                    derivative.get_value_of_function());
+        derivative.evaluate_at(point);
+        note_concavity();
+        if (canonical_stop(point, derivative.get_value_of_function())) {
+          canonical_point = point;
+          canonical_taken = true;
+        }
+      }
+    } else {
+      canonical_point = end;
+    }
+  }
   if (m_debug_log) {
     add_comment(name + ":iterations=" + std::to_string(iterations));
   }
-  bool const capped = !stop.converged() && std::isfinite(ll.get_value_of_function());
-  if (!default_rule) {
-    // The run's rule stopped first: the steps go on to where the default
-    // rule stops.
-    Vector point = end;
-    while (!canonical_taken) {
-      point +=
-          scaled_newton_step(m_solver, derivative.get_value_of_first_derivative(), derivative.get_value_of_function());
-      derivative.evaluate_at(point);
-      note_concavity();
-      if (canonical_stop(point, derivative.get_value_of_function())) {
-        canonical_point = point;
-        canonical_taken = true;
-      }
-    }
-  } else {
-    canonical_point = end;
-  }
-  // Steps that reached -max_iterations fail the fit unless the run asks
-  // more than the default rule (asks_more_than_default_rule); steps that
+  // Steps that reached -max_iterations fail the fit only where the run asks
+  // less than the default rule (climb_counts_as_convergence); steps that
   // ended in a value that is not a number do not fail the fit where the
   // climb finds the maximum.
   // The climb to the highest point: from where those steps stopped, or from
@@ -142,13 +173,14 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   std::vector<int> const predictors = predictor_parameters(ll);
   Fitted& fitted = m_fitted[name];
   fitted.flat = false;
-  bool converged = !capped || asks_more_than_default_rule(m_tolerance, m_max_iterations);
+  bool converged = !capped || climb_converges;
   SearchStarts starts;
   starts.first = from_canonical ? canonical_point : start_point;
   starts.first_not_concave = not_concave || !from_canonical;
   starts.null_point = start_point;
   starts.null_value = start_value;
   starts.shown = predictors;
+  starts.screen = [&]() { return likelihood_screen(ll, start_point, start_value, start_gradient, start_information); };
   SearchResult const found = search_highest_point(climbed, starts);
   if (m_debug_log) {
     *m_debug_log << name << ": climbs to the maximum: " << found.climbs << ".\n";

@@ -18,6 +18,7 @@ namespace impl {
 namespace {
 typedef case_control::LogLikelihood::Vector Vector;
 typedef case_control::LogLikelihood::Matrix Matrix;
+typedef case_control::LogLikelihood::SampleRanges SampleRanges;
 
 // Calls visit(change) for the change under a finite step of the linear
 // predictor of every outcome level, included sample and predictor level of
@@ -28,7 +29,8 @@ typedef case_control::LogLikelihood::Matrix Matrix;
 // number (a level without probability over the included samples) is
 // passed to visit all the same.
 template <typename Visit>
-void visit_moves(case_control::LogLikelihood const& ll, Vector const& step, Visit const& visit) {
+void visit_moves(case_control::LogLikelihood const& ll, SampleRanges const& samples, Vector const& step,
+                 Visit const& visit) {
   case_control::RegressionDesign const& design = ll.get_design();
   case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
   int const outcome_levels = identity.rows() == 0 ? 0 : identity.col(0).maxCoeff();
@@ -42,17 +44,42 @@ void visit_moves(case_control::LogLikelihood const& ll, Vector const& step, Visi
   }
   Matrix fixed_step = by_column;
   fixed_step.middleRows(1, predictor_columns).setZero();
-  Matrix const fixed = design.matrix() * fixed_step;
-  Matrix moves;
-  for (int level = 0; level < design.number_of_predictor_levels(); ++level) {
-    moves = fixed + design.predictor_level_columns(level) * by_column.middleRows(1, predictor_columns);
-    for (SampleRange const& range : design.included_samples()) {
+  // Range by range: a few samples' moves cost no pass over the others (and
+  // a short range no products of matrices).
+  Matrix fixed, moves;
+  Matrix const& X = design.matrix();
+  for (SampleRange const& range : samples) {
+    if (range.size() < 16) {
+      for (int i = range.begin(); i < range.end(); ++i) {
+        for (int outcome = 0; outcome < outcome_levels; ++outcome) {
+          double common = 0;
+          for (Eigen::Index j = 0; j < X.cols(); ++j) {
+            common += X(i, j) * fixed_step(j, outcome);
+          }
+          for (int level = 0; level < design.number_of_predictor_levels(); ++level) {
+            if (!(probabilities(i, level) > 0)) {
+              continue;
+            }
+            double move = common;
+            for (int h = 0; h < predictor_columns; ++h) {
+              move += design.predictor_level_columns(level)(i, h) * by_column(1 + h, outcome);
+            }
+            visit(std::abs(move));
+          }
+        }
+      }
+      continue;
+    }
+    fixed = X.middleRows(range.begin(), range.size()) * fixed_step;
+    for (int level = 0; level < design.number_of_predictor_levels(); ++level) {
+      moves = fixed + design.predictor_level_columns(level).middleRows(range.begin(), range.size()) *
+                          by_column.middleRows(1, predictor_columns);
       for (int i = range.begin(); i < range.end(); ++i) {
         if (!(probabilities(i, level) > 0)) {
           continue;
         }
         for (int outcome = 0; outcome < outcome_levels; ++outcome) {
-          visit(std::abs(moves(i, outcome)));
+          visit(std::abs(moves(i - range.begin(), outcome)));
         }
       }
     }
@@ -62,18 +89,19 @@ void visit_moves(case_control::LogLikelihood const& ll, Vector const& step, Visi
 // The largest change of a linear predictor under the step (see
 // visit_moves); NaN when the step is not finite. Changes that are not a
 // number are passed over.
-double largest_move(case_control::LogLikelihood const& ll, Vector const& step) {
+double largest_move(case_control::LogLikelihood const& ll, SampleRanges const& samples, Vector const& step) {
   if (!step.allFinite()) {
     return std::numeric_limits<double>::quiet_NaN();
   }
   double largest = 0;
-  visit_moves(ll, step, [&largest](double move) { largest = std::max(largest, move); });
+  visit_moves(ll, samples, step, [&largest](double move) { largest = std::max(largest, move); });
   return largest;
 }
 
 // The least change above 1e-6 of the largest (see ClimbedLikelihood).
-double least_move(case_control::LogLikelihood const& ll, Vector const& step) {
-  return least_move_above_share(largest_move(ll, step), [&](auto const& visit) { visit_moves(ll, step, visit); });
+double least_move(case_control::LogLikelihood const& ll, SampleRanges const& samples, Vector const& step) {
+  return least_move_above_share(largest_move(ll, samples, step),
+                                [&](auto const& visit) { visit_moves(ll, samples, step, visit); });
 }
 }  // namespace
 }  // namespace impl
@@ -144,6 +172,87 @@ bool likelihood_outcomes_separated(case_control::LogLikelihood const& ll) {
   }
   return rows_separated(Eigen::Map<Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> const>(
       values.data(), count, K));
+}
+
+bool likelihood_predictor_column_separates(case_control::LogLikelihood const& ll) {
+  if (dynamic_cast<case_control::NormalWeightedLogLikelihood const*>(&ll)) {
+    return false;
+  }
+  case_control::RegressionDesign const& design = ll.get_design();
+  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  int const predictor_columns = design.number_of_predictor_columns();
+  case_control::LogLikelihood::Matrix const& probabilities = design.predictor_level_probabilities();
+  auto has_baseline = [&identity](int outcome) {
+    for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+      if (identity(j, 0) == outcome && identity(j, 1) == 0) {
+        return true;
+      }
+    }
+    return false;
+  };
+  // The main predictor columns take one value at each level, whatever the
+  // sample: their rows are those of each level and outcome that some
+  // sample carries, found in one pass.
+  int const levels = design.number_of_predictor_levels();
+  int const outcome_levels = identity.rows() == 0 ? 0 : identity.col(0).maxCoeff();
+  std::vector<char> carried(std::size_t(levels) * std::size_t(outcome_levels + 1), 0);
+  for (SampleRange const& range : design.included_samples()) {
+    for (int i = range.begin(); i < range.end(); ++i) {
+      int const outcome = int(design.outcome()(i));
+      if (outcome < 0 || outcome > outcome_levels) {
+        continue;
+      }
+      for (int level = 0; level < levels; ++level) {
+        if (probabilities(i, level) > 0) {
+          carried[std::size_t(level) * std::size_t(outcome_levels + 1) + std::size_t(outcome)] = 1;
+        }
+      }
+    }
+  }
+  int const main_columns = design.number_of_uncertain_predictors();
+  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+    int const outcome = identity(j, 0);
+    int const column = identity(j, 1);
+    if (column < 1 || column > predictor_columns || !has_baseline(outcome)) {
+      continue;
+    }
+    if (column <= main_columns && design.included_samples().size() > 0) {
+      int const first = design.included_samples().front().begin();
+      bool const separates = values_separate([&](auto const& row) {
+        for (int level = 0; level < levels; ++level) {
+          double const value = design.predictor_level_columns(level)(first, column - 1);
+          for (int o = 0; o <= outcome_levels; ++o) {
+            if (carried[std::size_t(level) * std::size_t(outcome_levels + 1) + std::size_t(o)]) {
+              row(value, o == outcome ? 1.0 : -1.0);
+            }
+          }
+        }
+      });
+      if (separates) {
+        return true;
+      }
+      continue;
+    }
+    // An interaction column's value in every row the likelihood reads, and
+    // whether the row's outcome is the level whose linear predictor it
+    // moves.
+    bool const separates = values_separate([&](auto const& row) {
+      for (int level = 0; level < design.number_of_predictor_levels(); ++level) {
+        case_control::LogLikelihood::Matrix::ConstColsBlockXpr const values = design.predictor_level_columns(level);
+        for (SampleRange const& range : design.included_samples()) {
+          for (int i = range.begin(); i < range.end(); ++i) {
+            if (probabilities(i, level) > 0) {
+              row(values(i, column - 1), int(design.outcome()(i)) == outcome ? 1.0 : -1.0);
+            }
+          }
+        }
+      }
+    });
+    if (separates) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool likelihood_predictors_determined(case_control::LogLikelihood const& ll) {
@@ -269,6 +378,129 @@ std::vector<int> predictor_parameters(case_control::LogLikelihood const& ll) {
   return result;
 }
 
+namespace impl {
+namespace {
+// Rows of the others of a stand-in (see likelihood_screen) have predictor
+// and interaction values of at most this size (the centred coding of the
+// commonest level of a variant of frequency below 2.5%): a start with a
+// predictor parameter at 3 moves their linear predictors by no more than
+// 0.15, within the reach of their expansion, and the climbs from there
+// move them less.
+double const small_predictor_value = 0.05;
+
+// The terms of some of a model's included samples, as the climbs see them.
+class PartClimb : public ClimbedLikelihood {
+public:
+  PartClimb(case_control::LogLikelihood& ll, SampleRanges part) : m_ll(ll), m_part(std::move(part)) {}
+  Eigen::Index number_of_parameters() const override { return m_ll.identify_parameters().rows(); }
+  double evaluate(Eigen::VectorXd const& theta) override {
+    double value = 0;
+    Matrix hessian;
+    m_ll.evaluate_part(m_part, theta, &value, &m_score, &hessian);
+    m_information = -hessian;
+    return value;
+  }
+  Eigen::VectorXd const& score() const override { return m_score; }
+  Eigen::MatrixXd const& information() const override { return m_information; }
+  Eigen::VectorXd damping() const override { return m_information.diagonal().cwiseAbs(); }
+  double largest_move(Eigen::VectorXd const& step) override { return impl::largest_move(m_ll, m_part, step); }
+  double least_move(Eigen::VectorXd const& step) override { return impl::least_move(m_ll, m_part, step); }
+
+private:
+  case_control::LogLikelihood& m_ll;
+  SampleRanges const m_part;
+  Eigen::VectorXd m_score;
+  Eigen::MatrixXd m_information;
+};
+}  // namespace
+}  // namespace impl
+
+std::unique_ptr<ClimbedLikelihood> likelihood_screen(case_control::LogLikelihood& ll, Eigen::VectorXd const& at,
+                                                     double value, Eigen::VectorXd const& gradient,
+                                                     Eigen::MatrixXd const& information) {
+  typedef case_control::LogLikelihood::Vector Vector;
+  typedef case_control::LogLikelihood::Matrix Matrix;
+  typedef case_control::LogLikelihood::SampleRanges SampleRanges;
+  case_control::RegressionDesign const& design = ll.get_design();
+  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  int const predictor_columns = design.number_of_predictor_columns();
+  int const levels = design.number_of_predictor_levels();
+  Matrix const& probabilities = design.predictor_level_probabilities();
+  Vector const& bounds = design.column_bounds();
+  if (bounds.size() != design.matrix().cols() || !bounds.allFinite()) {
+    return nullptr;
+  }
+  // The largest predictor and interaction values of the others' rows.
+  Vector rest_bounds = Vector::Zero(predictor_columns);
+  SampleRanges few;
+  int total = 0, count = 0;
+  for (SampleRange const& range : design.included_samples()) {
+    for (int i = range.begin(); i < range.end(); ++i) {
+      ++total;
+      int level = -1, carried = 0;
+      for (int l = 0; l < levels; ++l) {
+        if (probabilities(i, l) > 0) {
+          level = l;
+          ++carried;
+        }
+      }
+      if (carried == 0) {
+        continue;
+      }
+      if (carried == 1) {
+        auto const values = design.predictor_level_columns(level).row(i);
+        for (int h = 0; h < predictor_columns; ++h) {
+          if (!(std::abs(values(h)) <= impl::small_predictor_value)) {
+            carried = 2;
+          }
+        }
+        for (int h = 0; h < predictor_columns && carried == 1; ++h) {
+          rest_bounds(h) = std::max(rest_bounds(h), std::abs(values(h)));
+        }
+      }
+      if (carried > 1) {
+        ++count;
+        if (!few.empty() && few.back().end() == i) {
+          few.back() = SampleRange(few.back().begin(), i + 1);
+        } else {
+          few.push_back(SampleRange(i, i + 1));
+        }
+      }
+    }
+  }
+  if (few.empty() || count * 10 > total) {
+    return nullptr;
+  }
+  std::unique_ptr<ClimbedLikelihood> part(new impl::PartClimb(ll, few));
+  Vector probe_gradient;
+  Matrix probe_hessian;
+  double probe = 0;
+  if (!ll.evaluate_part(few, at, &probe, &probe_gradient, &probe_hessian)) {
+    return nullptr;
+  }
+  if (!std::isfinite(value)) {
+    return nullptr;
+  }
+  // The others' linear predictors move by the covariates' and the
+  // baseline's steps over their bounds, and the predictors' over the
+  // others' values, for each outcome level.
+  auto rest_move = [&identity, bounds, rest_bounds, predictor_columns](Eigen::VectorXd const& step) {
+    if (!step.allFinite()) {
+      return std::numeric_limits<double>::quiet_NaN();
+    }
+    int const outcome_levels = identity.rows() == 0 ? 0 : identity.col(0).maxCoeff();
+    Vector move = Vector::Zero(std::max(outcome_levels, 1));
+    for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+      int const column = identity(j, 1);
+      bool const predictor = column >= 1 && column <= predictor_columns;
+      move(identity(j, 0) - 1) += (predictor ? rest_bounds(column - 1) : bounds(column)) * std::abs(step(j));
+    }
+    return move.maxCoeff();
+  };
+  return std::unique_ptr<ClimbedLikelihood>(new SplitLikelihood(std::move(part), at, value, gradient, information,
+                                                                information.diagonal().cwiseAbs(), rest_move));
+}
+
 LogLikelihoodClimb::LogLikelihoodClimb(case_control::LogLikelihood& ll) : m_ll(ll) {}
 
 Eigen::Index LogLikelihoodClimb::number_of_parameters() const {
@@ -288,7 +520,7 @@ double LogLikelihoodClimb::value_at(Eigen::VectorXd const& theta) {
 }
 
 double LogLikelihoodClimb::least_move(Eigen::VectorXd const& step) {
-  return impl::least_move(m_ll, step);
+  return impl::least_move(m_ll, m_ll.get_design().included_samples(), step);
 }
 
 double LogLikelihoodClimb::largest_move(Eigen::VectorXd const& step) {
@@ -296,7 +528,7 @@ double LogLikelihoodClimb::largest_move(Eigen::VectorXd const& step) {
   if (bound <= settled_move_limit) {
     return bound;
   }
-  return impl::largest_move(m_ll, step);
+  return impl::largest_move(m_ll, m_ll.get_design().included_samples(), step);
 }
 
 }  // namespace core

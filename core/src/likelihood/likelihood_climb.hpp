@@ -6,6 +6,8 @@
 #ifndef CORE_LIKELIHOOD_CLIMB_HPP
 #define CORE_LIKELIHOOD_CLIMB_HPP
 
+#include <memory>
+
 #include "likelihood/case_control/LogLikelihood.hpp"
 #include "numerics/climb.hpp"
 
@@ -37,6 +39,20 @@ private:
   Eigen::MatrixXd m_information;
 };
 
+// The cheap stand-in of ll for the searches of its highest point (a
+// SplitLikelihood): the included samples that may have more than one
+// predictor level, or whose one level has a predictor or interaction
+// value far from 0 (the carriers of a rare variant), evaluated by
+// evaluate_part, and the others' terms expanded about `at`, where ll has
+// the value, gradient and information (minus its second derivative)
+// given. None (an empty pointer) where those samples are more than a
+// tenth of the included ones, where ll cannot evaluate a part of its
+// samples, or where the design's column bounds are not known. ll must
+// outlive the stand-in. Never throws but for memory.
+std::unique_ptr<ClimbedLikelihood> likelihood_screen(case_control::LogLikelihood& ll, Eigen::VectorXd const& at,
+                                                     double value, Eigen::VectorXd const& gradient,
+                                                     Eigen::MatrixXd const& information);
+
 // Whether the outcome levels are separated by the design of ll: some
 // direction of the parameters raises, for every included sample and every
 // predictor level it may have, the linear predictor of its own outcome
@@ -45,6 +61,14 @@ private:
 // maximum. False for a prior-weighted model, whose mode is finite
 // whatever the data. Never throws but for memory.
 bool likelihood_outcomes_separated(case_control::LogLikelihood const& ll);
+
+// A sufficient test of likelihood_outcomes_separated without the
+// programme: whether one predictor or interaction column by itself, with
+// the baseline of an outcome level, separates that level from the others
+// over every included sample and predictor level of positive probability,
+// as values_separate decides (the few carriers of a rare variant all
+// cases, say). False for a prior-weighted model. Never throws.
+bool likelihood_predictor_column_separates(case_control::LogLikelihood const& ll);
 
 // Whether the rows of ll's design that the likelihood reads (every
 // included sample at every predictor level of positive probability)

@@ -210,7 +210,10 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta) {
       }
       double scale = 1.0;
       for (int halving = 0; halving <= max_step_halvings; ++halving, scale *= 0.5) {
-        double const value = likelihood.value_at(at.theta + scale * step);
+        // The full step is evaluated with its score and information, which
+        // the next step needs where it gains, as near a peak it does.
+        double const value =
+            (halving == 0) ? likelihood.evaluate(at.theta + step) : likelihood.value_at(at.theta + scale * step);
         if (impl::no_fall(value, at.value)) {
           next_value = value;
           break;
@@ -255,13 +258,33 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta) {
   return stalled();
 }
 
+namespace impl {
+namespace {
+// Standard errors above this (an effect of e in log-odds, say, within one
+// standard error of 0) belong to parameters the data say little of: only
+// there is a likelihood found far from quadratic within the reach of the
+// estimates.
+double const weak_standard_error = 1;
+
+// Whether some shown parameter's standard error, from the information, is
+// above weak_standard_error (or the information cannot be inverted).
+bool some_parameter_weak(Eigen::MatrixXd const& information, std::vector<int> const& shown) {
+  Eigen::MatrixXd covariance;
+  if (!invert_positive_definite(information, &covariance)) {
+    return true;
+  }
+  for (int j : shown) {
+    if (!(std::sqrt(covariance(j, j)) <= weak_standard_error)) {
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+}  // namespace impl
+
 bool falls_as_foretold(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, double value,
                        Eigen::MatrixXd const& information, std::vector<int> const& shown) {
-  // Standard errors above this (an effect of e in log-odds, say, within one
-  // standard error of 0) belong to parameters the data say little of:
-  // only there is a likelihood found far from quadratic within the reach
-  // of the estimates.
-  double const weak = 1;
   Eigen::MatrixXd covariance;
   if (!invert_positive_definite(information, &covariance)) {
     return false;
@@ -269,7 +292,7 @@ bool falls_as_foretold(ClimbedLikelihood& likelihood, Eigen::VectorXd const& the
   for (int j : shown) {
     double const variance = covariance(j, j);
     double const se = std::sqrt(variance);
-    if (!(se > weak)) {
+    if (!(se > impl::weak_standard_error)) {
       continue;
     }
     // Moves parameter j by 1, and the others as the quadratic would.
@@ -283,6 +306,53 @@ bool falls_as_foretold(ClimbedLikelihood& likelihood, Eigen::VectorXd const& the
   return true;
 }
 
+SplitLikelihood::SplitLikelihood(std::unique_ptr<ClimbedLikelihood> part, Eigen::VectorXd const& at, double value,
+                                 Eigen::VectorXd const& score, Eigen::MatrixXd const& information,
+                                 Eigen::VectorXd const& damping,
+                                 std::function<double(Eigen::VectorXd const&)> rest_move)
+    : m_part(std::move(part)), m_rest_move(std::move(rest_move)), m_at(at) {
+  m_damping = impl::positive_scale(damping);
+  double const part_value = m_part->evaluate(at);
+  m_rest_value = value - part_value;
+  m_rest_score = score - m_part->score();
+  m_rest_information = information - m_part->information();
+  m_score = score;
+  m_information = information;
+}
+
+double SplitLikelihood::evaluate(Eigen::VectorXd const& theta) {
+  double const part_value = m_part->evaluate(theta);
+  Eigen::VectorXd const d = theta - m_at;
+  Eigen::VectorXd const fall = m_rest_information * d;
+  m_score = m_part->score() + m_rest_score - fall;
+  m_information = m_part->information() + m_rest_information;
+  return part_value + m_rest_value + m_rest_score.dot(d) - 0.5 * d.dot(fall);
+}
+
+double SplitLikelihood::largest_move(Eigen::VectorXd const& step) {
+  double const part = m_part->largest_move(step);
+  double const rest = m_rest_move(step);
+  if (std::isnan(part) || std::isnan(rest)) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return std::max(part, rest);
+}
+
+namespace impl {
+namespace {
+// How far below the highest point found a stand-in's climb may end for
+// its start to be climbed on the likelihood itself: the stand-in's
+// expansion of the many samples' terms differs from them by the cube of
+// their linear predictors' moves, far below this where the few samples
+// are few.
+double const screen_margin = 0.01;
+
+// How far (in the largest move of a linear predictor) a stand-in's peak
+// may lie from the likelihood's for the two to be the same peak.
+double const same_peak_move = 0.05;
+}  // namespace
+}  // namespace impl
+
 SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts const& starts) {
   SearchResult result;
   result.plateau = -impl::infinity;
@@ -291,10 +361,25 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
   result.climbs = 1;
   bool clean =
       start.end == ClimbEnd::peak && not_below_null(start.value) && !start.not_concave && !starts.first_not_concave;
-  if (clean) {
-    Eigen::MatrixXd const information = likelihood.information();
-    clean = falls_as_foretold(likelihood, start.theta, start.value, information, starts.shown);
-    likelihood.evaluate(start.evaluated_at);
+  // A clean peak of a weak parameter is looked round (falls_as_foretold):
+  // on the stand-in where there is one, which costs little.
+  std::unique_ptr<ClimbedLikelihood> screen;
+  bool screen_made = false;
+  auto make_screen = [&]() {
+    if (!screen_made && starts.screen) {
+      screen = starts.screen();
+    }
+    screen_made = true;
+    return screen.get() != nullptr;
+  };
+  if (clean && impl::some_parameter_weak(likelihood.information(), starts.shown)) {
+    if (make_screen()) {
+      clean = falls_as_foretold(*screen, start.theta, start.value, likelihood.information(), starts.shown);
+    } else {
+      Eigen::MatrixXd const information = likelihood.information();
+      clean = falls_as_foretold(likelihood, start.theta, start.value, information, starts.shown);
+      likelihood.evaluate(start.evaluated_at);
+    }
   }
   bool have_peak = false;
   auto consider = [&](ClimbResult const& c) {
@@ -315,8 +400,29 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
         others.push_back(other);
       }
     }
+    make_screen();
+    // Whether the stand-in's climb from a start ends where the likelihood's
+    // could change the answer.
+    auto may_change_answer = [&](ClimbResult const& c) {
+      double const highest = std::max(have_peak ? result.peak.value : -impl::infinity, result.plateau);
+      switch (c.end) {
+        case ClimbEnd::stalled:
+          return true;
+        case ClimbEnd::plateau:
+          return have_peak && c.value >= highest - impl::screen_margin;
+        case ClimbEnd::peak:
+          if (!(c.value >= std::max(highest, starts.null_value) - impl::screen_margin)) {
+            return false;
+          }
+          return !have_peak || !(screen->largest_move(c.theta - result.peak.theta) <= impl::same_peak_move);
+      }
+      return true;
+    };
     for (Eigen::VectorXd const& other : others) {
       if (other == starts.first) {
+        continue;
+      }
+      if (screen && !may_change_answer(climb(*screen, other))) {
         continue;
       }
       consider(climb(likelihood, other));

@@ -28,7 +28,9 @@
 #ifndef CORE_CLIMB_HPP
 #define CORE_CLIMB_HPP
 
+#include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include <Eigen/Core>
@@ -163,6 +165,58 @@ struct SearchStarts {
   // a unit of each for the other starts (1 where not given).
   std::vector<int> shown;
   std::vector<double> scales;
+  // Where given, makes a cheap stand-in for the likelihood (a
+  // SplitLikelihood, or none where the likelihood has no few samples to
+  // split off), called at most once, where the search climbs again from
+  // the other starts: each is climbed on the stand-in first, and on the
+  // likelihood itself only where the stand-in's climb ends at a peak or a
+  // plateau that could change the answer.
+  std::function<std::unique_ptr<ClimbedLikelihood>()> screen;
+};
+
+// A likelihood split in two, as a cheap stand-in for the whole: the terms
+// of the few samples whose rows a fit's genetic effects move (at a rare
+// variant, every sample but those certain of its commonest genotype),
+// evaluated exactly by `part`, and the terms of all the others, taken as
+// their quadratic expansion about the point `at`, where the whole was
+// evaluated. The others' rows depend on the parameters only through the
+// linear predictor of their one genotype, which the few samples barely
+// move: their terms stay within the reach of the expansion wherever a
+// climb goes (a run-off of the few samples' rows leaves them where they
+// were). So the stand-in tells, at a pass over the few samples, where a
+// climb from a start would end: searches climb the whole only from the
+// starts where it ends other than where the whole's climbs did.
+class SplitLikelihood : public ClimbedLikelihood {
+public:
+  // value, score, information and damping: the whole's at `at` (as
+  // evaluate() leaves them); part is the likelihood of the few samples, in
+  // the same parameters; rest_move bounds the change of the others'
+  // linear predictors under a step (a finite number for every finite
+  // step).
+  SplitLikelihood(std::unique_ptr<ClimbedLikelihood> part, Eigen::VectorXd const& at, double value,
+                  Eigen::VectorXd const& score, Eigen::MatrixXd const& information, Eigen::VectorXd const& damping,
+                  std::function<double(Eigen::VectorXd const&)> rest_move);
+  Eigen::Index number_of_parameters() const override { return m_at.size(); }
+  double evaluate(Eigen::VectorXd const& theta) override;
+  Eigen::VectorXd const& score() const override { return m_score; }
+  Eigen::MatrixXd const& information() const override { return m_information; }
+  Eigen::VectorXd damping() const override { return m_damping; }
+  // The larger of the few samples' moves and the bound of the others'.
+  double largest_move(Eigen::VectorXd const& step) override;
+  // The few samples' alone: the others' expansion falls wherever a ray
+  // moves them, so no plateau lies along it.
+  double least_move(Eigen::VectorXd const& step) override { return m_part->least_move(step); }
+
+private:
+  std::unique_ptr<ClimbedLikelihood> m_part;
+  std::function<double(Eigen::VectorXd const&)> m_rest_move;
+  Eigen::VectorXd m_at;
+  double m_rest_value = 0;
+  Eigen::VectorXd m_rest_score;
+  Eigen::MatrixXd m_rest_information;
+  Eigen::VectorXd m_damping;
+  Eigen::VectorXd m_score;
+  Eigen::MatrixXd m_information;
 };
 
 // The highest point of the likelihood: climbs from `first`; where that
@@ -170,13 +224,20 @@ struct SearchStarts {
 // information that is not positive definite (and where the steps that led
 // to `first` met none either), and the likelihood falls from that peak
 // along each shown parameter at least as its quadratic approximation
-// foretells (see falls_as_foretold), that peak is the answer. Otherwise the
-// likelihood is climbed again from the null point and from it with each
-// shown parameter in turn at +1, -1, +3 and -3 times its scale, and the
-// highest peak is the answer where it lies above every plateau found (by
-// more than the rounding of the likelihood), a plateau where one is as
-// high, else none. Deterministic: the same starts give the same answer.
-// Never throws but for memory.
+// foretells (see falls_as_foretold, asked of the stand-in where there is
+// one), that peak is the answer. Otherwise the likelihood is climbed again
+// from the null point and from it with each shown parameter in turn at
+// +1, -1, +3 and -3 times its scale, and the highest peak is the answer
+// where it lies above every plateau found (by more than the rounding of
+// the likelihood), a plateau where one is as high, else none. With a
+// stand-in (SearchStarts::screen), a start is climbed on the likelihood
+// only where the stand-in's climb from it stalls, or ends at a peak
+// elsewhere than the highest peak found, or at a peak or a plateau within
+// screen_margin (0.01) below the highest point found or above it (a
+// plateau only where a peak was found: where the likelihood's climbs
+// ended on a plateau, one on the stand-in changes nothing).
+// Deterministic: the same starts give the same answer. Never throws but
+// for memory.
 SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts const& starts);
 
 // Whether, from a peak (theta, value) where the information is `information`

@@ -59,16 +59,16 @@ inline bool is_default_rule(double tolerance, int max_iterations) {
   return tolerance == run_off_verdict_tolerance && max_iterations == run_off_verdict_steps;
 }
 
-// Whether they ask more of an iterative fit than the default rule: more
-// steps or a tighter tolerance, and no less of the other. Such a run takes
-// a fit's settling at its maximum as the convergence it asks for, where
-// the fit's own steps (EM steps of genotypes of little information,
-// Newton steps without a check of what they gain near a plateau) may not
-// meet its rule in thousands of steps; under the default rule, or fewer
-// steps, -max_iterations fails a fit whose steps did not converge.
-inline bool asks_more_than_default_rule(double tolerance, int max_iterations) {
-  return tolerance <= run_off_verdict_tolerance && max_iterations >= run_off_verdict_steps &&
-         !is_default_rule(tolerance, max_iterations);
+// Whether they ask at least as much of an iterative fit as the default
+// rule: no fewer steps and no looser tolerance. Such a run takes a fit's
+// climb to a clean peak as the convergence it asks for, where the fit's
+// own steps (EM steps of genotypes of little information, Newton steps
+// that a plateau or a region that is not concave slows) may not meet the
+// rule within its steps, though the maximum is found. A run that asks
+// less (fewer steps, a looser tolerance, or -max_iterations 0) keeps the
+// failure of steps that do not converge within what it allows.
+inline bool climb_counts_as_convergence(double tolerance, int max_iterations) {
+  return tolerance <= run_off_verdict_tolerance && max_iterations >= run_off_verdict_steps;
 }
 
 // The Newton step I^-1 U from the information I at the estimates and the

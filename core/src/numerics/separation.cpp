@@ -248,32 +248,11 @@ bool rows_separated(Eigen::Ref<Eigen::MatrixXd const> const& rows) {
 }
 
 bool column_separates(double const* x, double const* sign, std::ptrdiff_t n) {
-  if (n < 1) {
-    return false;
-  }
-  double least = x[0], greatest = x[0];
-  for (std::ptrdiff_t i = 1; i < n; ++i) {
-    least = std::min(least, x[i]);
-    greatest = std::max(greatest, x[i]);
-  }
-  if (!(least < greatest)) {
-    return false;
-  }
-  // The outcome of the samples above the least value and of those below
-  // the greatest: 0 while none is seen, 2 once both outcomes are.
-  double above = 0, below = 0;
-  for (std::ptrdiff_t i = 0; i < n; ++i) {
-    if (x[i] > least) {
-      above = (above == 0 || above == sign[i]) ? sign[i] : 2;
+  return values_separate([x, sign, n](auto const& row) {
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+      row(x[i], sign[i]);
     }
-    if (x[i] < greatest) {
-      below = (below == 0 || below == sign[i]) ? sign[i] : 2;
-    }
-    if (above == 2 && below == 2) {
-      return false;
-    }
-  }
-  return above != 2 || below != 2;
+  });
 }
 
 }  // namespace core

@@ -9,6 +9,8 @@
 #ifndef CORE_SEPARATION_HPP
 #define CORE_SEPARATION_HPP
 
+#include <algorithm>
+
 #include <Eigen/Core>
 
 namespace core {
@@ -42,6 +44,41 @@ bool rows_separated(Eigen::Ref<Eigen::MatrixXd const> const& rows);
 // only in controls, as at a rare variant whose few carriers are all
 // controls. Never throws.
 bool column_separates(double const* x, double const* sign, std::ptrdiff_t n);
+
+// The test of column_separates over rows given by a function:
+// visit_rows(row) calls row(x, sign) for each row, x its value in the
+// column and sign 1 where its outcome is the one favoured (a case), -1
+// where not; it is called twice. The rows of a fit over genotype
+// probabilities are those of every genotype a sample may carry, whose
+// coding takes at most three values: a variant whose genotypes beyond the
+// commonest may be carried only by cases (or only by controls) is proved
+// separated so, without the programme. Never throws but what visit_rows
+// throws.
+template <typename VisitRows>
+bool values_separate(VisitRows const& visit_rows) {
+  bool any = false;
+  double least = 0, greatest = 0;
+  visit_rows([&](double x, double) {
+    least = any ? std::min(least, x) : x;
+    greatest = any ? std::max(greatest, x) : x;
+    any = true;
+  });
+  if (!(least < greatest)) {
+    return false;
+  }
+  // The outcome of the rows above the least value and of those below the
+  // greatest: 0 while none is seen, 2 once both outcomes are.
+  double above = 0, below = 0;
+  visit_rows([&](double x, double sign) {
+    if (x > least) {
+      above = (above == 0 || above == sign) ? sign : 2;
+    }
+    if (x < greatest) {
+      below = (below == 0 || below == sign) ? sign : 2;
+    }
+  });
+  return above != 2 || below != 2;
+}
 
 }  // namespace core
 

@@ -61,10 +61,12 @@ For ml, em and newml the likelihood of a sample is a mixture over its
 genotypes, which can rise for ever without such a direction (rs9); there
 the verdict is also "separated" where the likelihood maximised over the
 other parameters keeps rising as the genetic parameters run off (the
-profile printed below). "information" (rs11, the EM fits of bmi, alone at
-the default tolerance) says that the observed information at the estimates
-is not positive definite; "newml_information" the same of method newml's
-fit, whose estimates it then leaves out.
+profile printed below). "information" (once rs11's EM fits of bmi, where
+their steps stopped at the default tolerance; at the maximum the fits now
+climb to, the observed information is positive definite) says that the
+observed information at the estimates is not positive definite;
+"newml_information" the same of method newml's fit, whose estimates it
+then leaves out.
 references.txt: statsmodels' logistic fit of rs5 (the additive model,
 with and without age and site) and the least-squares p-values of bmi on
 raw big and the additive dosage for rs7 and rs8, the samples used alone,
@@ -315,7 +317,8 @@ for model in (1, 2):
 # 0.001), and the eigenvalues of the observed information there (Louis).
 PI = 3.141592654
 information = {}
-print("# rs11: EM steps, estimates and eigenvalues of the observed information, scaled to a unit diagonal")
+print("# rs11: EM steps, the estimates at the maximum and the eigenvalues of the observed information there, "
+      "scaled to a unit diagonal")
 bmi_n = (np.array(bmi) - np.mean(bmi)) / np.std(bmi, ddof=1)
 X = covariates["age_site"]
 residual = bmi_n - X @ np.linalg.lstsq(X, bmi_n, rcond=None)[0]
@@ -348,6 +351,19 @@ for model in (1, 2, 5):
         if abs(current - previous) <= 0.001:
             break
         previous = current
+    # The fit climbs on from where the EM steps stop to the maximum of the
+    # mixture in b and s2 together (from there and from b at +-1, +-3
+    # residual standard deviations; every start reaches the same peak).
+    def negative(theta):
+        return -mixture(theta[:-1], float(np.exp(theta[-1])))[0]
+
+    peaks = [minimize(negative, np.r_[start, np.log(s2)], method="Nelder-Mead",
+                      options={"xatol": 1e-10, "fatol": 1e-12, "maxiter": 20000})
+             for start in [b] + [np.full(len(b), k * np.sqrt(s2)) for k in (1, -1, 3, -3)]]
+    best = min(peaks, key=lambda r: r.fun)
+    assert all(abs(r.fun - best.fun) < 1e-6 for r in peaks), [r.fun for r in peaks]
+    b, s2 = best.x[:-1], float(np.exp(best.x[-1]))
+    current, w = mixture(b, s2)
     scores = (residual[:, None] - (codes @ b)[None, :])[:, :, None] * codes[None, :, :] / s2
     S = np.einsum("ik,ikj->ij", w, scores)
     O = np.einsum("ik,kj,kl->jl", w, codes, codes) / s2 - (np.einsum("ik,ikj,ikl->jl", w, scores, scores) - S.T @ S)

@@ -60,6 +60,17 @@ public:
 
   // What the last evaluation computed; the getters neither compute nor
   // check, and the references stay valid until the next evaluation.
+  // The value, gradient and Hessian at a point of the terms of some of the
+  // included samples alone (part: ranges within the included samples),
+  // leaving the model's own evaluation as it was. Returns false, computing
+  // nothing, where the model cannot (the default): the searches of a fit's
+  // highest point then take no cheap stand-in for it.
+  virtual bool evaluate_part(SampleRanges const& part, Point const& parameters, double* value, Vector* gradient,
+                             Matrix* hessian) {
+    (void)part, (void)parameters, (void)value, (void)gradient, (void)hessian;
+    return false;
+  }
+
   virtual Point const& get_parameters() const = 0;
   virtual double get_value_of_function() const = 0;
   virtual Vector const& get_value_of_first_derivative() const = 0;

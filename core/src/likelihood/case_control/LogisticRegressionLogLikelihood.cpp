@@ -47,6 +47,7 @@ void LogisticRegressionLogLikelihood::set_predictor_levels(Matrix const& levels,
                                                            SampleRanges const& included_samples) {
   m_design->set_predictor_levels(levels, probabilities, included_samples);
   m_state = 0;
+  m_part.clear();
   m_memo.start_variant(m_design->number_of_predictor_levels() == 1 && m_design->number_of_predictor_columns() == 0,
                        m_design->predictor_level_probabilities(), m_design->included_samples());
   // The columns the kernel reads: the baseline and the covariates, which
@@ -147,6 +148,74 @@ void LogisticRegressionLogLikelihood::evaluate_at(Point const& parameters, int n
   if (m_memo.active()) {
     m_memo.add(m_parameters, m_value_of_first_derivative, m_value_of_second_derivative, m_terms.data());
   }
+}
+
+void LogisticRegressionLogLikelihood::gather_part(SampleRanges const& part) {
+  // The part's samples side by side, as a model of their own, once for the
+  // variant: a part is few samples far apart, and the kernel takes blocks
+  // of consecutive ones.
+  int n = 0;
+  for (SampleRange const& range : part) {
+    n += range.size();
+  }
+  int const C = m_mixture.common;
+  int const L = m_mixture.levels;
+  int const H = m_mixture.level_columns;
+  int const columns = C + L * H + L + 1;
+  m_part_values.resize(std::size_t(n) * std::size_t(columns));
+  m_part_columns.resize(std::size_t(columns));
+  for (int c = 0; c < columns; ++c) {
+    double const* from = c < C               ? m_mixture.common_columns[c]
+                         : c < C + L * H     ? m_mixture.level_column[c - C]
+                         : c < C + L * H + L ? m_mixture.probabilities[c - C - L * H]
+                                             : m_mixture.sign;
+    double* to = m_part_values.data() + std::size_t(c) * std::size_t(n);
+    for (SampleRange const& range : part) {
+      for (int i = range.begin(); i < range.end(); ++i) {
+        *to++ = from[i];
+      }
+    }
+    m_part_columns[std::size_t(c)] = m_part_values.data() + std::size_t(c) * std::size_t(n);
+  }
+  m_part_mixture = m_mixture;
+  m_part_mixture.common_columns = m_part_columns.data();
+  m_part_mixture.level_column = m_part_columns.data() + C;
+  m_part_mixture.probabilities = m_part_columns.data() + C + L * H;
+  m_part_mixture.sign = m_part_columns[std::size_t(columns - 1)];
+  m_part_range.assign(1, SampleRange(0, n));
+  m_part = part;
+}
+
+bool LogisticRegressionLogLikelihood::evaluate_part(SampleRanges const& part, Point const& parameters, double* value,
+                                                    Vector* gradient, Matrix* hessian) {
+  assert(parameters.size() == m_design->matrix().cols());
+  if (part != m_part) {
+    gather_part(part);
+  }
+  int const D = int(parameters.size());
+  int const C = m_mixture.common;
+  int const H = m_mixture.level_columns;
+  // As evaluate_at, with the parameters of the point.
+  auto column_of = [C, H](int j) { return j < C ? (j == 0 ? 0 : H + j) : 1 + (j - C); };
+  m_part_beta.resize(C + H);
+  for (int j = 0; j < C + H; ++j) {
+    m_part_beta(j) = parameters(column_of(j));
+  }
+  m_part_mixture.common_beta = m_part_beta.data();
+  m_part_mixture.level_beta = m_part_beta.data() + C;
+  m_part_gradient.resize(D);
+  m_part_hessian.resize(D * D);
+  *value = logistic_mixture_derivatives(m_part_mixture, m_part_range, &m_part_work, m_part_gradient.data(),
+                                        m_part_hessian.data());
+  gradient->resize(D);
+  hessian->resize(D, D);
+  for (int j = 0; j < D; ++j) {
+    (*gradient)(column_of(j)) = m_part_gradient(j);
+    for (int k = 0; k < D; ++k) {
+      (*hessian)(column_of(j), column_of(k)) = m_part_hessian(j * D + k);
+    }
+  }
+  return true;
 }
 
 double LogisticRegressionLogLikelihood::value_at_kept_point(int point) {

@@ -32,6 +32,8 @@ public:
                             SampleRanges const& included_samples) override;
   IntegerMatrix const& identify_parameters() const override { return m_parameter_identity; }
   void evaluate_at(Point const& parameters, int number_of_derivatives) override;
+  bool evaluate_part(SampleRanges const& part, Point const& parameters, double* value, Vector* gradient,
+                     Matrix* hessian) override;
   Point const& get_parameters() const override { return m_parameters; }
   double get_value_of_function() const override { return m_value_of_function; }
   Vector const& get_value_of_first_derivative() const override { return m_value_of_first_derivative; }
@@ -78,6 +80,19 @@ private:
   std::vector<double> m_gathered;
   std::vector<double const*> m_gathered_columns;
   SampleRanges m_gathered_samples;
+  // The part of evaluate_part, its samples' columns side by side (as
+  // the kernel reads them: the common columns, each level's columns, each
+  // level's probabilities, the signs), and work storage of its passes.
+  void gather_part(SampleRanges const& part);
+  SampleRanges m_part;
+  SampleRanges m_part_range;
+  std::vector<double> m_part_values;
+  std::vector<double const*> m_part_columns;
+  LogisticMixture m_part_mixture;
+  Vector m_part_beta;
+  Vector m_part_gradient;
+  Vector m_part_hessian;
+  LogisticMixtureWork m_part_work;
   std::vector<int> m_summed_points;
   std::vector<double const*> m_summed_terms;
   std::vector<double> m_summed_values;
