@@ -726,18 +726,19 @@ void SinglePhenotypeTest::write_covariates_into_xmat() {
   covariate_design.in_xmat = true;
 }
 
-double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, int p, int, LogisticStart const* start) {
+double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, int p, int, LogisticStart const* start,
+                                                     double const* baseline, double trace_offset) {
   std::vector<double> trace;
   // The alternative's genetic columns are shown; the null model, of the
   // covariate columns alone, shows none.
   logistic_work.shown_from_column = (p > xmat_null_columns) ? p - num_reported : std::numeric_limits<int>::max();
-  fit_logistic_regression_of_signs(design_columns.topLeftCorner(n, p), fit_sign.head(n),
-                                   "SinglePhenotypeTest::logistic_regression_freq()", &logistic_work, &logistic_fit,
-                                   params.debugkw2 ? &trace : nullptr,
-                                   covariate_design.intercept_first ? FirstColumn::ones : FirstColumn::any, start);
+  fit_logistic_regression_of_signs(
+      design_columns.topLeftCorner(n, p), fit_sign.head(n), "SinglePhenotypeTest::logistic_regression_freq()",
+      &logistic_work, &logistic_fit, params.debugkw2 ? &trace : nullptr,
+      covariate_design.intercept_first ? FirstColumn::ones : FirstColumn::any, start, baseline);
   if (params.debugkw2) {
     for (std::size_t t = 0; t < trace.size(); ++t) {
-      params.tee << " " << t << " : dev = " << trace[t] << "\n";
+      params.tee << " " << t << " : dev = " << trace[t] - trace_offset << "\n";
     }
     params.tee << " parameter estimates :";
     for (int j = 1; j <= p; ++j) {
@@ -887,33 +888,82 @@ double SinglePhenotypeTest::prepare_design(int model, std::string const& caller,
   return means[0];
 }
 
-double SinglePhenotypeTest::logistic_null_deviance(int model, std::string const& caller, Eigen::VectorXd* estimates,
-                                                   Eigen::MatrixXd* information) {
+void SinglePhenotypeTest::fit_null_model(int model, std::string const& caller) {
   int const n = number_of_samples;
   int const p = xmat_null_columns;
   CovariateDesign& covariates = covariate_design;
   check_logistic_design(covariates.cross_product, n, p, caller);
-  auto kept = [&](LogisticRegressionFit const& fit) {
-    *estimates = Eigen::Map<Eigen::VectorXd const>(fit.estimates.Store(), p);
-    *information = fit.information;
-    return fit.deviance;
-  };
-  if (covariates.block_built && p == covariates.block.columns() && !covariates.reparametrised) {
-    if (left_out_rows.empty()) {
-      if (LogisticRegressionFit const* fit = covariates.block.logistic_fit(&logistic_work)) {
-        return kept(*fit);
-      }
-    } else if (covariates.block.logistic_start_without(left_out_rows, &logistic_work, &logistic_start)) {
-      logistic_start.gram = covariates.cross_product;
-      logistic_regression_freq(1, n, p, model, &logistic_start);
-      return kept(logistic_fit);
+  NullFit& null = null_fit;
+  // The sum of the terms (for the start of an alternative at beta = 0 and
+  // for the trace), with the rounding of each addition carried.
+  auto sum_terms = [&null, n]() {
+    double sum = 0, carried = 0;
+    for (int i = 0; i < n; ++i) {
+      double const term = null.terms(i);
+      double const next = sum + term;
+      carried += (std::abs(sum) >= std::abs(term)) ? (sum - next) + term : (term - next) + sum;
+      sum = next;
     }
+    null.terms_sum = sum + carried;
+  };
+  null.fitted.resize(n);
+  null.weights.resize(n);
+  null.terms.resize(n);
+  CovariateBlock& block = covariates.block;
+  CovariateBlock::RowTerms const* all = nullptr;
+  if (covariates.block_built && p == block.columns() && !covariates.reparametrised &&
+      (left_out_rows.empty() || block.downdate_keeps_digits(left_out_rows))) {
+    all = block.logistic_row_terms(&logistic_work);
   }
-  // A binary phenotype is 0 or 1, so X'y holds the products with the
-  // outcome of the fit.
-  logistic_start_at_zero(covariates.cross_product, covariates.outcome_products, n, &logistic_work, &logistic_start);
-  logistic_regression_freq(1, n, p, model, &logistic_start);
-  return kept(logistic_fit);
+  if (all) {
+    // The alternatives start at the maximum over all the block's rows,
+    // whose terms those of the design's rows are.
+    block.copy_kept(all->mu, left_out_rows, null.fitted.data());
+    block.copy_kept(all->weight, left_out_rows, null.weights.data());
+    block.copy_kept(all->term, left_out_rows, null.terms.data());
+    sum_terms();
+    LogisticRegressionFit const& over_all = *block.logistic_fit(&logistic_work);
+    null.estimates = Eigen::Map<Eigen::VectorXd const>(over_all.estimates.Store(), p);
+    null.deviance = 0;
+    if (left_out_rows.empty()) {
+      null.information = all->information;
+      null.score = all->score;
+    } else {
+      block.logistic_start_without(left_out_rows, &logistic_work, &logistic_start);
+      null.information = logistic_start.information;
+      null.score = logistic_start.score;
+      // The maximum over the design's rows, relative to their terms at the
+      // start: its log-likelihood alone.
+      logistic_start.deviance = 0;
+      logistic_start.gram = covariates.cross_product;
+      logistic_work.likelihood_only = true;
+      try {
+        logistic_regression_freq(1, n, p, model, &logistic_start, null.terms.data(), 2.0 * null.terms_sum);
+      } catch (...) {
+        logistic_work.likelihood_only = false;
+        throw;
+      }
+      logistic_work.likelihood_only = false;
+      null.deviance = logistic_fit.deviance;
+    }
+  } else {
+    // A binary phenotype is 0 or 1, so X'y holds the products with the
+    // outcome of the fit.
+    logistic_start_at_zero(covariates.cross_product, covariates.outcome_products, n, &logistic_work, &logistic_start);
+    logistic_regression_freq(1, n, p, model, &logistic_start);
+    null.estimates = Eigen::Map<Eigen::VectorXd const>(logistic_fit.estimates.Store(), p);
+    null.information = logistic_fit.information;
+    // The score vanishes at the maximum.
+    null.score.setZero(p);
+    std::vector<double const*> columns;
+    for (int j = 0; j < p; ++j) {
+      columns.push_back((j == 0 && covariates.intercept_first) ? nullptr : design_columns.col(j).data());
+    }
+    logistic_sample_terms(columns.data(), p, null.estimates.data(), n, fit_sign.data(), null.fitted.data(),
+                          null.weights.data(), null.terms.data());
+    sum_terms();
+    null.deviance = 0;
+  }
 }
 
 void SinglePhenotypeTest::logistic_start_at_null(int g, LogisticStart* start) {
@@ -922,14 +972,15 @@ void SinglePhenotypeTest::logistic_start_at_null(int g, LogisticStart* start) {
   int const K = p + g;
   start->estimates.setZero(K);
   start->estimates.head(p) = null_fit.estimates;
-  start->deviance = null_fit.deviance;
+  // At null_fit's point, relative to its terms.
+  start->deviance = 0;
   start->gram = design_gram;
   start->information.resize(K, K);
   start->information.topLeftCorner(p, p) = null_fit.information;
   start->score.setZero(K);
+  start->score.head(p) = null_fit.score;
   // The genetic columns' rows of X'WX and entries of X'(y - mu), with W
-  // and mu those at the null model's maximum (the covariates' entries of
-  // the score vanish there). Each genetic column x_a is a coding d_a less
+  // and mu those at null_fit's point. Each genetic column x_a is a coding d_a less
   // its mean m_a, and sum_i w_i x_ai x_ji = sum_i w_i d_ai x_ji - m_a
   // sum_i w_i x_ji, whose second sum is the intercept's row of the null
   // model's information for a covariate: so only the samples of a coding
@@ -939,6 +990,7 @@ void SinglePhenotypeTest::logistic_start_at_null(int g, LogisticStart* start) {
     columns.push_back(design_columns.col(j).data());
   }
   double const* const mu = null_fit.fitted.data();
+  double const* const weights = null_fit.weights.data();
   double const* const y = fit_outcome.data();
   // The samples of a coding other than 0 (where the centred column is not
   // minus its mean), found in one sweep. Where most samples carry one (a
@@ -975,7 +1027,7 @@ void SinglePhenotypeTest::logistic_start_at_null(int g, LogisticStart* start) {
     for (int a = p; a < K; ++a) {
       double const* const x = columns[std::size_t(a)];
       for (int i = 0; i < n; ++i) {
-        weighted[std::size_t(i)] = mu[i] * (1.0 - mu[i]) * x[i];
+        weighted[std::size_t(i)] = weights[i] * x[i];
       }
       column_products(weighted.data(), columns.data(), K, n, products.data());
       for (int j = 0; j < K; ++j) {
@@ -999,7 +1051,7 @@ void SinglePhenotypeTest::logistic_start_at_null(int g, LogisticStart* start) {
     for (int a = 0; a < g; ++a) {
       d[a] = columns[std::size_t(p + a)][i] + genetic_means[std::size_t(a)];
     }
-    double const w = mu[i] * (1.0 - mu[i]);
+    double const w = weights[i];
     double const r = y[i] - mu[i];
     for (int a = 0; a < g; ++a) {
       if (d[a] == 0) {
@@ -1025,7 +1077,8 @@ void SinglePhenotypeTest::logistic_start_at_null(int g, LogisticStart* start) {
     for (int j = 0; j < K; ++j) {
       start->information(p + a, j) = coded(a, j) - m * weighted_sums(j);
     }
-    start->score(p + a) = coded_residuals(a) - m * null_fit.residual_sum;
+    // sum_i (y_i - mu_i) is the intercept's entry of the score.
+    start->score(p + a) = coded_residuals(a) - m * null_fit.score(0);
   }
   for (int a = 0; a < g; ++a) {
     for (int j = 0; j < p; ++j) {
@@ -1056,38 +1109,13 @@ double SinglePhenotypeTest::binary_1(int model) {
   std::string const fit_caller = "SinglePhenotypeTest::logistic_regression_freq()";
   if (null_fit.columns != p || null_fit.design_samples != design_samples) {
     null_fit.columns = -1;
-    null_fit.deviance = logistic_null_deviance(model, fit_caller, &null_fit.estimates, &null_fit.information);
-    // Each sample's fitted value at the null model's maximum, from which
-    // the alternatives' starts are summed.
-    // The linear predictors are summed over the columns in order, as the
-    // product of each row with the estimates sums them, a column at a time;
-    // with the intercept alone every sample has the same fitted value.
-    Eigen::VectorXd& fitted = null_fit.fitted;
-    fitted.resize(n);
-    null_fit.residual_sum = 0;
-    if (p == 1 && covariate_design.intercept_first) {
-      fitted.setConstant(logistic_mu(null_fit.estimates(0)));
-    } else if (p > 0) {
-      fitted = design_columns.col(0).head(n) * null_fit.estimates(0);
-      for (int j = 1; j < p; ++j) {
-        fitted += design_columns.col(j).head(n) * null_fit.estimates(j);
-      }
-      for (int i = 0; i < n; ++i) {
-        fitted(i) = logistic_mu(fitted(i));
-      }
-    } else {
-      fitted.setConstant(logistic_mu(0.0));
-    }
-    for (int i = 0; i < n; ++i) {
-      null_fit.residual_sum += fit_outcome(i) - fitted(i);
-    }
+    fit_null_model(model, fit_caller);
     null_fit.design_samples = design_samples;
     null_fit.columns = p;
   }
-  double const null_deviance = null_fit.deviance;
-  // The alternative starts where the null model's maximum is, with no
-  // genetic effect: it ends at its own maximum whatever its start, in fewer
-  // steps from there. The trace shows the steps from beta = 0, and a start
+  // The alternative starts at the null model's point with no genetic
+  // effect: it ends at its own maximum whatever its start, in fewer steps
+  // from there. The trace shows the steps from beta = 0, and a start
   // whose information is not positive definite (the genetic columns nearly
   // a combination of the covariates there) gives way to beta = 0 too. Its
   // covariate columns, whose fit without the genetic ones has a maximum,
@@ -1101,13 +1129,21 @@ double SinglePhenotypeTest::binary_1(int model) {
   }
   if (!from_null) {
     logistic_start_at_zero(design_gram, design_outcome_products, n, &logistic_work, &logistic_start);
+    // Relative to the null model's terms.
+    logistic_start.deviance += 2.0 * null_fit.terms_sum;
   }
   logistic_start.first_column_to_test = p;
-  double const alternative_deviance = logistic_regression_freq(g, n, p + g, model, &logistic_start);
-  double const statistic = null_deviance - alternative_deviance;
+  // Both deviances are relative to the null model's terms, so their
+  // difference is that of two sums of per-sample differences of terms,
+  // without the rounding of sums of the terms themselves (which grows with
+  // the number of samples and moves p-values near 1 in their sixth digit).
+  double const absolute = -2.0 * null_fit.terms_sum;
+  double const alternative_deviance =
+      logistic_regression_freq(g, n, p + g, model, &logistic_start, null_fit.terms.data(), -absolute);
+  double const statistic = null_fit.deviance - alternative_deviance;
   if (params.debugkw) {
-    params.tee << " null model deviance = " << null_deviance << "\n"
-               << " alt model deviance = " << alternative_deviance << "\n"
+    params.tee << " null model deviance = " << null_fit.deviance + absolute << "\n"
+               << " alt model deviance = " << alternative_deviance + absolute << "\n"
                << " -2log(LR) = " << statistic << "\n";
   }
   double const pvalue = likelihood_ratio_pvalue(statistic, g, params.tolerance, caller);

@@ -231,11 +231,17 @@ protected:
   struct NullFit {
     std::vector<char> design_samples;
     int columns = -1;
-    double deviance = 0;
-    Eigen::VectorXd estimates;    // at its maximum
+    // Where the alternatives start: the null model's maximum, or near it.
+    Eigen::VectorXd estimates;
     Eigen::MatrixXd information;  // there
+    Eigen::VectorXd score;        // there
     Eigen::VectorXd fitted;       // each sample's fitted value there
-    double residual_sum = 0;      // of the outcomes less those
+    Eigen::VectorXd weights;      // and weight
+    Eigen::VectorXd terms;        // and log-likelihood term
+    double terms_sum = 0;         // of the terms
+    // The deviance of the null model's maximum less -2 terms_sum, summed
+    // sample by sample.
+    double deviance = 0;
   } null_fit;
   // The covariate columns of the design depend only on which samples take
   // part. The single-phenotype design takes them, and their cross

@@ -87,10 +87,12 @@ TAMSEL_LANES_INLINE void level_terms(LogisticLevels const& levels, int p, double
 // With Ones, column 0 is a column of ones that is not read: each product
 // with one of its values is the other factor itself, so it is taken as
 // that. Without Information, X'WX is neither summed nor written.
+// With a baseline (not with Start or Levels), each sample's term less its
+// baseline is summed.
 template <bool Start, bool Ones, bool Information = true, bool Levels = false>
 TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
                                 double const* sign, double* scratch, double* information, double* score,
-                                LogisticLevels const* levels = nullptr) {
+                                LogisticLevels const* levels = nullptr, double const* baseline = nullptr) {
   std::ptrdiff_t const whole = n - n % 4;
   std::ptrdiff_t const entries = std::ptrdiff_t(p) * (p + 1) / 2;
   // The lanes of entry (j, k), k <= j, are at 4 (j (j + 1) / 2 + k), those
@@ -151,6 +153,9 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
         logistic_terms(lanes_at(eta + i), s, &m, &weight, &term);
         lanes_at(w + i) = weight;
         lanes_at(residual + i) = (s + 1.0) * 0.5 - m;
+        if (baseline) {
+          term = term - lanes_at(baseline + b0 + i);
+        }
         total = (((total + term[0]) + term[1]) + term[2]) + term[3];
       }
     }
@@ -200,7 +205,7 @@ TAMSEL_LANES_INLINE double step(double const* const* columns, int p, double cons
     for (std::ptrdiff_t k = 0; k < rest; ++k) {
       tail_mu[k] = m[k];
       tail_w[k] = weight[k];
-      total += term[k];
+      total += baseline ? term[k] - baseline[whole + k] : term[k];
     }
   }
   if constexpr (Levels) {
@@ -258,8 +263,62 @@ TAMSEL_LANES_INLINE double largest_move(double const* const* columns, int p, dou
   return result;
 }
 
+// logistic_sample_terms, a block of samples at a time.
+TAMSEL_LANES_INLINE void sample_terms(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
+                                      double const* sign, double* mu, double* weight, double* term) {
+  std::ptrdiff_t const whole = n - n % 4;
+  double eta[step_block];
+  for (std::ptrdiff_t b0 = 0; b0 < whole; b0 += step_block) {
+    std::ptrdiff_t const size = std::min(step_block, whole - b0);
+    linear_predictors(columns, p, beta, b0, size, eta);
+    for (std::ptrdiff_t i = 0; i < size; i += 4) {
+      Lanes m, w, t;
+      logistic_terms(lanes_at(eta + i), lanes_at(sign + b0 + i), &m, &w, &t);
+      lanes_at(mu + b0 + i) = m;
+      lanes_at(weight + b0 + i) = w;
+      lanes_at(term + b0 + i) = t;
+    }
+  }
+  std::ptrdiff_t const rest = n - whole;
+  if (rest > 0) {
+    Lanes e = {};
+    for (int j = 0; j < p; ++j) {
+      double x[4] = {1, 1, 1, 1};
+      if (columns[j]) {
+        std::memcpy(x, columns[j] + whole, std::size_t(rest) * sizeof(double));
+      }
+      e = e + lanes_at(x) * beta[j];
+    }
+    double s[4] = {1, 1, 1, 1};
+    std::memcpy(s, sign + whole, std::size_t(rest) * sizeof(double));
+    Lanes m, w, t;
+    logistic_terms(e, lanes_at(s), &m, &w, &t);
+    for (std::ptrdiff_t k = 0; k < rest; ++k) {
+      mu[whole + k] = m[k];
+      weight[whole + k] = w[k];
+      term[whole + k] = t[k];
+    }
+  }
+}
+
+void sample_terms_baseline(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
+                           double const* sign, double* mu, double* weight, double* term) {
+  sample_terms(columns, p, beta, n, sign, mu, weight, term);
+}
+
+__attribute__((target("avx2"))) void sample_terms_avx2(double const* const* columns, int p, double const* beta,
+                                                       std::ptrdiff_t n, double const* sign, double* mu, double* weight,
+                                                       double* term) {
+  sample_terms(columns, p, beta, n, sign, mu, weight, term);
+}
 }  // namespace
 }  // namespace impl
+
+void logistic_sample_terms(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
+                           double const* sign, double* mu, double* weight, double* term) {
+  (avx2_available() ? impl::sample_terms_avx2 : impl::sample_terms_baseline)(columns, p, beta, n, sign, mu, weight,
+                                                                             term);
+}
 
 std::size_t logistic_step_scratch_size(int p) {
   std::size_t const entries = std::size_t(p) * std::size_t(p + 1) / 2;
@@ -270,26 +329,30 @@ namespace impl {
 namespace {
 // logistic_step for the four kinds of call, each compiled on its own.
 TAMSEL_LANES_INLINE double any_step(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
-                                    double const* sign, double* scratch, double* information, double* score) {
+                                    double const* sign, double* scratch, double* information, double* score,
+                                    double const* baseline) {
   if (information) {
-    return ones_first(columns, p) ? step<false, true>(columns, p, beta, n, sign, scratch, information, score)
-                                  : step<false, false>(columns, p, beta, n, sign, scratch, information, score);
+    return ones_first(columns, p)
+               ? step<false, true>(columns, p, beta, n, sign, scratch, information, score, nullptr, baseline)
+               : step<false, false>(columns, p, beta, n, sign, scratch, information, score, nullptr, baseline);
   }
-  return ones_first(columns, p) ? step<false, true, false>(columns, p, beta, n, sign, scratch, information, score)
-                                : step<false, false, false>(columns, p, beta, n, sign, scratch, information, score);
+  return ones_first(columns, p)
+             ? step<false, true, false>(columns, p, beta, n, sign, scratch, information, score, nullptr, baseline)
+             : step<false, false, false>(columns, p, beta, n, sign, scratch, information, score, nullptr, baseline);
 }
 }  // namespace
 }  // namespace impl
 
 double logistic_step_baseline(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
-                              double const* sign, double* scratch, double* information, double* score) {
-  return impl::any_step(columns, p, beta, n, sign, scratch, information, score);
+                              double const* sign, double* scratch, double* information, double* score,
+                              double const* baseline) {
+  return impl::any_step(columns, p, beta, n, sign, scratch, information, score, baseline);
 }
 
 __attribute__((target("avx2"))) double logistic_step_avx2(double const* const* columns, int p, double const* beta,
                                                           std::ptrdiff_t n, double const* sign, double* scratch,
-                                                          double* information, double* score) {
-  return impl::any_step(columns, p, beta, n, sign, scratch, information, score);
+                                                          double* information, double* score, double const* baseline) {
+  return impl::any_step(columns, p, beta, n, sign, scratch, information, score, baseline);
 }
 
 void logistic_start_information_baseline(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
@@ -347,9 +410,9 @@ bool avx2_available() {
 }
 
 double logistic_step(double const* const* columns, int p, double const* beta, std::ptrdiff_t n, double const* sign,
-                     double* scratch, double* information, double* score) {
+                     double* scratch, double* information, double* score, double const* baseline) {
   return (avx2_available() ? logistic_step_avx2 : logistic_step_baseline)(columns, p, beta, n, sign, scratch,
-                                                                          information, score);
+                                                                          information, score, baseline);
 }
 
 double logistic_step_levels(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,

@@ -34,15 +34,25 @@ namespace core {
 // the ones given. information may be null, for a step that needs only the
 // log-likelihood and the score: X'WX is then not summed, and the other
 // results are the same. scratch holds logistic_step_scratch_size(p)
-// doubles. Never throws.
+// doubles. With a baseline (n values, a term per sample), the sum returned
+// is that of each sample's term less its baseline, the differences added in
+// sample order as the terms otherwise are: where the baseline holds the
+// terms of a nearby fit (a null model), that sum is the difference of the
+// two log-likelihoods without the rounding of either, which grows with the
+// number of samples. Never throws.
 double logistic_step(double const* const* columns, int p, double const* beta, std::ptrdiff_t n, double const* sign,
-                     double* scratch, double* information, double* score);
+                     double* scratch, double* information, double* score, double const* baseline = nullptr);
 // The information and score of logistic_step at beta = 0, where every
 // fitted value is 1/2 and every weight 1/4, without evaluating exp or log
 // (and without the log-likelihood).
 void logistic_start_information(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
                                 double* scratch, double* information, double* score);
 std::size_t logistic_step_scratch_size(int p);
+// Each sample's fitted value mu, weight mu (1 - mu) and log-likelihood term
+// at beta, as logistic_step computes them (columns, p, n and sign as it
+// takes them), into mu[i], weight[i] and term[i] for i < n. Never throws.
+void logistic_sample_terms(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
+                           double const* sign, double* mu, double* weight, double* term);
 // The largest change |x_i' step| over the samples i < n of their linear
 // predictors (columns as logistic_step takes them, step p values), each
 // change summed over the columns in order; a change that is not a number
@@ -77,9 +87,10 @@ double logistic_step_levels(double const* const* columns, int p, double const* b
 // The two builds of each, which the functions above choose between; the
 // AVX2 ones may only be called where avx2_available().
 double logistic_step_baseline(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
-                              double const* sign, double* scratch, double* information, double* score);
+                              double const* sign, double* scratch, double* information, double* score,
+                              double const* baseline = nullptr);
 double logistic_step_avx2(double const* const* columns, int p, double const* beta, std::ptrdiff_t n, double const* sign,
-                          double* scratch, double* information, double* score);
+                          double* scratch, double* information, double* score, double const* baseline = nullptr);
 void logistic_start_information_baseline(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
                                          double* scratch, double* information, double* score);
 void logistic_start_information_avx2(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
