@@ -726,19 +726,18 @@ void SinglePhenotypeTest::write_covariates_into_xmat() {
   covariate_design.in_xmat = true;
 }
 
-double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, int p, int, LogisticStart const* start,
-                                                     double const* baseline, double trace_offset) {
+double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, int p, int, LogisticStart const* start) {
   std::vector<double> trace;
   // The alternative's genetic columns are shown; the null model, of the
   // covariate columns alone, shows none.
   logistic_work.shown_from_column = (p > xmat_null_columns) ? p - num_reported : std::numeric_limits<int>::max();
-  fit_logistic_regression_of_signs(
-      design_columns.topLeftCorner(n, p), fit_sign.head(n), "SinglePhenotypeTest::logistic_regression_freq()",
-      &logistic_work, &logistic_fit, params.debugkw2 ? &trace : nullptr,
-      covariate_design.intercept_first ? FirstColumn::ones : FirstColumn::any, start, baseline);
+  fit_logistic_regression_of_signs(design_columns.topLeftCorner(n, p), fit_sign.head(n),
+                                   "SinglePhenotypeTest::logistic_regression_freq()", &logistic_work, &logistic_fit,
+                                   params.debugkw2 ? &trace : nullptr,
+                                   covariate_design.intercept_first ? FirstColumn::ones : FirstColumn::any, start);
   if (params.debugkw2) {
     for (std::size_t t = 0; t < trace.size(); ++t) {
-      params.tee << " " << t << " : dev = " << trace[t] - trace_offset << "\n";
+      params.tee << " " << t << " : dev = " << trace[t] << "\n";
     }
     params.tee << " parameter estimates :";
     for (int j = 1; j <= p; ++j) {
@@ -894,21 +893,11 @@ void SinglePhenotypeTest::fit_null_model(int model, std::string const& caller) {
   CovariateDesign& covariates = covariate_design;
   check_logistic_design(covariates.cross_product, n, p, caller);
   NullFit& null = null_fit;
-  // The sum of the terms (for the start of an alternative at beta = 0 and
-  // for the trace), with the rounding of each addition carried.
-  auto sum_terms = [&null, n]() {
-    double sum = 0, carried = 0;
-    for (int i = 0; i < n; ++i) {
-      double const term = null.terms(i);
-      double const next = sum + term;
-      carried += (std::abs(sum) >= std::abs(term)) ? (sum - next) + term : (term - next) + sum;
-      sum = next;
-    }
-    null.terms_sum = sum + carried;
-  };
-  null.fitted.resize(n);
-  null.weights.resize(n);
-  null.terms.resize(n);
+  if (null.terms.size() < std::size_t(n)) {
+    null.fitted.resize(std::size_t(n));
+    null.weights.resize(std::size_t(n));
+    null.terms.resize(std::size_t(n));
+  }
   CovariateBlock& block = covariates.block;
   CovariateBlock::RowTerms const* all = nullptr;
   if (covariates.block_built && p == block.columns() && !covariates.reparametrised &&
@@ -921,10 +910,10 @@ void SinglePhenotypeTest::fit_null_model(int model, std::string const& caller) {
     block.copy_kept(all->mu, left_out_rows, null.fitted.data());
     block.copy_kept(all->weight, left_out_rows, null.weights.data());
     block.copy_kept(all->term, left_out_rows, null.terms.data());
-    sum_terms();
     LogisticRegressionFit const& over_all = *block.logistic_fit(&logistic_work);
     null.estimates = Eigen::Map<Eigen::VectorXd const>(over_all.estimates.Store(), p);
-    null.deviance = 0;
+    null.maximum = null.estimates;
+    null.deviance = over_all.deviance;
     if (left_out_rows.empty()) {
       null.information = all->information;
       null.score = all->score;
@@ -932,18 +921,19 @@ void SinglePhenotypeTest::fit_null_model(int model, std::string const& caller) {
       block.logistic_start_without(left_out_rows, &logistic_work, &logistic_start);
       null.information = logistic_start.information;
       null.score = logistic_start.score;
-      // The maximum over the design's rows, relative to their terms at the
-      // start: its log-likelihood alone.
-      logistic_start.deviance = 0;
+      null.deviance = logistic_start.deviance;
+      // The maximum over the design's rows, whose information no result
+      // shows.
       logistic_start.gram = covariates.cross_product;
-      logistic_work.likelihood_only = true;
+      logistic_work.information_once = true;
       try {
-        logistic_regression_freq(1, n, p, model, &logistic_start, null.terms.data(), 2.0 * null.terms_sum);
+        logistic_regression_freq(1, n, p, model, &logistic_start);
       } catch (...) {
-        logistic_work.likelihood_only = false;
+        logistic_work.information_once = false;
         throw;
       }
-      logistic_work.likelihood_only = false;
+      logistic_work.information_once = false;
+      null.maximum = Eigen::Map<Eigen::VectorXd const>(logistic_fit.estimates.Store(), p);
       null.deviance = logistic_fit.deviance;
     }
   } else {
@@ -952,6 +942,8 @@ void SinglePhenotypeTest::fit_null_model(int model, std::string const& caller) {
     logistic_start_at_zero(covariates.cross_product, covariates.outcome_products, n, &logistic_work, &logistic_start);
     logistic_regression_freq(1, n, p, model, &logistic_start);
     null.estimates = Eigen::Map<Eigen::VectorXd const>(logistic_fit.estimates.Store(), p);
+    null.maximum = null.estimates;
+    null.deviance = logistic_fit.deviance;
     null.information = logistic_fit.information;
     // The score vanishes at the maximum.
     null.score.setZero(p);
@@ -961,8 +953,6 @@ void SinglePhenotypeTest::fit_null_model(int model, std::string const& caller) {
     }
     logistic_sample_terms(columns.data(), p, null.estimates.data(), n, fit_sign.data(), null.fitted.data(),
                           null.weights.data(), null.terms.data());
-    sum_terms();
-    null.deviance = 0;
   }
 }
 
@@ -972,8 +962,12 @@ void SinglePhenotypeTest::logistic_start_at_null(int g, LogisticStart* start) {
   int const K = p + g;
   start->estimates.setZero(K);
   start->estimates.head(p) = null_fit.estimates;
-  // At null_fit's point, relative to its terms.
-  start->deviance = 0;
+  // The null model's deviance at that point, of the terms there.
+  double log_likelihood = 0;
+  for (int i = 0; i < n; ++i) {
+    log_likelihood += null_fit.terms[std::size_t(i)];
+  }
+  start->deviance = -2.0 * log_likelihood;
   start->gram = design_gram;
   start->information.resize(K, K);
   start->information.topLeftCorner(p, p) = null_fit.information;
@@ -1129,21 +1123,27 @@ double SinglePhenotypeTest::binary_1(int model) {
   }
   if (!from_null) {
     logistic_start_at_zero(design_gram, design_outcome_products, n, &logistic_work, &logistic_start);
-    // Relative to the null model's terms.
-    logistic_start.deviance += 2.0 * null_fit.terms_sum;
   }
   logistic_start.first_column_to_test = p;
-  // Both deviances are relative to the null model's terms, so their
-  // difference is that of two sums of per-sample differences of terms,
-  // without the rounding of sums of the terms themselves (which grows with
-  // the number of samples and moves p-values near 1 in their sixth digit).
-  double const absolute = -2.0 * null_fit.terms_sum;
-  double const alternative_deviance =
-      logistic_regression_freq(g, n, p + g, model, &logistic_start, null_fit.terms.data(), -absolute);
-  double const statistic = null_fit.deviance - alternative_deviance;
+  double const alternative_deviance = logistic_regression_freq(g, n, p + g, model, &logistic_start);
+  // The statistic from the per-sample differences of the two fits' terms,
+  // without the rounding of the log-likelihoods themselves (which a
+  // difference of the deviances would carry, counted once per sample where
+  // many samples share a term, and which moves p-values near 1 in their
+  // sixth digit).
+  int const K = p + g;
+  std::vector<double const*> columns;
+  for (int j = 0; j < K; ++j) {
+    columns.push_back((j == 0 && covariate_design.intercept_first) ? nullptr : design_columns.col(j).data());
+  }
+  double const* const alternative = logistic_fit.estimates.Store();
+  Eigen::VectorXd change = Eigen::Map<Eigen::VectorXd const>(alternative, K);
+  change.head(p) -= null_fit.maximum;
+  double const statistic =
+      2.0 * logistic_log_likelihood_change(columns.data(), K, alternative, change.data(), n, fit_sign.data());
   if (params.debugkw) {
-    params.tee << " null model deviance = " << null_fit.deviance + absolute << "\n"
-               << " alt model deviance = " << alternative_deviance + absolute << "\n"
+    params.tee << " null model deviance = " << null_fit.deviance << "\n"
+               << " alt model deviance = " << alternative_deviance << "\n"
                << " -2log(LR) = " << statistic << "\n";
   }
   double const pvalue = likelihood_ratio_pvalue(statistic, g, params.tolerance, caller);

@@ -167,11 +167,7 @@ public:
   // not used. The fit starts at start when one is given (see
   // fit_logistic_regression_of_signs), else at beta = 0. Throws
   // core::ModelFitError and newmat's exceptions.
-  // With a baseline (a log-likelihood term per sample), the fit's deviances
-  // are taken relative to it (see fit_logistic_regression_of_signs); the
-  // trace then shows them less trace_offset.
-  double logistic_regression_freq(int num_reported, int n, int p, int model, LogisticStart const* start = nullptr,
-                                  double const* baseline = nullptr, double trace_offset = 0);
+  double logistic_regression_freq(int num_reported, int n, int p, int model, LogisticStart const* start = nullptr);
 
   // Writes the centred coding of genotype g (0, 1 or 2 copies of B) for
   // risk model `model` into the last column (the last two for "gen") of
@@ -322,24 +318,22 @@ private:
   // Where binary_1's fits start.
   LogisticStart logistic_start;
   // The null model of binary_1 (intercept and covariate columns) on the
-  // design's samples, into null_fit: the point where the alternatives
-  // start, with each sample's fitted value, weight and log-likelihood term
-  // there (the baseline of the alternatives' deviances), and the deviance
-  // of the null model's maximum relative to those terms. Where the design
-  // keeps every column of the covariate block and few of its samples take
-  // no row, that point is the maximum of the fit over all the block's
-  // samples, whose terms are the block's, and only the log-likelihood at
-  // the maximum over the design's own samples is fitted (by a pass or two,
-  // relative to those terms); else the point is the null model's maximum,
-  // fitted from beta = 0. Throws core::ModelFitError (with caller) when the
-  // design of the covariate columns fails the check of
-  // check_logistic_design, and as logistic_regression_freq.
+  // design's samples, into null_fit: its maximum, and the point where the
+  // alternatives start with each sample's fitted value, weight and
+  // log-likelihood term there. Where the design keeps every column of the
+  // covariate block and few of its samples take no row, that point is the
+  // maximum of the fit over all the block's samples, whose terms are the
+  // block's, and the fit of the design's samples starts there; else the
+  // point is the null model's maximum, fitted from beta = 0. Throws
+  // core::ModelFitError (with caller) when the design of the covariate
+  // columns fails the check of check_logistic_design, and as
+  // logistic_regression_freq.
   void fit_null_model(int model, std::string const& caller);
   // Where the alternative logistic fit of a model with g genetic columns
   // (design_columns p..p+g-1) starts: at null_fit's point with no genetic
   // effect, its information and score there summed from each sample's
   // fitted value and weight there, which takes far less than a pass of the
-  // fit; its deviance 0, relative to null_fit's terms.
+  // fit; its deviance the null model's there.
   void logistic_start_at_null(int g, LogisticStart* start);
   // logistic_start_at_null's list of the samples of a coding other than 0.
   std::vector<int> coded_sample_indices;

@@ -1,7 +1,6 @@
 #include "classical/regression.hpp"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -497,34 +496,38 @@ bool step_settled(Eigen::VectorXd const& step, Eigen::MatrixXd const& gram, doub
 // (rows_separated of its signed rows), which is asked only where the
 // Newton steps leave the existence of a maximum in doubt. samples is the
 // number of samples (rows) of the fit.
-// Whether the log-likelihood at the maximum is that at the estimates plus
-// the quadratic gain of a Newton step s from them (s'U / 2) to within
-// likelihood_only_error: the gain is exact but for terms of the third
-// order, the sum over the samples of t_i d_i^3 / 6, with d_i the step's
-// move of the linear predictor of sample i and t_i the third derivative of
-// its term (|t_i| <= 0.0963), and as much again for the maximum's own
-// offset from the step: at most 0.033 max|d_i| sum d_i^2. The sum of the
-// squared moves is s' X'X s from the cross products gram (when given), the
-// largest move bounded by its square root or given by moves(step).
-double const likelihood_only_error = 1e-13;
+// Whether the estimates after a Newton step s, taken without a further
+// pass, lie so near the maximum that the log-likelihood there falls short
+// of the maximum's by at most flat_top_loss. The step's own error is
+// e = -I^-1 T[s, s] / 2 (T the third derivatives, sum_i t_i d_i^2 x_i,
+// with d_i the step's move of sample i's linear predictor and t_i =
+// w_i (1 - 2 mu_i)), to the third order, and the log-likelihood falls by
+// e'Ie / 2 = T'I^-1 T / 8 <= sum_i t_i^2 d_i^4 / (8 w_i) (as X (X'WX)^-1 X'
+// is at most W^-1) <= sum_i d_i^4 / 32 <= max d_i^2 sum_i d_i^2 / 32. The
+// sum of the squared moves is s' X'X s from the cross products gram, the
+// largest move at most its square root or given by moves(step).
+double const flat_top_loss = 1e-14;
 template <typename Moves>
-bool gain_settles_likelihood(Eigen::VectorXd const& step, Eigen::MatrixXd const& gram, Moves const& moves) {
+bool step_reaches_flat_top(Eigen::VectorXd const& step, Eigen::MatrixXd const& gram, Moves const& moves) {
   if (!step.allFinite() || gram.rows() != step.size()) {
     return false;
   }
   double const squares = std::max(step.dot(gram * step), 0.0);
-  double const third_order = 0.033 * squares;
-  if (third_order * std::sqrt(squares) <= likelihood_only_error) {
+  if (squares * squares / 32 <= flat_top_loss) {
     return true;
   }
-  // The exact largest move only where it can decide.
-  return third_order * 1e-2 <= likelihood_only_error && third_order * moves(step) <= likelihood_only_error;
+  // The exact largest move, only where it can decide.
+  if (squares > 1e-2) {
+    return false;
+  }
+  double const largest = moves(step);
+  return largest * largest * squares / 32 <= flat_top_loss;
 }
 
 template <typename Pass, typename Moves, typename Separated>
 void newton_fit(LogisticStart const& start, double samples, Pass const& pass, Moves const& moves,
                 Separated const& separated, std::string const& caller, LogisticRegressionFit* fit,
-                std::vector<double>* trace, int shown_from, bool likelihood_only = false) {
+                std::vector<double>* trace, int shown_from, bool information_once = false) {
   int const p = int(start.estimates.size());
   Eigen::VectorXd beta = start.estimates;
   fit->iterations = 0;
@@ -537,11 +540,11 @@ void newton_fit(LogisticStart const& start, double samples, Pass const& pass, Mo
   // and score.
   auto take = [&](Eigen::VectorXd const& to) {
     beta = to;
-    // Where only the log-likelihood is asked for, the information of the
+    // Where the information at the maximum is not asked for, that of the
     // first pass serves the later steps, which it takes to the maximum all
-    // the same (its change along the moves, of 1e-4 or less, slows them
+    // the same (its change along their moves, of 1e-4 or less, slows them
     // only by as much).
-    double* const information_out = (likelihood_only && fit->iterations > 0) ? nullptr : information.data();
+    double* const information_out = (information_once && fit->iterations > 0) ? nullptr : information.data();
     double const new_dev = -2.0 * pass(beta.data(), information_out, score.data());
     if (trace) {
       trace->push_back(new_dev);
@@ -565,14 +568,14 @@ void newton_fit(LogisticStart const& start, double samples, Pass const& pass, Mo
   // and where it has one the fit climbs to it again from its start, each
   // step halved where the deviance would rise.
   bool astray = false;
-  // A fit of which only the log-likelihood at its maximum is asked for
-  // ends as soon as the quadratic gain of the next step gives it.
+  // A fit whose information at the maximum is not asked for ends with the
+  // first step that reaches the likelihood's flat top.
   bool settled = false;
   double previous = 1e30;
   try {
     while (std::abs(dev - previous) > deviance_tolerance) {
       step = solve_information(information, score);
-      if (likelihood_only && gain_settles_likelihood(step, start.gram, moves)) {
+      if (information_once && step_reaches_flat_top(step, start.gram, moves)) {
         settled = true;
         break;
       }
@@ -604,7 +607,7 @@ void newton_fit(LogisticStart const& start, double samples, Pass const& pass, Mo
   for (int settling = 0; !settled; ++settling) {
     step = solve_information(information, score);
     if (step_within_rounding(step, beta) || step_settled(step, start.gram, samples, moves) ||
-        (likelihood_only && gain_settles_likelihood(step, start.gram, moves))) {
+        (information_once && step_reaches_flat_top(step, start.gram, moves))) {
       break;
     }
     if (settling == max_settling_steps) {
@@ -761,8 +764,7 @@ void fit_logistic_regression(Eigen::Ref<Eigen::MatrixXd const> const& X, Eigen::
 void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X,
                                       Eigen::Ref<Eigen::VectorXd const> const& signs, std::string const& caller,
                                       LogisticRegressionWork* work, LogisticRegressionFit* fit,
-                                      std::vector<double>* trace, FirstColumn first, LogisticStart const* start,
-                                      double const* baseline) {
+                                      std::vector<double>* trace, FirstColumn first, LogisticStart const* start) {
   Eigen::Index const n = X.rows();
   int const p = int(X.cols());
   double const* const sign = signs.data();
@@ -774,15 +776,13 @@ void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X
   }
   // An intercept and the calls of one variant: the terms of each genotype
   // once per pass, with the same numbers.
-  // (Not with a baseline, whose terms differ sample by sample.)
-  bool const by_levels =
-      first == FirstColumn::ones && !baseline && find_logistic_levels(columns.data(), p, n, sign, &work->levels);
+  bool const by_levels = first == FirstColumn::ones && find_logistic_levels(columns.data(), p, n, sign, &work->levels);
   auto pass = [&](double const* beta, double* information, double* score) {
     if (by_levels) {
       return logistic_step_levels(columns.data(), p, beta, n, sign, work->levels, work->step_scratch.data(),
                                   information, score);
     }
-    return logistic_step(columns.data(), p, beta, n, sign, work->step_scratch.data(), information, score, baseline);
+    return logistic_step(columns.data(), p, beta, n, sign, work->step_scratch.data(), information, score);
   };
   auto moves = [&](Eigen::VectorXd const& step) { return impl::largest_move(columns, step, n); };
   auto separated = [&]() {
@@ -808,10 +808,9 @@ void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X
   }
   if (start) {
     impl::newton_fit(*start, double(n), pass, moves, separated, caller, fit, trace, work->shown_from_column,
-                     work->likelihood_only);
+                     work->information_once);
     return;
   }
-  assert(!baseline);
   LogisticStart& zero = work->start;
   zero.estimates.setZero(p);
   // The deviance carries the rounding of its sum (about 1e-11 of it for
@@ -828,7 +827,7 @@ void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X
   // Every weight is 1/4 at beta = 0.
   zero.gram = 4.0 * zero.information;
   impl::newton_fit(zero, double(n), pass, moves, separated, caller, fit, trace, work->shown_from_column,
-                   work->likelihood_only);
+                   work->information_once);
 }
 
 void fit_logistic_regression_of_table(LogisticTable const& table, std::string const& caller, LogisticRegressionFit* fit,

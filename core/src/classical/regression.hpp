@@ -58,13 +58,13 @@ struct LogisticRegressionWork {
   // digit, the fit takes the information at its estimates by one more pass
   // (see near_shown_rounding). None by default.
   int shown_from_column = std::numeric_limits<int>::max();
-  // Only the log-likelihood at the maximum is asked for, not the estimates
-  // or the information there: the fit ends where the quadratic gain of the
-  // next Newton step gives it to within 1e-13, which may be a pass before
-  // the estimates settle; the estimates returned are then off the maximum
-  // by about the square of that step. Needs the cross products of the
-  // start (LogisticStart::gram).
-  bool likelihood_only = false;
+  // The information at the maximum is not asked for (no standard error is
+  // shown), only the log-likelihood there: the passes after the first leave
+  // the information as the first took it (the fit's information is that),
+  // and the fit ends with the first step whose estimates lie within 1e-14
+  // of the maximum's log-likelihood, which may be a pass or two before they
+  // settle. Needs the cross products of the start (LogisticStart::gram).
+  bool information_once = false;
 };
 
 // Result of a logistic fit.
@@ -135,18 +135,12 @@ enum class FirstColumn { any, ones };
 // The same fit with the outcome given as sign(i): 1 for a case, -1 for a
 // control. When start is given the fit starts there instead of at beta = 0,
 // and leaves the check of its design at beta = 0 to the caller
-// (check_logistic_design). With a baseline (n values, one log-likelihood
-// term per sample; only with a start), every log-likelihood and deviance
-// of the fit (the start's, which the caller gives so, and the trace's) is
-// that of each sample's term less its baseline term. Where the baseline
-// holds the terms of another fit of the same samples, the deviance
-// returned is the difference of the two fits' deviances, exact to the
-// rounding of the per-sample differences whatever the number of samples.
+// (check_logistic_design).
 void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X,
                                       Eigen::Ref<Eigen::VectorXd const> const& sign, std::string const& caller,
                                       LogisticRegressionWork* work, LogisticRegressionFit* fit,
                                       std::vector<double>* trace = nullptr, FirstColumn first = FirstColumn::any,
-                                      LogisticStart const* start = nullptr, double const* baseline = nullptr);
+                                      LogisticStart const* start = nullptr);
 
 // Samples that share their design row, as a table: row k of rows (p
 // values) is the row of cases(k) cases and controls(k) controls.
