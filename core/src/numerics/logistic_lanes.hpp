@@ -53,14 +53,13 @@ TAMSEL_LANES_INLINE typename LaneTypes<W>::Unaligned& lanes_at(double* p) {
   return *reinterpret_cast<typename LaneTypes<W>::Unaligned*>(p);
 }
 
-// exp(x) for x <= 0 by the Cephes rational approximation: x = n ln 2 + r,
-// |r| <= ln 2 / 2, exp(x) = 2^n (1 + 2 r P(r^2) / (Q(r^2) - r P(r^2))).
-// Lanes below -708 are taken as -708, so that 2^n stays a normal number.
+// The parts of exp(x) = 2^n (1 + f) for x within [-708, 708] by the Cephes
+// rational approximation: x = n ln 2 + r, |r| <= ln 2 / 2, scale = 2^n and
+// f = 2 r P(r^2) / (Q(r^2) - r P(r^2)).
 template <typename V>
-TAMSEL_LANES_INLINE void exp_of_nonpositive(typename LanesOf<V>::Unaligned const& lanes, V* result) {
+TAMSEL_LANES_INLINE void exp_parts(typename LanesOf<V>::Unaligned const& x, V* scale, V* f) {
   typedef V Lanes;
   typedef typename LanesOf<V>::Bits LaneBits;
-  Lanes const x = lanes < -708.0 ? -708.0 : lanes;
   // n = round(x log2 e): after adding 1.5 * 2^52 the low bits of the sum
   // are n.
   double const shift = 6755399441055744.0;
@@ -73,9 +72,19 @@ TAMSEL_LANES_INLINE void exp_of_nonpositive(typename LanesOf<V>::Unaligned const
   Lanes const qx =
       ((3.00198505138664455042e-6 * r2 + 2.52448340349684104192e-3) * r2 + 2.27265548208155028766e-1) * r2 +
       2.00000000000000000009e0;
-  Lanes const y = 2.0 * (px / (qx - px)) + 1.0;
+  *f = 2.0 * (px / (qx - px));
   LaneBits const scale_bits = (n_bits + 1023) << 52;
-  *result = y * __builtin_bit_cast(Lanes, scale_bits);
+  *scale = __builtin_bit_cast(Lanes, scale_bits);
+}
+
+// exp(x) for x <= 0, as 2^n (1 + f). Lanes below -708 are taken as -708,
+// so that 2^n stays a normal number.
+template <typename V>
+TAMSEL_LANES_INLINE void exp_of_nonpositive(typename LanesOf<V>::Unaligned const& lanes, V* result) {
+  V const x = lanes < -708.0 ? -708.0 : lanes;
+  V scale, f;
+  exp_parts(x, &scale, &f);
+  *result = (f + 1.0) * scale;
 }
 
 // ln(u) for 1 <= u <= 2 by the Cephes rational approximation of ln(1 + x)
@@ -255,22 +264,10 @@ TAMSEL_LANES_INLINE void log_of_normal(typename LanesOf<V>::Unaligned const& v, 
 // are taken within [-708, 708].
 template <typename V>
 TAMSEL_LANES_INLINE void expm1_of(typename LanesOf<V>::Unaligned const& lanes, V* result) {
-  typedef V Lanes;
-  typedef typename LanesOf<V>::Bits LaneBits;
-  Lanes const low = lanes < -708.0 ? -708.0 : lanes;
-  Lanes const x = low > 708.0 ? 708.0 : low;
-  double const shift = 6755399441055744.0;
-  Lanes const shifted = x * 1.4426950408889634073599 + shift;
-  Lanes const n = shifted - shift;
-  LaneBits const n_bits = __builtin_bit_cast(LaneBits, shifted) - __builtin_bit_cast(std::uint64_t, shift);
-  Lanes const r = (x - n * 0.693145751953125) - n * 1.42860682030941723212e-6;
-  Lanes const r2 = r * r;
-  Lanes const px = ((1.26177193074810590878e-4 * r2 + 3.02994407707441961300e-2) * r2 + 9.99999999999999999910e-1) * r;
-  Lanes const qx =
-      ((3.00198505138664455042e-6 * r2 + 2.52448340349684104192e-3) * r2 + 2.27265548208155028766e-1) * r2 +
-      2.00000000000000000009e0;
-  Lanes const f = 2.0 * (px / (qx - px));
-  Lanes const scale = __builtin_bit_cast(Lanes, LaneBits((n_bits + 1023) << 52));
+  V const low = lanes < -708.0 ? -708.0 : lanes;
+  V const x = low > 708.0 ? 708.0 : low;
+  V scale, f;
+  exp_parts(x, &scale, &f);
   *result = (scale - 1.0) + scale * f;
 }
 
