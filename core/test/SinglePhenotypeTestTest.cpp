@@ -49,17 +49,19 @@ TEST(SinglePhenotypeTest, SamplesInDesignAndCounts) {
       EXPECT_NEAR(run.record.cases_genotype_counts[0][g], c.cases[g], 1e-15) << c.method << " " << g;
       EXPECT_NEAR(run.record.controls_genotype_counts[0][g], c.controls[g], 1e-15) << c.method << " " << g;
     }
-    // Rows in sample order: intercept, covariate, phenotype, probabilities
-    // (of an additive test of expected dosages only the dosages).
+    // Rows in sample order: intercept, covariate, phenotype, and (of an
+    // additive test alone) the dosages, or the counts of the calls.
     EXPECT_EQ(test.design_columns(0, 0), 1.0);
     EXPECT_EQ(test.design_columns(0, 1), 1.0);
     EXPECT_EQ(test.phenotype_matrix(1, 1), 1.0);
+    ASSERT_TRUE(test.design_dosages.taken);
     if (c.method == core::METHOD_EXPECTED) {
-      ASSERT_TRUE(test.design_dosages.taken);
       EXPECT_EQ(test.design_dosages.values(0), 0.9 + 2 * 0.05);
       EXPECT_EQ(test.design_dosages.sum, ((0.9 + 2 * 0.05) + (0.85 + 2 * 0.05)) + (0.05 + 2 * 0.0));
     } else {
-      EXPECT_EQ(test.genotype_matrix(1, 2), 0.9);
+      EXPECT_EQ(test.design_dosages.values(0), 1.0);
+      EXPECT_EQ(test.design_dosages.values(1), 0.0);
+      EXPECT_EQ(test.design_dosages.sum, 1.0);
     }
     EXPECT_EQ(test.design_columns(c.rows - 1, 1), 5.0);
   }

@@ -386,8 +386,9 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
           row[2] = p[2];
           taken[run_sample] = 1;
         } else if (kept == keep_dosages) {
-          // As the additive coding of write_genetic_coding makes it.
-          double const dosage = p[1] + 2 * p[2];
+          // As the additive coding of write_genetic_coding makes it: the
+          // count of the call, or the expected count.
+          double const dosage = with_threshold ? double(status) : p[1] + 2 * p[2];
           dosage_rows[r] = dosage;
           run_dosage_sum += dosage;
           taken[run_sample] = 1;
@@ -523,9 +524,9 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
       included = double(calls->aa + calls->ab + calls->bb);
       r += calls->aa + calls->ab + calls->bb;
     } else if (certain_calls_possible &&
-               (certain = dosages_only      ? take_certain_calls(std::integral_constant<int, keep_dosages>())
-                          : tabulable_calls ? take_certain_calls(std::integral_constant<int, keep_nothing>())
-                                            : take_certain_calls(std::integral_constant<int, keep_rows>()))
+               (certain = tabulable_calls ? take_certain_calls(std::integral_constant<int, keep_nothing>())
+                          : dosages_only  ? take_certain_calls(std::integral_constant<int, keep_dosages>())
+                                          : take_certain_calls(std::integral_constant<int, keep_rows>()))
                    .taken) {
       CallCounts const& all = certain.calls.counted;
       CallCounts const& of_cases = certain.calls.counted_cases;
@@ -758,9 +759,10 @@ double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, in
 }
 
 bool SinglePhenotypeTest::additive_dosages_only() const {
-  return params.method == METHOD_EXPECTED && params.bayesian.empty() && !params.debugkw &&
-         std::all_of(params.frequentist.begin(), params.frequentist.end(),
-                     [](int model) { return model == RISK_MODEL_ADDITIVE; });
+  return (params.method == METHOD_EXPECTED || params.method == METHOD_THRESHOLD) && params.bayesian.empty() &&
+         !params.debugkw && std::all_of(params.frequentist.begin(), params.frequentist.end(), [](int model) {
+           return model == RISK_MODEL_ADDITIVE;
+         });
 }
 
 void SinglePhenotypeTest::begin_model(int model, std::string const& caller) {

@@ -366,8 +366,9 @@ private:
   // 1..number_of_samples of xmat, unless they are there already.
   void write_covariates_into_xmat();
   // Whether every test of the run is a frequentist additive test of
-  // expected dosages (without the trace), whose only use of a sample's
-  // probabilities is its dosage P(AB) + 2 P(BB).
+  // expected dosages or of calls (without the trace), whose only use of a
+  // sample's probabilities is its dosage P(AB) + 2 P(BB), or the count of
+  // its call.
   bool additive_dosages_only() const;
 
   // Whether a design without covariates could be held by design_table:
