@@ -199,10 +199,6 @@ public:
   // of continuous phenotypes when the phenotype is binary, and the like):
   // throws appcontext::OptionProcessingException naming the option.
   void check_options_take_effect_on_data() const;
-  // Refuses more -prior_sd values than the model of a Bayesian newml run
-  // takes (its outcome levels, genetic effects, strata and interaction
-  // columns, as the sample files give them): the fit would ignore the rest.
-  void check_prior_sd_count() const;
   // Warns that -debugkw2 changes nothing where the tests of the continuous
   // phenotype (`continuous_phenotype` says which) write none of its lines.
   void warn_if_debugkw2_writes_nothing(std::string const& continuous_phenotype) const;

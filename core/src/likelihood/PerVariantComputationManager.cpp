@@ -6,6 +6,7 @@
 #include <cassert>
 #include <sstream>
 
+#include "appcontext/OptionProcessingException.hpp"
 #include "core/RiskModel.hpp"
 #include "core/context.hpp"
 #include "core/parameters.hpp"
@@ -77,13 +78,30 @@ std::string interaction_advice(context const& context, std::string const& value)
          ".";
 }
 
-// What -prior_sd needs for the alternative model: the prior standard
-// deviation of the baseline, then of each genetic-effect parameter (one per
-// predictor, and one per predictor for each interaction), for each outcome
-// level beyond the baseline.
+// How many -prior_sd values the alternative model takes: the prior
+// standard deviation of the baseline, then of each genetic-effect parameter
+// (one per predictor, and one per predictor for each interaction), for each
+// outcome level beyond the baseline.
+std::size_t prior_sd_count(std::vector<std::string> const& predictors, std::size_t interactions,
+                           std::size_t other_levels) {
+  return other_levels * (1 + predictors.size() * (1 + interactions));
+}
+
+// What those values are, in order.
+std::string prior_sd_meaning(std::vector<std::string> const& predictors, std::size_t interactions,
+                             std::size_t other_levels) {
+  std::string result = "the baseline, then those of the genetic effects (" +
+                       genfile::string_utils::join(predictors, ", ") +
+                       (interactions > 0 ? ", then their interactions" : "") + ")";
+  if (other_levels > 1) {
+    result += ", for each of the " + std::to_string(other_levels) + " levels of the phenotype beyond its baseline";
+  }
+  return result;
+}
+
 std::string prior_sd_advice(std::vector<std::string> const& predictors, std::size_t interactions,
                             std::size_t other_levels) {
-  std::size_t const per_level = 1 + predictors.size() * (1 + interactions);
+  std::size_t const per_level = prior_sd_count(predictors, interactions, 1);
   std::string result =
       "Give -prior_sd the prior standard deviation of the baseline, then those of the genetic "
       "effects (" +
@@ -94,6 +112,25 @@ std::string prior_sd_advice(std::vector<std::string> const& predictors, std::siz
               std::to_string(per_level * other_levels) + " in all";
   }
   return result + ". -prior_mean gives their means (0 unless given).";
+}
+
+// A -prior_sd value beyond those the alternative model takes would be
+// ignored, and the prior would not be the one the user wrote: refuse it.
+void refuse_unused_prior_sds(appcontext::OptionProcessor const& options, std::vector<std::string> const& predictors,
+                             std::size_t interactions, std::size_t other_levels) {
+  std::vector<std::string> const values = options.get_values("-prior_sd");
+  std::size_t const needed = prior_sd_count(predictors, interactions, other_levels);
+  if (values.size() <= needed) {
+    return;
+  }
+  std::vector<std::string> const kept(values.begin(), values.begin() + std::ptrdiff_t(needed));
+  throw appcontext::OptionValueInvalidException(
+      "-prior_sd", values,
+      "Option \"-prior_sd\" takes " + std::to_string(needed) + " value" + (needed == 1 ? "" : "s") +
+          " in this run, not " + std::to_string(values.size()) + ": the prior standard deviations of " +
+          prior_sd_meaning(predictors, interactions, other_levels) +
+          ". A value beyond them would be ignored. Write -prior_sd " + genfile::string_utils::join(kept, " ") +
+          ", or give -bayesian the model the values are meant for");
 }
 }  // namespace
 }  // namespace impl
@@ -192,6 +229,9 @@ void PerVariantComputationManager::setup(context const& context) {
     }
   }
 
+  bool const binary = phenotype_spec.type() == genfile::CohortIndividualSource::eBinaryPhenotype;
+  std::size_t const outcome_levels = binary ? 2 : std::size_t(phenotype_mapping.get_number_of_distinct_mapped_values());
+  std::size_t const other_outcome_levels = outcome_levels > 1 ? outcome_levels - 1 : 1;
   m_test.reset(new NewMLSinglePhenotypeTest(model_name, m_stratification));
   try {
     {
@@ -215,11 +255,12 @@ void PerVariantComputationManager::setup(context const& context) {
     // The null model, made first, meets a missing -prior_sd: say what the
     // alternative model needs, which is what the user must give.
     if (e.arguments() == "-prior_sd" && !options.check_if_option_was_supplied("-prior_sd")) {
-      bool const binary = phenotype_spec.type() == genfile::CohortIndividualSource::eBinaryPhenotype;
-      std::size_t const levels = binary ? 2 : std::size_t(phenotype_mapping.get_number_of_distinct_mapped_values());
-      e.add_hint(impl::prior_sd_advice(predictor_names, interactions.size(), levels > 1 ? levels - 1 : 1));
+      e.add_hint(impl::prior_sd_advice(predictor_names, interactions.size(), other_outcome_levels));
     }
     throw;
+  }
+  if (kind == "bayesian") {
+    impl::refuse_unused_prior_sds(options, predictor_names, interactions.size(), other_outcome_levels);
   }
 
   declare("incorrectly_coded");

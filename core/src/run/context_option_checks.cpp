@@ -7,10 +7,8 @@
 
 #include "appcontext/OptionProcessingException.hpp"
 #include "core/Method.hpp"
-#include "core/RiskModel.hpp"
 #include "core/context.hpp"
 #include "core/parameters.hpp"
-#include "genfile/string_utils/string_utils.hpp"
 
 namespace core {
 
@@ -31,8 +29,6 @@ void context::check_options_take_effect_on_data() const {
   if (!tests) {
     return;
   }
-  check_prior_sd_count();
-
   // The classical test of one phenotype: its type decides which settings
   // it reads (method newml takes binary and discrete outcomes only, and
   // -mpheno continuous phenotypes only, both checked with the options).
@@ -75,92 +71,6 @@ void context::check_options_take_effect_on_data() const {
     refuse_if_given({"-use_raw_covariates"}, "continuous covariates (type C)",
                     "the covariates in use (" + list + ") are all discrete (type D)");
   }
-}
-
-void context::check_prior_sd_count() const {
-  appcontext::OptionProcessor const& options = params.options();
-  // Method newml fits one model per run; its own set-up refuses the other
-  // runs, and a count too small for the model.
-  if (params.method != METHOD_NEWML || params.bayesian.size() != 1 || !params.frequentist.empty() ||
-      !options.check_if_option_was_supplied("-prior_sd")) {
-    return;
-  }
-  genfile::CohortIndividualSource::ColumnSpec const spec = m_sample_sources[0]->get_column_spec();
-  auto const levels_of = [&](std::string const& name) -> std::uint64_t {
-    return value_mapping(name).get_number_of_distinct_mapped_values();
-  };
-  // Outcome levels beyond the baseline: each has its own parameters.
-  if (!spec.check_for_column(params.pheno) || !spec[params.pheno].is_discrete()) {
-    return;
-  }
-  bool const binary = spec[params.pheno].type() == genfile::CohortIndividualSource::eBinaryPhenotype;
-  std::uint64_t const outcomes = binary ? 1 : levels_of(params.pheno) - 1;
-  // The genetic effects: one or two per stratum.
-  int const model = params.bayesian.front();
-  std::uint64_t const per_stratum = (model == RISK_MODEL_GENERAL || model == RISK_MODEL_HET_HOM) ? 2 : 1;
-  std::uint64_t strata = 1;
-  if (!params.stratify_on.empty()) {
-    std::string const& column = params.stratify_on.front();
-    if (!spec.check_for_column(column) || !spec[column].is_discrete()) {
-      return;
-    }
-    strata = levels_of(column);
-  }
-  // The covariate columns that -interaction selects: a continuous
-  // covariate's own, or a discrete one's indicator of each level beyond its
-  // first.
-  std::uint64_t interactions = 0;
-  if (options.check_if_option_was_supplied("-interaction")) {
-    for (std::string const& value : options.get_values("-interaction")) {
-      std::uint64_t const before = interactions;
-      for (std::size_t i = 0; i < params.covariate_columns.size(); ++i) {
-        std::string const name = get_covariate_name(i);
-        if (!spec[name].is_discrete()) {
-          interactions += (name == value) ? 1 : 0;
-          continue;
-        }
-        // The indicator columns "name=level" of the levels beyond the first.
-        genfile::CrossCohortCovariateValueMapping const& mapping = value_mapping(name);
-        for (std::uint64_t m = 2; m <= mapping.get_number_of_distinct_mapped_values(); ++m) {
-          std::string const column =
-              name + "=" + genfile::string_utils::to_string(mapping.get_unmapped_value(genfile::VariantEntry(int(m))));
-          interactions += (column == value || name == value) ? 1 : 0;
-        }
-      }
-      if (interactions == before) {
-        return;  // the test's set-up says what the value lacks
-      }
-    }
-  }
-  std::uint64_t const effects = per_stratum * strata;
-  std::uint64_t const per_outcome = 1 + effects * (1 + interactions);
-  std::uint64_t const needed = outcomes * per_outcome;
-  std::vector<std::string> const values = options.get_values("-prior_sd");
-  if (outcomes < 1 || values.size() <= needed) {
-    return;
-  }
-  std::string what =
-      "the baseline, then " +
-      (effects == 1 ? std::string("the genetic effect") : "the " + std::to_string(effects) + " genetic effects") +
-      " of the model " + risk_model_name(model);
-  if (strata > 1) {
-    what +=
-        " (" + std::to_string(per_stratum) + " in each of the " + std::to_string(strata) + " strata of -stratify_on)";
-  }
-  if (interactions > 0) {
-    what += ", then the interactions of each with the " + std::to_string(interactions) + " covariate column" +
-            (interactions == 1 ? "" : "s") + " of -interaction";
-  }
-  if (outcomes > 1) {
-    what += ", for each of the " + std::to_string(outcomes) + " levels of the phenotype beyond its baseline";
-  }
-  std::vector<std::string> const kept(values.begin(), values.begin() + std::ptrdiff_t(needed));
-  throw appcontext::OptionValueInvalidException(
-      "-prior_sd", values,
-      "Option \"-prior_sd\" takes " + std::to_string(needed) + " value" + (needed == 1 ? "" : "s") +
-          " in this run, not " + std::to_string(values.size()) + ": the prior standard deviations of " + what +
-          ". A value beyond them would be ignored. Write -prior_sd " + genfile::string_utils::join(kept, " ") +
-          ", or give -bayesian the model the values are meant for");
 }
 
 void context::warn_if_debugkw2_writes_nothing(std::string const& continuous_phenotype) const {
