@@ -29,6 +29,16 @@ for setting in default traced tight fewer none; do
   expect_status $setting 0
 done
 
+# A second cohort, whose steps end where the log-likelihood is no number
+# (after 8 steps) or at -inf (at the limit of 7): a run that asks for fewer
+# steps than the default rule keeps the failure there too, though the climb
+# would find a clean peak.
+for steps in 7 9; do
+  run runoff-$steps -data runoff.gen runoff.sample -method newml -frequentist 4 -pheno status -sex_column gender \
+    -max_iterations $steps -o "$work/runoff-$steps.txt"
+  expect_status runoff-$steps 0
+done
+
 "$python" - "$work" "$data/references.txt" <<'PY' || fail "printed values and comments differ from the references"
 import sys
 work, references = sys.argv[1:3]
@@ -53,13 +63,15 @@ for name in ("default", "tight"):
             problems.append("%s %s: printed %s, reference %s" % (name, column, got.get(column), reference))
     if got["comment"] != "NA":
         problems.append("%s: comment %s, but the likelihood has a clean peak" % (name, got["comment"]))
-# The fixture's premise: the specified steps reach the cap of the default
+# The fixture's premise: the fit's own steps reach the cap of the default
 # rule without converging, and the fit prints the peak all the same.
 traced = row("traced")
 if traced["comment"] != "null:iterations=4;frequentist_gen:iterations=10" or traced["frequentist_gen_ll"] == "NA":
     problems.append("traced: comment %s, ll %s: expected the steps to reach 10 and the peak printed" % (
         traced["comment"], traced["frequentist_gen_ll"]))
 for name, comment, fitted in (("fewer", "frequentist_gen:model_fit_error:null_model:failed_to_converge_to_mle", True),
+                              ("runoff-7", "frequentist_gen:model_fit_error:null_model:failed_to_converge_to_mle", True),
+                              ("runoff-9", "frequentist_gen:model_fit_error:null_model:failed_to_converge_to_mle", True),
                               ("none", "null:model_fit_error:null_model:failed_to_converge_to_mle", False)):
     got = row(name)
     values = [k for k, v in got.items() if k.startswith("frequentist_gen_") and v != "NA" and

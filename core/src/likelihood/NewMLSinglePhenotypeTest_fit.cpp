@@ -135,7 +135,9 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   if (!convex_start) {
     Vector const end = find_root_by_newton_raphson(derivative, start, stop_and_note_canonical_point, m_solver);
     iterations = stop.number_of_iterations();
-    capped = !stop.converged() && std::isfinite(ll.get_value_of_function());
+    // Steps that reach the limit, or a log-likelihood that is not a number,
+    // have not converged, wherever the climb then ends.
+    capped = !stop.converged();
     if (!default_rule) {
       // The run's rule stopped first: the steps go on to where the default
       // rule stops.

@@ -11,8 +11,13 @@ cohort.sample  369 samples drawn from a logistic model (a strong effect of
     B, with cases and controls in every genotype class), then three
     samples whose sex is missing (NA): on X they take no part.
 cohort.gen     one variant, rsx1; a fifth of the calls blurred (3 decimals).
+runoff.gen, runoff.sample
+               a second cohort drawn the same way from another seed, kept
+               as drawn (this script does not write it): its steps end at
+               -inf or where the log-likelihood is no number, and the test
+               checks only the verdicts of runs with fewer steps.
 
-The Newton steps of the specified fit, from the null model's estimates with
+The fit's own Newton steps, from the null model's estimates with
 no genetic effect, diverge: after the 10 steps of the default rule the
 log-likelihood is finite but far below the start, not converged. The
 likelihood has one clean peak all the same, far from the start (add 4.28
@@ -154,7 +159,7 @@ def derivatives(theta):
 b_null = float(np.log(y.mean() / (1 - y.mean())))
 start = np.array([b_null, 0.0, 0.0])
 
-# The specified Newton steps from the start, under the default rule.
+# The fit's own Newton steps from the start, under the default rule.
 theta, previous, best = start.copy(), -np.inf, -np.inf
 for iteration in range(11):
     value = loglik(theta)
