@@ -78,6 +78,50 @@ void LogisticRegressionLogLikelihood::set_predictor_levels(Matrix const& levels,
   m_mixture.level_column = m_level_columns.data();
   m_mixture.probabilities = m_probability_columns.data();
   m_mixture.sign = m_outcome_sign.data();
+  find_single_levels();
+}
+
+void LogisticRegressionLogLikelihood::find_single_levels() {
+  // Most samples of a rare variant are certain of its commonest genotype:
+  // each such sample's term is the logistic term of its one level.
+  m_mixture.single_level = nullptr;
+  m_mixture.single_level_columns = nullptr;
+  int const L = m_mixture.levels;
+  int const H = m_mixture.level_columns;
+  if (L < 2) {
+    return;
+  }
+  Eigen::Index const N = m_design->matrix().rows();
+  m_single_level.assign(std::size_t(N), -1);
+  m_single_values.resize(N, H);
+  m_single_values.setZero();
+  for (SampleRange const& range : m_design->included_samples()) {
+    for (int i = range.begin(); i < range.end(); ++i) {
+      int level = -1;
+      bool single = true;
+      for (int l = 0; l < L; ++l) {
+        double const p = m_mixture.probabilities[l][i];
+        if (p == 1 && level < 0) {
+          level = l;
+        } else if (p != 0) {
+          single = false;
+        }
+      }
+      if (!single || level < 0) {
+        continue;
+      }
+      m_single_level[std::size_t(i)] = level;
+      for (int h = 0; h < H; ++h) {
+        m_single_values(i, h) = m_mixture.level_column[level * H + h][i];
+      }
+    }
+  }
+  m_single_columns.clear();
+  for (int h = 0; h < H; ++h) {
+    m_single_columns.push_back(m_single_values.col(h).data());
+  }
+  m_mixture.single_level = m_single_level.data();
+  m_mixture.single_level_columns = m_single_columns.data();
 }
 
 std::string LogisticRegressionLogLikelihood::get_summary() const {
@@ -178,6 +222,8 @@ void LogisticRegressionLogLikelihood::gather_part(SampleRanges const& part) {
     m_part_columns[std::size_t(c)] = m_part_values.data() + std::size_t(c) * std::size_t(n);
   }
   m_part_mixture = m_mixture;
+  m_part_mixture.single_level = nullptr;
+  m_part_mixture.single_level_columns = nullptr;
   m_part_mixture.common_columns = m_part_columns.data();
   m_part_mixture.level_column = m_part_columns.data() + C;
   m_part_mixture.probabilities = m_part_columns.data() + C + L * H;
@@ -273,6 +319,8 @@ void LogisticRegressionLogLikelihood::compute_terms(std::vector<int> const& samp
   }
   m_gathered_columns[std::size_t(C)] = gather(C, m_mixture.probabilities[0]);
   LogisticMixture gathered = m_mixture;
+  gathered.single_level = nullptr;
+  gathered.single_level_columns = nullptr;
   gathered.common_columns = m_gathered_columns.data();
   gathered.probabilities = m_gathered_columns.data() + C;
   gathered.sign = gather(C + 1, m_mixture.sign);

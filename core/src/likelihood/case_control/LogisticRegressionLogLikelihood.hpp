@@ -68,6 +68,12 @@ private:
   Vector m_common_beta;
   Vector m_level_beta;
   LogisticMixtureWork m_work;
+  // The samples of one level each, and their values at it, for the kernel
+  // (LogisticMixture::single_level).
+  void find_single_levels();
+  std::vector<int> m_single_level;
+  Matrix m_single_values;
+  std::vector<double const*> m_single_columns;
   Vector m_kernel_gradient;
   Vector m_kernel_hessian;
   double m_value_of_function;
