@@ -369,6 +369,26 @@ TAMSEL_LANES_INLINE void one_level_each(LogisticMixture const& m, MixtureLayout 
   }
 }
 
+// The input columns of a block, each from its source through copy(from,
+// at, padding), which returns where the block reads it (at: its column in
+// the layout; padding: the value of samples that pad the block to whole
+// groups of four, probability 1 at the first level and 0 at the others).
+template <typename Copy>
+TAMSEL_LANES_INLINE void set_inputs(MixtureLayout const& layout, int L, int H, double const* const* common,
+                                    double const* const* level, double const* const* probabilities, double const* sign,
+                                    Copy const& copy, BlockColumns* b) {
+  for (int j = 0; j < layout.C; ++j) {
+    b->x[j] = copy(common[j], layout.x + j, 0.0);
+  }
+  for (int lh = 0; lh < L * H; ++lh) {
+    b->z[lh] = copy(level[lh], layout.z + lh, 0.0);
+  }
+  for (int l = 0; l < L; ++l) {
+    b->probability[l] = copy(probabilities[l], layout.probability + l, l == 0 ? 1.0 : 0.0);
+  }
+  b->sign = copy(sign, layout.sign, 1.0);
+}
+
 // The samples begin .. begin + size - 1 (size <= mixture_block) of one
 // range: their log-likelihood terms, in sample order, added to *value (and
 // with out_terms also written there, at their indices), and with
@@ -398,16 +418,7 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
   };
   int const inputs_of_block = C + L * H + L;
   BlockColumns b{block, inputs, inputs + C, inputs + C + L * H, nullptr};
-  for (int j = 0; j < C; ++j) {
-    b.x[j] = take(m.common_columns[j], layout.x + j, 0.0);
-  }
-  for (int lh = 0; lh < L * H; ++lh) {
-    b.z[lh] = take(m.level_column[lh], layout.z + lh, 0.0);
-  }
-  for (int l = 0; l < L; ++l) {
-    b.probability[l] = take(m.probabilities[l], layout.probability + l, l == 0 ? 1.0 : 0.0);
-  }
-  b.sign = take(m.sign, layout.sign, 1.0);
+  set_inputs(layout, L, H, m.common_columns, m.level_column, m.probabilities, m.sign, take, &b);
 
   if (L == 1 || !m.single_level) {
     mixture_of_levels<Derivatives, Levels, LevelColumns>(m, layout, b, padded, size);
@@ -439,16 +450,7 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
         std::fill(into + n, into + n_padded, padding);
         return into;
       };
-      for (int j = 0; j < C; ++j) {
-        o.x[j] = gather(b.x[j], layout.x + j, 0.0);
-      }
-      for (int lh = 0; lh < L * H; ++lh) {
-        o.z[lh] = gather(b.z[lh], layout.z + lh, 0.0);
-      }
-      for (int l = 0; l < L; ++l) {
-        o.probability[l] = gather(b.probability[l], layout.probability + l, l == 0 ? 1.0 : 0.0);
-      }
-      o.sign = gather(b.sign, layout.sign, 1.0);
+      set_inputs(layout, L, H, b.x, b.z, b.probability, b.sign, gather, &o);
       mixture_of_levels<Derivatives, Levels, LevelColumns>(m, layout, o, n_padded, n);
       auto scatter = [&](int at) {
         double const* const from = o.column(at);
