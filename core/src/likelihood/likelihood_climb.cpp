@@ -45,46 +45,41 @@ void visit_moves(case_control::LogLikelihood const& ll, SampleRanges const& samp
   Matrix fixed_step = by_column;
   fixed_step.middleRows(1, predictor_columns).setZero();
   // Range by range: a few samples' moves cost no pass over the others (and
-  // a short range no product of matrices). The predictor columns' share is
-  // added only at the levels a sample may have: most samples of a rare
-  // variant have one.
-  Matrix fixed;
+  // a short range no products of matrices).
+  Matrix fixed, moves;
   Matrix const& X = design.matrix();
-  int const levels = design.number_of_predictor_levels();
-  std::vector<double const*> level_columns;  // level l's column h at l H + h
-  for (int level = 0; level < levels; ++level) {
-    for (int h = 0; h < predictor_columns; ++h) {
-      level_columns.push_back(design.predictor_level_columns(level).col(h).data());
-    }
-  }
   for (SampleRange const& range : samples) {
-    bool const short_range = range.size() < 16;
-    if (!short_range) {
-      fixed = X.middleRows(range.begin(), range.size()) * fixed_step;
-    }
-    for (int i = range.begin(); i < range.end(); ++i) {
-      for (int outcome = 0; outcome < outcome_levels; ++outcome) {
-        double common = 0;
-        if (short_range) {
+    if (range.size() < 16) {
+      for (int i = range.begin(); i < range.end(); ++i) {
+        for (int outcome = 0; outcome < outcome_levels; ++outcome) {
+          double common = 0;
           for (Eigen::Index j = 0; j < X.cols(); ++j) {
             common += X(i, j) * fixed_step(j, outcome);
           }
-        } else {
-          common = fixed(i - range.begin(), outcome);
+          for (int level = 0; level < design.number_of_predictor_levels(); ++level) {
+            if (!(probabilities(i, level) > 0)) {
+              continue;
+            }
+            double move = common;
+            for (int h = 0; h < predictor_columns; ++h) {
+              move += design.predictor_level_columns(level)(i, h) * by_column(1 + h, outcome);
+            }
+            visit(std::abs(move));
+          }
         }
-        for (int level = 0; level < levels; ++level) {
-          if (!(probabilities(i, level) > 0)) {
-            continue;
-          }
-          // (Summed as the products of matrices that these moves once were
-          // would sum them: the same numbers.)
-          double move = common, predictors = 0;
-          for (int h = 0; h < predictor_columns; ++h) {
-            double const product =
-                level_columns[std::size_t(level * predictor_columns + h)][i] * by_column(1 + h, outcome);
-            short_range ? (move += product) : (predictors += product);
-          }
-          visit(std::abs(short_range ? move : move + predictors));
+      }
+      continue;
+    }
+    fixed = X.middleRows(range.begin(), range.size()) * fixed_step;
+    for (int level = 0; level < design.number_of_predictor_levels(); ++level) {
+      moves = fixed + design.predictor_level_columns(level).middleRows(range.begin(), range.size()) *
+                          by_column.middleRows(1, predictor_columns);
+      for (int i = range.begin(); i < range.end(); ++i) {
+        if (!(probabilities(i, level) > 0)) {
+          continue;
+        }
+        for (int outcome = 0; outcome < outcome_levels; ++outcome) {
+          visit(std::abs(moves(i - range.begin(), outcome)));
         }
       }
     }

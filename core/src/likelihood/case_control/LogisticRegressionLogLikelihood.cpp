@@ -95,6 +95,7 @@ void LogisticRegressionLogLikelihood::find_single_levels() {
   m_single_level.assign(std::size_t(N), -1);
   m_single_values.resize(N, H);
   m_single_values.setZero();
+  Eigen::Index singles = 0;
   for (SampleRange const& range : m_design->included_samples()) {
     for (int i = range.begin(); i < range.end(); ++i) {
       int level = -1;
@@ -111,10 +112,17 @@ void LogisticRegressionLogLikelihood::find_single_levels() {
         continue;
       }
       m_single_level[std::size_t(i)] = level;
+      ++singles;
       for (int h = 0; h < H; ++h) {
         m_single_values(i, h) = m_mixture.level_column[level * H + h][i];
       }
     }
+  }
+  // Where few samples have one level (a common variant, or calls that are
+  // all a little uncertain) the mixtures of the others are the work, and
+  // the kernel takes every sample as a mixture.
+  if (singles * 4 < N * 3) {
+    return;
   }
   m_single_columns.clear();
   for (int h = 0; h < H; ++h) {

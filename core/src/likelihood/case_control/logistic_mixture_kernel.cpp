@@ -165,9 +165,10 @@ TAMSEL_LANES_INLINE UnalignedLanes const& zl_of(double const* const* z, int at, 
 // The terms of the padded samples of the block (of which size are samples)
 // with every level (the mixture over them), and with Derivatives each
 // sample's sums over its levels (of a, c, a z_h, c z_h and c z_h z_g, those
-// of padding 0). Terms whose mixture may have underflowed are computed in
+// of padding 0), or with Weights too the weights of the block's sums
+// formed from them at once (see add_weights). Terms whose mixture may have underflowed are computed in
 // log space.
-template <bool Derivatives, int Levels, int LevelColumns>
+template <bool Derivatives, int Levels, int LevelColumns, bool Weights>
 TAMSEL_LANES_INLINE void mixture_of_levels(LogisticMixture const& m, MixtureLayout const& layout, BlockColumns const& b,
                                            std::ptrdiff_t padded, std::ptrdiff_t size) {
   int const C = layout.C, L = Levels ? Levels : layout.L, H = Levels ? LevelColumns : layout.H;
@@ -279,6 +280,39 @@ TAMSEL_LANES_INLINE void mixture_of_levels(LogisticMixture const& m, MixtureLayo
     for (int l = 0; l < L; ++l) {
       A = A + lanes_at(a + l * mixture_block + i);
       Csum = Csum + lanes_at(c + l * mixture_block + i);
+    }
+    if constexpr (Weights) {
+      // The weights at once, their sums over the levels kept in registers.
+      Lanes const signs = lanes_at(sign + i);
+      lanes_at(column(layout.signed_A) + i) = signs * A;
+      Lanes const common_weight = Csum - A * A;
+      for (int k = 0; k < C; ++k) {
+        lanes_at(column(layout.weighted_x + k) + i) = common_weight * lanes_at(b.x[k] + i);
+      }
+      for (int h = 0; h < H; ++h) {
+        Lanes gradient = {}, curvature = {};
+        for (int l = 0; l < L; ++l) {
+          Lanes const zl = lanes_at(z[l * H + h] + i);
+          gradient = gradient + lanes_at(a + l * mixture_block + i) * zl;
+          curvature = curvature + lanes_at(c + l * mixture_block + i) * zl;
+        }
+        lanes_at(column(layout.signed_gradient + h) + i) = signs * gradient;
+        lanes_at(column(layout.cross + h) + i) = curvature - A * gradient;
+      }
+      for (int h = 0; h < H; ++h) {
+        for (int g = 0; g <= h; ++g) {
+          Lanes curvature = {}, gh = {}, gg = {};
+          for (int l = 0; l < L; ++l) {
+            Lanes const al = lanes_at(a + l * mixture_block + i);
+            curvature =
+                curvature + (lanes_at(c + l * mixture_block + i) * zl_of(z, l * H + h, i)) * zl_of(z, l * H + g, i);
+            gh = gh + al * zl_of(z, l * H + h, i);
+            gg = gg + al * zl_of(z, l * H + g, i);
+          }
+          lanes_at(column(layout.curvature + h * (h + 1) / 2 + g) + i) = curvature - gh * gg;
+        }
+      }
+      continue;
     }
     lanes_at(column(layout.level_a) + i) = A;
     lanes_at(column(layout.level_c) + i) = Csum;
@@ -420,8 +454,13 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
   BlockColumns b{block, inputs, inputs + C, inputs + C + L * H, nullptr};
   set_inputs(layout, L, H, m.common_columns, m.level_column, m.probabilities, m.sign, take, &b);
 
-  if (L == 1 || !m.single_level) {
-    mixture_of_levels<Derivatives, Levels, LevelColumns>(m, layout, b, padded, size);
+  // Whether some sample of the block has one level that the model gives.
+  bool some_single = false;
+  for (std::ptrdiff_t k = 0; k < size && L > 1 && m.single_level && !some_single; ++k) {
+    some_single = m.single_level[begin + k] >= 0;
+  }
+  if (!some_single) {
+    mixture_of_levels<Derivatives, Levels, LevelColumns, true>(m, layout, b, padded, size);
   } else {
     // Each sample as of one level; then the few of more than one level,
     // side by side in a block of their own, as mixtures over their levels.
@@ -451,7 +490,7 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
         return into;
       };
       set_inputs(layout, L, H, b.x, b.z, b.probability, b.sign, gather, &o);
-      mixture_of_levels<Derivatives, Levels, LevelColumns>(m, layout, o, n_padded, n);
+      mixture_of_levels<Derivatives, Levels, LevelColumns, false>(m, layout, o, n_padded, n);
       auto scatter = [&](int at) {
         double const* const from = o.column(at);
         double* const into = column(at);
@@ -476,9 +515,10 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
     return;
   }
 
-  // The sample's weights of the sums, from its sums over its levels.
+  // The sample's weights of the sums, from its sums over its levels (formed
+  // at once where every sample is a mixture).
   double const* const* const x = b.x;
-  for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+  for (std::ptrdiff_t i = 0; i < padded && some_single; i += 4) {
     Lanes const A = lanes_at(column(layout.level_a) + i);
     Lanes const signs = lanes_at(b.sign + i);
     lanes_at(column(layout.signed_A) + i) = signs * A;
