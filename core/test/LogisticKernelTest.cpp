@@ -133,23 +133,26 @@ TEST(LogisticKernel, StepMatchesDirectSums) {
 
 // At beta = 0 the weights are 1/4 and the residuals y - 1/2, so the sums
 // can be formed here exactly as the step forms them: each entry in four
-// lanes over the whole groups of four samples, the lanes added as
-// (0 + 1) + (2 + 3), then the last samples one by one. The start and a
-// step at 0 give those numbers bit for bit.
+// lanes (eight with AVX-512) over the whole groups of four (eight)
+// samples, the lanes added as (0 + 1) + (2 + 3) (plus (4 + 5) + (6 + 7)),
+// then the last samples one by one. The start and a step at 0 give those
+// numbers bit for bit.
 TEST(LogisticKernel, SumsAtTheStartFollowTheLaneOrder) {
+  std::size_t const width = core::avx512_available() ? 8 : 4;
   for (std::size_t const n : {0u, 3u, 4u, 257u, 1003u}) {
     Design const d(n, 5, 13);
-    std::size_t const whole = n - n % 4;
+    std::size_t const whole = n - n % width;
     auto in_lane_order = [&](auto term) {
-      double lanes[4] = {0, 0, 0, 0};
+      double lanes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
       for (std::size_t i = 0; i < whole; ++i) {
-        lanes[i % 4] += term(i);
+        lanes[i % width] += term(i);
       }
       double tail = 0;
       for (std::size_t i = whole; i < n; ++i) {
         tail += term(i);
       }
-      return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + tail;
+      double const four = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+      return (width == 8 ? four + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7])) : four) + tail;
     };
     std::vector<double> information(25), score(5);
     for (std::size_t j = 0; j < 5; ++j) {
@@ -276,6 +279,121 @@ TEST(LogisticKernel, BuildsAgreeBitForBit) {
   }
 }
 
+// The build of eight lanes sums the same terms in another order: its sums
+// agree with the baseline build's to their rounding, for designs whose
+// last samples fill no whole group of eight (and of four), with and
+// without an intercept given as null, with and without X'WX.
+TEST(LogisticKernel, EightLanesAgreeToRounding) {
+  if (!core::avx512_available()) {
+    GTEST_SKIP() << "the processor has no AVX-512";
+  }
+  for (std::size_t const n : {7u, 1003u, 4096u + 5u}) {
+    Design const d(n, 4, 13);
+    double const beta[] = {0.3, -1.7, 2.9, 0.01};
+    std::vector<double const*> without_ones = d.columns;
+    without_ones[0] = nullptr;
+    // Each sum is within a few units of rounding of the sum of its terms'
+    // magnitudes, at most n terms of magnitude below 40.
+    double const tolerance = 1e-15 * 40.0 * double(n);
+    for (auto const& columns : {d.columns, without_ones}) {
+      for (bool const information : {true, false}) {
+        Step a(4), b(4);
+        a.total = core::logistic_step_baseline(columns.data(), 4, beta, d.n(), d.sign.data(), a.scratch.data(),
+                                               information ? a.information.data() : nullptr, a.score.data());
+        b.total = core::logistic_step_avx512(columns.data(), 4, beta, d.n(), d.sign.data(), b.scratch.data(),
+                                             information ? b.information.data() : nullptr, b.score.data());
+        EXPECT_NEAR(a.total, b.total, tolerance) << n;
+        for (std::size_t k = 0; k < a.score.size(); ++k) {
+          EXPECT_NEAR(a.score[k], b.score[k], tolerance) << n;
+        }
+        for (std::size_t k = 0; information && k < a.information.size(); ++k) {
+          EXPECT_NEAR(a.information[k], b.information[k], tolerance) << n;
+        }
+      }
+      double const move_a = core::logistic_largest_move_baseline(columns.data(), 4, beta, d.n());
+      double const move_b = core::logistic_largest_move_avx512(columns.data(), 4, beta, d.n());
+      EXPECT_EQ(move_a, move_b) << n;
+    }
+  }
+}
+
+// The change of the log-likelihood between two nearby estimates, summed
+// from per-sample differences: against the differences of the terms of the
+// C library's exp and log1p at extended precision, summed there too. The
+// design has few distinct rows, so that the rounding of each term, in a
+// difference of two sums of terms, would be counted hundreds of times (some
+// 1e-13 here); the differences are good to about 1e-17 each. The per-sample
+// terms of logistic_sample_terms are those of the library functions.
+TEST(LogisticKernel, LogLikelihoodChangeOfPerSampleDifferences) {
+  std::size_t const n = 1003;
+  std::vector<double> ones(n, 1.0), z(n), g(n), sign(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    z[i] = double(int(i % 4)) * 0.75 - 1.0;
+    g[i] = double(int((i * 7) % 3));
+    sign[i] = ((i * 13) % 5) < 2 ? 1.0 : -1.0;
+  }
+  std::vector<double const*> const columns = {ones.data(), z.data(), g.data()};
+  std::vector<double const*> const intercept_not_read = {nullptr, z.data(), g.data()};
+  // Binary fractions, so that beta - delta is before exactly.
+  double const before[] = {-0.25, 0.375, 0.0};
+  double const delta[] = {0x1p-13, -0x1p-15, 0x1p-12};
+  double const beta[] = {before[0] + delta[0], before[1] + delta[1], before[2] + delta[2]};
+  auto library_term = [&](double const* b, std::size_t i) {
+    long double const eta = (static_cast<long double>(b[0]) + static_cast<long double>(z[i]) * b[1]) +
+                            static_cast<long double>(g[i]) * b[2];
+    long double const signed_eta = sign[i] * eta;
+    // ln mu of a case, ln(1 - mu) of a control: -ln(1 + exp(-signed eta)).
+    return signed_eta >= 0 ? -std::log1p(std::exp(-signed_eta)) : signed_eta - std::log1p(std::exp(signed_eta));
+  };
+  std::vector<double> mu(n), weight(n), term(n);
+  core::logistic_sample_terms(columns.data(), 3, before, std::ptrdiff_t(n), sign.data(), mu.data(), weight.data(),
+                              term.data());
+  long double change = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    long double const at_before = library_term(before, i);
+    EXPECT_NEAR(double(at_before), term[i], 4e-16 * std::max(1.0L, std::abs(at_before))) << i;
+    change += library_term(beta, i) - at_before;
+  }
+  ASSERT_GT(std::abs(double(change)), 1e-3);
+  for (auto const& design : {columns, intercept_not_read}) {
+    double const kernel =
+        core::logistic_log_likelihood_change(design.data(), 3, beta, delta, std::ptrdiff_t(n), sign.data());
+    EXPECT_NEAR(kernel, double(change), 1e-15);
+  }
+  // Moves of 0.5 and more, and linear predictors far out (a covariate value
+  // far beyond the others', whose sample saturates), of either sign.
+  std::vector<double> const at = {529106, -529106, 40, -40, 3, -3, 0.7, 700, -720, 12};
+  std::vector<double> const moved = {2930, 2930, 35, -35, 0.6, -0.6, -0.51, 750, -30, 0.25};
+  std::vector<double> unit(at.size(), 1.0);
+  for (double const s : {1.0, -1.0}) {
+    std::vector<double> const signs(at.size(), s);
+    double const* one_column[] = {unit.data()};
+    long double expected = 0;
+    auto term = [s](long double eta) {
+      long double const x = s * eta;
+      return x >= 0 ? -std::log1p(std::exp(-x)) : x - std::log1p(std::exp(x));
+    };
+    double kernel = 0;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      expected += term(at[i]) - term(static_cast<long double>(at[i]) - moved[i]);
+      // One sample at a time: the linear predictor is the coefficient.
+      kernel += core::logistic_log_likelihood_change(one_column, 1, &at[i], &moved[i], 1, &signs[i]);
+    }
+    EXPECT_NEAR(kernel, double(expected), 1e-12 * std::abs(double(expected))) << s;
+  }
+  // No change, none at all; and every sample's difference is taken.
+  double const none[] = {0, 0, 0};
+  EXPECT_EQ(core::logistic_log_likelihood_change(columns.data(), 3, beta, none, std::ptrdiff_t(n), sign.data()), 0.0);
+  for (std::ptrdiff_t const m : {1, 5, 9}) {
+    long double part = 0;
+    for (std::size_t i = 0; i < std::size_t(m); ++i) {
+      part += library_term(beta, i) - library_term(before, i);
+    }
+    EXPECT_NEAR(core::logistic_log_likelihood_change(columns.data(), 3, beta, delta, m, sign.data()), double(part),
+                1e-18 * double(m) + 1e-20);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -311,13 +429,16 @@ TEST(LogisticKernel, LevelsGiveTheStepOfTheSamples) {
           EXPECT_TRUE(same(samples.information, by_levels.information)) << count << " " << n;
           EXPECT_TRUE(same(samples.score, by_levels.score)) << count << " " << n;
           if (core::avx2_available()) {
-            Step baseline(p);
+            Step baseline(p), samples_baseline(p);
             baseline.total = core::logistic_step_levels_baseline(columns, p, beta.data(), std::ptrdiff_t(n),
                                                                  sign.data(), levels, baseline.scratch.data(),
                                                                  baseline.information.data(), baseline.score.data());
-            EXPECT_EQ(std::memcmp(&samples.total, &baseline.total, sizeof(double)), 0);
-            EXPECT_TRUE(same(samples.information, baseline.information));
-            EXPECT_TRUE(same(samples.score, baseline.score));
+            samples_baseline.total = core::logistic_step_baseline(
+                columns, p, beta.data(), std::ptrdiff_t(n), sign.data(), samples_baseline.scratch.data(),
+                samples_baseline.information.data(), samples_baseline.score.data());
+            EXPECT_EQ(std::memcmp(&samples_baseline.total, &baseline.total, sizeof(double)), 0);
+            EXPECT_TRUE(same(samples_baseline.information, baseline.information));
+            EXPECT_TRUE(same(samples_baseline.score, baseline.score));
           }
         }
       }

@@ -49,17 +49,19 @@ TEST(SinglePhenotypeTest, SamplesInDesignAndCounts) {
       EXPECT_NEAR(run.record.cases_genotype_counts[0][g], c.cases[g], 1e-15) << c.method << " " << g;
       EXPECT_NEAR(run.record.controls_genotype_counts[0][g], c.controls[g], 1e-15) << c.method << " " << g;
     }
-    // Rows in sample order: intercept, covariate, phenotype, probabilities
-    // (of an additive test of expected dosages only the dosages).
+    // Rows in sample order: intercept, covariate, phenotype, and (of an
+    // additive test alone) the dosages, or the counts of the calls.
     EXPECT_EQ(test.design_columns(0, 0), 1.0);
     EXPECT_EQ(test.design_columns(0, 1), 1.0);
     EXPECT_EQ(test.phenotype_matrix(1, 1), 1.0);
+    ASSERT_TRUE(test.design_dosages.taken);
     if (c.method == core::METHOD_EXPECTED) {
-      ASSERT_TRUE(test.design_dosages.taken);
       EXPECT_EQ(test.design_dosages.values(0), 0.9 + 2 * 0.05);
       EXPECT_EQ(test.design_dosages.sum, ((0.9 + 2 * 0.05) + (0.85 + 2 * 0.05)) + (0.05 + 2 * 0.0));
     } else {
-      EXPECT_EQ(test.genotype_matrix(1, 2), 0.9);
+      EXPECT_EQ(test.design_dosages.values(0), 1.0);
+      EXPECT_EQ(test.design_dosages.values(1), 0.0);
+      EXPECT_EQ(test.design_dosages.sum, 1.0);
     }
     EXPECT_EQ(test.design_columns(c.rows - 1, 1), 5.0);
   }
@@ -366,6 +368,47 @@ TEST(SinglePhenotypeTest, HardCallsOfSamplesWithoutAPhenotypeFitTheirTable) {
     EXPECT_NEAR(find(row, "frequentist_add_se_1").as<double>(), 0.023653409113464, 1e-10);
     EXPECT_EQ(find(row, "all_NULL").as<double>(), 40.0);
   }
+}
+
+// A variant of almost no effect among 19,773 samples with a covariate,
+// some samples without a genotype (so that the null model is fitted again
+// on the variant's own samples) or a phenotype: the statistic, 3e-7, lies
+// below the rounding of log-likelihoods summed over the samples (the two
+// fits' terms summed in order give 2.96732e-7, p 0.999565). References
+// computed outside the code: Newton steps at 50 digits (mpmath) from
+// double-precision maxima, every term at 50 digits: statistic
+// 2.9562918445925034e-7, p 0.99956617588175676, beta
+// 1.1571601624950209e-5, se 0.021282359587530092.
+TEST(SinglePhenotypeTest, StatisticBelowTheRoundingOfTheLogLikelihoods) {
+  Cohort cohort;
+  double const t = 1.1084;
+  for (int i = 0; i < 20000; ++i) {
+    double const z = ((i * 53) % 17) / 4.0 - 2;
+    int const r = (i * 37) % 101;
+    double d = r < 40 ? 0.0 : (r < 85 ? 1.0 : 2.0);
+    double y = ((i * 29) % 7) + (z > 0.5 ? 2 : 0) >= 5 ? 1.0 : 0.0;
+    Probabilities p = dosage_probabilities(d);
+    if (i % 97 == 5) {
+      p = {{0, 0, 0}};
+    }
+    if (i % 1009 == 7) {
+      y = std::numeric_limits<double>::quiet_NaN();
+    }
+    if (i % 2000 == 6) {
+      // A dosage of t, which sets the effect near 0.
+      y = 1;
+      p = {{1 - t / 2, 0, t / 2}};
+    }
+    cohort.push_back({p, y, {z}});
+  }
+  ClassicalRun run({cohort}, "B", core::METHOD_EXPECTED, {1}, {{"C", 0}});
+  Row const row = run.run();
+  EXPECT_TRUE(run.record.comments.empty());
+  EXPECT_NEAR(find(row, "frequentist_add_pvalue").as<double>(), 0.99956617588175676, 1e-10);
+  EXPECT_NEAR(find(row, "frequentist_add_beta_1").as<double>(), 1.1571601624950209e-5, 1e-15);
+  // The information where the last step starts, which moves no linear
+  // predictor by more than 1e-7.
+  EXPECT_NEAR(find(row, "frequentist_add_se_1").as<double>(), 0.021282359587530092, 5e-8 * 0.0213);
 }
 
 // Expected dosage with a continuous covariate. Reference values: maximum

@@ -95,23 +95,34 @@ TEST(Tamsel2Base, ThresholdCodingOfTiesMatchesCounts) {
   for (Case const& c : cases) {
     EXPECT_EQ(core::Tamsel2Base::called_genotype(c.tie[0], c.tie[1], c.tie[2]), c.call);
     Cohort cohort = {Sample{{{0, 1, 0}}, 1, {}}, Sample{{{0, 0, 1}}, 0, {}}, Sample{c.tie, 0, {}}};
-    ClassicalRun run({cohort}, "B", core::METHOD_THRESHOLD, {1});
-    run.params.singular_value_limit = 1e-9;
-    run.params.call_thresh = 0.4;
-    ExposedTest& test = run.test();
-    test.create_matrices(run.record, 0);
-    ASSERT_EQ(test.number_of_samples, 3);
-    std::vector<double> expected_controls(3, 0.0);
-    expected_controls[2] += 1;
-    expected_controls[std::size_t(c.call)] += 1;
-    EXPECT_EQ(run.record.controls_genotype_counts[0], expected_controls);
-    double mean1 = NaN, mean2 = NaN;
-    test.set_genetic_effect_matrix(&test.genotype_matrix, &test.genetic_effect_matrix, 1, &mean1, &mean2, true);
     double const column1[3] = {1, 2, double(c.call)};
     double const m = (column1[0] + column1[1] + column1[2]) / 3;
-    EXPECT_NEAR(mean1, m, 1e-15);
-    for (int i = 0; i < 3; ++i) {
-      EXPECT_NEAR(test.genetic_effect_matrix(i + 1, 1), column1[i] - m, 1e-15) << i << " tie " << c.call;
+    // An additive test alone keeps the count of each sample's call; with a
+    // second model the rows are kept and coded by their calls.
+    for (std::vector<int> const& models : {std::vector<int>{1}, std::vector<int>{1, 2}}) {
+      ClassicalRun run({cohort}, "B", core::METHOD_THRESHOLD, models);
+      run.params.singular_value_limit = 1e-9;
+      run.params.call_thresh = 0.4;
+      ExposedTest& test = run.test();
+      test.create_matrices(run.record, 0);
+      ASSERT_EQ(test.number_of_samples, 3);
+      std::vector<double> expected_controls(3, 0.0);
+      expected_controls[2] += 1;
+      expected_controls[std::size_t(c.call)] += 1;
+      EXPECT_EQ(run.record.controls_genotype_counts[0], expected_controls);
+      if (models.size() == 1) {
+        ASSERT_TRUE(test.design_dosages.taken);
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_EQ(test.design_dosages.values(i), column1[i]) << i << " tie " << c.call;
+        }
+        continue;
+      }
+      double mean1 = NaN, mean2 = NaN;
+      test.set_genetic_effect_matrix(&test.genotype_matrix, &test.genetic_effect_matrix, 1, &mean1, &mean2, true);
+      EXPECT_NEAR(mean1, m, 1e-15);
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(test.genetic_effect_matrix(i + 1, 1), column1[i] - m, 1e-15) << i << " tie " << c.call;
+      }
     }
   }
 }

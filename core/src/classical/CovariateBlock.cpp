@@ -172,11 +172,18 @@ LogisticRegressionFit const* CovariateBlock::logistic_fit(LogisticRegressionWork
         column_pointers[std::size_t(j)] = m_columns.col(j).data();
       }
       Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> information(p, p);
-      m_logistic_score.resize(p);
+      RowTerms& terms = m_logistic_terms;
+      terms.score.resize(p);
       work->step_scratch.resize(logistic_step_scratch_size(p));
-      logistic_step(column_pointers.data(), p, m_logistic.estimates.Store(), rows(), sign.data(),
-                    work->step_scratch.data(), information.data(), m_logistic_score.data());
-      m_logistic_information = information;
+      double const* const beta = m_logistic.estimates.Store();
+      logistic_step(column_pointers.data(), p, beta, rows(), sign.data(), work->step_scratch.data(), information.data(),
+                    terms.score.data());
+      terms.information = information;
+      terms.mu.resize(rows());
+      terms.weight.resize(rows());
+      terms.term.resize(rows());
+      logistic_sample_terms(column_pointers.data(), p, beta, rows(), sign.data(), terms.mu.data(), terms.weight.data(),
+                            terms.term.data());
     }
   }
   return (m_logistic_state == FitState::made) ? &m_logistic : nullptr;
@@ -210,11 +217,20 @@ bool CovariateBlock::logistic_start_without(std::vector<Eigen::Index> const& lef
   start->gram.resize(0, 0);
   start->first_column_to_test = std::numeric_limits<int>::max();
   start->deviance = m_logistic.deviance + 2.0 * log_likelihood;
-  start->score = m_logistic_score - score;
-  start->information = m_logistic_information;
+  start->score = m_logistic_terms.score - score;
+  start->information = m_logistic_terms.information;
   start->information.selfadjointView<Eigen::Lower>().rankUpdate(weighted.transpose(), -1.0);
   start->information.triangularView<Eigen::StrictlyUpper>() = start->information.transpose();
   return true;
+}
+
+CovariateBlock::RowTerms const* CovariateBlock::logistic_row_terms(LogisticRegressionWork* work) {
+  return logistic_fit(work) ? &m_logistic_terms : nullptr;
+}
+
+void CovariateBlock::copy_kept(Eigen::VectorXd const& values, std::vector<Eigen::Index> const& left_out,
+                               double* to) const {
+  impl::copy_rows_of(values.data(), rows(), left_out, to);
 }
 
 }  // namespace core

@@ -67,6 +67,22 @@ public:
   bool logistic_start_without(std::vector<Eigen::Index> const& left_out, LogisticRegressionWork* work,
                               LogisticStart* start);
 
+  // At the estimates of logistic_fit: each row's fitted value, weight and
+  // log-likelihood term, as logistic_sample_terms gives them, and the
+  // information and score over all rows.
+  struct RowTerms {
+    Eigen::VectorXd mu, weight, term;
+    Eigen::MatrixXd information;
+    Eigen::VectorXd score;
+  };
+  // Those of logistic_fit (made on the first call, with work); null when
+  // the fit fails. Never throws but for memory.
+  RowTerms const* logistic_row_terms(LogisticRegressionWork* work);
+
+  // Writes values[0..rows() - 1] less the rows listed in left_out (row
+  // indices, ascending), in order, into to[0..]. Never throws.
+  void copy_kept(Eigen::VectorXd const& values, std::vector<Eigen::Index> const& left_out, double* to) const;
+
 private:
   Eigen::MatrixXd m_columns;
   Eigen::VectorXd m_outcome;
@@ -77,9 +93,8 @@ private:
   enum class FitState { not_made, made, failed };
   FitState m_logistic_state = FitState::not_made;
   LogisticRegressionFit m_logistic;
-  // The information and score at its estimates.
-  Eigen::MatrixXd m_logistic_information;
-  Eigen::VectorXd m_logistic_score;
+  // The terms, information and score at its estimates.
+  RowTerms m_logistic_terms;
 };
 
 // Takes each column of *values after the first (the intercept) whose values

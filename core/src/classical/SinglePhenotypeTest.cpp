@@ -386,8 +386,9 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
           row[2] = p[2];
           taken[run_sample] = 1;
         } else if (kept == keep_dosages) {
-          // As the additive coding of write_genetic_coding makes it.
-          double const dosage = p[1] + 2 * p[2];
+          // As the additive coding of write_genetic_coding makes it: the
+          // count of the call, or the expected count.
+          double const dosage = with_threshold ? double(status) : p[1] + 2 * p[2];
           dosage_rows[r] = dosage;
           run_dosage_sum += dosage;
           taken[run_sample] = 1;
@@ -523,9 +524,9 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
       included = double(calls->aa + calls->ab + calls->bb);
       r += calls->aa + calls->ab + calls->bb;
     } else if (certain_calls_possible &&
-               (certain = dosages_only      ? take_certain_calls(std::integral_constant<int, keep_dosages>())
-                          : tabulable_calls ? take_certain_calls(std::integral_constant<int, keep_nothing>())
-                                            : take_certain_calls(std::integral_constant<int, keep_rows>()))
+               (certain = tabulable_calls ? take_certain_calls(std::integral_constant<int, keep_nothing>())
+                          : dosages_only  ? take_certain_calls(std::integral_constant<int, keep_dosages>())
+                                          : take_certain_calls(std::integral_constant<int, keep_rows>()))
                    .taken) {
       CallCounts const& all = certain.calls.counted;
       CallCounts const& of_cases = certain.calls.counted_cases;
@@ -758,9 +759,10 @@ double SinglePhenotypeTest::logistic_regression_freq(int num_reported, int n, in
 }
 
 bool SinglePhenotypeTest::additive_dosages_only() const {
-  return params.method == METHOD_EXPECTED && params.bayesian.empty() && !params.debugkw &&
-         std::all_of(params.frequentist.begin(), params.frequentist.end(),
-                     [](int model) { return model == RISK_MODEL_ADDITIVE; });
+  return (params.method == METHOD_EXPECTED || params.method == METHOD_THRESHOLD) && params.bayesian.empty() &&
+         !params.debugkw && std::all_of(params.frequentist.begin(), params.frequentist.end(), [](int model) {
+           return model == RISK_MODEL_ADDITIVE;
+         });
 }
 
 void SinglePhenotypeTest::begin_model(int model, std::string const& caller) {
@@ -887,33 +889,73 @@ double SinglePhenotypeTest::prepare_design(int model, std::string const& caller,
   return means[0];
 }
 
-double SinglePhenotypeTest::logistic_null_deviance(int model, std::string const& caller, Eigen::VectorXd* estimates,
-                                                   Eigen::MatrixXd* information) {
+void SinglePhenotypeTest::fit_null_model(int model, std::string const& caller) {
   int const n = number_of_samples;
   int const p = xmat_null_columns;
   CovariateDesign& covariates = covariate_design;
   check_logistic_design(covariates.cross_product, n, p, caller);
-  auto kept = [&](LogisticRegressionFit const& fit) {
-    *estimates = Eigen::Map<Eigen::VectorXd const>(fit.estimates.Store(), p);
-    *information = fit.information;
-    return fit.deviance;
-  };
-  if (covariates.block_built && p == covariates.block.columns() && !covariates.reparametrised) {
-    if (left_out_rows.empty()) {
-      if (LogisticRegressionFit const* fit = covariates.block.logistic_fit(&logistic_work)) {
-        return kept(*fit);
-      }
-    } else if (covariates.block.logistic_start_without(left_out_rows, &logistic_work, &logistic_start)) {
-      logistic_start.gram = covariates.cross_product;
-      logistic_regression_freq(1, n, p, model, &logistic_start);
-      return kept(logistic_fit);
-    }
+  NullFit& null = null_fit;
+  if (null.terms.size() < std::size_t(n)) {
+    null.fitted.resize(std::size_t(n));
+    null.weights.resize(std::size_t(n));
+    null.terms.resize(std::size_t(n));
   }
-  // A binary phenotype is 0 or 1, so X'y holds the products with the
-  // outcome of the fit.
-  logistic_start_at_zero(covariates.cross_product, covariates.outcome_products, n, &logistic_work, &logistic_start);
-  logistic_regression_freq(1, n, p, model, &logistic_start);
-  return kept(logistic_fit);
+  CovariateBlock& block = covariates.block;
+  CovariateBlock::RowTerms const* all = nullptr;
+  if (covariates.block_built && p == block.columns() && !covariates.reparametrised &&
+      (left_out_rows.empty() || block.downdate_keeps_digits(left_out_rows))) {
+    all = block.logistic_row_terms(&logistic_work);
+  }
+  if (all) {
+    // The alternatives start at the maximum over all the block's rows,
+    // whose terms those of the design's rows are.
+    block.copy_kept(all->mu, left_out_rows, null.fitted.data());
+    block.copy_kept(all->weight, left_out_rows, null.weights.data());
+    block.copy_kept(all->term, left_out_rows, null.terms.data());
+    LogisticRegressionFit const& over_all = *block.logistic_fit(&logistic_work);
+    null.estimates = Eigen::Map<Eigen::VectorXd const>(over_all.estimates.Store(), p);
+    null.maximum = null.estimates;
+    null.deviance = over_all.deviance;
+    if (left_out_rows.empty()) {
+      null.information = all->information;
+      null.score = all->score;
+    } else {
+      block.logistic_start_without(left_out_rows, &logistic_work, &logistic_start);
+      null.information = logistic_start.information;
+      null.score = logistic_start.score;
+      null.deviance = logistic_start.deviance;
+      // The maximum over the design's rows, whose information no result
+      // shows.
+      logistic_start.gram = covariates.cross_product;
+      logistic_work.information_once = true;
+      try {
+        logistic_regression_freq(1, n, p, model, &logistic_start);
+      } catch (...) {
+        logistic_work.information_once = false;
+        throw;
+      }
+      logistic_work.information_once = false;
+      null.maximum = Eigen::Map<Eigen::VectorXd const>(logistic_fit.estimates.Store(), p);
+      null.deviance = logistic_fit.deviance;
+    }
+  } else {
+    // A binary phenotype is 0 or 1, so X'y holds the products with the
+    // outcome of the fit.
+    logistic_start_at_zero(covariates.cross_product, covariates.outcome_products, n, &logistic_work, &logistic_start);
+    logistic_regression_freq(1, n, p, model, &logistic_start);
+    null.estimates = Eigen::Map<Eigen::VectorXd const>(logistic_fit.estimates.Store(), p);
+    null.maximum = null.estimates;
+    null.deviance = logistic_fit.deviance;
+    null.information = logistic_fit.information;
+    // The score vanishes at the maximum.
+    null.score.setZero(p);
+    std::vector<double const*> columns;
+    for (int j = 0; j < p; ++j) {
+      columns.push_back((j == 0 && covariates.intercept_first) ? nullptr : design_columns.col(j).data());
+    }
+    logistic_sample_terms(columns.data(), p, null.estimates.data(), n, fit_sign.data(), null.fitted.data(),
+                          null.weights.data(), null.terms.data());
+  }
 }
 
 void SinglePhenotypeTest::logistic_start_at_null(int g, LogisticStart* start) {
@@ -922,14 +964,19 @@ void SinglePhenotypeTest::logistic_start_at_null(int g, LogisticStart* start) {
   int const K = p + g;
   start->estimates.setZero(K);
   start->estimates.head(p) = null_fit.estimates;
-  start->deviance = null_fit.deviance;
+  // The null model's deviance at that point, of the terms there.
+  double log_likelihood = 0;
+  for (int i = 0; i < n; ++i) {
+    log_likelihood += null_fit.terms[std::size_t(i)];
+  }
+  start->deviance = -2.0 * log_likelihood;
   start->gram = design_gram;
   start->information.resize(K, K);
   start->information.topLeftCorner(p, p) = null_fit.information;
   start->score.setZero(K);
+  start->score.head(p) = null_fit.score;
   // The genetic columns' rows of X'WX and entries of X'(y - mu), with W
-  // and mu those at the null model's maximum (the covariates' entries of
-  // the score vanish there). Each genetic column x_a is a coding d_a less
+  // and mu those at null_fit's point. Each genetic column x_a is a coding d_a less
   // its mean m_a, and sum_i w_i x_ai x_ji = sum_i w_i d_ai x_ji - m_a
   // sum_i w_i x_ji, whose second sum is the intercept's row of the null
   // model's information for a covariate: so only the samples of a coding
@@ -939,6 +986,7 @@ void SinglePhenotypeTest::logistic_start_at_null(int g, LogisticStart* start) {
     columns.push_back(design_columns.col(j).data());
   }
   double const* const mu = null_fit.fitted.data();
+  double const* const weights = null_fit.weights.data();
   double const* const y = fit_outcome.data();
   // The samples of a coding other than 0 (where the centred column is not
   // minus its mean), found in one sweep. Where most samples carry one (a
@@ -975,7 +1023,7 @@ void SinglePhenotypeTest::logistic_start_at_null(int g, LogisticStart* start) {
     for (int a = p; a < K; ++a) {
       double const* const x = columns[std::size_t(a)];
       for (int i = 0; i < n; ++i) {
-        weighted[std::size_t(i)] = mu[i] * (1.0 - mu[i]) * x[i];
+        weighted[std::size_t(i)] = weights[i] * x[i];
       }
       column_products(weighted.data(), columns.data(), K, n, products.data());
       for (int j = 0; j < K; ++j) {
@@ -999,7 +1047,7 @@ void SinglePhenotypeTest::logistic_start_at_null(int g, LogisticStart* start) {
     for (int a = 0; a < g; ++a) {
       d[a] = columns[std::size_t(p + a)][i] + genetic_means[std::size_t(a)];
     }
-    double const w = mu[i] * (1.0 - mu[i]);
+    double const w = weights[i];
     double const r = y[i] - mu[i];
     for (int a = 0; a < g; ++a) {
       if (d[a] == 0) {
@@ -1025,7 +1073,8 @@ void SinglePhenotypeTest::logistic_start_at_null(int g, LogisticStart* start) {
     for (int j = 0; j < K; ++j) {
       start->information(p + a, j) = coded(a, j) - m * weighted_sums(j);
     }
-    start->score(p + a) = coded_residuals(a) - m * null_fit.residual_sum;
+    // sum_i (y_i - mu_i) is the intercept's entry of the score.
+    start->score(p + a) = coded_residuals(a) - m * null_fit.score(0);
   }
   for (int a = 0; a < g; ++a) {
     for (int j = 0; j < p; ++j) {
@@ -1056,38 +1105,13 @@ double SinglePhenotypeTest::binary_1(int model) {
   std::string const fit_caller = "SinglePhenotypeTest::logistic_regression_freq()";
   if (null_fit.columns != p || null_fit.design_samples != design_samples) {
     null_fit.columns = -1;
-    null_fit.deviance = logistic_null_deviance(model, fit_caller, &null_fit.estimates, &null_fit.information);
-    // Each sample's fitted value at the null model's maximum, from which
-    // the alternatives' starts are summed.
-    // The linear predictors are summed over the columns in order, as the
-    // product of each row with the estimates sums them, a column at a time;
-    // with the intercept alone every sample has the same fitted value.
-    Eigen::VectorXd& fitted = null_fit.fitted;
-    fitted.resize(n);
-    null_fit.residual_sum = 0;
-    if (p == 1 && covariate_design.intercept_first) {
-      fitted.setConstant(logistic_mu(null_fit.estimates(0)));
-    } else if (p > 0) {
-      fitted = design_columns.col(0).head(n) * null_fit.estimates(0);
-      for (int j = 1; j < p; ++j) {
-        fitted += design_columns.col(j).head(n) * null_fit.estimates(j);
-      }
-      for (int i = 0; i < n; ++i) {
-        fitted(i) = logistic_mu(fitted(i));
-      }
-    } else {
-      fitted.setConstant(logistic_mu(0.0));
-    }
-    for (int i = 0; i < n; ++i) {
-      null_fit.residual_sum += fit_outcome(i) - fitted(i);
-    }
+    fit_null_model(model, fit_caller);
     null_fit.design_samples = design_samples;
     null_fit.columns = p;
   }
-  double const null_deviance = null_fit.deviance;
-  // The alternative starts where the null model's maximum is, with no
-  // genetic effect: it ends at its own maximum whatever its start, in fewer
-  // steps from there. The trace shows the steps from beta = 0, and a start
+  // The alternative starts at the null model's point with no genetic
+  // effect: it ends at its own maximum whatever its start, in fewer steps
+  // from there. The trace shows the steps from beta = 0, and a start
   // whose information is not positive definite (the genetic columns nearly
   // a combination of the covariates there) gives way to beta = 0 too. Its
   // covariate columns, whose fit without the genetic ones has a maximum,
@@ -1104,9 +1128,23 @@ double SinglePhenotypeTest::binary_1(int model) {
   }
   logistic_start.first_column_to_test = p;
   double const alternative_deviance = logistic_regression_freq(g, n, p + g, model, &logistic_start);
-  double const statistic = null_deviance - alternative_deviance;
+  // The statistic from the per-sample differences of the two fits' terms,
+  // without the rounding of the log-likelihoods themselves (which a
+  // difference of the deviances would carry, counted once per sample where
+  // many samples share a term, and which moves p-values near 1 in their
+  // sixth digit).
+  int const K = p + g;
+  std::vector<double const*> columns;
+  for (int j = 0; j < K; ++j) {
+    columns.push_back((j == 0 && covariate_design.intercept_first) ? nullptr : design_columns.col(j).data());
+  }
+  double const* const alternative = logistic_fit.estimates.Store();
+  Eigen::VectorXd change = Eigen::Map<Eigen::VectorXd const>(alternative, K);
+  change.head(p) -= null_fit.maximum;
+  double const statistic =
+      2.0 * logistic_log_likelihood_change(columns.data(), K, alternative, change.data(), n, fit_sign.data());
   if (params.debugkw) {
-    params.tee << " null model deviance = " << null_deviance << "\n"
+    params.tee << " null model deviance = " << null_fit.deviance << "\n"
                << " alt model deviance = " << alternative_deviance << "\n"
                << " -2log(LR) = " << statistic << "\n";
   }

@@ -317,22 +317,23 @@ private:
   Eigen::VectorXd design_outcome_products;
   // Where binary_1's fits start.
   LogisticStart logistic_start;
-  // The deviance of the null model of binary_1 (intercept and covariate
-  // columns), fitted by logistic_regression_freq. Where the design keeps
-  // every column of the covariate block and few of its samples take no
-  // row, the fit starts where the fit over all the block's samples ended
-  // (which is the null model itself when every sample takes a row), else
-  // at beta = 0. Throws core::ModelFitError (with caller) when the design
-  // of the covariate columns fails the check of check_logistic_design,
-  // and as logistic_regression_freq.
-  double logistic_null_deviance(int model, std::string const& caller, Eigen::VectorXd* estimates,
-                                Eigen::MatrixXd* information);
+  // The null model of binary_1 (intercept and covariate columns) on the
+  // design's samples, into null_fit: its maximum, and the point where the
+  // alternatives start with each sample's fitted value, weight and
+  // log-likelihood term there. Where the design keeps every column of the
+  // covariate block and few of its samples take no row, that point is the
+  // maximum of the fit over all the block's samples, whose terms are the
+  // block's, and the fit of the design's samples starts there; else the
+  // point is the null model's maximum, fitted from beta = 0. Throws
+  // core::ModelFitError (with caller) when the design of the covariate
+  // columns fails the check of check_logistic_design, and as
+  // logistic_regression_freq.
+  void fit_null_model(int model, std::string const& caller);
   // Where the alternative logistic fit of a model with g genetic columns
-  // (design_columns p..p+g-1) starts: at the null model's maximum with no
-  // genetic effect, its information and score there summed from each
-  // sample's fitted value at the null model's maximum (null_fit.fitted),
-  // which takes far less than a pass of the fit; its deviance the null
-  // model's.
+  // (design_columns p..p+g-1) starts: at null_fit's point with no genetic
+  // effect, its information and score there summed from each sample's
+  // fitted value and weight there, which takes far less than a pass of the
+  // fit; its deviance the null model's there.
   void logistic_start_at_null(int g, LogisticStart* start);
   // logistic_start_at_null's list of the samples of a coding other than 0.
   std::vector<int> coded_sample_indices;
@@ -365,8 +366,9 @@ private:
   // 1..number_of_samples of xmat, unless they are there already.
   void write_covariates_into_xmat();
   // Whether every test of the run is a frequentist additive test of
-  // expected dosages (without the trace), whose only use of a sample's
-  // probabilities is its dosage P(AB) + 2 P(BB).
+  // expected dosages or of calls (without the trace), whose only use of a
+  // sample's probabilities is its dosage P(AB) + 2 P(BB), or the count of
+  // its call.
   bool additive_dosages_only() const;
 
   // Whether a design without covariates could be held by design_table:

@@ -16,6 +16,38 @@
 
 namespace core {
 
+namespace impl {
+namespace {
+// ln mu and ln(1 - mu) at eta in extended precision, mu = 1 / (1 + exp(-eta)).
+long double log_mu(long double eta) {
+  return (eta >= 0) ? -std::log1p(std::exp(-eta)) : eta - std::log1p(std::exp(eta));
+}
+long double log_one_minus_mu(long double eta) {
+  return log_mu(-eta);
+}
+
+// The likelihood-ratio statistic of two fits of the rows of a table, the
+// alternative at `alternative` (a coefficient per column of the table's
+// rows) and the null model at an intercept `null` alone: twice the sum
+// over the rows of their cases' and controls' differences of terms, each
+// in extended precision, so that a count of many samples multiplies
+// nothing but the rounding of that precision.
+double table_statistic(LogisticTable const& table, Eigen::VectorXd const& alternative, double null) {
+  long double const null_case = log_mu(null), null_control = log_one_minus_mu(null);
+  long double sum = 0;
+  for (Eigen::Index k = 0; k < table.rows.rows(); ++k) {
+    long double eta = 0;
+    for (Eigen::Index j = 0; j < table.rows.cols(); ++j) {
+      eta += static_cast<long double>(table.rows(k, j)) * alternative(j);
+    }
+    sum += static_cast<long double>(table.cases(k)) * (log_mu(eta) - null_case) +
+           static_cast<long double>(table.controls(k)) * (log_one_minus_mu(eta) - null_control);
+  }
+  return double(2 * sum);
+}
+}  // namespace
+}  // namespace impl
+
 bool SinglePhenotypeTest::genotype_table_suffices() const {
   bool const fixed_genotypes = params.method == METHOD_THRESHOLD || params.method == METHOD_EXPECTED;
   // The traces show the steps over the samples.
@@ -161,13 +193,15 @@ double SinglePhenotypeTest::binary_1_of_table(int model) {
   null_table.cases.setConstant(1, table.cases.sum());
   null_table.controls.setConstant(1, table.controls.sum());
   fit_logistic_regression_of_table(null_table, fit_caller, &logistic_fit);
-  double const null_deviance = logistic_fit.deviance;
+  double const null_intercept = logistic_fit.estimates(1, 1);
   fit_logistic_regression_of_table(table, fit_caller, &logistic_fit);
   for (int j = 0; j < g; ++j) {
     beta_vector[std::size_t(j)] = logistic_fit.estimates(1, j + 2);
     se_vector[std::size_t(j)] = std::sqrt(logistic_fit.inverse_information(j + 2, j + 2));
   }
-  return likelihood_ratio_pvalue(null_deviance - logistic_fit.deviance, g, params.tolerance, caller);
+  Eigen::VectorXd const alternative = Eigen::Map<Eigen::VectorXd const>(logistic_fit.estimates.Store(), g + 1);
+  return likelihood_ratio_pvalue(impl::table_statistic(table, alternative, null_intercept), g, params.tolerance,
+                                 caller);
 }
 
 }  // namespace core

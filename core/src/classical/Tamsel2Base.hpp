@@ -231,11 +231,18 @@ protected:
   struct NullFit {
     std::vector<char> design_samples;
     int columns = -1;
-    double deviance = 0;
-    Eigen::VectorXd estimates;    // at its maximum
+    Eigen::VectorXd maximum;  // the estimates at the null model's maximum
+    double deviance = 0;      // there
+    // Where the alternatives start: the null model's maximum, or near it.
+    Eigen::VectorXd estimates;
     Eigen::MatrixXd information;  // there
-    Eigen::VectorXd fitted;       // each sample's fitted value there
-    double residual_sum = 0;      // of the outcomes less those
+    Eigen::VectorXd score;        // there
+    // Each sample's fitted value there, weight and log-likelihood term
+    // (the first number_of_samples entries; grown, never shrunk, so that a
+    // design of another size allocates nothing).
+    std::vector<double> fitted;
+    std::vector<double> weights;
+    std::vector<double> terms;
   } null_fit;
   // The covariate columns of the design depend only on which samples take
   // part. The single-phenotype design takes them, and their cross

@@ -496,10 +496,38 @@ bool step_settled(Eigen::VectorXd const& step, Eigen::MatrixXd const& gram, doub
 // (rows_separated of its signed rows), which is asked only where the
 // Newton steps leave the existence of a maximum in doubt. samples is the
 // number of samples (rows) of the fit.
+// Whether the estimates after a Newton step s, taken without a further
+// pass, lie so near the maximum that the log-likelihood there falls short
+// of the maximum's by at most flat_top_loss. The step's own error is
+// e = -I^-1 T[s, s] / 2 (T the third derivatives, sum_i t_i d_i^2 x_i,
+// with d_i the step's move of sample i's linear predictor and t_i =
+// w_i (1 - 2 mu_i)), to the third order, and the log-likelihood falls by
+// e'Ie / 2 = T'I^-1 T / 8 <= sum_i t_i^2 d_i^4 / (8 w_i) (as X (X'WX)^-1 X'
+// is at most W^-1) <= sum_i d_i^4 / 32 <= max d_i^2 sum_i d_i^2 / 32. The
+// sum of the squared moves is s' X'X s from the cross products gram, the
+// largest move at most its square root or given by moves(step).
+double const flat_top_loss = 1e-14;
+template <typename Moves>
+bool step_reaches_flat_top(Eigen::VectorXd const& step, Eigen::MatrixXd const& gram, Moves const& moves) {
+  if (!step.allFinite() || gram.rows() != step.size()) {
+    return false;
+  }
+  double const squares = std::max(step.dot(gram * step), 0.0);
+  if (squares * squares / 32 <= flat_top_loss) {
+    return true;
+  }
+  // The exact largest move, only where it can decide.
+  if (squares > 1e-2) {
+    return false;
+  }
+  double const largest = moves(step);
+  return largest * largest * squares / 32 <= flat_top_loss;
+}
+
 template <typename Pass, typename Moves, typename Separated>
 void newton_fit(LogisticStart const& start, double samples, Pass const& pass, Moves const& moves,
                 Separated const& separated, std::string const& caller, LogisticRegressionFit* fit,
-                std::vector<double>* trace, int shown_from) {
+                std::vector<double>* trace, int shown_from, bool information_once = false) {
   int const p = int(start.estimates.size());
   Eigen::VectorXd beta = start.estimates;
   fit->iterations = 0;
@@ -512,7 +540,12 @@ void newton_fit(LogisticStart const& start, double samples, Pass const& pass, Mo
   // and score.
   auto take = [&](Eigen::VectorXd const& to) {
     beta = to;
-    double const new_dev = -2.0 * pass(beta.data(), information.data(), score.data());
+    // Where the information at the maximum is not asked for, that of the
+    // first pass serves the later steps, which it takes to the maximum all
+    // the same (its change along their moves, of 1e-4 or less, slows them
+    // only by as much).
+    double* const information_out = (information_once && fit->iterations > 0) ? nullptr : information.data();
+    double const new_dev = -2.0 * pass(beta.data(), information_out, score.data());
     if (trace) {
       trace->push_back(new_dev);
     }
@@ -535,10 +568,17 @@ void newton_fit(LogisticStart const& start, double samples, Pass const& pass, Mo
   // and where it has one the fit climbs to it again from its start, each
   // step halved where the deviance would rise.
   bool astray = false;
+  // A fit whose information at the maximum is not asked for ends with the
+  // first step that reaches the likelihood's flat top.
+  bool settled = false;
   double previous = 1e30;
   try {
     while (std::abs(dev - previous) > deviance_tolerance) {
       step = solve_information(information, score);
+      if (information_once && step_reaches_flat_top(step, start.gram, moves)) {
+        settled = true;
+        break;
+      }
       double const new_dev = take(beta + step);
       if (!std::isfinite(new_dev) ||
           (fit->iterations == max_newton_steps && std::abs(new_dev - dev) > deviance_tolerance)) {
@@ -564,9 +604,10 @@ void newton_fit(LogisticStart const& start, double samples, Pass const& pass, Mo
   }
 
   // On to the maximum.
-  for (int settling = 0;; ++settling) {
+  for (int settling = 0; !settled; ++settling) {
     step = solve_information(information, score);
-    if (step_within_rounding(step, beta) || step_settled(step, start.gram, samples, moves)) {
+    if (step_within_rounding(step, beta) || step_settled(step, start.gram, samples, moves) ||
+        (information_once && step_reaches_flat_top(step, start.gram, moves))) {
       break;
     }
     if (settling == max_settling_steps) {
@@ -766,7 +807,8 @@ void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X
     }
   }
   if (start) {
-    impl::newton_fit(*start, double(n), pass, moves, separated, caller, fit, trace, work->shown_from_column);
+    impl::newton_fit(*start, double(n), pass, moves, separated, caller, fit, trace, work->shown_from_column,
+                     work->information_once);
     return;
   }
   LogisticStart& zero = work->start;
@@ -784,7 +826,8 @@ void fit_logistic_regression_of_signs(Eigen::Ref<Eigen::MatrixXd const> const& X
   impl::check_start_information(zero.information, caller);
   // Every weight is 1/4 at beta = 0.
   zero.gram = 4.0 * zero.information;
-  impl::newton_fit(zero, double(n), pass, moves, separated, caller, fit, trace, work->shown_from_column);
+  impl::newton_fit(zero, double(n), pass, moves, separated, caller, fit, trace, work->shown_from_column,
+                   work->information_once);
 }
 
 void fit_logistic_regression_of_table(LogisticTable const& table, std::string const& caller, LogisticRegressionFit* fit,

@@ -58,6 +58,13 @@ struct LogisticRegressionWork {
   // digit, the fit takes the information at its estimates by one more pass
   // (see near_shown_rounding). None by default.
   int shown_from_column = std::numeric_limits<int>::max();
+  // The information at the maximum is not asked for (no standard error is
+  // shown), only the log-likelihood there: the passes after the first leave
+  // the information as the first took it (the fit's information is that),
+  // and the fit ends with the first step whose estimates lie within 1e-14
+  // of the maximum's log-likelihood, which may be a pass or two before they
+  // settle. Needs the cross products of the start (LogisticStart::gram).
+  bool information_once = false;
 };
 
 // Result of a logistic fit.

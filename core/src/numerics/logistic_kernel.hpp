@@ -1,10 +1,16 @@
 // The per-sample arithmetic of a logistic fit's Newton steps, four samples
-// at a time: the linear predictor, the logistic terms with exp and log of
-// their own, the log-likelihood, and the weighted cross products and the
-// score at the new estimates. Each function is built twice, for the
-// baseline x86-64 instructions and for AVX2, and the wider one is chosen
-// when the processor has it; both do the same operations in the same order
-// (no fused multiply-add), so every machine computes the same numbers.
+// at a time (eight with AVX-512): the linear predictor, the logistic terms
+// with exp and log of their own, the log-likelihood, and the weighted cross
+// products and the score at the new estimates. Each function is built for
+// the baseline x86-64 instructions and for AVX2, and the steps also for
+// AVX-512, and the widest one is chosen that the processor has. The
+// baseline and AVX2 builds do the same operations in the same order (no
+// fused multiply-add), so they compute the same numbers; the AVX-512 build
+// sums in eight lanes, so its sums may differ from theirs in their last
+// bits (as sums of the same terms in another order do), which no printed
+// value shows: the fits end at their maxima to well within the digits
+// shown, and the likelihood-ratio statistic is summed from per-sample
+// differences.
 #ifndef CORE_LOGISTIC_KERNEL_HPP
 #define CORE_LOGISTIC_KERNEL_HPP
 
@@ -24,9 +30,10 @@ namespace core {
 // exp(-708). Returns the sum of the terms, added in sample order; writes
 // X'WX into information (p x p, row major, symmetric) and X'(y - mu) into
 // score (p), y being 1 for a case and 0 for a control. Each entry of these
-// is summed in four lanes, sample i in lane i mod 4, over the whole groups
-// of four samples in order, the lanes then added as (0 + 1) + (2 + 3),
-// and the samples after the last whole group added one by one. Nothing is
+// is summed in four lanes (eight), sample i in lane i mod 4 (8), over the
+// whole groups of four (eight) samples in order, the lanes then added as
+// (0 + 1) + (2 + 3) (plus (4 + 5) + (6 + 7)), and the samples after the
+// last whole group added one by one. Nothing is
 // stored per sample: the samples are taken in blocks whose values stay in
 // the first-level cache, so that the design is read once. A NaN eta gives
 // NaN terms and sums. columns[0] may be null for a column of ones (an
@@ -43,6 +50,25 @@ double logistic_step(double const* const* columns, int p, double const* beta, st
 void logistic_start_information(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
                                 double* scratch, double* information, double* score);
 std::size_t logistic_step_scratch_size(int p);
+// The log-likelihood at beta less that at beta - delta (columns, p, n and
+// sign as logistic_step takes them, beta and delta p values): the sum over
+// the samples of the difference of each sample's terms, each difference
+// taken without the rounding of the terms themselves, from d = x'delta,
+// the change of the sample's linear predictor: ln(1 + q (exp(s d) - 1))
+// with s the sample's sign and q = 1 / (1 + exp(s x'beta)), accurate to a
+// few units in the last place of the difference itself (where |d| exceeds
+// 0.5, the difference of the two terms, then no small number), and the
+// differences summed in lanes as logistic_step sums. So a likelihood-ratio
+// statistic is as exact as the two fits' estimates, however many samples
+// share a term (whose rounding, in a difference of two sums of terms,
+// would be counted once per sample). Never throws.
+double logistic_log_likelihood_change(double const* const* columns, int p, double const* beta, double const* delta,
+                                      std::ptrdiff_t n, double const* sign);
+// Each sample's fitted value mu, weight mu (1 - mu) and log-likelihood term
+// at beta, as logistic_step computes them (columns, p, n and sign as it
+// takes them), into mu[i], weight[i] and term[i] for i < n. Never throws.
+void logistic_sample_terms(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
+                           double const* sign, double* mu, double* weight, double* term);
 // The largest change |x_i' step| over the samples i < n of their linear
 // predictors (columns as logistic_step takes them, step p values), each
 // change summed over the columns in order; a change that is not a number
@@ -92,8 +118,22 @@ double logistic_step_levels_avx2(double const* const* columns, int p, double con
                                  double* score);
 double logistic_largest_move_baseline(double const* const* columns, int p, double const* step, std::ptrdiff_t n);
 double logistic_largest_move_avx2(double const* const* columns, int p, double const* step, std::ptrdiff_t n);
-// Whether the processor runs AVX2 instructions. Never throws.
+// The builds of the steps and of logistic_largest_move for AVX-512, which
+// take eight samples at a time (and sum in eight lanes, so that their sums
+// may differ from the others' in their last bits); they may only be called
+// where avx512_available().
+double logistic_step_avx512(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
+                            double const* sign, double* scratch, double* information, double* score);
+void logistic_start_information_avx512(double const* const* columns, int p, std::ptrdiff_t n, double const* sign,
+                                       double* scratch, double* information, double* score);
+double logistic_step_levels_avx512(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
+                                   double const* sign, LogisticLevels const& levels, double* scratch,
+                                   double* information, double* score);
+double logistic_largest_move_avx512(double const* const* columns, int p, double const* step, std::ptrdiff_t n);
+// Whether the processor runs AVX2 instructions, and AVX-512 (F and DQ).
+// Never throw.
 bool avx2_available();
+bool avx512_available();
 
 }  // namespace core
 

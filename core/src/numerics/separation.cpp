@@ -249,8 +249,7 @@ bool rows_separated(Eigen::Ref<Eigen::MatrixXd const> const& rows) {
 
 bool column_separates(double const* x, double const* sign, std::ptrdiff_t n) {
   return values_separate([x, sign, n](auto const& row) {
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
-      row(x[i], sign[i]);
+    for (std::ptrdiff_t i = 0; i < n && row(x[i], sign[i]); ++i) {
     }
   });
 }

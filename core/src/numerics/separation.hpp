@@ -48,12 +48,14 @@ bool column_separates(double const* x, double const* sign, std::ptrdiff_t n);
 // The test of column_separates over rows given by a function:
 // visit_rows(row) calls row(x, sign) for each row, x its value in the
 // column and sign 1 where its outcome is the one favoured (a case), -1
-// where not; it is called twice. The rows of a fit over genotype
-// probabilities are those of every genotype a sample may carry, whose
-// coding takes at most three values: a variant whose genotypes beyond the
-// commonest may be carried only by cases (or only by controls) is proved
-// separated so, without the programme. Never throws but what visit_rows
-// throws.
+// where not; it is called twice. row returns whether the rows after it can
+// still change the answer: a visit_rows that stops at the first false
+// saves the rest of a pass over a variant that no column separates. The
+// rows of a fit over genotype probabilities are those of every genotype a
+// sample may carry, whose coding takes at most three values: a variant
+// whose genotypes beyond the commonest may be carried only by cases (or
+// only by controls) is proved separated so, without the programme. Never
+// throws but what visit_rows throws.
 template <typename VisitRows>
 bool values_separate(VisitRows const& visit_rows) {
   bool any = false;
@@ -62,6 +64,7 @@ bool values_separate(VisitRows const& visit_rows) {
     least = any ? std::min(least, x) : x;
     greatest = any ? std::max(greatest, x) : x;
     any = true;
+    return true;
   });
   if (!(least < greatest)) {
     return false;
@@ -76,6 +79,7 @@ bool values_separate(VisitRows const& visit_rows) {
     if (x < greatest) {
       below = (below == 0 || below == sign) ? sign : 2;
     }
+    return above != 2 || below != 2;
   });
   return above != 2 || below != 2;
 }
