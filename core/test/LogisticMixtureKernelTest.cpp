@@ -2,8 +2,7 @@
 // are checked through the logistic model in LogLikelihoodTest; here, that
 // the value alone equals the value with the derivatives, and that both
 // builds agree bit for bit, over ranges that end inside a group of four
-// and with a sample whose mixture is evaluated in log space, with and
-// without samples of one level told as such.
+// and with a sample whose mixture is evaluated in log space.
 #include "likelihood/case_control/logistic_mixture_kernel.hpp"
 
 #include <algorithm>
@@ -22,9 +21,8 @@ namespace {
 
 struct Mixture {
   // N samples, two common columns (the first all 1), L levels of H level
-  // columns. With singles (L > 1), every sample but one in four has one
-  // level, which the kernel is told of.
-  Mixture(int N, int L, int H, bool singles = false)
+  // columns.
+  Mixture(int N, int L, int H)
       : common(2, std::vector<double>(std::size_t(N))),
         levels(std::size_t(L * H), std::vector<double>(std::size_t(N))),
         pi(std::size_t(L), std::vector<double>(std::size_t(N))),
@@ -45,12 +43,6 @@ struct Mixture {
       for (auto& column : pi) {
         column[i] /= total;
       }
-      if (singles && i % 4 != 3) {
-        int const level = int(i) % L;
-        for (int l = 0; l < L; ++l) {
-          pi[std::size_t(l)][i] = l == level ? 1.0 : 0.0;
-        }
-      }
       sign[i] = uniform(rng) < 0.4 ? 1.0 : -1.0;
     }
     // A sample whose outcome is all but impossible at every level.
@@ -65,23 +57,6 @@ struct Mixture {
     for (auto const& column : pi) {
       probability_columns.push_back(column.data());
     }
-    if (singles) {
-      single_level.assign(std::size_t(N), -1);
-      single.assign(std::size_t(H), std::vector<double>(std::size_t(N), 0.0));
-      for (std::size_t i = 0; i < std::size_t(N); ++i) {
-        if (i % 4 != 3) {
-          single_level[i] = int(i) % L;
-          for (int h = 0; h < H; ++h) {
-            single[std::size_t(h)][i] = levels[std::size_t(single_level[i] * H + h)][i];
-          }
-        }
-      }
-      for (auto const& column : single) {
-        single_columns.push_back(column.data());
-      }
-      m.single_level = single_level.data();
-      m.single_level_columns = single_columns.data();
-    }
     m.common = 2;
     m.common_columns = common_columns.data();
     m.common_beta = common_beta;
@@ -94,9 +69,7 @@ struct Mixture {
   }
   std::vector<std::vector<double>> common, levels, pi;
   std::vector<double> sign;
-  std::vector<double const*> common_columns, level_columns, probability_columns, single_columns;
-  std::vector<int> single_level;
-  std::vector<std::vector<double>> single;
+  std::vector<double const*> common_columns, level_columns, probability_columns;
   double common_beta[2] = {-0.3, 1.1};
   double level_beta[2] = {0.7, -0.2};
   core::LogisticMixture m;
@@ -114,14 +87,11 @@ bool same(std::vector<double> const& u, std::vector<double> const& v) {
 }
 
 // For the shapes of the null model, of one and two predictors at three
-// levels and of any other (two levels of one predictor), and with most
-// samples of one level (the sample in log space among them).
+// levels and of any other (two levels of one predictor).
 TEST(LogisticMixtureKernel, ValueAloneAndBuildsAgreeBitForBit) {
-  for (auto const& shape : {std::pair<int, int>(1, 0), {3, 1}, {3, 2}, {2, 1}, {-3, 1}, {-3, 2}, {-2, 1}}) {
-    bool const singles = shape.first < 0;
-    int const L = std::abs(shape.first);
-    SCOPED_TRACE(std::to_string(L) + " levels of " + std::to_string(shape.second) + (singles ? ", singles" : ""));
-    Mixture const data(40, L, shape.second, singles);
+  for (auto const& shape : {std::pair<int, int>(1, 0), {3, 1}, {3, 2}, {2, 1}}) {
+    SCOPED_TRACE(std::to_string(shape.first) + " levels of " + std::to_string(shape.second));
+    Mixture const data(40, shape.first, shape.second);
     int const D = 2 + shape.second;
     std::vector<core::SampleRange> const ranges = {core::SampleRange(0, 3), core::SampleRange(5, 22),
                                                    core::SampleRange(24, 40)};
@@ -224,16 +194,14 @@ struct Direct {
 
 // Against the direct sums, at a point inside a fit and at one where the
 // level parameters are 0 (the start of a fit, where every level has the
-// same linear predictor), and with most samples of one level. Rounding
-// differs: agreement to 1e-12 of the largest entry.
+// same linear predictor). Rounding differs: agreement to 1e-12 of the
+// largest entry.
 TEST(LogisticMixtureKernel, AgreesWithTheSumsFormedDirectly) {
-  for (auto const& shape : {std::pair<int, int>(1, 0), {3, 1}, {3, 2}, {2, 1}, {-3, 1}, {-3, 2}, {-2, 1}}) {
+  for (auto const& shape : {std::pair<int, int>(1, 0), {3, 1}, {3, 2}, {2, 1}}) {
     for (double level_beta : {0.0, 0.6}) {
-      bool const singles = shape.first < 0;
-      int const L = std::abs(shape.first);
-      SCOPED_TRACE(std::to_string(L) + " levels of " + std::to_string(shape.second) + ", level beta " +
-                   std::to_string(level_beta) + (singles ? ", singles" : ""));
-      Mixture data(40, L, shape.second, singles);
+      SCOPED_TRACE(std::to_string(shape.first) + " levels of " + std::to_string(shape.second) + ", level beta " +
+                   std::to_string(level_beta));
+      Mixture data(40, shape.first, shape.second);
       data.common[1][9] = 3;  // a sample of the ordinary kind, which the direct sums can take
       data.level_beta[0] = level_beta;
       data.level_beta[1] = level_beta / 2;

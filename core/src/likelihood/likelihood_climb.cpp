@@ -528,6 +528,12 @@ double LogLikelihoodClimb::largest_move(Eigen::VectorXd const& step) {
   if (bound <= settled_move_limit) {
     return bound;
   }
+  if (step.allFinite()) {
+    double const own = m_ll.largest_move(step);
+    if (own >= 0) {
+      return own;
+    }
+  }
   return impl::largest_move(m_ll, m_ll.get_design().included_samples(), step);
 }
 

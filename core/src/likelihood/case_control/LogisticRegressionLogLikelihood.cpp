@@ -10,6 +10,7 @@
 #include "genfile/Error.hpp"
 #include "likelihood/case_control/check_outcome_levels.hpp"
 #include "likelihood/case_control/logistic_mixture_kernel.hpp"
+#include "numerics/logistic_kernel.hpp"
 
 namespace core {
 namespace case_control {
@@ -78,58 +79,160 @@ void LogisticRegressionLogLikelihood::set_predictor_levels(Matrix const& levels,
   m_mixture.level_column = m_level_columns.data();
   m_mixture.probabilities = m_probability_columns.data();
   m_mixture.sign = m_outcome_sign.data();
-  find_single_levels();
+  split_samples();
 }
 
-void LogisticRegressionLogLikelihood::find_single_levels() {
-  // Most samples of a rare variant are certain of its commonest genotype:
-  // each such sample's term is the logistic term of its one level.
-  m_mixture.single_level = nullptr;
-  m_mixture.single_level_columns = nullptr;
+namespace {
+// The fewest samples certain of one level that evaluate_at takes apart from
+// the others, as a share of the included samples: fewer cost more to
+// gather for each variant than their plain logistic terms save.
+int const least_share_of_one_level = 16;
+}  // namespace
+
+void LogisticRegressionLogLikelihood::split_samples() {
+  // Most samples of a rare variant are certain of its commonest genotype,
+  // and every sample of calls is certain of one: such a sample's term is the
+  // logistic term of its one level, which costs no mixture over the levels.
+  m_split = false;
   int const L = m_mixture.levels;
   int const H = m_mixture.level_columns;
+  int const C = m_mixture.common;
   if (L < 2) {
     return;
   }
-  Eigen::Index const N = m_design->matrix().rows();
-  m_single_level.assign(std::size_t(N), -1);
-  m_single_values.resize(N, H);
-  m_single_values.setZero();
-  Eigen::Index singles = 0;
+  // Storage kept from variant to variant.
+  m_levels.resize(std::size_t(L));
+  m_single_samples.resize(std::size_t(L));
+  for (std::vector<int>& samples : m_single_samples) {
+    samples.clear();
+  }
+  m_other_samples.clear();
+  int total = 0;
   for (SampleRange const& range : m_design->included_samples()) {
     for (int i = range.begin(); i < range.end(); ++i) {
+      ++total;
       int level = -1;
-      bool single = true;
+      bool one = true;
       for (int l = 0; l < L; ++l) {
         double const p = m_mixture.probabilities[l][i];
         if (p == 1 && level < 0) {
           level = l;
         } else if (p != 0) {
-          single = false;
+          one = false;
         }
       }
-      if (!single || level < 0) {
-        continue;
-      }
-      m_single_level[std::size_t(i)] = level;
-      ++singles;
-      for (int h = 0; h < H; ++h) {
-        m_single_values(i, h) = m_mixture.level_column[level * H + h][i];
+      if (one && level >= 0) {
+        m_single_samples[std::size_t(level)].push_back(i);
+      } else {
+        m_other_samples.push_back(i);
       }
     }
   }
-  // Where few samples have one level (a common variant, or calls that are
-  // all a little uncertain) the mixtures of the others are the work, and
-  // the kernel takes every sample as a mixture.
-  if (singles * 4 < N * 3) {
+  for (int l = 0; l < L; ++l) {
+    std::vector<int> const& samples = m_single_samples[std::size_t(l)];
+    LevelSamples& level = m_levels[std::size_t(l)];
+    level.count = 0;
+    if (samples.empty() || int(samples.size()) * least_share_of_one_level < total) {
+      m_other_samples.insert(m_other_samples.end(), samples.begin(), samples.end());
+      continue;
+    }
+    level.count = std::ptrdiff_t(samples.size());
+    level.values.resize(samples.size() * std::size_t(C + H + 1));
+    level.columns.resize(std::size_t(C + H + 1));
+    for (int c = 0; c < C + H + 1; ++c) {
+      double const* const from = c < C       ? m_mixture.common_columns[c]
+                                 : c < C + H ? m_mixture.level_column[l * H + c - C]
+                                             : m_mixture.sign;
+      double* const to = level.values.data() + std::size_t(c) * samples.size();
+      for (std::size_t k = 0; k < samples.size(); ++k) {
+        to[k] = from[samples[k]];
+      }
+      level.columns[std::size_t(c)] = to;
+    }
+    m_split = true;
+  }
+  if (!m_split) {
     return;
   }
-  m_single_columns.clear();
-  for (int h = 0; h < H; ++h) {
-    m_single_columns.push_back(m_single_values.col(h).data());
+  // The others' terms are added in sample order.
+  std::sort(m_other_samples.begin(), m_other_samples.end());
+  gather(m_other_samples, &m_others);
+}
+
+void LogisticRegressionLogLikelihood::gather(std::vector<int> const& samples, GatheredMixture* out) const {
+  // The samples' columns side by side, as a model of their own: each
+  // sample's term depends on its own values alone.
+  std::size_t const n = samples.size();
+  int const C = m_mixture.common;
+  int const L = m_mixture.levels;
+  int const H = m_mixture.level_columns;
+  int const columns = C + L * H + L + 1;
+  out->values.resize(n * std::size_t(columns));
+  out->columns.resize(std::size_t(columns));
+  for (int c = 0; c < columns; ++c) {
+    double const* from = c < C               ? m_mixture.common_columns[c]
+                         : c < C + L * H     ? m_mixture.level_column[c - C]
+                         : c < C + L * H + L ? m_mixture.probabilities[c - C - L * H]
+                                             : m_mixture.sign;
+    double* to = out->values.data() + std::size_t(c) * n;
+    for (std::size_t k = 0; k < n; ++k) {
+      to[k] = from[samples[k]];
+    }
+    out->columns[std::size_t(c)] = to;
   }
-  m_mixture.single_level = m_single_level.data();
-  m_mixture.single_level_columns = m_single_columns.data();
+  out->mixture = m_mixture;
+  out->mixture.common_columns = out->columns.data();
+  out->mixture.level_column = out->columns.data() + C;
+  out->mixture.probabilities = out->columns.data() + C + L * H;
+  out->mixture.sign = out->columns[std::size_t(columns - 1)];
+  out->range.assign(1, SampleRange(0, int(n)));
+}
+
+double LogisticRegressionLogLikelihood::evaluate_split(double const* beta, double* gradient, double* hessian) {
+  int const D = m_mixture.common + m_mixture.level_columns;
+  bool const derivatives = gradient != nullptr;
+  m_step_scratch.resize(logistic_step_scratch_size(D));
+  m_split_gradient.resize(D);
+  m_split_hessian.resize(D * D);
+  double value = 0;
+  if (derivatives) {
+    std::fill(gradient, gradient + D, 0.0);
+    std::fill(hessian, hessian + D * D, 0.0);
+  }
+  // The score of logistic_step is the gradient; its information, minus the
+  // Hessian.
+  for (LevelSamples const& level : m_levels) {
+    if (level.count == 0) {
+      continue;
+    }
+    value +=
+        logistic_step(level.columns.data(), D, beta, level.count, level.columns[std::size_t(D)], m_step_scratch.data(),
+                      derivatives ? m_split_hessian.data() : nullptr, m_split_gradient.data());
+    if (derivatives) {
+      for (int j = 0; j < D; ++j) {
+        gradient[j] += m_split_gradient(j);
+      }
+      for (int jk = 0; jk < D * D; ++jk) {
+        hessian[jk] -= m_split_hessian(jk);
+      }
+    }
+  }
+  if (m_others.range.front().size() > 0) {
+    m_others.mixture.common_beta = beta;
+    m_others.mixture.level_beta = beta + m_mixture.common;
+    value += logistic_mixture_derivatives(m_others.mixture, m_others.range, &m_work,
+                                          derivatives ? m_split_gradient.data() : nullptr,
+                                          derivatives ? m_split_hessian.data() : nullptr);
+    if (derivatives) {
+      for (int j = 0; j < D; ++j) {
+        gradient[j] += m_split_gradient(j);
+      }
+      for (int jk = 0; jk < D * D; ++jk) {
+        hessian[jk] += m_split_hessian(jk);
+      }
+    }
+  }
+  return value;
 }
 
 std::string LogisticRegressionLogLikelihood::get_summary() const {
@@ -166,9 +269,14 @@ void LogisticRegressionLogLikelihood::evaluate_at(Point const& parameters, int n
   }
   m_mixture.common_beta = m_common_beta.data();
   m_mixture.level_beta = m_level_beta.data();
+  if (m_split) {
+    m_split_beta.resize(C + H);
+    m_split_beta << m_common_beta, m_level_beta;
+  }
   if (!derivatives) {
     m_value_of_function =
-        logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work, nullptr, nullptr);
+        m_split ? evaluate_split(m_split_beta.data(), nullptr, nullptr)
+                : logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work, nullptr, nullptr);
     m_state |= VALUE;
     return;
   }
@@ -188,8 +296,9 @@ void LogisticRegressionLogLikelihood::evaluate_at(Point const& parameters, int n
   m_kernel_gradient.resize(D);
   m_kernel_hessian.resize(D * D);
   m_value_of_function =
-      logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work, m_kernel_gradient.data(),
-                                   m_kernel_hessian.data(), m_memo.active() ? m_terms.data() : nullptr);
+      m_split ? evaluate_split(m_split_beta.data(), m_kernel_gradient.data(), m_kernel_hessian.data())
+              : logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work, m_kernel_gradient.data(),
+                                             m_kernel_hessian.data(), m_memo.active() ? m_terms.data() : nullptr);
   for (int j = 0; j < D; ++j) {
     m_value_of_first_derivative(column_of(j)) = m_kernel_gradient(j);
     for (int k = 0; k < D; ++k) {
@@ -202,49 +311,19 @@ void LogisticRegressionLogLikelihood::evaluate_at(Point const& parameters, int n
   }
 }
 
-void LogisticRegressionLogLikelihood::gather_part(SampleRanges const& part) {
-  // The part's samples side by side, as a model of their own, once for the
-  // variant: a part is few samples far apart, and the kernel takes blocks
-  // of consecutive ones.
-  int n = 0;
-  for (SampleRange const& range : part) {
-    n += range.size();
-  }
-  int const C = m_mixture.common;
-  int const L = m_mixture.levels;
-  int const H = m_mixture.level_columns;
-  int const columns = C + L * H + L + 1;
-  m_part_values.resize(std::size_t(n) * std::size_t(columns));
-  m_part_columns.resize(std::size_t(columns));
-  for (int c = 0; c < columns; ++c) {
-    double const* from = c < C               ? m_mixture.common_columns[c]
-                         : c < C + L * H     ? m_mixture.level_column[c - C]
-                         : c < C + L * H + L ? m_mixture.probabilities[c - C - L * H]
-                                             : m_mixture.sign;
-    double* to = m_part_values.data() + std::size_t(c) * std::size_t(n);
-    for (SampleRange const& range : part) {
-      for (int i = range.begin(); i < range.end(); ++i) {
-        *to++ = from[i];
-      }
-    }
-    m_part_columns[std::size_t(c)] = m_part_values.data() + std::size_t(c) * std::size_t(n);
-  }
-  m_part_mixture = m_mixture;
-  m_part_mixture.single_level = nullptr;
-  m_part_mixture.single_level_columns = nullptr;
-  m_part_mixture.common_columns = m_part_columns.data();
-  m_part_mixture.level_column = m_part_columns.data() + C;
-  m_part_mixture.probabilities = m_part_columns.data() + C + L * H;
-  m_part_mixture.sign = m_part_columns[std::size_t(columns - 1)];
-  m_part_range.assign(1, SampleRange(0, n));
-  m_part = part;
-}
-
 bool LogisticRegressionLogLikelihood::evaluate_part(SampleRanges const& part, Point const& parameters, double* value,
                                                     Vector* gradient, Matrix* hessian) {
   assert(parameters.size() == m_design->matrix().cols());
   if (part != m_part) {
-    gather_part(part);
+    // A part is few samples far apart, gathered once for the variant.
+    std::vector<int> samples;
+    for (SampleRange const& range : part) {
+      for (int i = range.begin(); i < range.end(); ++i) {
+        samples.push_back(i);
+      }
+    }
+    gather(samples, &m_part_samples);
+    m_part = part;
   }
   int const D = int(parameters.size());
   int const C = m_mixture.common;
@@ -255,11 +334,12 @@ bool LogisticRegressionLogLikelihood::evaluate_part(SampleRanges const& part, Po
   for (int j = 0; j < C + H; ++j) {
     m_part_beta(j) = parameters(column_of(j));
   }
-  m_part_mixture.common_beta = m_part_beta.data();
-  m_part_mixture.level_beta = m_part_beta.data() + C;
+  LogisticMixture& mixture = m_part_samples.mixture;
+  mixture.common_beta = m_part_beta.data();
+  mixture.level_beta = m_part_beta.data() + C;
   m_part_gradient.resize(D);
   m_part_hessian.resize(D * D);
-  *value = logistic_mixture_derivatives(m_part_mixture, m_part_range, &m_part_work, m_part_gradient.data(),
+  *value = logistic_mixture_derivatives(mixture, m_part_samples.range, &m_part_work, m_part_gradient.data(),
                                         m_part_hessian.data());
   gradient->resize(D);
   hessian->resize(D, D);
@@ -270,6 +350,46 @@ bool LogisticRegressionLogLikelihood::evaluate_part(SampleRanges const& part, Po
     }
   }
   return true;
+}
+
+double LogisticRegressionLogLikelihood::largest_move(Vector const& step) {
+  if (!m_split) {
+    return -1;
+  }
+  int const C = m_mixture.common;
+  int const L = m_mixture.levels;
+  int const H = m_mixture.level_columns;
+  int const D = C + H;
+  // The step in the kernel's order of the parameters (see evaluate_at).
+  auto column_of = [C, H](int j) { return j < C ? (j == 0 ? 0 : H + j) : 1 + (j - C); };
+  m_move_step.resize(D);
+  for (int j = 0; j < D; ++j) {
+    m_move_step(j) = step(column_of(j));
+  }
+  double largest = 0;
+  for (LevelSamples const& level : m_levels) {
+    if (level.count > 0) {
+      largest = std::max(largest, logistic_largest_move(level.columns.data(), D, m_move_step.data(), level.count));
+    }
+  }
+  LogisticMixture const& others = m_others.mixture;
+  for (int i = 0; i < m_others.range.front().size(); ++i) {
+    double common = 0;
+    for (int j = 0; j < C; ++j) {
+      common += others.common_columns[j][i] * m_move_step(j);
+    }
+    for (int l = 0; l < L; ++l) {
+      if (!(others.probabilities[l][i] > 0)) {
+        continue;
+      }
+      double move = common;
+      for (int h = 0; h < H; ++h) {
+        move += others.level_column[l * H + h][i] * m_move_step(C + h);
+      }
+      largest = std::max(largest, std::abs(move));
+    }
+  }
+  return largest;
 }
 
 double LogisticRegressionLogLikelihood::value_at_kept_point(int point) {
@@ -327,8 +447,6 @@ void LogisticRegressionLogLikelihood::compute_terms(std::vector<int> const& samp
   }
   m_gathered_columns[std::size_t(C)] = gather(C, m_mixture.probabilities[0]);
   LogisticMixture gathered = m_mixture;
-  gathered.single_level = nullptr;
-  gathered.single_level_columns = nullptr;
   gathered.common_columns = m_gathered_columns.data();
   gathered.probabilities = m_gathered_columns.data() + C;
   gathered.sign = gather(C + 1, m_mixture.sign);

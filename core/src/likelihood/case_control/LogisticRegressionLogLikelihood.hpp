@@ -34,6 +34,9 @@ public:
   void evaluate_at(Point const& parameters, int number_of_derivatives) override;
   bool evaluate_part(SampleRanges const& part, Point const& parameters, double* value, Vector* gradient,
                      Matrix* hessian) override;
+  // Where the samples certain of one level are taken apart: their moves
+  // are those of that level's row, found lanes at a time.
+  double largest_move(Vector const& step) override;
   Point const& get_parameters() const override { return m_parameters; }
   double get_value_of_function() const override { return m_value_of_function; }
   Vector const& get_value_of_first_derivative() const override { return m_value_of_first_derivative; }
@@ -68,12 +71,39 @@ private:
   Vector m_common_beta;
   Vector m_level_beta;
   LogisticMixtureWork m_work;
-  // The samples of one level each, and their values at it, for the kernel
-  // (LogisticMixture::single_level).
-  void find_single_levels();
-  std::vector<int> m_single_level;
-  Matrix m_single_values;
-  std::vector<double const*> m_single_columns;
+  // The included samples as evaluate_at takes them where many are certain
+  // of one level (most samples of a rare variant, or of calls): those of
+  // each such level side by side, whose terms are the plain logistic terms
+  // of that level's design row (logistic_step), and the others as a
+  // mixture of their own. Found by split_samples for each variant.
+  struct LevelSamples {
+    // The common columns, then the level's columns, then the signs.
+    std::vector<double> values;
+    std::vector<double const*> columns;
+    std::ptrdiff_t count = 0;
+  };
+  // Samples side by side as a model of their own (see gather).
+  struct GatheredMixture {
+    std::vector<double> values;
+    std::vector<double const*> columns;
+    LogisticMixture mixture;
+    SampleRanges range;
+  };
+  void split_samples();
+  void gather(std::vector<int> const& samples, GatheredMixture* out) const;
+  // The value, and with gradient and hessian (in the kernel's order) the
+  // derivatives, of the split samples at the kernel's parameters.
+  double evaluate_split(double const* beta, double* gradient, double* hessian);
+  std::vector<LevelSamples> m_levels;  // one per level, count 0 where not taken apart
+  std::vector<std::vector<int>> m_single_samples;
+  std::vector<int> m_other_samples;
+  GatheredMixture m_others;
+  bool m_split = false;
+  std::vector<double> m_step_scratch;
+  Vector m_split_beta;
+  Vector m_move_step;
+  Vector m_split_gradient;
+  Vector m_split_hessian;
   Vector m_kernel_gradient;
   Vector m_kernel_hessian;
   double m_value_of_function;
@@ -86,15 +116,10 @@ private:
   std::vector<double> m_gathered;
   std::vector<double const*> m_gathered_columns;
   SampleRanges m_gathered_samples;
-  // The part of evaluate_part, its samples' columns side by side (as
-  // the kernel reads them: the common columns, each level's columns, each
-  // level's probabilities, the signs), and work storage of its passes.
-  void gather_part(SampleRanges const& part);
+  // The part of evaluate_part, its samples side by side, and work storage
+  // of its passes.
   SampleRanges m_part;
-  SampleRanges m_part_range;
-  std::vector<double> m_part_values;
-  std::vector<double const*> m_part_columns;
-  LogisticMixture m_part_mixture;
+  GatheredMixture m_part_samples;
   Vector m_part_beta;
   Vector m_part_gradient;
   Vector m_part_hessian;

@@ -18,9 +18,7 @@ namespace {
 constexpr std::ptrdiff_t mixture_block = 64;
 
 // Where the work storage keeps what: the sums over the samples (lanes of four
-// doubles), then the block's columns (mixture_block doubles each), then as
-// many again for the samples of the block that have more than one level,
-// gathered where the block has single levels (LogisticMixture::single_level).
+// doubles), then the block's columns (mixture_block doubles each).
 struct MixtureLayout {
   explicit MixtureLayout(LogisticMixture const& m) : C(m.common), L(m.levels), H(m.level_columns) {
     // Sums: the gradient of the common parameters, of the level ones; the
@@ -35,10 +33,8 @@ struct MixtureLayout {
     // whole group of four (padded with values 0, probability 1 at the first
     // level and 0 at the others, sign 1), u = (2y - 1) t at each level, q
     // and 1 - q at each level, a and c at each level, the mixture S, 1 / S
-    // and the log-likelihood terms; each sample's sums over its levels (of
-    // a, of c, of a z_h, of c z_h, of c z_h z_g); the block's copy of the
-    // single levels' values; then the per-sample weights from which the
-    // sums are formed (those of padding 0).
+    // and the log-likelihood terms, then the per-sample weights from which
+    // the sums are formed (those of padding 0).
     x = 0;
     z = x + C;  // level l's column h at z + l H + h
     probability = z + L * H;
@@ -51,25 +47,18 @@ struct MixtureLayout {
     mixture = c + L;
     inverse = mixture + 1;
     terms = inverse + 1;
-    level_a = terms + 1;                     // A, the sum of a over the levels
-    level_c = level_a + 1;                   // the sum of c over the levels
-    level_az = level_c + 1;                  // the sums of a z_h
-    level_cz = level_az + H;                 // the sums of c z_h
-    level_czz = level_cz + H;                // (h, g), g <= h: the sums of c z_h z_g
-    single = level_czz + H * (H + 1) / 2;    // column h of the single levels' values
-    signed_A = single + H;                   // (2y - 1) A
-    weighted_x = signed_A + 1;               // (C - A^2) x_k, C the sum of c
+    signed_A = terms + 1;                    // (2y - 1) A, A = sum of a over the levels
+    weighted_x = signed_A + 1;               // (C - A^2) x_k, C = sum of c over the levels
     signed_gradient = weighted_x + this->C;  // (2y - 1) sum of a z_h
     cross = signed_gradient + H;             // sum of c z_h less A sum of a z_h
     curvature = cross + H;                   // (h, g), g <= h: sum of c z_h z_g less the product of the a z sums
     ones = curvature + H * (H + 1) / 2;
     columns = ones + 1;
-    size = 4 * sums + 2 * mixture_block * columns;
+    size = 4 * sums + mixture_block * columns;
   }
   int C, L, H;
   int gradient_level, common_common, common_level, level_level, sums;
   int x, z, probability, sign, u, q, complement, a, c, mixture, inverse, terms;
-  int level_a, level_c, level_az, level_cz, level_czz, single;
   int signed_A, weighted_x, signed_gradient, cross, curvature, ones, columns;
   std::ptrdiff_t size;
 };
@@ -78,20 +67,20 @@ struct MixtureLayout {
 // space: each ln q shifted by the largest of them over the levels of
 // positive (or NaN) probability, so that no term of the mixture underflows.
 // u, a and c point to the sample's entry of the first level's column, the
-// levels stride apart; k is its index in the probabilities' columns.
-void sample_in_log_space(double const* u, std::ptrdiff_t stride, double const* const* probabilities, std::ptrdiff_t k,
+// levels stride apart; s is its index among the probabilities.
+void sample_in_log_space(double const* u, std::ptrdiff_t stride, double const* const* probabilities, std::ptrdiff_t s,
                          int L, double* a, double* c, double* term) {
   double shift = -std::numeric_limits<double>::infinity();
   for (int l = 0; l < L; ++l) {
     double const log_q = std::min(u[l * stride], 0.0) - std::log1p(std::exp(-std::abs(u[l * stride])));
     a[l * stride] = log_q;
-    if (!(probabilities[l][k] <= 0) && log_q > shift) {
+    if (!(probabilities[l][s] <= 0) && log_q > shift) {
       shift = log_q;
     }
   }
   double sum = 0;
   for (int l = 0; l < L; ++l) {
-    double const probability = probabilities[l][k];
+    double const probability = probabilities[l][s];
     double& w = a[l * stride];
     w = (probability <= 0) ? 0 : probability * std::exp(w - shift);
     sum += w;
@@ -117,71 +106,60 @@ __attribute__((noinline)) double add_in_order(double sum, double const* terms, s
   return sum;
 }
 
-// The columns of one block of samples as the passes over it read them.
-struct BlockColumns {
-  double* block;  // the block's columns, mixture_block doubles each
-  double const** x;
-  double const** z;  // level l's column h at l H + h
-  double const** probability;
-  double const* sign;
-  double* column(int at) const { return block + at * mixture_block; }
-};
-
-// q and 1 - q from u, for padded samples, from e = exp(-|u|), which lies
-// in (0, 1] (1 / (1 + e) and e / (1 + e) in some order, neither overflowing
-// nor cancelling).
-TAMSEL_LANES_INLINE void logistic_of(double const* u, double* q, double* complement, std::ptrdiff_t padded) {
-  for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-    Lanes const ul = lanes_at(u + i);
-    Lanes e;
-    exp_of_nonpositive(ul > 0.0 ? -ul : ul, &e);
-    Lanes const one_over = 1.0 / (1.0 + e);
-    Lanes const e_over = e * one_over;
-    lanes_at(q + i) = ul >= 0.0 ? one_over : e_over;
-    lanes_at(complement + i) = ul >= 0.0 ? e_over : one_over;
-  }
-}
-
-// The common part of the linear predictor of the padded samples (the
-// baseline and covariates times their parameters, summed over the columns
-// in order), into u.
-TAMSEL_LANES_INLINE void common_predictor(LogisticMixture const& m, int C, double const* const* x, double* u,
-                                          std::ptrdiff_t padded) {
-  for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-    lanes_at(u + i) = Lanes{};
-  }
-  for (int j = 0; j < C; ++j) {
-    double const beta = m.common_beta[j];
-    for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-      lanes_at(u + i) = lanes_at(u + i) + lanes_at(x[j] + i) * beta;
-    }
-  }
-}
-
-TAMSEL_LANES_INLINE UnalignedLanes const& zl_of(double const* const* z, int at, std::ptrdiff_t i) {
-  return lanes_at(z[at] + i);
-}
-
-// The terms of the padded samples of the block (of which size are samples)
-// with every level (the mixture over them), and with Derivatives each
-// sample's sums over its levels (of a, c, a z_h, c z_h and c z_h z_g, those
-// of padding 0), or with Weights too the weights of the block's sums
-// formed from them at once (see add_weights). Terms whose mixture may have underflowed are computed in
-// log space.
-template <bool Derivatives, int Levels, int LevelColumns, bool Weights>
-TAMSEL_LANES_INLINE void mixture_of_levels(LogisticMixture const& m, MixtureLayout const& layout, BlockColumns const& b,
-                                           std::ptrdiff_t padded, std::ptrdiff_t size) {
+// The samples begin .. begin + size - 1 (size <= mixture_block) of one
+// range: their log-likelihood terms, in sample order, added to *value (and
+// with out_terms also written there, at their indices), and with
+// Derivatives their shares of the sums. Each step is a pass over the
+// block whose groups of four are independent of each other, so that the
+// long chains of one group (an exponential, two divisions and a logarithm)
+// overlap with those of the next.
+template <bool Derivatives, int Levels, int LevelColumns>
+TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const& layout, double* lanes, double* block,
+                                   double const** inputs, std::ptrdiff_t begin, std::ptrdiff_t size, double* value,
+                                   double* out_terms) {
+  // The numbers of levels and of level columns, known to the compiler for
+  // the common models.
   int const C = layout.C, L = Levels ? Levels : layout.L, H = Levels ? LevelColumns : layout.H;
-  double const** const z = b.z;
-  double const** const probability = b.probability;
-  double const* const sign = b.sign;
-  auto column = [&b](int at) { return b.column(at); };
+  std::ptrdiff_t const padded = (size + 3) / 4 * 4;
+  auto column = [block](int at) { return block + at * mixture_block; };
+  // The design's values of the block: where it is whole groups of four
+  // the design's own, where it is not copies padded to them.
+  bool const copied = padded != size;
+  auto take = [&](double const* from, int to, double padding) -> double const* {
+    if (!copied) {
+      return from + begin;
+    }
+    std::memcpy(column(to), from + begin, std::size_t(size) * sizeof(double));
+    std::fill(column(to) + size, column(to) + padded, padding);
+    return column(to);
+  };
+  double const** const x = inputs;
+  double const** const z = x + C;  // level l's column h at l H + h
+  double const** const probability = z + L * H;
+  for (int j = 0; j < C; ++j) {
+    x[j] = take(m.common_columns[j], layout.x + j, 0.0);
+  }
+  for (int lh = 0; lh < L * H; ++lh) {
+    z[lh] = take(m.level_column[lh], layout.z + lh, 0.0);
+  }
+  for (int l = 0; l < L; ++l) {
+    probability[l] = take(m.probabilities[l], layout.probability + l, l == 0 ? 1.0 : 0.0);
+  }
+  double const* const sign = take(m.sign, layout.sign, 1.0);
 
   // u at each level: the common part of the linear predictor, then each
   // level's, column by column (each still summed over its columns in
   // order).
   double* const common = column(layout.u);  // the first level's u, until the end
-  common_predictor(m, C, b.x, common, padded);
+  for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+    lanes_at(common + i) = Lanes{};
+  }
+  for (int j = 0; j < C; ++j) {
+    double const beta = m.common_beta[j];
+    for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+      lanes_at(common + i) = lanes_at(common + i) + lanes_at(x[j] + i) * beta;
+    }
+  }
   for (int l = L - 1; l >= 0; --l) {
     double* const u = column(layout.u + l);
     if (l > 0) {
@@ -198,15 +176,27 @@ TAMSEL_LANES_INLINE void mixture_of_levels(LogisticMixture const& m, MixtureLayo
     }
   }
 
-  // q and 1 - q at each level. At a point where the level parameters are
-  // 0 (the start of a fit) every level has the first level's u, and its q
-  // serves them all.
+  // q and 1 - q at each level from e = exp(-|u|), which lies in (0, 1]
+  // (1 / (1 + e) and e / (1 + e) in some order, neither overflowing nor
+  // cancelling). At a point where the level parameters are 0 (the start of
+  // a fit) every level has the first level's u, and its q serves them all.
   bool shared = L > 1;
   for (int l = 1; l < L && shared; ++l) {
     shared = std::memcmp(column(layout.u + l), common, std::size_t(padded) * sizeof(double)) == 0;
   }
   for (int l = 0; l < (shared ? 1 : L); ++l) {
-    logistic_of(column(layout.u + l), column(layout.q + l), column(layout.complement + l), padded);
+    double const* const u = column(layout.u + l);
+    double* const q = column(layout.q + l);
+    double* const complement = column(layout.complement + l);
+    for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+      Lanes const ul = lanes_at(u + i);
+      Lanes e;
+      exp_of_nonpositive(ul > 0.0 ? -ul : ul, &e);
+      Lanes const one_over = 1.0 / (1.0 + e);
+      Lanes const e_over = e * one_over;
+      lanes_at(q + i) = ul >= 0.0 ? one_over : e_over;
+      lanes_at(complement + i) = ul >= 0.0 ? e_over : one_over;
+    }
   }
   auto q_of = [&](int l) { return column(layout.q + (shared ? 0 : l)); };
   auto complement_of = [&](int l) { return column(layout.complement + (shared ? 0 : l)); };
@@ -261,16 +251,21 @@ TAMSEL_LANES_INLINE void mixture_of_levels(LogisticMixture const& m, MixtureLayo
     if ((small[0] | small[1] | small[2] | small[3]) != 0) {
       for (std::ptrdiff_t k = i; k < std::min(i + 4, size); ++k) {
         if (small[k - i]) {
-          sample_in_log_space(column(layout.u) + k, mixture_block, probability, k, L, a + k, c + k, terms + k);
+          sample_in_log_space(column(layout.u) + k, mixture_block, m.probabilities, begin + k, L, a + k, c + k,
+                              terms + k);
         }
       }
     }
+  }
+  *value = add_in_order(*value, terms, size);
+  if (out_terms) {
+    std::memcpy(out_terms + begin, terms, std::size_t(size) * sizeof(double));
   }
   if constexpr (!Derivatives) {
     return;
   }
 
-  // Each sample's sums over its levels, those of padding 0.
+  // The sample's weights of the sums, those of padding 0.
   for (int l = 0; l < L; ++l) {
     std::fill(a + l * mixture_block + size, a + l * mixture_block + padded, 0.0);
     std::fill(c + l * mixture_block + size, c + l * mixture_block + padded, 0.0);
@@ -281,261 +276,34 @@ TAMSEL_LANES_INLINE void mixture_of_levels(LogisticMixture const& m, MixtureLayo
       A = A + lanes_at(a + l * mixture_block + i);
       Csum = Csum + lanes_at(c + l * mixture_block + i);
     }
-    if constexpr (Weights) {
-      // The weights at once, their sums over the levels kept in registers.
-      Lanes const signs = lanes_at(sign + i);
-      lanes_at(column(layout.signed_A) + i) = signs * A;
-      Lanes const common_weight = Csum - A * A;
-      for (int k = 0; k < C; ++k) {
-        lanes_at(column(layout.weighted_x + k) + i) = common_weight * lanes_at(b.x[k] + i);
-      }
-      for (int h = 0; h < H; ++h) {
-        Lanes gradient = {}, curvature = {};
-        for (int l = 0; l < L; ++l) {
-          Lanes const zl = lanes_at(z[l * H + h] + i);
-          gradient = gradient + lanes_at(a + l * mixture_block + i) * zl;
-          curvature = curvature + lanes_at(c + l * mixture_block + i) * zl;
-        }
-        lanes_at(column(layout.signed_gradient + h) + i) = signs * gradient;
-        lanes_at(column(layout.cross + h) + i) = curvature - A * gradient;
-      }
-      for (int h = 0; h < H; ++h) {
-        for (int g = 0; g <= h; ++g) {
-          Lanes curvature = {}, gh = {}, gg = {};
-          for (int l = 0; l < L; ++l) {
-            Lanes const al = lanes_at(a + l * mixture_block + i);
-            curvature =
-                curvature + (lanes_at(c + l * mixture_block + i) * zl_of(z, l * H + h, i)) * zl_of(z, l * H + g, i);
-            gh = gh + al * zl_of(z, l * H + h, i);
-            gg = gg + al * zl_of(z, l * H + g, i);
-          }
-          lanes_at(column(layout.curvature + h * (h + 1) / 2 + g) + i) = curvature - gh * gg;
-        }
-      }
-      continue;
-    }
-    lanes_at(column(layout.level_a) + i) = A;
-    lanes_at(column(layout.level_c) + i) = Csum;
-    for (int h = 0; h < H; ++h) {
-      Lanes az = {}, cz = {};
-      for (int l = 0; l < L; ++l) {
-        Lanes const zl = lanes_at(z[l * H + h] + i);
-        az = az + lanes_at(a + l * mixture_block + i) * zl;
-        cz = cz + lanes_at(c + l * mixture_block + i) * zl;
-      }
-      lanes_at(column(layout.level_az + h) + i) = az;
-      lanes_at(column(layout.level_cz + h) + i) = cz;
-      for (int g = 0; g <= h; ++g) {
-        Lanes czz = {};
-        for (int l = 0; l < L; ++l) {
-          czz = czz + (lanes_at(c + l * mixture_block + i) * zl_of(z, l * H + h, i)) * zl_of(z, l * H + g, i);
-        }
-        lanes_at(column(layout.level_czz + h * (h + 1) / 2 + g) + i) = czz;
-      }
-    }
-  }
-}
-// The same for a block whose samples each have one level (probability 1
-// at it, 0 at the others), whose values at it are in single (H columns):
-// the mixture is then that level's logistic term, and the posterior weight
-// of the level 1 exactly, so that one q serves each sample. Samples of
-// more than one level get values here that mixture_of_levels replaces.
-template <bool Derivatives, int LevelColumns>
-TAMSEL_LANES_INLINE void one_level_each(LogisticMixture const& m, MixtureLayout const& layout, BlockColumns const& b,
-                                        double const* const* single, std::ptrdiff_t padded, std::ptrdiff_t size) {
-  int const H = LevelColumns >= 0 ? LevelColumns : layout.H;
-  auto column = [&b](int at) { return b.column(at); };
-  double* const u = column(layout.u);
-  common_predictor(m, layout.C, b.x, u, padded);
-  for (int h = 0; h < H; ++h) {
-    double const beta = m.level_beta[h];
-    for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-      lanes_at(u + i) = lanes_at(u + i) + lanes_at(single[h] + i) * beta;
-    }
-  }
-  for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-    lanes_at(u + i) = lanes_at(b.sign + i) * lanes_at(u + i);
-  }
-  double* const q = column(layout.q);
-  double* const complement = column(layout.complement);
-  logistic_of(u, q, complement, padded);
-  double* const a = column(layout.a);
-  double* const c = column(layout.c);
-  double* const terms = column(layout.terms);
-  for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-    Lanes log_q;
-    log_of_normal(lanes_at(q + i), &log_q);
-    lanes_at(terms + i) = log_q;
-    if constexpr (Derivatives) {
-      Lanes const one_less = lanes_at(complement + i);
-      lanes_at(a + i) = one_less;
-      lanes_at(c + i) = one_less * (one_less - lanes_at(q + i));
-    }
-  }
-  double const* const one[1] = {column(layout.ones)};
-  for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-    LaneBits const small = lanes_at(q + i) >= 1e-280 ? LaneBits{0, 0, 0, 0} : LaneBits{1, 1, 1, 1};
-    if ((small[0] | small[1] | small[2] | small[3]) != 0) {
-      for (std::ptrdiff_t k = i; k < std::min(i + 4, size); ++k) {
-        if (small[k - i]) {
-          sample_in_log_space(u + k, mixture_block, one, k, 1, a + k, c + k, terms + k);
-        }
-      }
-    }
-  }
-  if constexpr (!Derivatives) {
-    return;
-  }
-  std::fill(a + size, a + padded, 0.0);
-  std::fill(c + size, c + padded, 0.0);
-  for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-    Lanes const A = lanes_at(a + i), Csum = lanes_at(c + i);
-    lanes_at(column(layout.level_a) + i) = A;
-    lanes_at(column(layout.level_c) + i) = Csum;
-    for (int h = 0; h < H; ++h) {
-      Lanes const zh = lanes_at(single[h] + i);
-      lanes_at(column(layout.level_az + h) + i) = A * zh;
-      lanes_at(column(layout.level_cz + h) + i) = Csum * zh;
-      for (int g = 0; g <= h; ++g) {
-        lanes_at(column(layout.level_czz + h * (h + 1) / 2 + g) + i) = (Csum * zh) * lanes_at(single[g] + i);
-      }
-    }
-  }
-}
-
-// The input columns of a block, each from its source through copy(from,
-// at, padding), which returns where the block reads it (at: its column in
-// the layout; padding: the value of samples that pad the block to whole
-// groups of four, probability 1 at the first level and 0 at the others).
-template <typename Copy>
-TAMSEL_LANES_INLINE void set_inputs(MixtureLayout const& layout, int L, int H, double const* const* common,
-                                    double const* const* level, double const* const* probabilities, double const* sign,
-                                    Copy const& copy, BlockColumns* b) {
-  for (int j = 0; j < layout.C; ++j) {
-    b->x[j] = copy(common[j], layout.x + j, 0.0);
-  }
-  for (int lh = 0; lh < L * H; ++lh) {
-    b->z[lh] = copy(level[lh], layout.z + lh, 0.0);
-  }
-  for (int l = 0; l < L; ++l) {
-    b->probability[l] = copy(probabilities[l], layout.probability + l, l == 0 ? 1.0 : 0.0);
-  }
-  b->sign = copy(sign, layout.sign, 1.0);
-}
-
-// The samples begin .. begin + size - 1 (size <= mixture_block) of one
-// range: their log-likelihood terms, in sample order, added to *value (and
-// with out_terms also written there, at their indices), and with
-// Derivatives their shares of the sums. Each step is a pass over the
-// block whose groups of four are independent of each other, so that the
-// long chains of one group (an exponential, two divisions and a logarithm)
-// overlap with those of the next.
-template <bool Derivatives, int Levels, int LevelColumns>
-TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const& layout, double* lanes, double* block,
-                                   double const** inputs, std::ptrdiff_t begin, std::ptrdiff_t size, double* value,
-                                   double* out_terms) {
-  // The numbers of levels and of level columns, known to the compiler for
-  // the common models.
-  int const C = layout.C, L = Levels ? Levels : layout.L, H = Levels ? LevelColumns : layout.H;
-  std::ptrdiff_t const padded = (size + 3) / 4 * 4;
-  auto column = [block](int at) { return block + at * mixture_block; };
-  // The design's values of the block: where it is whole groups of four
-  // the design's own, where it is not copies padded to them.
-  bool const copied = padded != size;
-  auto take = [&](double const* from, int to, double padding) -> double const* {
-    if (!copied) {
-      return from + begin;
-    }
-    std::memcpy(column(to), from + begin, std::size_t(size) * sizeof(double));
-    std::fill(column(to) + size, column(to) + padded, padding);
-    return column(to);
-  };
-  int const inputs_of_block = C + L * H + L;
-  BlockColumns b{block, inputs, inputs + C, inputs + C + L * H, nullptr};
-  set_inputs(layout, L, H, m.common_columns, m.level_column, m.probabilities, m.sign, take, &b);
-
-  // Whether some sample of the block has one level that the model gives.
-  bool some_single = false;
-  for (std::ptrdiff_t k = 0; k < size && L > 1 && m.single_level && !some_single; ++k) {
-    some_single = m.single_level[begin + k] >= 0;
-  }
-  if (!some_single) {
-    mixture_of_levels<Derivatives, Levels, LevelColumns, true>(m, layout, b, padded, size);
-  } else {
-    // Each sample as of one level; then the few of more than one level,
-    // side by side in a block of their own, as mixtures over their levels.
-    double const** const single = inputs + 2 * inputs_of_block;
-    for (int h = 0; h < H; ++h) {
-      single[h] = take(m.single_level_columns[h], layout.single + h, 0.0);
-    }
-    one_level_each<Derivatives, (Levels ? LevelColumns : -1)>(m, layout, b, single, padded, size);
-    int mixed[mixture_block];
-    std::ptrdiff_t n = 0;
-    for (std::ptrdiff_t k = 0; k < size; ++k) {
-      if (m.single_level[begin + k] < 0) {
-        mixed[n++] = int(k);
-      }
-    }
-    if (n > 0) {
-      double* const others = block + mixture_block * layout.columns;
-      double const** const other_inputs = inputs + inputs_of_block;
-      BlockColumns o{others, other_inputs, other_inputs + C, other_inputs + C + L * H, nullptr};
-      std::ptrdiff_t const n_padded = (n + 3) / 4 * 4;
-      auto gather = [&](double const* from, int to, double padding) -> double const* {
-        double* const into = o.column(to);
-        for (std::ptrdiff_t k = 0; k < n; ++k) {
-          into[k] = from[mixed[k]];
-        }
-        std::fill(into + n, into + n_padded, padding);
-        return into;
-      };
-      set_inputs(layout, L, H, b.x, b.z, b.probability, b.sign, gather, &o);
-      mixture_of_levels<Derivatives, Levels, LevelColumns, false>(m, layout, o, n_padded, n);
-      auto scatter = [&](int at) {
-        double const* const from = o.column(at);
-        double* const into = column(at);
-        for (std::ptrdiff_t k = 0; k < n; ++k) {
-          into[mixed[k]] = from[k];
-        }
-      };
-      scatter(layout.terms);
-      if constexpr (Derivatives) {
-        for (int at = layout.level_a; at < layout.single; ++at) {
-          scatter(at);
-        }
-      }
-    }
-  }
-  double const* const terms = column(layout.terms);
-  *value = add_in_order(*value, terms, size);
-  if (out_terms) {
-    std::memcpy(out_terms + begin, terms, std::size_t(size) * sizeof(double));
-  }
-  if constexpr (!Derivatives) {
-    return;
-  }
-
-  // The sample's weights of the sums, from its sums over its levels (formed
-  // at once where every sample is a mixture).
-  double const* const* const x = b.x;
-  for (std::ptrdiff_t i = 0; i < padded && some_single; i += 4) {
-    Lanes const A = lanes_at(column(layout.level_a) + i);
-    Lanes const signs = lanes_at(b.sign + i);
+    Lanes const signs = lanes_at(sign + i);
     lanes_at(column(layout.signed_A) + i) = signs * A;
-    Lanes const common_weight = lanes_at(column(layout.level_c) + i) - A * A;
+    Lanes const common_weight = Csum - A * A;
     for (int k = 0; k < C; ++k) {
       lanes_at(column(layout.weighted_x + k) + i) = common_weight * lanes_at(x[k] + i);
     }
     for (int h = 0; h < H; ++h) {
-      Lanes const gradient = lanes_at(column(layout.level_az + h) + i);
+      Lanes gradient = {}, curvature = {};
+      for (int l = 0; l < L; ++l) {
+        Lanes const zl = lanes_at(z[l * H + h] + i);
+        gradient = gradient + lanes_at(a + l * mixture_block + i) * zl;
+        curvature = curvature + lanes_at(c + l * mixture_block + i) * zl;
+      }
       lanes_at(column(layout.signed_gradient + h) + i) = signs * gradient;
-      lanes_at(column(layout.cross + h) + i) = lanes_at(column(layout.level_cz + h) + i) - A * gradient;
+      lanes_at(column(layout.cross + h) + i) = curvature - A * gradient;
     }
     for (int h = 0; h < H; ++h) {
       for (int g = 0; g <= h; ++g) {
-        lanes_at(column(layout.curvature + h * (h + 1) / 2 + g) + i) =
-            lanes_at(column(layout.level_czz + h * (h + 1) / 2 + g) + i) -
-            lanes_at(column(layout.level_az + h) + i) * lanes_at(column(layout.level_az + g) + i);
+        Lanes curvature = {}, gh = {}, gg = {};
+        for (int l = 0; l < L; ++l) {
+          Lanes const zh = lanes_at(z[l * H + h] + i);
+          Lanes const zg = lanes_at(z[l * H + g] + i);
+          Lanes const al = lanes_at(a + l * mixture_block + i);
+          curvature = curvature + (lanes_at(c + l * mixture_block + i) * zh) * zg;
+          gh = gh + al * zh;
+          gg = gg + al * zg;
+        }
+        lanes_at(column(layout.curvature + h * (h + 1) / 2 + g) + i) = curvature - gh * gg;
       }
     }
   }
@@ -571,7 +339,7 @@ TAMSEL_LANES_INLINE double mixture(LogisticMixture const& m, std::vector<SampleR
   MixtureLayout const layout(m);
   int const C = layout.C, H = layout.H, D = C + H;
   work->values.resize(std::size_t(layout.size));
-  work->columns.resize(std::size_t(2 * (C + layout.L * H + layout.L) + H));
+  work->columns.resize(std::size_t(C + layout.L * H + layout.L));
   double* const lanes = work->values.data();
   double* const block = lanes + 4 * layout.sums;
   std::fill(lanes, lanes + 4 * layout.sums, 0.0);

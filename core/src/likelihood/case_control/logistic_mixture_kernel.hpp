@@ -32,14 +32,6 @@ struct LogisticMixture {
   double const* level_beta = nullptr;             // H
   double const* const* probabilities = nullptr;   // L columns of N values
   double const* sign = nullptr;                   // N: 1 where the outcome is 1, -1 where it is 0
-  // Optional, where L > 1 (both or neither): for each sample the one level
-  // it has (probability 1 there and 0 at the others), or -1 where it has
-  // no such level; and H columns of N values, each sample's level values
-  // at that level (any finite number for a sample of no such level). The
-  // samples of one level, most samples of a rare variant, then cost a
-  // logistic term each rather than a mixture of L.
-  int const* single_level = nullptr;                    // N
-  double const* const* single_level_columns = nullptr;  // H columns of N values
 };
 
 // Work storage of logistic_mixture_derivatives, kept by the caller from
@@ -61,8 +53,7 @@ struct LogisticMixtureWork {
 // inputs give NaN. A sample's term depends on its own values alone. With a
 // single level (L = 1) every sample's posterior weight is 1 exactly, so
 // that the derivatives do not depend on the (positive) probabilities: in
-// log space too, where q is below 1e-280 and 1 - q rounds to 1. So is the
-// weight of a sample's one level where single_level gives it. With
+// log space too, where q is below 1e-280 and 1 - q rounds to 1. With
 // gradient null only the log-likelihood is computed (hessian is then not
 // used). Never throws but for memory.
 double logistic_mixture_derivatives(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
