@@ -190,8 +190,9 @@ TEST(LogLikelihood, MultinomialWithTwoLevelsIsLogistic) {
 }
 
 // Where a model gives the largest move of a linear predictor under a step,
-// it is the largest over the included samples' rows at every level of
-// positive probability, formed here from the design row by row.
+// of the included samples or of a part, it is the largest over their rows
+// at every level of positive probability, formed here from the design row
+// by row.
 TEST(LogLikelihood, LargestMoveOverTheRowsRead) {
   for (Design const& d : designs) {
     if (d.outcomes != 2 || d.prior) {
@@ -203,25 +204,36 @@ TEST(LogLikelihood, LargestMoveOverTheRowsRead) {
     Matrix const& X = design.matrix();
     int const H = design.number_of_predictor_columns();
     Vector const step = m.point.reverse() * 3;
-    double expected = 0;
-    for (core::SampleRange const& range : design.included_samples()) {
-      for (int i = range.begin(); i < range.end(); ++i) {
-        for (int l = 0; l < design.number_of_predictor_levels(); ++l) {
-          if (!(design.predictor_level_probabilities()(i, l) > 0)) {
-            continue;
+    auto expected_over = [&](Ranges const& samples) {
+      double expected = 0;
+      for (core::SampleRange const& range : samples) {
+        for (int i = range.begin(); i < range.end(); ++i) {
+          for (int l = 0; l < design.number_of_predictor_levels(); ++l) {
+            if (!(design.predictor_level_probabilities()(i, l) > 0)) {
+              continue;
+            }
+            Vector row = X.row(i).transpose();
+            row.segment(1, H) = design.predictor_level_columns(l).row(i).transpose();
+            expected = std::max(expected, std::abs(row.dot(step)));
           }
-          Vector row = X.row(i).transpose();
-          row.segment(1, H) = design.predictor_level_columns(l).row(i).transpose();
-          expected = std::max(expected, std::abs(row.dot(step)));
         }
       }
-    }
-    double const move = m.ll->largest_move(step);
-    if (d.mostly_first_level) {
-      EXPECT_GE(move, 0);
-    }
-    if (move >= 0) {
-      EXPECT_NEAR(move, expected, 1e-14 * expected);
+      return expected;
+    };
+    Ranges const part{core::SampleRange(2, 5), core::SampleRange(30, 31)};
+    double value = 0;
+    Vector gradient;
+    Matrix hessian;
+    ASSERT_TRUE(m.ll->evaluate_part(part, m.point, &value, &gradient, &hessian));
+    for (Ranges const& samples : {design.included_samples(), part}) {
+      double const move = m.ll->largest_move(samples, step);
+      if (d.mostly_first_level) {
+        EXPECT_GE(move, 0);
+      }
+      if (move >= 0) {
+        double const expected = expected_over(samples);
+        EXPECT_NEAR(move, expected, 1e-14 * expected);
+      }
     }
   }
 }

@@ -177,7 +177,7 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   LogLikelihoodClimb climbed(ll);
   int running = 0;
   for (std::size_t k = points.size(); k > 1; --k) {
-    if (!(climbed.largest_move(points[k - 1] - points[k - 2]) >= run_off_move)) {
+    if (!climbed.moves_at_least(points[k - 1] - points[k - 2], run_off_move)) {
       break;
     }
     ++running;
