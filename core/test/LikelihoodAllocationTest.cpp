@@ -113,9 +113,11 @@ TEST(LikelihoodAllocation, SecondVariantAllocatesNothing) {
   Matrix rare_first = Matrix::Zero(N, 3), rare_second = Matrix::Zero(N, 3);
   rare_first.col(0).setOnes();
   rare_second.col(0).setOnes();
-  for (int i = 0; i + 4 < N; i += 9) {
+  for (int i = 0; i < N; i += 9) {
     rare_first.row(i) << 0, 1, 0;
-    rare_second.row(i + 4) = uncertain_second.row(i + 4);
+  }
+  for (int i = 4; i < N; i += 20) {
+    rare_second.row(i) = uncertain_second.row(i);
   }
   std::pair<Matrix const*, Matrix const*> const pairs[] = {
       {&uncertain_first, &uncertain_second}, {&uncertain_first, &rare_second}, {&rare_first, &uncertain_second}};

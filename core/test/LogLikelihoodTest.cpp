@@ -40,8 +40,8 @@ struct Design {
   bool uncertain;
   bool prior;
   Predictors predictors;
-  // Every sample but one in five certain of the first level (a rare
-  // variant), the others uncertain.
+  // Every sample but two certain of the first level (a rare variant),
+  // but three of the second; the two uncertain.
   bool mostly_first_level = false;
 };
 
@@ -63,8 +63,8 @@ Model make_model(Design const& d, bool multinomial_for_binary = false) {
     outcome(i) = std::floor(numbers.next() * d.outcomes);
     covariates(i, 0) = 2 * numbers.next() - 1;
     covariates(i, 1) = numbers.next() < 0.5 ? 0 : 1;
-    if (d.mostly_first_level && i % 5 != 0) {
-      probabilities.row(i) << 1, 0, 0;
+    if (d.mostly_first_level && i != 3 && i != 30) {
+      probabilities.row(i) << (i >= 7 && i <= 9 ? 0 : 1), (i >= 7 && i <= 9 ? 1 : 0), 0;
     } else if (d.uncertain) {
       double const a = numbers.next(), b = numbers.next(), c = numbers.next();
       probabilities.row(i) << a / (a + b + c), b / (a + b + c), c / (a + b + c);

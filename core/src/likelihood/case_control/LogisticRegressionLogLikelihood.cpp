@@ -84,11 +84,13 @@ void LogisticRegressionLogLikelihood::set_predictor_levels(Matrix const& levels,
 
 namespace {
 // The samples certain of one level are taken apart where they are at least
-// three in four of the included samples, and then those of each level that
+// nine in ten of the included samples, and then those of each level that
 // are at least a sixteenth of them: where fewer, the few passes of a fit
 // save less than the gathering of their columns costs.
-int const least_share_of_single_levels = 4;
+int const least_share_of_single_levels = 10;
 int const least_share_of_one_level = 16;
+// The samples whose probabilities decide whether the others are looked at.
+int const samples_looked_at_first = 500;
 }  // namespace
 
 void LogisticRegressionLogLikelihood::split_samples() {
@@ -130,20 +132,23 @@ void LogisticRegressionLogLikelihood::split_samples() {
   m_split_hessian.resize(D * D);
   // Each sample's one level (-1 where it has none), and their counts,
   // level column by level column: a sample has one level where exactly one
-  // of its probabilities is 1 and the others 0. At most as many samples
-  // have one as there are probabilities of 1: where those are too few (most
-  // samples a little uncertain), no sample need be looked at further.
-  int total = 0, certain = 0;
+  // of its probabilities is 1 and the others 0. Where the first samples
+  // show too few probabilities of 1 to make up the share (most samples a
+  // little uncertain), no sample is looked at further: both ways give the
+  // same likelihood, and the first samples tell which costs less.
+  int total = 0, looked = 0, certain = 0;
   for (SampleRange const& range : m_design->included_samples()) {
     total += range.size();
+    int const end = std::min(range.end(), range.begin() + std::max(0, samples_looked_at_first - looked));
     for (int l = 0; l < L; ++l) {
       double const* const p = m_mixture.probabilities[l];
-      for (int i = range.begin(); i < range.end(); ++i) {
+      for (int i = range.begin(); i < end; ++i) {
         certain += p[i] == 1;
       }
     }
+    looked += end - range.begin();
   }
-  if (certain * least_share_of_single_levels < total * (least_share_of_single_levels - 1)) {
+  if (certain * least_share_of_single_levels < looked * (least_share_of_single_levels - 1)) {
     return;
   }
   // Per sample: the last level of probability 1, and the count of such
