@@ -98,6 +98,7 @@ TEST(LikelihoodAllocation, SecondVariantAllocatesNothing) {
   }
   std::vector<LogLikelihood::UniquePtr> models;
   models.push_back(LogisticRegressionLogLikelihood::create(make_design(outcome, covariates, {"add"}, {1})));
+  models.push_back(LogisticRegressionLogLikelihood::create(make_design(outcome, covariates, {"add"})));
   models.push_back(MultinomialRegressionLogLikelihood::create(make_design(levels3, covariates, {"add", "het"}), 3));
   models.push_back(NormalWeightedLogLikelihood::create(
       MultinomialRegressionLogLikelihood::create(make_design(levels3, covariates, {"add"}), 3), Vector::Zero(8),

@@ -227,7 +227,7 @@ TEST(LogLikelihood, LargestMoveOverTheRowsRead) {
     ASSERT_TRUE(m.ll->evaluate_part(part, m.point, &value, &gradient, &hessian));
     for (Ranges const& samples : {design.included_samples(), part}) {
       double const move = m.ll->largest_move(samples, step);
-      if (d.mostly_first_level) {
+      if (d.mostly_first_level && d.predictors == ADDITIVE) {
         EXPECT_GE(move, 0);
       }
       if (move >= 0) {

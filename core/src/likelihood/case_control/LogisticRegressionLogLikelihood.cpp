@@ -101,7 +101,12 @@ void LogisticRegressionLogLikelihood::split_samples() {
   int const L = m_mixture.levels;
   int const H = m_mixture.level_columns;
   int const C = m_mixture.common;
-  if (L < 2) {
+  // Only for one predictor column (the additive, dominant, recessive and
+  // heterozygote codings): where the predictors coincide over the rows
+  // read (the general coding of a variant without homozygotes of the
+  // other allele), the climb along the flat ridge would read the rounding
+  // of two ways of evaluating the same terms as a rise.
+  if (L < 2 || H != 1) {
     return;
   }
   // Storage for any variant of the design's size, kept from variant to
