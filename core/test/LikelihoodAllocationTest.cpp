@@ -5,6 +5,7 @@
 // are compiled in.
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -97,6 +98,7 @@ TEST(LikelihoodAllocation, SecondVariantAllocatesNothing) {
   }
   std::vector<LogLikelihood::UniquePtr> models;
   models.push_back(LogisticRegressionLogLikelihood::create(make_design(outcome, covariates, {"add"}, {1})));
+  models.push_back(LogisticRegressionLogLikelihood::create(make_design(outcome, covariates, {"add"})));
   models.push_back(MultinomialRegressionLogLikelihood::create(make_design(levels3, covariates, {"add", "het"}), 3));
   models.push_back(NormalWeightedLogLikelihood::create(
       MultinomialRegressionLogLikelihood::create(make_design(levels3, covariates, {"add"}), 3), Vector::Zero(8),
@@ -105,11 +107,27 @@ TEST(LikelihoodAllocation, SecondVariantAllocatesNothing) {
   Matrix const general = (Matrix(3, 2) << 0, 0, 1, 1, 2, 0).finished();
   Ranges const first{core::SampleRange(0, 100), core::SampleRange(120, N)};
   Ranges const second{core::SampleRange(10, 150), core::SampleRange(151, 290)};
-  Matrix const first_variant = variant(N, 0.3, 0.9), second_variant = variant(N, 0.1, 0.6);
+  // Calls that are a little uncertain; then calls, most certain of the
+  // first level (a rare variant), whose samples certain of one level are
+  // evaluated apart from the others.
+  Matrix const uncertain_first = variant(N, 0.3, 0.9), uncertain_second = variant(N, 0.1, 0.6);
+  Matrix rare_first = Matrix::Zero(N, 3), rare_second = Matrix::Zero(N, 3);
+  rare_first.col(0).setOnes();
+  rare_second.col(0).setOnes();
+  for (int i = 0; i < N; i += 9) {
+    rare_first.row(i) << 0, 1, 0;
+  }
+  for (int i = 4; i < N; i += 20) {
+    rare_second.row(i) = uncertain_second.row(i);
+  }
+  std::pair<Matrix const*, Matrix const*> const pairs[] = {
+      {&uncertain_first, &uncertain_second}, {&uncertain_first, &rare_second}, {&rare_first, &uncertain_second}};
 
-  for (std::size_t m = 0; m < models.size(); ++m) {
+  for (std::size_t m = 0; m < models.size() * 3; ++m) {
     SCOPED_TRACE(m);
-    LogLikelihood& ll = *models[m];
+    LogLikelihood& ll = *models[m % models.size()];
+    Matrix const& first_variant = *pairs[m / models.size()].first;
+    Matrix const& second_variant = *pairs[m / models.size()].second;
     Matrix const& levels = ll.get_design().number_of_uncertain_predictors() == 1 ? additive : general;
     Vector const start = Vector::Zero(ll.get_parameters().size());
     Vector const point = Vector::Constant(start.size(), 0.1);

@@ -1,6 +1,7 @@
 // The logistic and multinomial log-likelihoods and the normal prior: exact
 // derivatives against central finite differences over a table of designs,
 // closed forms, set-up checks, overflow and the cache.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -39,6 +40,9 @@ struct Design {
   bool uncertain;
   bool prior;
   Predictors predictors;
+  // Every sample but two certain of the first level (a rare variant),
+  // but three of the second; the two uncertain.
+  bool mostly_first_level = false;
 };
 
 // A model over 40 samples with covariates c0 (continuous) and c1 (0 or 1);
@@ -59,7 +63,9 @@ Model make_model(Design const& d, bool multinomial_for_binary = false) {
     outcome(i) = std::floor(numbers.next() * d.outcomes);
     covariates(i, 0) = 2 * numbers.next() - 1;
     covariates(i, 1) = numbers.next() < 0.5 ? 0 : 1;
-    if (d.uncertain) {
+    if (d.mostly_first_level && i != 3 && i != 30) {
+      probabilities.row(i) << (i >= 7 && i <= 9 ? 0 : 1), (i >= 7 && i <= 9 ? 1 : 0), 0;
+    } else if (d.uncertain) {
       double const a = numbers.next(), b = numbers.next(), c = numbers.next();
       probabilities.row(i) << a / (a + b + c), b / (a + b + c), c / (a + b + c);
     } else {
@@ -107,6 +113,9 @@ Design const designs[] = {
     {"logistic, uncertain", 2, true, false, ADDITIVE},
     {"logistic, uncertain, two predictors and an interaction", 2, true, false, GENERAL_WITH_INTERACTION},
     {"logistic, uncertain, prior", 2, true, true, ADDITIVE},
+    {"logistic, mostly certain of the first level", 2, true, false, ADDITIVE, true},
+    {"logistic, mostly certain of the first level, two predictors and an interaction", 2, true, false,
+     GENERAL_WITH_INTERACTION, true},
     {"logistic, certain, prior", 2, false, true, GENERAL_WITH_INTERACTION},
     {"multinomial, certain", 3, false, false, ADDITIVE},
     {"multinomial, uncertain", 3, true, false, ADDITIVE},
@@ -164,6 +173,11 @@ TEST(LogLikelihood, MultinomialWithTwoLevelsIsLogistic) {
     logistic.ll->evaluate_at(logistic.point, 2);
     multinomial.ll->evaluate_at(logistic.point, 2);
     EXPECT_NEAR(multinomial.ll->get_value_of_function(), logistic.ll->get_value_of_function(), 1e-12);
+    double const value = logistic.ll->get_value_of_function();
+    logistic.ll->evaluate_at(logistic.point * 0.5, 2);
+    logistic.ll->evaluate_at(logistic.point, 0);
+    EXPECT_EQ(logistic.ll->get_value_of_function(), value);
+    logistic.ll->evaluate_at(logistic.point, 2);
     EXPECT_LT((multinomial.ll->get_value_of_first_derivative() - logistic.ll->get_value_of_first_derivative())
                   .cwiseAbs()
                   .maxCoeff(),
@@ -172,6 +186,55 @@ TEST(LogLikelihood, MultinomialWithTwoLevelsIsLogistic) {
                   .cwiseAbs()
                   .maxCoeff(),
               1e-12);
+  }
+}
+
+// Where a model gives the largest move of a linear predictor under a step,
+// of the included samples or of a part, it is the largest over their rows
+// at every level of positive probability, formed here from the design row
+// by row.
+TEST(LogLikelihood, LargestMoveOverTheRowsRead) {
+  for (Design const& d : designs) {
+    if (d.outcomes != 2 || d.prior) {
+      continue;
+    }
+    SCOPED_TRACE(d.name);
+    Model m = make_model(d);
+    core::case_control::RegressionDesign const& design = m.ll->get_design();
+    Matrix const& X = design.matrix();
+    int const H = design.number_of_predictor_columns();
+    Vector const step = m.point.reverse() * 3;
+    auto expected_over = [&](Ranges const& samples) {
+      double expected = 0;
+      for (core::SampleRange const& range : samples) {
+        for (int i = range.begin(); i < range.end(); ++i) {
+          for (int l = 0; l < design.number_of_predictor_levels(); ++l) {
+            if (!(design.predictor_level_probabilities()(i, l) > 0)) {
+              continue;
+            }
+            Vector row = X.row(i).transpose();
+            row.segment(1, H) = design.predictor_level_columns(l).row(i).transpose();
+            expected = std::max(expected, std::abs(row.dot(step)));
+          }
+        }
+      }
+      return expected;
+    };
+    Ranges const part{core::SampleRange(2, 5), core::SampleRange(30, 31)};
+    double value = 0;
+    Vector gradient;
+    Matrix hessian;
+    ASSERT_TRUE(m.ll->evaluate_part(part, m.point, &value, &gradient, &hessian));
+    for (Ranges const& samples : {design.included_samples(), part}) {
+      double const move = m.ll->largest_move(samples, step);
+      if (d.mostly_first_level && d.predictors == ADDITIVE) {
+        EXPECT_GE(move, 0);
+      }
+      if (move >= 0) {
+        double const expected = expected_over(samples);
+        EXPECT_NEAR(move, expected, 1e-14 * expected);
+      }
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <vector>
 
 #include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
@@ -120,7 +121,12 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
     Matrix const information = -ll.get_value_of_second_derivative();
     not_concave = not_concave || !information.allFinite() || Eigen::LLT<Matrix>(information).info() != Eigen::Success;
   };
+  // The points of the Newton steps under the default rule.
+  std::vector<Vector> points;
   auto stop_and_note_canonical_point = [&](Vector const& point, Vector const& first_derivative) {
+    if (default_rule) {
+      points.push_back(point);
+    }
     if (!canonical_taken) {
       note_concavity();
     }
@@ -168,7 +174,16 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   // the start with each predictor parameter at +-1 and +-3 where that climb
   // ends anywhere but at a peak, or met a part of the likelihood that is
   // not concave.
+  // The last of those steps in a row that moved some linear predictor far:
+  // estimates that run off need no further climb to show it.
   LogLikelihoodClimb climbed(ll);
+  int running = 0;
+  for (std::size_t k = points.size(); k > 1; --k) {
+    if (!climbed.moves_at_least(points[k - 1] - points[k - 2], run_off_move)) {
+      break;
+    }
+    ++running;
+  }
   double const canonical_value = climbed.value_at(canonical_point);
   bool const from_canonical =
       std::isfinite(canonical_value) && canonical_value >= start_value - run_off_rounding * std::abs(start_value);
@@ -179,6 +194,7 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   SearchStarts starts;
   starts.first = from_canonical ? canonical_point : start_point;
   starts.first_not_concave = not_concave || !from_canonical;
+  starts.first_running = from_canonical && default_rule ? running : 0;
   starts.null_point = start_point;
   starts.null_value = start_value;
   starts.shown = predictors;

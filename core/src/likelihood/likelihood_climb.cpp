@@ -89,9 +89,13 @@ void visit_moves(case_control::LogLikelihood const& ll, SampleRanges const& samp
 // The largest change of a linear predictor under the step (see
 // visit_moves); NaN when the step is not finite. Changes that are not a
 // number are passed over.
-double largest_move(case_control::LogLikelihood const& ll, SampleRanges const& samples, Vector const& step) {
+double largest_move(case_control::LogLikelihood& ll, SampleRanges const& samples, Vector const& step) {
   if (!step.allFinite()) {
     return std::numeric_limits<double>::quiet_NaN();
+  }
+  double const own = ll.largest_move(samples, step);
+  if (own >= 0) {
+    return own;
   }
   double largest = 0;
   visit_moves(ll, samples, step, [&largest](double move) { largest = std::max(largest, move); });
@@ -99,7 +103,7 @@ double largest_move(case_control::LogLikelihood const& ll, SampleRanges const& s
 }
 
 // The least change above 1e-6 of the largest (see ClimbedLikelihood).
-double least_move(case_control::LogLikelihood const& ll, SampleRanges const& samples, Vector const& step) {
+double least_move(case_control::LogLikelihood& ll, SampleRanges const& samples, Vector const& step) {
   return least_move_above_share(largest_move(ll, samples, step),
                                 [&](auto const& visit) { visit_moves(ll, samples, step, visit); });
 }
@@ -195,16 +199,21 @@ bool likelihood_predictor_column_separates(case_control::LogLikelihood const& ll
   // sample carries, found in one pass.
   int const levels = design.number_of_predictor_levels();
   int const outcome_levels = identity.rows() == 0 ? 0 : identity.col(0).maxCoeff();
+  // (The pass ends once every level and outcome is carried, as where a
+  // variant is common it soon is.)
   std::vector<char> carried(std::size_t(levels) * std::size_t(outcome_levels + 1), 0);
+  std::size_t unseen = carried.size();
   for (SampleRange const& range : design.included_samples()) {
-    for (int i = range.begin(); i < range.end(); ++i) {
+    for (int i = range.begin(); i < range.end() && unseen > 0; ++i) {
       int const outcome = int(design.outcome()(i));
       if (outcome < 0 || outcome > outcome_levels) {
         continue;
       }
       for (int level = 0; level < levels; ++level) {
-        if (probabilities(i, level) > 0) {
-          carried[std::size_t(level) * std::size_t(outcome_levels + 1) + std::size_t(outcome)] = 1;
+        char& seen = carried[std::size_t(level) * std::size_t(outcome_levels + 1) + std::size_t(outcome)];
+        if (!seen && probabilities(i, level) > 0) {
+          seen = 1;
+          --unseen;
         }
       }
     }
@@ -521,6 +530,13 @@ double LogLikelihoodClimb::value_at(Eigen::VectorXd const& theta) {
 
 double LogLikelihoodClimb::least_move(Eigen::VectorXd const& step) {
   return impl::least_move(m_ll, m_ll.get_design().included_samples(), step);
+}
+
+bool LogLikelihoodClimb::moves_at_least(Eigen::VectorXd const& step, double limit) {
+  if (impl::move_bound(m_ll, step) < limit) {
+    return false;
+  }
+  return largest_move(step) >= limit;
 }
 
 double LogLikelihoodClimb::largest_move(Eigen::VectorXd const& step) {

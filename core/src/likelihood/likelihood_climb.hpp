@@ -32,6 +32,9 @@ public:
   Eigen::VectorXd damping() const override { return m_information.diagonal().cwiseAbs(); }
   double largest_move(Eigen::VectorXd const& step) override;
   double least_move(Eigen::VectorXd const& step) override;
+  // Whether largest_move(step) >= limit, without a pass over the samples
+  // where the bounds of the design's columns show it below.
+  bool moves_at_least(Eigen::VectorXd const& step, double limit);
 
 private:
   case_control::LogLikelihood& m_ll;

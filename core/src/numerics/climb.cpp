@@ -156,7 +156,7 @@ Eigen::VectorXd curvature_step(ClimbedLikelihood& likelihood, Point const& at, d
 }  // namespace
 }  // namespace impl
 
-ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta) {
+ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, int running) {
   ClimbResult result;
   impl::Point at;
   impl::evaluate(likelihood, theta, &at);
@@ -165,9 +165,8 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta) {
   if (!std::isfinite(at.value)) {
     return result;
   }
-  // The steps in a row that moved some row by run_off_move or more, and
-  // the last step taken.
-  int running = 0;
+  // running: the steps in a row that moved some row by run_off_move or
+  // more; and the last step taken.
   Eigen::VectorXd last;
   // Whether the likelihood rises to a plateau along the last step, which
   // then ends the climb.
@@ -357,7 +356,7 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
   SearchResult result;
   result.plateau = -impl::infinity;
   auto not_below_null = [&starts](double value) { return impl::no_fall(value, starts.null_value); };
-  ClimbResult const start = climb(likelihood, starts.first);
+  ClimbResult const start = climb(likelihood, starts.first, starts.first_running);
   result.climbs = 1;
   bool clean =
       start.end == ClimbEnd::peak && not_below_null(start.value) && !start.not_concave && !starts.first_not_concave;
@@ -430,6 +429,11 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
     }
   }
   if (have_peak && !impl::no_fall(result.plateau, result.peak.value)) {
+    if (start.end == ClimbEnd::plateau && starts.first_running > 0) {
+      SearchStarts again = starts;
+      again.first_running = 0;
+      return search_highest_point(likelihood, again);
+    }
     result.summit = Summit::finite;
     likelihood.evaluate(result.peak.evaluated_at);
   } else if (result.plateau > -impl::infinity) {

@@ -125,9 +125,12 @@ struct ClimbResult {
 };
 
 // Climbs from theta (where the likelihood must be finite, else the climb
-// is stalled at once). Leaves the likelihood evaluated at an unspecified
-// point. Never throws but for memory.
-ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta);
+// is stalled at once). running: the steps in a row that led to theta
+// (a fit's own Newton steps) moving some linear predictor by run_off_move
+// or more, counted with the climb's own towards the run_off_steps after
+// which it looks for a plateau. Leaves the likelihood evaluated at an
+// unspecified point. Never throws but for memory.
+ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, int running = 0);
 
 // What a search for the highest point found.
 enum class Summit {
@@ -157,6 +160,12 @@ struct SearchStarts {
   // an information that is not positive definite.
   Eigen::VectorXd first;
   bool first_not_concave = false;
+  // The steps in a row that led to `first` moving some linear predictor
+  // by run_off_move or more (see climb). Where the search then ends at a
+  // peak after the first climb ended on a plateau, it is searched again
+  // with none counted: a plateau found that early may lie below one its
+  // climb would have reached, and so below the peak.
+  int first_running = 0;
   // The null model's estimates with no genetic effect, and the
   // likelihood's value there.
   Eigen::VectorXd null_point;

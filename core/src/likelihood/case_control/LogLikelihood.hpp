@@ -71,6 +71,17 @@ public:
     return false;
   }
 
+  // The largest change, under a finite step of the parameters, of a linear
+  // predictor of a sample of `samples` (the included samples, or the part
+  // that evaluate_part was last given) at a predictor level of positive
+  // probability (changes that are not a number passed over), where the
+  // model has it at less than a pass over its design; a negative number
+  // where it has not (the default), and the caller visits the design.
+  virtual double largest_move(SampleRanges const& samples, Vector const& step) {
+    (void)samples, (void)step;
+    return -1;
+  }
+
   virtual Point const& get_parameters() const = 0;
   virtual double get_value_of_function() const = 0;
   virtual Vector const& get_value_of_first_derivative() const = 0;

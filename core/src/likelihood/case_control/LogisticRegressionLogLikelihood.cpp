@@ -10,6 +10,7 @@
 #include "genfile/Error.hpp"
 #include "likelihood/case_control/check_outcome_levels.hpp"
 #include "likelihood/case_control/logistic_mixture_kernel.hpp"
+#include "numerics/logistic_kernel.hpp"
 
 namespace core {
 namespace case_control {
@@ -78,6 +79,293 @@ void LogisticRegressionLogLikelihood::set_predictor_levels(Matrix const& levels,
   m_mixture.level_column = m_level_columns.data();
   m_mixture.probabilities = m_probability_columns.data();
   m_mixture.sign = m_outcome_sign.data();
+  split_samples();
+}
+
+namespace {
+// The samples certain of one level are taken apart where they are at least
+// nine in ten of the included samples, and then those of each level that
+// are at least a sixteenth of them: where fewer, the few passes of a fit
+// save less than the gathering of their columns costs.
+int const least_share_of_single_levels = 10;
+int const least_share_of_one_level = 16;
+// The samples whose probabilities decide whether the others are looked at.
+int const samples_looked_at_first = 500;
+}  // namespace
+
+void LogisticRegressionLogLikelihood::split_samples() {
+  // Most samples of a rare variant are certain of its commonest genotype,
+  // and every sample of calls is certain of one: such a sample's term is the
+  // logistic term of its one level, which costs no mixture over the levels.
+  m_split = false;
+  int const L = m_mixture.levels;
+  int const H = m_mixture.level_columns;
+  int const C = m_mixture.common;
+  // Only for one predictor column (the additive, dominant, recessive and
+  // heterozygote codings): where the predictors coincide over the rows
+  // read (the general coding of a variant without homozygotes of the
+  // other allele), the climb along the flat ridge would read the rounding
+  // of two ways of evaluating the same terms as a rise.
+  if (L < 2 || H != 1) {
+    return;
+  }
+  // Storage for any variant of the design's size, kept from variant to
+  // variant: each sample is gathered once, into at most
+  // gathered_columns() columns.
+  std::size_t const N = std::size_t(m_design->matrix().rows());
+  int const D = C + H;
+  m_sample_level.resize(N);
+  m_sample_ones.resize(N);
+  m_split_values.resize(N * std::size_t(gathered_columns()));
+  m_levels.resize(std::size_t(L));
+  m_single_samples.resize(std::size_t(L));
+  for (int l = 0; l < L; ++l) {
+    m_levels[std::size_t(l)].columns.reserve(std::size_t(D + 1));
+    m_levels[std::size_t(l)].values_at_level.resize(std::size_t(H));
+    m_single_samples[std::size_t(l)].reserve(N);
+  }
+  m_other_samples.reserve(N);
+  m_others.columns.reserve(std::size_t(gathered_columns()));
+  m_others.range.reserve(1);
+  m_level_counts.resize(std::size_t(L) + 1);
+  m_apart.resize(std::size_t(L) + 1);
+  m_split_beta.resize(D);
+  m_folded_beta.resize(C);
+  m_move_step.resize(D);
+  m_step_scratch.resize(logistic_step_scratch_size(D));
+  m_split_gradient.resize(D);
+  m_split_hessian.resize(D * D);
+  // Each sample's one level (-1 where it has none), and their counts,
+  // level column by level column: a sample has one level where exactly one
+  // of its probabilities is 1 and the others 0. Where the first samples
+  // show too few probabilities of 1 to make up the share (most samples a
+  // little uncertain), no sample is looked at further: both ways give the
+  // same likelihood, and the first samples tell which costs less.
+  int total = 0, looked = 0, certain = 0;
+  for (SampleRange const& range : m_design->included_samples()) {
+    total += range.size();
+    int const end = std::min(range.end(), range.begin() + std::max(0, samples_looked_at_first - looked));
+    for (int l = 0; l < L; ++l) {
+      double const* const p = m_mixture.probabilities[l];
+      for (int i = range.begin(); i < end; ++i) {
+        certain += p[i] == 1;
+      }
+    }
+    looked += end - range.begin();
+  }
+  if (certain * least_share_of_single_levels < looked * (least_share_of_single_levels - 1)) {
+    return;
+  }
+  // Per sample: the last level of probability 1, and the count of such
+  // levels plus L + 1 for each probability neither 0 nor 1.
+  std::vector<int>& counts = m_level_counts;
+  std::fill(counts.begin(), counts.end(), 0);
+  int* const level_of = m_sample_level.data();
+  int* const ones = m_sample_ones.data();
+  for (SampleRange const& range : m_design->included_samples()) {
+    std::fill(level_of + range.begin(), level_of + range.end(), -1);
+    std::fill(ones + range.begin(), ones + range.end(), 0);
+    for (int l = 0; l < L; ++l) {
+      double const* const p = m_mixture.probabilities[l];
+      for (int i = range.begin(); i < range.end(); ++i) {
+        bool const one = p[i] == 1;
+        level_of[i] = one ? l : level_of[i];
+        ones[i] += one ? 1 : (p[i] != 0 ? L + 1 : 0);
+      }
+    }
+    for (int i = range.begin(); i < range.end(); ++i) {
+      level_of[i] = ones[i] == 1 ? level_of[i] : -1;
+      ++counts[std::size_t(level_of[i] + 1)];
+    }
+  }
+  if ((total - counts[0]) * least_share_of_single_levels < total * (least_share_of_single_levels - 1)) {
+    return;
+  }
+  // The samples of each level taken apart, and the others, in sample
+  // order.
+  double* values = m_split_values.data();
+  std::vector<char>& apart = m_apart;
+  apart[0] = 0;
+  for (int l = 0; l < L; ++l) {
+    m_single_samples[std::size_t(l)].clear();
+    apart[std::size_t(l) + 1] =
+        counts[std::size_t(l) + 1] > 0 && counts[std::size_t(l) + 1] * least_share_of_one_level >= total;
+  }
+  m_other_samples.clear();
+  for (SampleRange const& range : m_design->included_samples()) {
+    for (int i = range.begin(); i < range.end(); ++i) {
+      int const level = m_sample_level[std::size_t(i)];
+      if (apart[std::size_t(level + 1)]) {
+        m_single_samples[std::size_t(level)].push_back(i);
+      } else {
+        m_other_samples.push_back(i);
+      }
+    }
+  }
+  for (int l = 0; l < L; ++l) {
+    std::vector<int> const& samples = m_single_samples[std::size_t(l)];
+    LevelSamples& level = m_levels[std::size_t(l)];
+    level.count = 0;
+    if (samples.empty()) {
+      continue;
+    }
+    level.count = std::ptrdiff_t(samples.size());
+    // Folded where the baseline is 1 and the level's values the same for
+    // every sample.
+    level.folded = true;
+    for (int h = 0; h < H; ++h) {
+      level.values_at_level[std::size_t(h)] = m_mixture.level_column[l * H + h][samples.front()];
+    }
+    for (int i : samples) {
+      level.folded = level.folded && m_mixture.common_columns[0][i] == 1;
+      for (int h = 0; h < H && level.folded; ++h) {
+        level.folded = m_mixture.level_column[l * H + h][i] == level.values_at_level[std::size_t(h)];
+      }
+      if (!level.folded) {
+        break;
+      }
+    }
+    int const p = level.folded ? C : C + H;
+    level.columns.resize(std::size_t(p + 1));
+    for (int c = 0; c < p + 1; ++c) {
+      double const* const from = c == p  ? m_mixture.sign
+                                 : c < C ? m_mixture.common_columns[c]
+                                         : m_mixture.level_column[l * H + c - C];
+      double* const to = values;
+      values += samples.size();
+      for (std::size_t k = 0; k < samples.size(); ++k) {
+        to[k] = from[samples[k]];
+      }
+      level.columns[std::size_t(c)] = to;
+    }
+    if (level.folded) {
+      level.columns[0] = nullptr;
+    }
+    m_split = true;
+  }
+  if (!m_split) {
+    return;
+  }
+  gather(m_other_samples, values, &m_others);
+}
+
+int LogisticRegressionLogLikelihood::gathered_columns() const {
+  return m_mixture.common + m_mixture.levels * m_mixture.level_columns + m_mixture.levels + 1;
+}
+
+void LogisticRegressionLogLikelihood::gather(std::vector<int> const& samples, GatheredMixture* out) {
+  out->values.resize(samples.size() * std::size_t(gathered_columns()));
+  gather(samples, out->values.data(), out);
+}
+
+void LogisticRegressionLogLikelihood::gather(std::vector<int> const& samples, double* values,
+                                             GatheredMixture* out) const {
+  // The samples' columns side by side, as a model of their own: each
+  // sample's term depends on its own values alone.
+  std::size_t const n = samples.size();
+  int const C = m_mixture.common;
+  int const L = m_mixture.levels;
+  int const H = m_mixture.level_columns;
+  int const columns = gathered_columns();
+  out->columns.resize(std::size_t(columns));
+  for (int c = 0; c < columns; ++c) {
+    double const* from = c < C               ? m_mixture.common_columns[c]
+                         : c < C + L * H     ? m_mixture.level_column[c - C]
+                         : c < C + L * H + L ? m_mixture.probabilities[c - C - L * H]
+                                             : m_mixture.sign;
+    double* to = values + std::size_t(c) * n;
+    for (std::size_t k = 0; k < n; ++k) {
+      to[k] = from[samples[k]];
+    }
+    out->columns[std::size_t(c)] = to;
+  }
+  out->mixture = m_mixture;
+  out->mixture.common_columns = out->columns.data();
+  out->mixture.level_column = out->columns.data() + C;
+  out->mixture.probabilities = out->columns.data() + C + L * H;
+  out->mixture.sign = out->columns[std::size_t(columns - 1)];
+  out->range.assign(1, SampleRange(0, int(n)));
+}
+
+double const* LogisticRegressionLogLikelihood::step_parameters(LevelSamples const& level, double const* beta) {
+  if (!level.folded) {
+    return beta;
+  }
+  int const C = m_mixture.common;
+  m_folded_beta = Eigen::Map<Vector const>(beta, C);  // of its size (split_samples)
+  for (int h = 0; h < m_mixture.level_columns; ++h) {
+    m_folded_beta(0) += level.values_at_level[std::size_t(h)] * beta[C + h];
+  }
+  return m_folded_beta.data();
+}
+
+double LogisticRegressionLogLikelihood::evaluate_split(double const* beta, double* gradient, double* hessian) {
+  int const D = m_mixture.common + m_mixture.level_columns;
+  bool const derivatives = gradient != nullptr;
+  double value = 0;
+  if (derivatives) {
+    std::fill(gradient, gradient + D, 0.0);
+    std::fill(hessian, hessian + D * D, 0.0);
+  }
+  // The score of logistic_step is the gradient; its information, minus the
+  // Hessian. A folded level's predictor values z_h scale the baseline's
+  // entries: the gradient's, z_h times the baseline's; the Hessian's
+  // (h, k), z_h times the baseline's (0, k).
+  int const C = m_mixture.common;
+  for (LevelSamples const& level : m_levels) {
+    if (level.count == 0) {
+      continue;
+    }
+    int const p = level.folded ? C : D;
+    value +=
+        logistic_step(level.columns.data(), p, step_parameters(level, beta), level.count, level.columns[std::size_t(p)],
+                      m_step_scratch.data(), derivatives ? m_split_hessian.data() : nullptr, m_split_gradient.data());
+    if (!derivatives) {
+      continue;
+    }
+    // Entry j of the step's parameters as entry j of the kernel's, or the
+    // baseline's times a folded value.
+    auto from = [&](int j, double* scale) {
+      if (j < p) {
+        *scale = 1;
+        return j;
+      }
+      *scale = level.values_at_level[std::size_t(j - C)];
+      return 0;
+    };
+    for (int j = 0; j < D; ++j) {
+      double sj = 0;
+      int const fj = from(j, &sj);
+      gradient[j] += sj * m_split_gradient(fj);
+      for (int k = 0; k < D; ++k) {
+        double sk = 0;
+        int const fk = from(k, &sk);
+        hessian[j * D + k] -= (sj * sk) * m_split_hessian(fj * p + fk);
+      }
+    }
+  }
+  if (m_others.range.front().size() > 0) {
+    m_others.mixture.common_beta = beta;
+    m_others.mixture.level_beta = beta + m_mixture.common;
+    value += logistic_mixture_derivatives(m_others.mixture, m_others.range, &m_work,
+                                          derivatives ? m_split_gradient.data() : nullptr,
+                                          derivatives ? m_split_hessian.data() : nullptr);
+    if (derivatives) {
+      for (int j = 0; j < D; ++j) {
+        gradient[j] += m_split_gradient(j);
+      }
+      for (int jk = 0; jk < D * D; ++jk) {
+        hessian[jk] += m_split_hessian(jk);
+      }
+    }
+  }
+  return value;
+}
+
+int LogisticRegressionLogLikelihood::design_column(int j) const {
+  int const C = m_mixture.common;
+  int const H = m_mixture.level_columns;
+  return j < C ? (j == 0 ? 0 : H + j) : 1 + (j - C);
 }
 
 std::string LogisticRegressionLogLikelihood::get_summary() const {
@@ -103,20 +391,20 @@ void LogisticRegressionLogLikelihood::evaluate_at(Point const& parameters, int n
   int const D = int(m_parameters.size());
   int const C = m_mixture.common;
   int const H = m_mixture.level_columns;
-  // The kernel orders the parameters as the baseline and the covariates,
-  // then the predictor and interaction columns; design column of its
-  // parameter j:
-  auto column_of = [C, H](int j) { return j < C ? (j == 0 ? 0 : H + j) : 1 + (j - C); };
   m_common_beta.resize(C);
   m_level_beta.resize(H);
   for (int j = 0; j < C + H; ++j) {
-    (j < C ? m_common_beta(j) : m_level_beta(j - C)) = m_parameters(column_of(j));
+    (j < C ? m_common_beta(j) : m_level_beta(j - C)) = m_parameters(design_column(j));
   }
   m_mixture.common_beta = m_common_beta.data();
   m_mixture.level_beta = m_level_beta.data();
+  if (m_split) {
+    m_split_beta << m_common_beta, m_level_beta;
+  }
   if (!derivatives) {
     m_value_of_function =
-        logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work, nullptr, nullptr);
+        m_split ? evaluate_split(m_split_beta.data(), nullptr, nullptr)
+                : logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work, nullptr, nullptr);
     m_state |= VALUE;
     return;
   }
@@ -136,12 +424,13 @@ void LogisticRegressionLogLikelihood::evaluate_at(Point const& parameters, int n
   m_kernel_gradient.resize(D);
   m_kernel_hessian.resize(D * D);
   m_value_of_function =
-      logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work, m_kernel_gradient.data(),
-                                   m_kernel_hessian.data(), m_memo.active() ? m_terms.data() : nullptr);
+      m_split ? evaluate_split(m_split_beta.data(), m_kernel_gradient.data(), m_kernel_hessian.data())
+              : logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work, m_kernel_gradient.data(),
+                                             m_kernel_hessian.data(), m_memo.active() ? m_terms.data() : nullptr);
   for (int j = 0; j < D; ++j) {
-    m_value_of_first_derivative(column_of(j)) = m_kernel_gradient(j);
+    m_value_of_first_derivative(design_column(j)) = m_kernel_gradient(j);
     for (int k = 0; k < D; ++k) {
-      m_value_of_second_derivative(column_of(j), column_of(k)) = m_kernel_hessian(j * D + k);
+      m_value_of_second_derivative(design_column(j), design_column(k)) = m_kernel_hessian(j * D + k);
     }
   }
   m_state = VALUE | DERIVATIVES;
@@ -150,72 +439,94 @@ void LogisticRegressionLogLikelihood::evaluate_at(Point const& parameters, int n
   }
 }
 
-void LogisticRegressionLogLikelihood::gather_part(SampleRanges const& part) {
-  // The part's samples side by side, as a model of their own, once for the
-  // variant: a part is few samples far apart, and the kernel takes blocks
-  // of consecutive ones.
-  int n = 0;
-  for (SampleRange const& range : part) {
-    n += range.size();
-  }
-  int const C = m_mixture.common;
-  int const L = m_mixture.levels;
-  int const H = m_mixture.level_columns;
-  int const columns = C + L * H + L + 1;
-  m_part_values.resize(std::size_t(n) * std::size_t(columns));
-  m_part_columns.resize(std::size_t(columns));
-  for (int c = 0; c < columns; ++c) {
-    double const* from = c < C               ? m_mixture.common_columns[c]
-                         : c < C + L * H     ? m_mixture.level_column[c - C]
-                         : c < C + L * H + L ? m_mixture.probabilities[c - C - L * H]
-                                             : m_mixture.sign;
-    double* to = m_part_values.data() + std::size_t(c) * std::size_t(n);
-    for (SampleRange const& range : part) {
-      for (int i = range.begin(); i < range.end(); ++i) {
-        *to++ = from[i];
-      }
-    }
-    m_part_columns[std::size_t(c)] = m_part_values.data() + std::size_t(c) * std::size_t(n);
-  }
-  m_part_mixture = m_mixture;
-  m_part_mixture.common_columns = m_part_columns.data();
-  m_part_mixture.level_column = m_part_columns.data() + C;
-  m_part_mixture.probabilities = m_part_columns.data() + C + L * H;
-  m_part_mixture.sign = m_part_columns[std::size_t(columns - 1)];
-  m_part_range.assign(1, SampleRange(0, n));
-  m_part = part;
-}
-
 bool LogisticRegressionLogLikelihood::evaluate_part(SampleRanges const& part, Point const& parameters, double* value,
                                                     Vector* gradient, Matrix* hessian) {
   assert(parameters.size() == m_design->matrix().cols());
   if (part != m_part) {
-    gather_part(part);
+    // A part is few samples far apart, gathered once for the variant.
+    std::vector<int> samples;
+    for (SampleRange const& range : part) {
+      for (int i = range.begin(); i < range.end(); ++i) {
+        samples.push_back(i);
+      }
+    }
+    gather(samples, &m_part_samples);
+    m_part = part;
   }
   int const D = int(parameters.size());
   int const C = m_mixture.common;
   int const H = m_mixture.level_columns;
-  // As evaluate_at, with the parameters of the point.
-  auto column_of = [C, H](int j) { return j < C ? (j == 0 ? 0 : H + j) : 1 + (j - C); };
   m_part_beta.resize(C + H);
   for (int j = 0; j < C + H; ++j) {
-    m_part_beta(j) = parameters(column_of(j));
+    m_part_beta(j) = parameters(design_column(j));
   }
-  m_part_mixture.common_beta = m_part_beta.data();
-  m_part_mixture.level_beta = m_part_beta.data() + C;
+  LogisticMixture& mixture = m_part_samples.mixture;
+  mixture.common_beta = m_part_beta.data();
+  mixture.level_beta = m_part_beta.data() + C;
   m_part_gradient.resize(D);
   m_part_hessian.resize(D * D);
-  *value = logistic_mixture_derivatives(m_part_mixture, m_part_range, &m_part_work, m_part_gradient.data(),
+  *value = logistic_mixture_derivatives(mixture, m_part_samples.range, &m_part_work, m_part_gradient.data(),
                                         m_part_hessian.data());
   gradient->resize(D);
   hessian->resize(D, D);
   for (int j = 0; j < D; ++j) {
-    (*gradient)(column_of(j)) = m_part_gradient(j);
+    (*gradient)(design_column(j)) = m_part_gradient(j);
     for (int k = 0; k < D; ++k) {
-      (*hessian)(column_of(j), column_of(k)) = m_part_hessian(j * D + k);
+      (*hessian)(design_column(j), design_column(k)) = m_part_hessian(j * D + k);
     }
   }
   return true;
+}
+
+double LogisticRegressionLogLikelihood::largest_move(GatheredMixture const& samples, double const* step) {
+  LogisticMixture const& m = samples.mixture;
+  int const C = m.common;
+  int const H = m.level_columns;
+  double largest = 0;
+  for (int i = 0; i < samples.range.front().size(); ++i) {
+    double common = 0;
+    for (int j = 0; j < C; ++j) {
+      common += m.common_columns[j][i] * step[j];
+    }
+    for (int l = 0; l < m.levels; ++l) {
+      if (!(m.probabilities[l][i] > 0)) {
+        continue;
+      }
+      double move = common;
+      for (int h = 0; h < H; ++h) {
+        move += m.level_column[l * H + h][i] * step[C + h];
+      }
+      largest = std::max(largest, std::abs(move));
+    }
+  }
+  return largest;
+}
+
+double LogisticRegressionLogLikelihood::largest_move(SampleRanges const& samples, Vector const& step) {
+  bool const whole = m_split && samples == m_design->included_samples();
+  bool const part = !m_part.empty() && samples == m_part;
+  if (!whole && !part) {
+    return -1;
+  }
+  int const C = m_mixture.common;
+  int const H = m_mixture.level_columns;
+  int const D = C + H;
+  m_move_step.resize(D);
+  for (int j = 0; j < D; ++j) {
+    m_move_step(j) = step(design_column(j));
+  }
+  if (part) {
+    return largest_move(m_part_samples, m_move_step.data());
+  }
+  double largest = largest_move(m_others, m_move_step.data());
+  for (LevelSamples const& level : m_levels) {
+    if (level.count > 0) {
+      int const p = level.folded ? C : D;
+      largest = std::max(largest, logistic_largest_move(level.columns.data(), p,
+                                                        step_parameters(level, m_move_step.data()), level.count));
+    }
+  }
+  return largest;
 }
 
 double LogisticRegressionLogLikelihood::value_at_kept_point(int point) {
@@ -255,32 +566,12 @@ double LogisticRegressionLogLikelihood::value_at_kept_point(int point) {
 }
 
 void LogisticRegressionLogLikelihood::compute_terms(std::vector<int> const& samples, double* terms) {
-  // The samples' values side by side, as a model of their own: each
-  // sample's term depends on its own values alone.
-  int const n = int(samples.size());
-  int const C = m_mixture.common;
-  m_gathered.resize(std::size_t(n) * std::size_t(C + 3));
-  m_gathered_columns.resize(std::size_t(C + 1));
-  auto gather = [&](int column, double const* from) {
-    double* const to = m_gathered.data() + std::size_t(column) * std::size_t(n);
-    for (int k = 0; k < n; ++k) {
-      to[k] = from[samples[std::size_t(k)]];
-    }
-    return to;
-  };
-  for (int j = 0; j < C; ++j) {
-    m_gathered_columns[std::size_t(j)] = gather(j, m_mixture.common_columns[j]);
-  }
-  m_gathered_columns[std::size_t(C)] = gather(C, m_mixture.probabilities[0]);
-  LogisticMixture gathered = m_mixture;
-  gathered.common_columns = m_gathered_columns.data();
-  gathered.probabilities = m_gathered_columns.data() + C;
-  gathered.sign = gather(C + 1, m_mixture.sign);
-  m_gathered_samples.assign(1, SampleRange(0, n));
-  double* const gathered_terms = m_gathered.data() + std::size_t(C + 2) * std::size_t(n);
-  logistic_mixture_derivatives(gathered, m_gathered_samples, &m_work, nullptr, nullptr, gathered_terms);
-  for (int k = 0; k < n; ++k) {
-    terms[samples[std::size_t(k)]] = gathered_terms[k];
+  // The samples side by side, at the parameters the caller has set.
+  gather(samples, &m_changed);
+  m_changed_terms.resize(samples.size());
+  logistic_mixture_derivatives(m_changed.mixture, m_changed.range, &m_work, nullptr, nullptr, m_changed_terms.data());
+  for (std::size_t k = 0; k < samples.size(); ++k) {
+    terms[samples[k]] = m_changed_terms[k];
   }
 }
 }  // namespace case_control

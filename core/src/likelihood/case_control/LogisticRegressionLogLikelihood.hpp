@@ -34,6 +34,10 @@ public:
   void evaluate_at(Point const& parameters, int number_of_derivatives) override;
   bool evaluate_part(SampleRanges const& part, Point const& parameters, double* value, Vector* gradient,
                      Matrix* hessian) override;
+  // Of the included samples where those certain of one level are taken
+  // apart (their moves are those of that level's row, found lanes at a
+  // time), and of the part of evaluate_part from its samples side by side.
+  double largest_move(SampleRanges const& samples, Vector const& step) override;
   Point const& get_parameters() const override { return m_parameters; }
   double get_value_of_function() const override { return m_value_of_function; }
   Vector const& get_value_of_first_derivative() const override { return m_value_of_first_derivative; }
@@ -43,6 +47,11 @@ public:
 
 private:
   explicit LogisticRegressionLogLikelihood(RegressionDesign::UniquePtr design);
+
+  // The kernel orders the parameters as the baseline and the covariates,
+  // then the predictor and interaction columns: the design column of its
+  // parameter j.
+  int design_column(int j) const;
 
   // The value alone, or the value with both derivatives, which are
   // computed together.
@@ -68,6 +77,60 @@ private:
   Vector m_common_beta;
   Vector m_level_beta;
   LogisticMixtureWork m_work;
+  // The included samples as evaluate_at takes them where many are certain
+  // of one level (most samples of a rare variant, or of calls): those of
+  // each such level side by side, whose terms are the plain logistic terms
+  // of that level's design row (logistic_step), and the others as a
+  // mixture of their own. Found by split_samples for each variant.
+  struct LevelSamples {
+    // The columns of logistic_step, then the signs: the common columns
+    // and the level's; or, folded, the common columns alone, the first
+    // null (the baseline, all 1), where the level's values are the same
+    // for every sample (no interaction): they then move the baseline's
+    // linear predictor alone, by `values_at_level` times their parameters.
+    std::vector<double const*> columns;
+    std::ptrdiff_t count = 0;
+    bool folded = false;
+    std::vector<double> values_at_level;
+  };
+  // Samples side by side as a model of their own (see gather).
+  struct GatheredMixture {
+    std::vector<double> values;  // where it keeps its own
+    std::vector<double const*> columns;
+    LogisticMixture mixture;
+    SampleRanges range;
+  };
+  void split_samples();
+  // The listed samples' columns (gathered_columns() of them: the common
+  // columns, each level's columns, each level's probabilities, the signs)
+  // into values, or into out's own.
+  int gathered_columns() const;
+  void gather(std::vector<int> const& samples, double* values, GatheredMixture* out) const;
+  void gather(std::vector<int> const& samples, GatheredMixture* out);
+  // The largest move of a linear predictor of the gathered samples at a
+  // level of positive probability under a step in the kernel's order.
+  static double largest_move(GatheredMixture const& samples, double const* step);
+  // The value, and with gradient and hessian (in the kernel's order) the
+  // derivatives, of the split samples at the kernel's parameters.
+  double evaluate_split(double const* beta, double* gradient, double* hessian);
+  std::vector<LevelSamples> m_levels;  // one per level, count 0 where not taken apart
+  std::vector<double> m_split_values;  // the columns of the levels taken apart and of the others
+  std::vector<int> m_sample_level;
+  std::vector<int> m_sample_ones;
+  std::vector<int> m_level_counts;  // of samples of no one level, then of each level
+  std::vector<char> m_apart;        // whether the samples of each level are taken apart
+  std::vector<std::vector<int>> m_single_samples;
+  std::vector<int> m_other_samples;
+  GatheredMixture m_others;
+  bool m_split = false;
+  std::vector<double> m_step_scratch;
+  Vector m_split_beta;
+  Vector m_move_step;
+  Vector m_folded_beta;
+  // The parameters of a level's logistic_step (the kernel's, or folded).
+  double const* step_parameters(LevelSamples const& level, double const* beta);
+  Vector m_split_gradient;
+  Vector m_split_hessian;
   Vector m_kernel_gradient;
   Vector m_kernel_hessian;
   double m_value_of_function;
@@ -77,18 +140,12 @@ private:
   // terms.
   SingleLevelMemo m_memo;
   std::vector<double> m_terms;
-  std::vector<double> m_gathered;
-  std::vector<double const*> m_gathered_columns;
-  SampleRanges m_gathered_samples;
-  // The part of evaluate_part, its samples' columns side by side (as
-  // the kernel reads them: the common columns, each level's columns, each
-  // level's probabilities, the signs), and work storage of its passes.
-  void gather_part(SampleRanges const& part);
+  GatheredMixture m_changed;
+  std::vector<double> m_changed_terms;
+  // The part of evaluate_part, its samples side by side, and work storage
+  // of its passes.
   SampleRanges m_part;
-  SampleRanges m_part_range;
-  std::vector<double> m_part_values;
-  std::vector<double const*> m_part_columns;
-  LogisticMixture m_part_mixture;
+  GatheredMixture m_part_samples;
   Vector m_part_beta;
   Vector m_part_gradient;
   Vector m_part_hessian;
