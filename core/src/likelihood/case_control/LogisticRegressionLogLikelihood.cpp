@@ -129,7 +129,6 @@ void LogisticRegressionLogLikelihood::split_samples() {
   m_others.range.reserve(1);
   m_level_counts.resize(std::size_t(L) + 1);
   m_apart.resize(std::size_t(L) + 1);
-  m_split_beta.resize(D);
   m_folded_beta.resize(C);
   m_move_step.resize(D);
   m_step_scratch.resize(logistic_step_scratch_size(D));
@@ -368,6 +367,27 @@ int LogisticRegressionLogLikelihood::design_column(int j) const {
   return j < C ? (j == 0 ? 0 : H + j) : 1 + (j - C);
 }
 
+void LogisticRegressionLogLikelihood::in_kernel_order(Vector const& in_design_order, Vector* out) const {
+  Eigen::Index const D = in_design_order.size();
+  out->resize(D);
+  for (int j = 0; j < int(D); ++j) {
+    (*out)(j) = in_design_order(design_column(j));
+  }
+}
+
+void LogisticRegressionLogLikelihood::in_design_order(Vector const& kernel_gradient, Vector const& kernel_hessian,
+                                                      Vector* gradient, Matrix* hessian) const {
+  int const D = int(kernel_gradient.size());
+  gradient->resize(D);
+  hessian->resize(D, D);
+  for (int j = 0; j < D; ++j) {
+    (*gradient)(design_column(j)) = kernel_gradient(j);
+    for (int k = 0; k < D; ++k) {
+      (*hessian)(design_column(j), design_column(k)) = kernel_hessian(j * D + k);
+    }
+  }
+}
+
 std::string LogisticRegressionLogLikelihood::get_summary() const {
   std::ostringstream out;
   out << "LogisticRegressionLogLikelihood( " << m_design->matrix().rows() << " samples )";
@@ -390,20 +410,12 @@ void LogisticRegressionLogLikelihood::evaluate_at(Point const& parameters, int n
   // samples.
   int const D = int(m_parameters.size());
   int const C = m_mixture.common;
-  int const H = m_mixture.level_columns;
-  m_common_beta.resize(C);
-  m_level_beta.resize(H);
-  for (int j = 0; j < C + H; ++j) {
-    (j < C ? m_common_beta(j) : m_level_beta(j - C)) = m_parameters(design_column(j));
-  }
-  m_mixture.common_beta = m_common_beta.data();
-  m_mixture.level_beta = m_level_beta.data();
-  if (m_split) {
-    m_split_beta << m_common_beta, m_level_beta;
-  }
+  in_kernel_order(m_parameters, &m_kernel_beta);
+  m_mixture.common_beta = m_kernel_beta.data();
+  m_mixture.level_beta = m_kernel_beta.data() + C;
   if (!derivatives) {
     m_value_of_function =
-        m_split ? evaluate_split(m_split_beta.data(), nullptr, nullptr)
+        m_split ? evaluate_split(m_kernel_beta.data(), nullptr, nullptr)
                 : logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work, nullptr, nullptr);
     m_state |= VALUE;
     return;
@@ -424,15 +436,10 @@ void LogisticRegressionLogLikelihood::evaluate_at(Point const& parameters, int n
   m_kernel_gradient.resize(D);
   m_kernel_hessian.resize(D * D);
   m_value_of_function =
-      m_split ? evaluate_split(m_split_beta.data(), m_kernel_gradient.data(), m_kernel_hessian.data())
+      m_split ? evaluate_split(m_kernel_beta.data(), m_kernel_gradient.data(), m_kernel_hessian.data())
               : logistic_mixture_derivatives(m_mixture, m_design->included_samples(), &m_work, m_kernel_gradient.data(),
                                              m_kernel_hessian.data(), m_memo.active() ? m_terms.data() : nullptr);
-  for (int j = 0; j < D; ++j) {
-    m_value_of_first_derivative(design_column(j)) = m_kernel_gradient(j);
-    for (int k = 0; k < D; ++k) {
-      m_value_of_second_derivative(design_column(j), design_column(k)) = m_kernel_hessian(j * D + k);
-    }
-  }
+  in_design_order(m_kernel_gradient, m_kernel_hessian, &m_value_of_first_derivative, &m_value_of_second_derivative);
   m_state = VALUE | DERIVATIVES;
   if (m_memo.active()) {
     m_memo.add(m_parameters, m_value_of_first_derivative, m_value_of_second_derivative, m_terms.data());
@@ -455,11 +462,7 @@ bool LogisticRegressionLogLikelihood::evaluate_part(SampleRanges const& part, Po
   }
   int const D = int(parameters.size());
   int const C = m_mixture.common;
-  int const H = m_mixture.level_columns;
-  m_part_beta.resize(C + H);
-  for (int j = 0; j < C + H; ++j) {
-    m_part_beta(j) = parameters(design_column(j));
-  }
+  in_kernel_order(parameters, &m_part_beta);
   LogisticMixture& mixture = m_part_samples.mixture;
   mixture.common_beta = m_part_beta.data();
   mixture.level_beta = m_part_beta.data() + C;
@@ -467,14 +470,7 @@ bool LogisticRegressionLogLikelihood::evaluate_part(SampleRanges const& part, Po
   m_part_hessian.resize(D * D);
   *value = logistic_mixture_derivatives(mixture, m_part_samples.range, &m_part_work, m_part_gradient.data(),
                                         m_part_hessian.data());
-  gradient->resize(D);
-  hessian->resize(D, D);
-  for (int j = 0; j < D; ++j) {
-    (*gradient)(design_column(j)) = m_part_gradient(j);
-    for (int k = 0; k < D; ++k) {
-      (*hessian)(design_column(j), design_column(k)) = m_part_hessian(j * D + k);
-    }
-  }
+  in_design_order(m_part_gradient, m_part_hessian, gradient, hessian);
   return true;
 }
 
@@ -511,10 +507,7 @@ double LogisticRegressionLogLikelihood::largest_move(SampleRanges const& samples
   int const C = m_mixture.common;
   int const H = m_mixture.level_columns;
   int const D = C + H;
-  m_move_step.resize(D);
-  for (int j = 0; j < D; ++j) {
-    m_move_step(j) = step(design_column(j));
-  }
+  in_kernel_order(step, &m_move_step);
   if (part) {
     return largest_move(m_part_samples, m_move_step.data());
   }
@@ -556,7 +549,7 @@ double LogisticRegressionLogLikelihood::value_at_kept_point(int point) {
     m_summed_points.push_back(k);
     m_summed_terms.push_back(terms);
   }
-  m_mixture.common_beta = m_common_beta.data();
+  m_mixture.common_beta = m_kernel_beta.data();
   m_summed_values.resize(m_summed_points.size());
   logistic_mixture_values(samples, m_summed_terms.data(), int(m_summed_points.size()), m_summed_values.data());
   for (std::size_t k = 0; k < m_summed_points.size(); ++k) {

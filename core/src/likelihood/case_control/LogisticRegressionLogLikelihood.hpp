@@ -52,6 +52,11 @@ private:
   // then the predictor and interaction columns: the design column of its
   // parameter j.
   int design_column(int j) const;
+  // Parameters (or a step) of the design's order in the kernel's, into out.
+  void in_kernel_order(Vector const& in_design_order, Vector* out) const;
+  // The kernel's gradient and row-major Hessian in the design's order.
+  void in_design_order(Vector const& kernel_gradient, Vector const& kernel_hessian, Vector* gradient,
+                       Matrix* hessian) const;
 
   // The value alone, or the value with both derivatives, which are
   // computed together.
@@ -74,8 +79,7 @@ private:
   std::vector<double const*> m_common_columns;
   std::vector<double const*> m_level_columns;
   std::vector<double const*> m_probability_columns;
-  Vector m_common_beta;
-  Vector m_level_beta;
+  Vector m_kernel_beta;  // the parameters in the kernel's order: common_beta, then level_beta
   LogisticMixtureWork m_work;
   // The included samples as evaluate_at takes them where many are certain
   // of one level (most samples of a rare variant, or of calls): those of
@@ -124,7 +128,6 @@ private:
   GatheredMixture m_others;
   bool m_split = false;
   std::vector<double> m_step_scratch;
-  Vector m_split_beta;
   Vector m_move_step;
   Vector m_folded_beta;
   // The parameters of a level's logistic_step (the kernel's, or folded).
