@@ -118,11 +118,11 @@ void LogisticRegressionLogLikelihood::split_samples() {
   m_sample_ones.resize(N);
   m_split_values.resize(N * std::size_t(gathered_columns()));
   m_levels.resize(std::size_t(L));
-  m_single_samples.resize(std::size_t(L));
+  m_single_runs.resize(std::size_t(L));
   for (int l = 0; l < L; ++l) {
     m_levels[std::size_t(l)].columns.reserve(std::size_t(D + 1));
     m_levels[std::size_t(l)].values_at_level.resize(std::size_t(H));
-    m_single_samples[std::size_t(l)].reserve(N);
+    m_single_runs[std::size_t(l)].reserve(N / 2 + 1);  // runs of one level lie at least a sample apart
   }
   m_other_samples.reserve(N);
   m_others.columns.reserve(std::size_t(gathered_columns()));
@@ -180,48 +180,58 @@ void LogisticRegressionLogLikelihood::split_samples() {
   if ((total - counts[0]) * least_share_of_single_levels < total * (least_share_of_single_levels - 1)) {
     return;
   }
-  // The samples of each level taken apart, and the others, in sample
-  // order.
+  // The samples of each level taken apart, as runs of consecutive samples,
+  // and the others, in sample order.
   double* values = m_split_values.data();
   std::vector<char>& apart = m_apart;
   apart[0] = 0;
   for (int l = 0; l < L; ++l) {
-    m_single_samples[std::size_t(l)].clear();
+    m_single_runs[std::size_t(l)].clear();
     apart[std::size_t(l) + 1] =
         counts[std::size_t(l) + 1] > 0 && counts[std::size_t(l) + 1] * least_share_of_one_level >= total;
   }
   m_other_samples.clear();
   for (SampleRange const& range : m_design->included_samples()) {
-    for (int i = range.begin(); i < range.end(); ++i) {
-      int const level = m_sample_level[std::size_t(i)];
-      if (apart[std::size_t(level + 1)]) {
-        m_single_samples[std::size_t(level)].push_back(i);
-      } else {
-        m_other_samples.push_back(i);
+    for (int i = range.begin(); i < range.end();) {
+      int const level = level_of[i];
+      int end = i + 1;
+      while (end < range.end() && level_of[end] == level) {
+        ++end;
       }
+      if (apart[std::size_t(level + 1)]) {
+        m_single_runs[std::size_t(level)].push_back(SampleRange(i, end));
+      } else {
+        for (int k = i; k < end; ++k) {
+          m_other_samples.push_back(k);
+        }
+      }
+      i = end;
     }
   }
   for (int l = 0; l < L; ++l) {
-    std::vector<int> const& samples = m_single_samples[std::size_t(l)];
+    SampleRanges const& runs = m_single_runs[std::size_t(l)];
     LevelSamples& level = m_levels[std::size_t(l)];
     level.count = 0;
-    if (samples.empty()) {
+    if (runs.empty()) {
       continue;
     }
-    level.count = std::ptrdiff_t(samples.size());
     // Folded where the baseline is 1 and the level's values the same for
     // every sample.
     level.folded = true;
     for (int h = 0; h < H; ++h) {
-      level.values_at_level[std::size_t(h)] = m_mixture.level_column[l * H + h][samples.front()];
+      level.values_at_level[std::size_t(h)] = m_mixture.level_column[l * H + h][runs.front().begin()];
     }
-    for (int i : samples) {
-      level.folded = level.folded && m_mixture.common_columns[0][i] == 1;
-      for (int h = 0; h < H && level.folded; ++h) {
-        level.folded = m_mixture.level_column[l * H + h][i] == level.values_at_level[std::size_t(h)];
+    for (SampleRange const& run : runs) {
+      level.count += run.size();
+      for (int i = run.begin(); i < run.end() && level.folded; ++i) {
+        level.folded = m_mixture.common_columns[0][i] == 1;
       }
-      if (!level.folded) {
-        break;
+      for (int h = 0; h < H && level.folded; ++h) {
+        double const* const column = m_mixture.level_column[l * H + h];
+        double const value = level.values_at_level[std::size_t(h)];
+        for (int i = run.begin(); i < run.end() && level.folded; ++i) {
+          level.folded = column[i] == value;
+        }
       }
     }
     int const p = level.folded ? C : C + H;
@@ -230,12 +240,13 @@ void LogisticRegressionLogLikelihood::split_samples() {
       double const* const from = c == p  ? m_mixture.sign
                                  : c < C ? m_mixture.common_columns[c]
                                          : m_mixture.level_column[l * H + c - C];
-      double* const to = values;
-      values += samples.size();
-      for (std::size_t k = 0; k < samples.size(); ++k) {
-        to[k] = from[samples[k]];
-      }
+      double* to = values;
       level.columns[std::size_t(c)] = to;
+      for (SampleRange const& run : runs) {
+        std::memcpy(to, from + run.begin(), std::size_t(run.size()) * sizeof(double));
+        to += run.size();
+      }
+      values += level.count;
     }
     if (level.folded) {
       level.columns[0] = nullptr;

@@ -121,9 +121,9 @@ private:
   std::vector<double> m_split_values;  // the columns of the levels taken apart and of the others
   std::vector<int> m_sample_level;
   std::vector<int> m_sample_ones;
-  std::vector<int> m_level_counts;  // of samples of no one level, then of each level
-  std::vector<char> m_apart;        // whether the samples of each level are taken apart
-  std::vector<std::vector<int>> m_single_samples;
+  std::vector<int> m_level_counts;          // of samples of no one level, then of each level
+  std::vector<char> m_apart;                // whether the samples of each level are taken apart
+  std::vector<SampleRanges> m_single_runs;  // of each level taken apart
   std::vector<int> m_other_samples;
   GatheredMixture m_others;
   bool m_split = false;
