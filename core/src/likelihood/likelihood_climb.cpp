@@ -443,12 +443,22 @@ std::unique_ptr<ClimbedLikelihood> likelihood_screen(case_control::LogLikelihood
   Vector rest_bounds = Vector::Zero(predictor_columns);
   SampleRanges few;
   int total = 0, count = 0;
+  // The columns read for each sample: its probability of each level, and
+  // the predictor values of each level.
+  std::vector<double const*> level_probabilities(static_cast<std::size_t>(levels));
+  std::vector<double const*> level_values(static_cast<std::size_t>(levels * predictor_columns));
+  for (int l = 0; l < levels; ++l) {
+    level_probabilities[std::size_t(l)] = probabilities.col(l).data();
+    for (int h = 0; h < predictor_columns; ++h) {
+      level_values[std::size_t(l * predictor_columns + h)] = design.predictor_level_columns(l).col(h).data();
+    }
+  }
   for (SampleRange const& range : design.included_samples()) {
     for (int i = range.begin(); i < range.end(); ++i) {
       ++total;
       int level = -1, carried = 0;
       for (int l = 0; l < levels; ++l) {
-        if (probabilities(i, l) > 0) {
+        if (level_probabilities[std::size_t(l)][i] > 0) {
           level = l;
           ++carried;
         }
@@ -457,14 +467,14 @@ std::unique_ptr<ClimbedLikelihood> likelihood_screen(case_control::LogLikelihood
         continue;
       }
       if (carried == 1) {
-        auto const values = design.predictor_level_columns(level).row(i);
+        double const* const* const values = level_values.data() + level * predictor_columns;
         for (int h = 0; h < predictor_columns; ++h) {
-          if (!(std::abs(values(h)) <= impl::small_predictor_value)) {
+          if (!(std::abs(values[h][i]) <= impl::small_predictor_value)) {
             carried = 2;
           }
         }
         for (int h = 0; h < predictor_columns && carried == 1; ++h) {
-          rest_bounds(h) = std::max(rest_bounds(h), std::abs(values(h)));
+          rest_bounds(h) = std::max(rest_bounds(h), std::abs(values[h][i]));
         }
       }
       if (carried > 1) {
