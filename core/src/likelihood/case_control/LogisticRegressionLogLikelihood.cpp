@@ -126,6 +126,13 @@ void LogisticRegressionLogLikelihood::split_samples() {
   }
   m_other_samples.reserve(N);
   m_others.columns.reserve(std::size_t(gathered_columns()));
+  m_others_columns.reserve(std::size_t(C));
+  m_common_point.columns.resize(std::size_t(C + 1));
+  m_common_point.values.resize(N * std::size_t(C + 1));
+  m_common_point.samples.reserve(N / 2 + 1);  // ranges of included samples lie at least a sample apart
+  m_common_point.beta.resize(C);
+  m_common_point.score.resize(C);
+  m_common_point.information.resize(C * C);
   m_others.range.reserve(1);
   m_level_counts.resize(std::size_t(L) + 1);
   m_apart.resize(std::size_t(L) + 1);
@@ -309,6 +316,111 @@ double const* LogisticRegressionLogLikelihood::step_parameters(LevelSamples cons
   return m_folded_beta.data();
 }
 
+void LogisticRegressionLogLikelihood::add_level_derivatives(LevelSamples const& level, int p, double* gradient,
+                                                            double* hessian) const {
+  // The score of logistic_step is the gradient; its information, minus the
+  // Hessian. A folded level's predictor values z_h scale the baseline's
+  // entries: the gradient's, z_h times the baseline's; the Hessian's
+  // (h, k), z_h times the baseline's (0, k).
+  int const C = m_mixture.common;
+  int const D = C + m_mixture.level_columns;
+  // Entry j of the step's parameters as entry j of the kernel's, or the
+  // baseline's times a folded value.
+  auto from = [&](int j, double* scale) {
+    if (j < p) {
+      *scale = 1;
+      return j;
+    }
+    *scale = level.values_at_level[std::size_t(j - C)];
+    return 0;
+  };
+  for (int j = 0; j < D; ++j) {
+    double sj = 0;
+    int const fj = from(j, &sj);
+    gradient[j] += sj * m_split_gradient(fj);
+    for (int k = 0; k < D; ++k) {
+      double sk = 0;
+      int const fk = from(k, &sk);
+      hessian[j * D + k] -= (sj * sk) * m_split_hessian(fj * p + fk);
+    }
+  }
+}
+
+bool LogisticRegressionLogLikelihood::single_level_at_common_point(double const* beta, bool derivatives,
+                                                                   double* value) {
+  int const C = m_mixture.common;
+  int const D = C + m_mixture.level_columns;
+  LevelSamples const* single = nullptr;
+  for (LevelSamples const& level : m_levels) {
+    if (level.count > 0) {
+      if (single != nullptr) {
+        return false;
+      }
+      single = &level;
+    }
+  }
+  if (single == nullptr || !single->folded) {
+    return false;
+  }
+  for (int j = C; j < D; ++j) {
+    if (beta[j] != 0) {
+      return false;
+    }
+  }
+  SampleRanges const& included = m_design->included_samples();
+  CommonPoint& point = m_common_point;
+  Eigen::Map<Vector const> const common_beta(beta, C);
+  if (!point.valid || point.samples != included || point.beta != common_beta) {
+    // The common columns and signs of every included sample, in sample
+    // order: the design's own where the samples are one range.
+    std::vector<double const*>& columns = point.columns;
+    if (included.size() == 1) {
+      int const begin = included.front().begin();
+      for (int c = 1; c < C; ++c) {
+        columns[std::size_t(c)] = m_mixture.common_columns[c] + begin;
+      }
+      columns[std::size_t(C)] = m_mixture.sign + begin;
+    } else {
+      std::size_t const n = std::size_t(core::impl::count_range(included));
+      for (int c = 1; c <= C; ++c) {
+        double const* const from = c == C ? m_mixture.sign : m_mixture.common_columns[c];
+        double* to = point.values.data() + std::size_t(c) * n;
+        columns[std::size_t(c)] = to;
+        for (SampleRange const& range : included) {
+          std::memcpy(to, from + range.begin(), std::size_t(range.size()) * sizeof(double));
+          to += range.size();
+        }
+      }
+    }
+    columns[0] = nullptr;  // the baseline, all 1
+    point.value = logistic_step(columns.data(), C, beta, core::impl::count_range(included), columns[std::size_t(C)],
+                                m_step_scratch.data(), point.information.data(), point.score.data());
+    point.samples = included;
+    point.beta = common_beta;
+    point.valid = true;
+  }
+  // The others' plain terms at the same point, taken off.
+  std::ptrdiff_t const others = m_others.range.front().size();
+  double others_value = 0;
+  m_split_gradient.setZero();
+  m_split_hessian.setZero();
+  if (others > 0) {
+    m_others_columns.assign(m_others.columns.begin(), m_others.columns.begin() + C);
+    others_value = logistic_step(m_others_columns.data(), C, beta, others, m_others.mixture.sign, m_step_scratch.data(),
+                                 derivatives ? m_split_hessian.data() : nullptr, m_split_gradient.data());
+  }
+  *value = point.value - others_value;
+  if (derivatives) {
+    for (int j = 0; j < C; ++j) {
+      m_split_gradient(j) = point.score(j) - m_split_gradient(j);
+      for (int k = 0; k < C; ++k) {
+        m_split_hessian(j * C + k) = point.information(j * C + k) - m_split_hessian(j * C + k);
+      }
+    }
+  }
+  return true;
+}
+
 double LogisticRegressionLogLikelihood::evaluate_split(double const* beta, double* gradient, double* hessian) {
   int const D = m_mixture.common + m_mixture.level_columns;
   bool const derivatives = gradient != nullptr;
@@ -317,40 +429,26 @@ double LogisticRegressionLogLikelihood::evaluate_split(double const* beta, doubl
     std::fill(gradient, gradient + D, 0.0);
     std::fill(hessian, hessian + D * D, 0.0);
   }
-  // The score of logistic_step is the gradient; its information, minus the
-  // Hessian. A folded level's predictor values z_h scale the baseline's
-  // entries: the gradient's, z_h times the baseline's; the Hessian's
-  // (h, k), z_h times the baseline's (0, k).
   int const C = m_mixture.common;
-  for (LevelSamples const& level : m_levels) {
-    if (level.count == 0) {
-      continue;
-    }
-    int const p = level.folded ? C : D;
-    value +=
-        logistic_step(level.columns.data(), p, step_parameters(level, beta), level.count, level.columns[std::size_t(p)],
-                      m_step_scratch.data(), derivatives ? m_split_hessian.data() : nullptr, m_split_gradient.data());
-    if (!derivatives) {
-      continue;
-    }
-    // Entry j of the step's parameters as entry j of the kernel's, or the
-    // baseline's times a folded value.
-    auto from = [&](int j, double* scale) {
-      if (j < p) {
-        *scale = 1;
-        return j;
+  double single = 0;
+  if (single_level_at_common_point(beta, derivatives, &single)) {
+    value += single;
+    for (LevelSamples const& level : m_levels) {
+      if (level.count > 0 && derivatives) {
+        add_level_derivatives(level, C, gradient, hessian);
       }
-      *scale = level.values_at_level[std::size_t(j - C)];
-      return 0;
-    };
-    for (int j = 0; j < D; ++j) {
-      double sj = 0;
-      int const fj = from(j, &sj);
-      gradient[j] += sj * m_split_gradient(fj);
-      for (int k = 0; k < D; ++k) {
-        double sk = 0;
-        int const fk = from(k, &sk);
-        hessian[j * D + k] -= (sj * sk) * m_split_hessian(fj * p + fk);
+    }
+  } else {
+    for (LevelSamples const& level : m_levels) {
+      if (level.count == 0) {
+        continue;
+      }
+      int const p = level.folded ? C : D;
+      value += logistic_step(level.columns.data(), p, step_parameters(level, beta), level.count,
+                             level.columns[std::size_t(p)], m_step_scratch.data(),
+                             derivatives ? m_split_hessian.data() : nullptr, m_split_gradient.data());
+      if (derivatives) {
+        add_level_derivatives(level, p, gradient, hessian);
       }
     }
   }

@@ -117,8 +117,37 @@ private:
   // The value, and with gradient and hessian (in the kernel's order) the
   // derivatives, of the split samples at the kernel's parameters.
   double evaluate_split(double const* beta, double* gradient, double* hessian);
-  std::vector<LevelSamples> m_levels;  // one per level, count 0 where not taken apart
-  std::vector<double> m_split_values;  // the columns of the levels taken apart and of the others
+  // The terms of the one level taken apart, folded, where every level
+  // parameter is 0: its samples' linear predictors are then those of the
+  // common parameters alone, and their terms those of all included samples
+  // less the others' (each fit of a rare variant starts there, at the null
+  // model's estimates, as do its searches from there). The value, with
+  // score and information (of the common parameters, into
+  // m_split_gradient and m_split_hessian) where asked; false where the
+  // point or the split is not of that kind.
+  bool single_level_at_common_point(double const* beta, bool derivatives, double* value);
+  // Adds the derivatives that the step of one level left in
+  // m_split_gradient and m_split_hessian (p of its parameters) to the
+  // split's, in the kernel's order.
+  void add_level_derivatives(LevelSamples const& level, int p, double* gradient, double* hessian) const;
+  // The plain logistic terms of every included sample at a point of the
+  // common parameters, summed: kept while the included samples and the
+  // point are the same (the null model's estimates, from variant to
+  // variant). The design's common columns never change.
+  struct CommonPoint {
+    bool valid = false;
+    SampleRanges samples;
+    Vector beta;
+    double value = 0;
+    Vector score;
+    Vector information;                  // row-major
+    std::vector<double const*> columns;  // the baseline (null, all 1), the covariates, the signs
+    std::vector<double> values;          // the columns gathered, where the samples are several ranges
+  };
+  CommonPoint m_common_point;
+  std::vector<double const*> m_others_columns;  // the others' common columns, for their plain terms
+  std::vector<LevelSamples> m_levels;           // one per level, count 0 where not taken apart
+  std::vector<double> m_split_values;           // the columns of the levels taken apart and of the others
   std::vector<int> m_sample_level;
   std::vector<int> m_sample_ones;
   std::vector<int> m_level_counts;          // of samples of no one level, then of each level
