@@ -37,28 +37,26 @@ void GenotypeCountComputation::operator()(genfile::SNPIdentifyingData2 const&, G
   double const* const ploidies = ploidy.data();
   double h0 = 0, h1 = 0, h2 = 0, d0 = 0, d1 = 0, d2 = 0, u0 = 0, u1 = 0, u2 = 0;
   double lacking = 0;
-  for (SampleRange const& range : included) {
-    for (int i = range.begin(); i < range.end(); ++i) {
-      double total = 0;
-      total += g0[i];
-      total += g1[i];
-      total += g2[i];
-      if (ploidies[i] == 2) {
-        d0 += g0[i];
-        d1 += g1[i];
-        d2 += g2[i];
-      } else if (ploidies[i] == 1) {
-        h0 += g0[i];
-        h1 += g1[i];
-        h2 += g2[i];
-      } else if (ploidies[i] == -1) {
-        u0 += g0[i];
-        u1 += g1[i];
-        u2 += g2[i];
-      }
-      lacking += 1 - total;
+  impl::for_each_sample(m_included, included, [&](int i) {
+    double total = 0;
+    total += g0[i];
+    total += g1[i];
+    total += g2[i];
+    if (ploidies[i] == 2) {
+      d0 += g0[i];
+      d1 += g1[i];
+      d2 += g2[i];
+    } else if (ploidies[i] == 1) {
+      h0 += g0[i];
+      h1 += g1[i];
+      h2 += g2[i];
+    } else if (ploidies[i] == -1) {
+      u0 += g0[i];
+      u1 += g1[i];
+      u2 += g2[i];
     }
-  }
+    lacking += 1 - total;
+  });
   double const haploid[3] = {h0, h1, h2};
   double const diploid[3] = {d0, d1, d2};
   double const unknown[3] = {u0, u1, u2};

@@ -86,15 +86,13 @@ void InfoMeasureComputation::operator()(genfile::SNPIdentifyingData2 const&, Gen
   // Expected B alleles and alleles carried, by ploidy and over all samples,
   // each summed in sample order.
   double D = 0, M = 0, D_all = 0, M_all = 0, n_ploidy = 0;
-  for (SampleRange const& range : included) {
-    for (int i = range.begin(); i < range.end(); ++i) {
-      D += terms.b_alleles_by_ploidy[std::size_t(i)];
-      M += terms.alleles_by_ploidy[std::size_t(i)];
-      D_all += terms.b_alleles[std::size_t(i)];
-      M_all += terms.alleles[std::size_t(i)];
-      n_ploidy += terms.counted[std::size_t(i)];
-    }
-  }
+  impl::for_each_sample(m_included, included, [&](int i) {
+    D += terms.b_alleles_by_ploidy[std::size_t(i)];
+    M += terms.alleles_by_ploidy[std::size_t(i)];
+    D_all += terms.b_alleles[std::size_t(i)];
+    M_all += terms.alleles[std::size_t(i)];
+    n_ploidy += terms.counted[std::size_t(i)];
+  });
   double const theta = D / M;
   double const theta_all = D_all / M_all;
   // Where the missing mass goes: by the allele frequency for a diploid

@@ -52,13 +52,38 @@ public:
   explicit SetIntersection(std::vector<SampleRange> const& set) : m_set(set) {}
   // The intersection, valid until the next call.
   std::vector<SampleRange> const& with(std::vector<SampleRange> const& samples);
+  // The samples of the last intersection one by one, in order: a loop over
+  // a set of many short ranges (the cases among the samples, say) then
+  // takes no turn of its own per range.
+  std::vector<int> const& listed();
+  // Whether the last intersection's ranges are short enough, on average,
+  // for a loop over its samples to take them from listed().
+  bool fragmented() const;
 
 private:
   std::vector<SampleRange> const m_set;
   std::vector<SampleRange> m_samples;
   std::vector<SampleRange> m_result;
+  std::vector<int> m_listed;
   bool m_formed = false;
+  bool m_listed_formed = false;
 };
+
+// Calls visit(i) for each sample i of the last intersection, in order.
+template <typename Visit>
+void for_each_sample(SetIntersection& intersection, std::vector<SampleRange> const& ranges, Visit const& visit) {
+  if (intersection.fragmented()) {
+    for (int i : intersection.listed()) {
+      visit(i);
+    }
+    return;
+  }
+  for (SampleRange const& range : ranges) {
+    for (int i = range.begin(); i < range.end(); ++i) {
+      visit(i);
+    }
+  }
+}
 }  // namespace impl
 }  // namespace core
 

@@ -29,8 +29,27 @@ std::vector<SampleRange> const& SetIntersection::with(std::vector<SampleRange> c
     m_result = intersect_ranges(m_set, samples);
     m_samples = samples;
     m_formed = true;
+    m_listed_formed = false;
   }
   return m_result;
+}
+
+std::vector<int> const& SetIntersection::listed() {
+  if (!m_listed_formed) {
+    m_listed.clear();
+    for (SampleRange const& range : m_result) {
+      for (int i = range.begin(); i < range.end(); ++i) {
+        m_listed.push_back(i);
+      }
+    }
+    m_listed_formed = true;
+  }
+  return m_listed;
+}
+
+bool SetIntersection::fragmented() const {
+  // Ranges of fewer than eight samples on average.
+  return m_formed && m_result.size() * 8 > std::size_t(count_range(m_result));
 }
 }  // namespace impl
 }  // namespace core
