@@ -106,26 +106,64 @@ void InfoMeasureComputation::operator()(genfile::SNPIdentifyingData2 const&, Gen
   // the measure that ignores ploidy; a sample without missing mass has the
   // same variance under all three.
   double info_haploid = 0, info_diploid = 0, brindle = 0;
-  for (SampleRange const& range : included) {
-    double haploid_sum = 0, diploid_sum = 0, brindle_sum = 0;
-    for (int i = range.begin(); i < range.end(); ++i) {
-      double const missing = terms.missing[std::size_t(i)];
-      double const unfilled = terms.unfilled_variance[std::size_t(i)];
-      if (ploidies[i] == 1) {
-        haploid_sum += missing == 0
-                           ? unfilled
-                           : impl::level_variance(h0 * missing + g0[i], h1 * missing + g1[i], 0 * missing + g2[i]);
-      }
-      if (ploidies[i] == 2) {
-        diploid_sum += missing == 0
-                           ? unfilled
-                           : impl::level_variance(d0 * missing + g0[i], d1 * missing + g1[i], d2 * missing + g2[i]);
-      }
-      brindle_sum += unfilled;
+  double const haploid_expected = theta * (1 - theta);
+  double const diploid_expected = 2 * theta * (1 - theta);
+  double const brindle_expected = 2 * theta_all * (1 - theta_all);
+  double haploid_sum = 0, diploid_sum = 0, brindle_sum = 0;
+  auto add = [&](int i) {
+    double const missing = terms.missing[std::size_t(i)];
+    double const unfilled = terms.unfilled_variance[std::size_t(i)];
+    if (ploidies[i] == 1) {
+      haploid_sum += missing == 0
+                         ? unfilled
+                         : impl::level_variance(h0 * missing + g0[i], h1 * missing + g1[i], 0 * missing + g2[i]);
     }
-    info_haploid -= haploid_sum / (theta * (1 - theta));
-    info_diploid -= diploid_sum / (2 * theta * (1 - theta));
-    brindle -= brindle_sum / (2 * theta_all * (1 - theta_all));
+    if (ploidies[i] == 2) {
+      diploid_sum += missing == 0
+                         ? unfilled
+                         : impl::level_variance(d0 * missing + g0[i], d1 * missing + g1[i], d2 * missing + g2[i]);
+    }
+    brindle_sum += unfilled;
+  };
+  auto take_off = [&]() {
+    info_haploid -= haploid_sum / haploid_expected;
+    info_diploid -= diploid_sum / diploid_expected;
+    brindle -= brindle_sum / brindle_expected;
+    haploid_sum = diploid_sum = brindle_sum = 0;
+  };
+  // A sample without missing mass whose levels have no variance (a certain
+  // call) adds 0 to every sum, and a range of only such samples takes 0
+  // off where the expected values are numbers other than 0: over a set of
+  // many short ranges only the other samples are visited, range by range.
+  auto some_number = [](double x) { return x != 0 && !std::isnan(x); };
+  if (m_included.fragmented() && some_number(haploid_expected) && some_number(diploid_expected) &&
+      some_number(brindle_expected)) {
+    std::vector<int> const& listed = m_included.listed();
+    std::vector<int> const& ranges = m_included.listed_ranges();
+    int current = -1;
+    for (std::size_t k = 0; k < listed.size(); ++k) {
+      int const i = listed[k];
+      if (terms.missing[std::size_t(i)] == 0 && terms.unfilled_variance[std::size_t(i)] == 0) {
+        continue;
+      }
+      if (ranges[k] != current) {
+        if (current >= 0) {
+          take_off();
+        }
+        current = ranges[k];
+      }
+      add(i);
+    }
+    if (current >= 0) {
+      take_off();
+    }
+  } else {
+    for (SampleRange const& range : included) {
+      for (int i = range.begin(); i < range.end(); ++i) {
+        add(i);
+      }
+      take_off();
+    }
   }
   if (n_ploidy > 0) {
     info_haploid /= n_ploidy;

@@ -56,6 +56,8 @@ public:
   // a set of many short ranges (the cases among the samples, say) then
   // takes no turn of its own per range.
   std::vector<int> const& listed();
+  // For each sample of listed(), the index of its range in the intersection.
+  std::vector<int> const& listed_ranges();
   // Whether the last intersection's ranges are short enough, on average,
   // for a loop over its samples to take them from listed().
   bool fragmented() const;
@@ -65,6 +67,7 @@ private:
   std::vector<SampleRange> m_samples;
   std::vector<SampleRange> m_result;
   std::vector<int> m_listed;
+  std::vector<int> m_listed_ranges;
   bool m_formed = false;
   bool m_listed_formed = false;
 };

@@ -37,14 +37,21 @@ std::vector<SampleRange> const& SetIntersection::with(std::vector<SampleRange> c
 std::vector<int> const& SetIntersection::listed() {
   if (!m_listed_formed) {
     m_listed.clear();
-    for (SampleRange const& range : m_result) {
-      for (int i = range.begin(); i < range.end(); ++i) {
+    m_listed_ranges.clear();
+    for (std::size_t r = 0; r < m_result.size(); ++r) {
+      for (int i = m_result[r].begin(); i < m_result[r].end(); ++i) {
         m_listed.push_back(i);
+        m_listed_ranges.push_back(int(r));
       }
     }
     m_listed_formed = true;
   }
   return m_listed;
+}
+
+std::vector<int> const& SetIntersection::listed_ranges() {
+  listed();
+  return m_listed_ranges;
 }
 
 bool SetIntersection::fragmented() const {
