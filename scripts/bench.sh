@@ -21,11 +21,12 @@
 #   samples x 40,000 variants, against --glm;
 # - very rare variants, as most variants of an imputed panel are (allele
 #   frequencies 3e-5 to 2e-4, 2% of the samples called with a certainty
-#   of 0.9 to 1): logistic regression on the calls (-method threshold)
-#   and on the expected dosage, adjusted for six covariates (age, a
-#   three-level site, male and three principal components), 20,000
-#   samples x 500 variants, against --glm; most of these fits have no
-#   maximum (the few carriers all of one outcome) or need many steps;
+#   of 0.9 to 1): logistic regression on the calls (-method threshold),
+#   on the expected dosage and by -method newml, adjusted for six
+#   covariates (age, a three-level site, male and three principal
+#   components), 20,000 samples x 500 variants, against --glm; most of
+#   these fits have no maximum (the few carriers all of one outcome) or
+#   need many steps;
 # - a study simulated as a PLINK user would have one: binary PED of 3,000
 #   samples x 5,000 called variants on three chromosomes (and a middle-sized
 #   one of 20,000 x 2,000), allele frequencies spread from 0.0005 to 0.5
@@ -386,7 +387,7 @@ for ((r = 1; r <= runs; ++r)); do
     -cov_names age site
   plink_run status-uncertain --bgen "$uncertain.bgen" ref-first --sample "$uncertain.sample" \
     --glm no-firth omit-ref hide-covar --pheno-name status --covar-name age site
-  for method in threshold expected; do
+  for method in threshold expected newml; do
     tamsel_run "rare-$method" "$rare.bgen" "$rare.sample" -frequentist 1 -method "$method" -pheno status -cov_all
   done
   plink_run rare --bgen "$rare.bgen" ref-first --sample "$rare.sample" --glm no-firth omit-ref hide-covar \
@@ -447,6 +448,7 @@ row "newml logistic vs --glm, 5,000 samples" newml status-5000
 row "newml vs --glm, 5,000, half the variants uncertain" newml-uncertain status-uncertain
 row "logistic on calls, very rare variants, 20,000 x 500" rare-threshold rare
 row "logistic on dosages, very rare variants, 20,000 x 500" rare-expected rare
+row "newml vs --glm, very rare variants, 20,000 x 500" rare-newml rare
 row "logistic, PED 5,000 x 3,000, missing calls, 14 cov." calls-status
 row "linear, PED 5,000 x 3,000, missing calls, 14 cov." calls-level
 row "logistic, PED 5,000 x 3,000, missing calls, no cov." calls-no-covariates
