@@ -196,3 +196,82 @@ TEST(InfoMeasureComputation, BothMeasures) {
   }
 }
 }  // namespace
+
+namespace {
+// The set's samples at every other row, beside outsiders whose rows no sum
+// may read, and side by side.
+struct Spread {
+  std::vector<std::vector<double>> rows;
+  std::vector<double> ploidy;
+  Ranges set;
+};
+
+Spread spread_among_outsiders(std::vector<std::vector<double>> const& rows, std::vector<double> const& ploidy) {
+  Spread out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    out.rows.push_back({NaN, 0.7, 5});
+    out.ploidy.push_back(2);
+    out.rows.push_back(rows[i]);
+    out.ploidy.push_back(ploidy[i]);
+    out.set.push_back(core::SampleRange(int(2 * i + 1), int(2 * i + 2)));
+  }
+  return out;
+}
+}  // namespace
+
+// A set of many short ranges (the cases among the samples, say) is read
+// sample by sample from a list: the counts are those of the same samples
+// side by side, bit for bit, and the info measures agree to the rounding
+// of their per-range sums.
+TEST(PerSampleSetComputation, ASetOfManyShortRangesGivesTheValuesOfItsSamplesSideBySide) {
+  std::vector<std::vector<double>> varied;
+  std::vector<double> varied_ploidy;
+  for (int i = 0; i < 60; ++i) {
+    // Certain calls mostly; some soft rows, missing mass, haploid samples
+    // and a sample of ploidy 0.
+    std::vector<double> row = {1, 0, 0};
+    if (i % 7 == 3) {
+      row = {0.55, 0.4, 0.05};
+    } else if (i % 11 == 5) {
+      row = {0.5, 0.3, 0};
+    } else if (i % 13 == 6) {
+      row = {0, 1, 0};
+    }
+    varied.push_back(row);
+    varied_ploidy.push_back(i % 17 == 8 ? 1 : (i == 29 ? 0 : 2));
+  }
+  struct Case {
+    char const* name;
+    std::vector<std::vector<double>> rows;
+    std::vector<double> ploidy;
+  } const cases[] = {
+      {"varied rows", varied, varied_ploidy},
+      {"certain AA only (no variance expected)", std::vector<std::vector<double>>(30, {1, 0, 0}),
+       std::vector<double>(30, 2)},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spread const spread = spread_among_outsiders(c.rows, c.ploidy);
+    Ranges const all_spread = {{0, int(spread.rows.size())}};
+    Ranges const side_by_side = {{0, int(c.rows.size())}};
+    core::GenotypeCountComputation spread_counts("s", spread.set);
+    core::GenotypeCountComputation counts("s", side_by_side);
+    Values const a = compute(spread_counts, spread.rows, spread.ploidy, all_spread);
+    Values const b = compute(counts, c.rows, c.ploidy, side_by_side);
+    ASSERT_EQ(a.size(), b.size());
+    for (auto const& entry : b) {
+      EXPECT_EQ(a.at(entry.first), entry.second) << entry.first;
+    }
+    core::InfoMeasureComputation spread_info("s", spread.set);
+    core::InfoMeasureComputation info("s", side_by_side);
+    Values const x = compute(spread_info, spread.rows, spread.ploidy, all_spread);
+    Values const y = compute(info, c.rows, c.ploidy, side_by_side);
+    for (char const* name : {"s_info", "s_brindle_info"}) {
+      if (std::isnan(y.at(name))) {
+        EXPECT_TRUE(std::isnan(x.at(name))) << name;
+      } else {
+        EXPECT_NEAR(x.at(name), y.at(name), 1e-13) << name;
+      }
+    }
+  }
+}
