@@ -91,6 +91,16 @@ int const least_share_of_single_levels = 10;
 int const least_share_of_one_level = 16;
 // The samples whose probabilities decide whether the others are looked at.
 int const samples_looked_at_first = 500;
+
+// The values of a column at the samples of the runs, one after the other
+// into `to`; returns the end of what was written.
+double* copy_runs(double const* from, std::vector<SampleRange> const& runs, double* to) {
+  for (SampleRange const& run : runs) {
+    std::memcpy(to, from + run.begin(), std::size_t(run.size()) * sizeof(double));
+    to += run.size();
+  }
+  return to;
+}
 }  // namespace
 
 void LogisticRegressionLogLikelihood::split_samples() {
@@ -134,6 +144,12 @@ void LogisticRegressionLogLikelihood::split_samples() {
   m_common_point.score.resize(C);
   m_common_point.information.resize(C * C);
   m_others.range.reserve(1);
+  CommonPoint& point = m_common_point;
+  point.samples_as_before = point.samples == m_design->included_samples();
+  if (!point.samples_as_before) {
+    point.samples = m_design->included_samples();
+    point.valid = false;
+  }
   m_level_counts.resize(std::size_t(L) + 1);
   m_apart.resize(std::size_t(L) + 1);
   m_folded_beta.resize(C);
@@ -247,13 +263,8 @@ void LogisticRegressionLogLikelihood::split_samples() {
       double const* const from = c == p  ? m_mixture.sign
                                  : c < C ? m_mixture.common_columns[c]
                                          : m_mixture.level_column[l * H + c - C];
-      double* to = values;
-      level.columns[std::size_t(c)] = to;
-      for (SampleRange const& run : runs) {
-        std::memcpy(to, from + run.begin(), std::size_t(run.size()) * sizeof(double));
-        to += run.size();
-      }
-      values += level.count;
+      level.columns[std::size_t(c)] = values;
+      values = copy_runs(from, runs, values);
     }
     if (level.folded) {
       level.columns[0] = nullptr;
@@ -369,8 +380,14 @@ bool LogisticRegressionLogLikelihood::single_level_at_common_point(double const*
   }
   SampleRanges const& included = m_design->included_samples();
   CommonPoint& point = m_common_point;
+  if (!point.samples_as_before) {
+    // Where the samples change from variant to variant (genotypes
+    // missing), the terms of all samples would cost more than the pass
+    // they save.
+    return false;
+  }
   Eigen::Map<Vector const> const common_beta(beta, C);
-  if (!point.valid || point.samples != included || point.beta != common_beta) {
+  if (!point.valid || point.beta != common_beta) {
     // The common columns and signs of every included sample, in sample
     // order: the design's own where the samples are one range.
     std::vector<double const*>& columns = point.columns;
@@ -384,18 +401,13 @@ bool LogisticRegressionLogLikelihood::single_level_at_common_point(double const*
       std::size_t const n = std::size_t(core::impl::count_range(included));
       for (int c = 1; c <= C; ++c) {
         double const* const from = c == C ? m_mixture.sign : m_mixture.common_columns[c];
-        double* to = point.values.data() + std::size_t(c) * n;
-        columns[std::size_t(c)] = to;
-        for (SampleRange const& range : included) {
-          std::memcpy(to, from + range.begin(), std::size_t(range.size()) * sizeof(double));
-          to += range.size();
-        }
+        columns[std::size_t(c)] = point.values.data() + std::size_t(c) * n;
+        copy_runs(from, included, point.values.data() + std::size_t(c) * n);
       }
     }
     columns[0] = nullptr;  // the baseline, all 1
     point.value = logistic_step(columns.data(), C, beta, core::impl::count_range(included), columns[std::size_t(C)],
                                 m_step_scratch.data(), point.information.data(), point.score.data());
-    point.samples = included;
     point.beta = common_beta;
     point.valid = true;
   }

@@ -133,10 +133,12 @@ private:
   // The plain logistic terms of every included sample at a point of the
   // common parameters, summed: kept while the included samples and the
   // point are the same (the null model's estimates, from variant to
-  // variant). The design's common columns never change.
+  // variant), and formed only where the samples are those of the last
+  // variant too. The design's common columns never change.
   struct CommonPoint {
     bool valid = false;
-    SampleRanges samples;
+    SampleRanges samples;            // of the last variant
+    bool samples_as_before = false;  // this variant's included samples are those of the one before
     Vector beta;
     double value = 0;
     Vector score;
