@@ -524,6 +524,13 @@ bool step_reaches_flat_top(Eigen::VectorXd const& step, Eigen::MatrixXd const& g
   return largest * largest * squares / 32 <= flat_top_loss;
 }
 
+// How far (the largest move of a linear predictor) the estimates may move
+// from where the information was last taken for a fit that takes it once
+// to go on with it: the information then changes by at most about 1% along
+// the moves, a step by as much, and a step's moves stay within the bounds
+// of step_certifies_maximum and step_settled with room to spare.
+double const stale_information_move = 0.01;
+
 template <typename Pass, typename Moves, typename Separated>
 void newton_fit(LogisticStart const& start, double samples, Pass const& pass, Moves const& moves,
                 Separated const& separated, std::string const& caller, LogisticRegressionFit* fit,
@@ -536,16 +543,41 @@ void newton_fit(LogisticStart const& start, double samples, Pass const& pass, Mo
   RowMajorMatrix information = start.information;
   Eigen::VectorXd score = start.score;
   Eigen::VectorXd step = Eigen::VectorXd::Zero(p);
+  // Where the information at the maximum is not asked for, that of an
+  // earlier pass serves the later steps, which it takes to the maximum all
+  // the same while their moves since that pass stay small (it then changes
+  // along them by as little, and slows them only by as much). A start far
+  // from the maximum (a left-out sample that was the only case of a
+  // covariate level, whose parameter now runs off) moves them far: the
+  // information is then taken again, without which the steps would shrink
+  // with the likelihood's slope and seem to settle where no maximum is.
+  // drift bounds the largest move of a linear predictor since the pass
+  // that took the information.
+  double drift = 0;
+  auto keeps_information = [&](Eigen::VectorXd const& to) {
+    if (!information_once || fit->iterations == 0) {
+      return false;
+    }
+    Eigen::VectorXd const move = to - beta;
+    double bound = std::numeric_limits<double>::infinity();
+    if (start.gram.rows() == move.size()) {
+      bound = std::sqrt(std::max(move.dot(start.gram * move), 0.0));
+    }
+    if (!(drift + bound <= stale_information_move)) {
+      return false;
+    }
+    drift += bound;
+    return true;
+  };
   // Takes beta + step and returns the deviance there, with the information
   // and score.
   auto take = [&](Eigen::VectorXd const& to) {
+    bool const keep = keeps_information(to);
+    if (!keep) {
+      drift = 0;
+    }
     beta = to;
-    // Where the information at the maximum is not asked for, that of the
-    // first pass serves the later steps, which it takes to the maximum all
-    // the same (its change along their moves, of 1e-4 or less, slows them
-    // only by as much).
-    double* const information_out = (information_once && fit->iterations > 0) ? nullptr : information.data();
-    double const new_dev = -2.0 * pass(beta.data(), information_out, score.data());
+    double const new_dev = -2.0 * pass(beta.data(), keep ? nullptr : information.data(), score.data());
     if (trace) {
       trace->push_back(new_dev);
     }
@@ -610,7 +642,10 @@ void newton_fit(LogisticStart const& start, double samples, Pass const& pass, Mo
         (information_once && step_reaches_flat_top(step, start.gram, moves))) {
       break;
     }
+    // A fit that does not settle, or whose steps gain nothing, may have no
+    // maximum to settle at, whatever way its start led it there.
     if (settling == max_settling_steps) {
+      check_separation();
       throw ModelFitError(caller, "Algorithm failed to converge: the fit does not settle at its maximum within " +
                                       std::to_string(max_settling_steps) + " Newton steps after the deviance did");
     }
@@ -624,6 +659,7 @@ void newton_fit(LogisticStart const& start, double samples, Pass const& pass, Mo
         break;
       }
       if (halving == max_step_halvings) {
+        check_separation();
         throw ModelFitError(caller, "Algorithm failed to converge: no part of the Newton step raises the likelihood");
       }
       scale *= 0.5;

@@ -408,7 +408,9 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
         case ClimbEnd::stalled:
           return true;
         case ClimbEnd::plateau:
-          return have_peak && c.value >= highest - impl::screen_margin;
+          // Where no climb of the likelihood ended at a peak or a plateau,
+          // a plateau is the answer.
+          return c.value >= highest - impl::screen_margin && (have_peak || result.plateau == -impl::infinity);
         case ClimbEnd::peak:
           if (!(c.value >= std::max(highest, starts.null_value) - impl::screen_margin)) {
             return false;
