@@ -218,7 +218,8 @@ void context::construct_plain_data_sources(std::vector<genfile::CohortIndividual
       } else if (impl::looks_reversed(params.data[i], params.sample_data[i])) {
         e.add_hint("Each pair of -data names the genotype file first, then its sample file: \"" +
                    params.sample_data[i] + "\", named second, was read as the sample file. Write -data " +
-                   params.sample_data[i] + " " + params.data[i] + ".");
+                   genfile::string_utils::shell_word(params.sample_data[i]) + " " +
+                   genfile::string_utils::shell_word(params.data[i]) + ".");
       }
       throw;
     }

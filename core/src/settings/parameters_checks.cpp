@@ -27,8 +27,8 @@ namespace core {
 namespace impl {
 namespace {
 // Options that take a text of the user's own, which may begin with a dash
-// and a letter: only a value that is, or nearly is, an option's name is
-// taken for a mistyped option there.
+// and a letter: only a value that is an option's name is taken for a
+// mistyped option there.
 char const* const free_text_options[] = {"-analysis_name", "-analysis_description"};
 
 // Options whose values name files that the run reads.
@@ -684,9 +684,13 @@ void parameters::check_values_are_not_options() const {
 void parameters::check_fixed_values_are_not_options() const {
   // Every option read as a number has been read (check_value_ranges), and a
   // value written as options are has failed there, naming the option. The
-  // others take texts (file names, column names, keywords) that are never
-  // written so, while the option typed in place of the value, or after an
-  // option whose value was left out, would otherwise be lost without a word.
+  // others take texts (file names, column names, keywords, missing codes):
+  // an option typed in place of the value, or after an option whose value
+  // was left out, would be lost without a word, so a value that is an
+  // option or resembles one is refused. Any other text, though it begins
+  // with a dash (a column "-bmi", the missing code -NA), is checked by the
+  // run as every value is. A free text (an analysis's name) is anything
+  // the user writes: only an option's very name is refused there.
   for (auto const& entry : m_options.get_option_definitions()) {
     std::string const& option = entry.first;
     appcontext::OptionDefinition const& definition = entry.second;
@@ -698,7 +702,9 @@ void parameters::check_fixed_values_are_not_options() const {
                            std::end(impl::free_text_options);
     for (std::string const& value : m_options.get_values(option)) {
       std::string const why = m_options.explain_value_read_as_option(option, value);
-      if (why.empty() || (free_text && m_options.nearest_option(value).empty())) {
+      std::string const nearest = m_options.nearest_option(value);
+      bool const is_option = !nearest.empty() && nearest == "-" + value.substr(value.find_first_not_of('-'));
+      if (why.empty() || nearest.empty() || (free_text && !is_option)) {
         continue;
       }
       std::string const kind = definition.value_kind().empty() ? "a value" : definition.value_kind();
