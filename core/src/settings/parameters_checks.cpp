@@ -22,6 +22,7 @@
 #include "genfile/string_utils/string_utils.hpp"
 #include "genfile/values/Chromosome.hpp"
 #include "genfile/wildcard/wildcard.hpp"
+#include "settings/split_study_advice.hpp"
 
 namespace core {
 namespace impl {
@@ -738,12 +739,12 @@ void parameters::check_cohorts_are_distinct() {
            impl::same_file(sample_data[i], sample_data[j]);
   };
   // The -data advised: each pair as given, but those of `dropped`, and the
-  // genotype file of `first` replaced by `genotypes`.
+  // genotype file of `first` replaced by the shell word `genotypes`.
   auto const advised_data = [&](std::vector<bool> const& dropped, std::size_t first, std::string const& genotypes) {
     std::vector<std::string> words;
     for (std::size_t k = 0; k < C; ++k) {
       if (!dropped[k]) {
-        words.push_back(genfile::string_utils::shell_word(k == first ? genotypes : data[k]));
+        words.push_back(k == first ? genotypes : genfile::string_utils::shell_word(data[k]));
         words.push_back(genfile::string_utils::shell_word(sample_data[k]));
       }
     }
@@ -782,13 +783,14 @@ void parameters::check_cohorts_are_distinct() {
           dropped[k] = k != i;
         }
       }
-      std::string const pattern = genfile::wildcard::find_pattern_of_files(files);
+      std::string const default_chromosome = m_options.check_if_option_was_supplied("-assume_chromosome")
+                                                 ? m_options.get_value("-assume_chromosome")
+                                                 : std::string();
       std::string const advice =
-          pattern.empty() ? "Each cohort needs a sample file of its own, which lists the samples of its genotype "
-                            "file in their order."
-                          : "Files of one study split by chromosome are read together, as one cohort, by the "
-                            "chromosome wildcard #: " +
-                                advised_data(dropped, i, pattern) + ".";
+          "Each cohort needs a sample file of its own, which lists the samples of its genotype file in their "
+          "order. " +
+          split_study_advice(files, default_chromosome, m_options.get_value("-filetype"),
+                             [&](std::string const& word) { return advised_data(dropped, i, word); });
       fail("ERROR: -data gives the sample file \"" + sample_data[i] + "\" to cohort " + std::to_string(i + 1) + " (\"" +
            data[i] + "\") and to cohort " + std::to_string(j + 1) + " (\"" + data[j] +
            "\"): the same samples cannot be two cohorts, which would count them twice.\n        " + advice);
