@@ -20,38 +20,6 @@ printf 'rs2' >"$study/b.txt"
 # Every run is made in the scratch folder.
 run_folder=$study
 
-# advised NAME PREFIX END: what the screen of run NAME writes after PREFIX
-# on the first line that holds it, up to END (or to the end of the line),
-# without a final full stop.
-advised() {
-  local line
-  line=$(grep -F -- "$2" "$work/$1.screen" | head -n 1)
-  line=${line#*"$2"}
-  [ -z "$3" ] || line=${line%%"$3"*}
-  printf '%s' "${line%.}"
-}
-
-# without OPTION ARGS...: sets $kept to ARGS without any use of OPTION: the
-# option, the word after it, and the words after that up to the next one
-# written as options are (a dash and a letter).
-without() {
-  local option=$1 skipping=0
-  shift
-  kept=()
-  for word in "$@"; do
-    if [ "$word" = "$option" ]; then
-      skipping=2
-    elif [ "$skipping" = 2 ]; then
-      skipping=1
-    elif [ "$skipping" = 1 ] && [[ ! "$word" =~ ^-[a-zA-Z] ]]; then
-      :
-    else
-      skipping=0
-      kept+=("$word")
-    fi
-  done
-}
-
 newml="-method newml -frequentist 1 -pheno status -lower_sample_limit 1"
 newml_bayesian="-method newml -bayesian 1 -pheno status -lower_sample_limit 1"
 expected="-frequentist 1 -method expected -pheno status -lower_sample_limit 1"
@@ -143,12 +111,16 @@ output-like-option|-data a.gen a.sample -summary_stats_only -o -hwee|!! Error (O
 log-like-option|-data a.gen a.sample -summary_stats_only -o OUT -log -hwe|Option "-log" takes a file name, not "-hwe", which is written as options are (a dash and a letter, or two dashes).\n"-hwe" $read_as -log, which takes one value per use; -hwe is an option: give -log its value before it.|replace|named with its folder: ||file -hwe
 database-like-option|-data a.gen a.sample -summary_stats_only -odb --hwe|Option "-odb" takes a file name, not "--hwe"|replace|named with its folder: ||file --hwe
 genotype-file-twice|-data a.gen a.sample a.gen a.sample -summary_stats_only -o OUT|ERROR: -data names the genotype file "a.gen" for cohort 1 and again for cohort 2: each of its samples would be counted twice in every test.|replace|Name each cohort once: ||screen  -gen files : a.gen \n
-sample-file-twice|-data a_chr01.gen a.sample a_chr02.gen a.sample -summary_stats_only -o OUT|ERROR: -data gives the sample file "a.sample" to cohort 1 ("a_chr01.gen") and to cohort 2 ("a_chr02.gen")|replace|by the chromosome wildcard #: ||rsids rs1 rs2 rs3 rs4 rs5 rs6 rs7
-split-files-as-a-pair|-data a_chr01.gen a_chr02.gen -summary_stats_only -o OUT|!! Error: (genfile::MalformedInputError): Source "a_chr02.gen" is malformed on line 1: Column "0" appears more than once.\n!! Each pair of -data names the genotype file first, then its sample file: "a_chr02.gen", named second, is a genotype file too|replace|by the chromosome wildcard #: |. Where|rsids rs1 rs2 rs3 rs4 rs5 rs6 rs7
+sample-file-twice|-data a_chr01.gen a.sample a_chr02.gen a.sample -summary_stats_only -o OUT|ERROR: -data gives the sample file "a.sample" to cohort 1 ("a_chr01.gen") and to cohort 2 ("a_chr02.gen")|replace|each as the chromosome that its name gives: ||rsids rs1 rs2 rs3 rs4 rs5 rs6 rs7
+split-files-as-a-pair|-data a_chr01.gen a_chr02.gen -summary_stats_only -o OUT|!! Error: (genfile::MalformedInputError): Source "a_chr02.gen" is malformed on line 1: Column "0" appears more than once.\n!! Each pair of -data names the genotype file first, then its sample file: "a_chr02.gen", named second, is a genotype file too|replace|each as the chromosome that its name gives: |. Where|rsids rs1 rs2 rs3 rs4 rs5 rs6 rs7
 cohort-named-twice|-data a.gen a.sample b.gen a.gen -summary_stats_only -o OUT|"a.gen", named second, is the genotype file of cohort 1, and was read as the sample file of "b.gen"|replace|: write ||screen  -sample files : a.sample b.sample \n
 include-not-equal|-data a.gen a.sample -summary_stats_only -include_samples_where age!=51 -o OUT|Column "age!" not found.\n!! "age!=51" compares with !=, which -include_samples_where does not take|replace -include_samples_where|write | in its place|screen ...after exclusions : 5 
 exclude-not-equal|-data a.gen a.sample -summary_stats_only -exclude_samples_where sex!=male -o OUT|!! "sex!=male" compares with !=, which -exclude_samples_where does not take|replace -exclude_samples_where|write | in its place|screen ...after exclusions : 3 
 exclusion-lists|-data a.gen a.sample -summary_stats_only -exclude_snps a.txt b.txt -o OUT|!! Error (OptionProcessingException): The following options were not recognised: b.txt.\n-exclude_snps takes one value per use, the name of a file that lists variants: "b.txt" follows its value "a.txt" and is not one of them.|command|join them into one file (awk 1 ends the last line of each): |, then give|rsids rs3 rs4 rs5 rs6 rs7
+exclusion-lists-repeated|-data a.gen a.sample -summary_stats_only -exclude_snps a.txt -exclude_snps b.txt -o OUT|!! Error (OptionProcessingException): Option "-exclude_snps" takes at most 1 value.\nTo leave out the variants of several lists|command|join them into one file (awk 1 ends the last line of each): |, then give|rsids rs3 rs4 rs5 rs6 rs7
+condition-on-range|-data a.gen a.sample $expected -condition_on pos=1:2000-3000 -o OUT|!! Error (OptionProcessingException): Option "-condition_on" takes variants, each named by its rsid, by snpid=ID or by pos=chromosome:position: in "pos=1:2000-3000", the position "2000-3000" is not a whole number|refused|||
+condition-on-letters|-data a.gen a.sample $expected -condition_on pos=01:abc -o OUT|in "pos=01:abc", the position "abc" is not a whole number|refused|||
+condition-on-no-chromosome|-data a.gen a.sample $expected -condition_on pos=:2000 -o OUT|in "pos=:2000", no chromosome stands before the colon|refused|||
 condition-on-option|-data a.gen a.sample $expected -condition_on rs1 dom -hwe=1 -o OUT|!! Error (genfile::BadArgumentError): In argument(s) test_spec = "-hwe=1" to function genfile::create_matcher()\n!! -condition_on takes variants|nearest|||column cohort_1_hwe
 nearest-by-a-letter|-data a.gen a.sample -summary_stats_only -snpid rs1 -o2 OUT|"-o2" $read_as -snpid, whose values run up to the next option name; for -o2 the nearest option is -o.|nearest|||rsids rs1
 nearest-in-case|-data a.gen a.sample -summary_stats_only -snpid rs1 -HWE -o OUT|"-HWE" $read_as -snpid, whose values run up to the next option name; for -HWE the nearest option is -hwe.|nearest|||column cohort_1_hwe

@@ -12,7 +12,8 @@
 # and variant-list examples run on that study, PLINK 2's BGEN export where
 # PLINK 2 is installed, and what the README says of a variant of one
 # carrier is checked on data made here. The join of pieces is left to
-# run_split.sh.
+# run_split.sh. Imputed VCF files as an imputation server writes them go
+# through the sample-file, wildcard, job-array and BGEN recipes of their own.
 source "$(dirname "$0")/run_common.bash"
 
 readme=$(cd "$(dirname "$0")/../.." && pwd)/README.md
@@ -445,5 +446,91 @@ run one-carrier-newml -data "$carrier/one.gen" "$carrier/one.sample" -frequentis
 expect_status one-carrier-newml 0
 check_results one-carrier-newml "v('rs1', 'comment') == 'frequentist_add:model_fit_error:separation'" \
   "v('rs2', 'comment') == 'frequentist_add:model_fit_error:separation'"
+
+# Imputed VCF files as an imputation server writes them (VCF 4.1 per
+# chromosome, chr-prefixed contigs, phased GT with DS and GP, males haploid
+# on X), made from the VCF fixture: the sample-file recipe from the VCF's
+# sample list, a PLINK phenotype file and a covariate file; the run of the
+# wildcard over the VCF files; the job array of chromosomes 1 and X; and,
+# where PLINK 2 is installed, the BGEN recipe, whose expected-dosage
+# effects must be those of the VCF's GP (DS is their expected count).
+imputed=$work/imputed
+mkdir "$imputed"
+awk 'BEGIN { OFS = "\t" }
+  /^##fileformat/ { print "##fileformat=VCFv4.1"; next }
+  /^##contig=<ID=/ { sub("ID=", "ID=chr") }
+  /^##FORMAT=<ID=GP/ { print "##FORMAT=<ID=DS,Number=1,Type=Float,Description=\"Dosage\">" }
+  /^#/ { print; next }
+  { $1 = "chr" $1; $9 = "GT:DS:GP"
+    for (i = 10; i <= NF; ++i) {
+      split($i, f, ":"); gt = f[1]; gsub("/", "|", gt); n = split(f[2], p, ",")
+      ds = n == 3 ? p[2] + 2 * p[3] : p[2]
+      # An entry of no genotype (GP all 0) has no call or dosage either.
+      if (p[1] + p[2] + p[3] == 0) gt = n == 3 ? ".|." : "."
+      $i = gt ~ /\./ ? gt ":.:." : gt ":" ds ":" f[2]
+    }
+    print }' "$data_root/vcf/gp.vcf" >"$work/imputed.vcf"
+for chr in 1 X; do
+  { grep '^#' "$work/imputed.vcf"; grep "^chr$chr	" "$work/imputed.vcf"; } | gzip >"$imputed/study.chr$chr.dose.vcf.gz"
+done
+printf 'FID IID bmi status\nf1 s1 21 1\nf2 s2 -9 2\nf3 s3 25.5 2\nf4 s4 30 1\nf5 s5 22 2\nf6 s6 27 1\nf7 s7 24 0\n' \
+  >"$imputed/pheno.txt"
+printf 'FID IID sex age site\nf1 s1 2 30 north\nf2 s2 1 41 south\nf3 s3 2 52 north\nf4 s4 1 63 south\nf5 s5 2 34 north\nf6 s6 2 45 south\nf7 s7 1 56 north\nf8 s8 2 -9 south\n' \
+  >"$imputed/covar.txt"
+# The sample list as the README's command without bcftools writes it.
+gzip -dc "$imputed/study.chr1.dose.vcf.gz" |
+  awk '/^#CHROM/ { for (i = 10; i <= NF; ++i) print $i; exit }' >"$imputed/samples.txt"
+readme_block sample_recipe 'samples.txt > study.sample'
+run_block imputed-sample "$imputed" "$sample_recipe"
+expect_status imputed-sample 0
+printf '%s\n' 'ID_1 ID_2 missing sex age site bmi status' '0 0 0 D C D P B' \
+  's1 s1 0 female 30 north 21 0' 's2 s2 0 male 41 south NA 1' 's3 s3 0 female 52 north 25.5 1' \
+  's4 s4 0 male 63 south 30 0' 's5 s5 0 female 34 north 22 1' 's6 s6 0 female 45 south 27 0' \
+  's7 s7 0 male 56 north 24 NA' 's8 s8 0 female NA south NA NA' >"$work/imputed-expected.sample"
+diff "$work/imputed-expected.sample" "$imputed/study.sample" >/dev/null ||
+  fail "imputed-sample: the sample file differs from the one the inputs give"
+readme_block vcf_run "study.chr#.dose.vcf.gz' study.sample -genotype_field GP"
+run_block imputed-vcf "$imputed" "${vcf_run//-cov_names sex age site/-lower_sample_limit 1}"
+expect_status imputed-vcf 0
+expect_completed imputed-vcf "$imputed/results.txt" frequentist_add_beta_1
+chromosomes=$(rows "$imputed/results.txt" | awk 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == "chromosome") c = i; next } { print $c }' | sort -u | tr '\n' ' ')
+[ "$chromosomes" = "01 0X " ] || fail "imputed-vcf: rows on $chromosomes, not 01 and 0X"
+readme_block array_vcf 'SBATCH --array=1-23'
+for task in 1 23; do
+  run_block "imputed-array-$task" "$imputed" "${array_vcf//-cov_names sex age site/-lower_sample_limit 1}" \
+    SLURM_ARRAY_TASK_ID=$task
+  expect_status "imputed-array-$task" 0
+done
+bash "$(dirname "$readme")/scripts/join-pieces.sh" "$imputed/pieces/chr1.txt" "$imputed/pieces/chrX.txt" \
+  >"$work/imputed-joined.txt" || fail "imputed-array: the pieces of 1 and X do not join"
+# The rows of the whole run, but the index, which counts each piece's own.
+expect_same_rows_but imputed-array "$work/imputed-joined.txt" "$imputed/results.txt" '^index$'
+if command -v plink2 >/dev/null; then
+  readme_block bgen_recipe 'erase-phase'
+  run_block imputed-bgen "$imputed" "$bgen_recipe"
+  expect_status imputed-bgen 0
+  run imputed-bgen-run -data "$imputed/study.chr#_dosages.bgen" "$imputed/study.sample" \
+    -frequentist 1 -method expected -pheno status -lower_sample_limit 1 -o "$work/imputed-bgen-run.txt"
+  expect_status imputed-bgen-run 0
+  run imputed-gp-run -data "$imputed/study.chr1.dose.vcf.gz" "$imputed/study.sample" -genotype_field GP \
+    -frequentist 1 -method expected -pheno status -lower_sample_limit 1 -o "$work/imputed-gp-run.txt"
+  cp "$work/imputed-gp-run.txt" "$work/imputed-gp.txt"
+  "$python" - "$work/imputed-bgen-run.txt" "$work/imputed-gp.txt" <<'PYTHON' || fail "imputed-bgen: effects differ from those of the VCF's GP"
+import sys
+def effects(path):
+    lines = [l.split() for l in open(path) if not l.startswith("#")]
+    c = lines[0].index("frequentist_add_beta_1")
+    return {row[1]: row[c] for row in lines[1:]}
+bgen, gp = effects(sys.argv[1]), effects(sys.argv[2])
+assert bgen.keys() == gp.keys(), (bgen.keys(), gp.keys())
+for rsid in gp:
+    if gp[rsid] == "NA":
+        assert bgen[rsid] == "NA", rsid
+    else:
+        assert abs(float(bgen[rsid]) - float(gp[rsid])) <= 1e-3 * abs(float(gp[rsid])), (rsid, bgen[rsid], gp[rsid])
+PYTHON
+else
+  echo "plink2 is not installed: the README's BGEN recipe for imputed VCF files was not run"
+fi
 
 finish

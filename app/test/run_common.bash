@@ -28,6 +28,38 @@ run() {
   set -e
 }
 
+# advised NAME PREFIX END: what the screen of run NAME writes after PREFIX
+# on the first line that holds it, up to END (or to the end of the line),
+# without a final full stop.
+advised() {
+  local line
+  line=$(grep -F -- "$2" "$work/$1.screen" | head -n 1)
+  line=${line#*"$2"}
+  [ -z "$3" ] || line=${line%%"$3"*}
+  printf '%s' "${line%.}"
+}
+
+# without OPTION ARGS...: sets $kept to ARGS without any use of OPTION: the
+# option, the word after it, and the words after that up to the next one
+# written as options are (a dash and a letter).
+without() {
+  local option=$1 skipping=0
+  shift
+  kept=()
+  for word in "$@"; do
+    if [ "$word" = "$option" ]; then
+      skipping=2
+    elif [ "$skipping" = 2 ]; then
+      skipping=1
+    elif [ "$skipping" = 1 ] && [[ ! "$word" =~ ^-[a-zA-Z] ]]; then
+      :
+    else
+      skipping=0
+      kept+=("$word")
+    fi
+  done
+}
+
 # The column-name line and result rows of a results file, without comments.
 rows() {
   grep -v '^#' "$1" || true
@@ -97,6 +129,19 @@ expect_rows() {
       exit bad
     }' <(rows "$2") >"$work/$1.diff"; then
     fail "$1: result rows differ from $(basename "$3")"
+    sed 's/^/    | /' "$work/$1.diff" | head -n 20
+  fi
+}
+
+# expect_same_rows_but NAME RESULTS-FILE REFERENCE-RESULTS-FILE PATTERN: as
+# expect_same_rows, without the columns whose names match the extended
+# regular expression PATTERN (fit times, say, which differ from run to run).
+expect_same_rows_but() {
+  local drop='
+    NR == 1 { for (i = 1; i <= NF; ++i) keep[i] = $i !~ pattern }
+    { line = ""; for (i = 1; i <= NF; ++i) if (keep[i]) line = line " " $i; print line }'
+  if ! diff <(rows "$2" | awk -v pattern="$4" "$drop") <(rows "$3" | awk -v pattern="$4" "$drop") >"$work/$1.diff"; then
+    fail "$1: result rows differ from those of $(basename "$3")"
     sed 's/^/    | /' "$work/$1.diff" | head -n 20
   fi
 }

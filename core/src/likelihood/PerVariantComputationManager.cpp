@@ -94,7 +94,8 @@ std::string prior_sd_meaning(std::vector<std::string> const& predictors, std::si
                        genfile::string_utils::join(predictors, ", ") +
                        (interactions > 0 ? ", then their interactions" : "") + ")";
   if (other_levels > 1) {
-    result += ", for each of the " + std::to_string(other_levels) + " levels of the phenotype beyond its baseline";
+    result += ", " + std::to_string(prior_sd_count(predictors, interactions, 1)) + " values for each of the " +
+              std::to_string(other_levels) + " levels of the phenotype beyond its baseline, level after level";
   }
   return result;
 }
@@ -114,8 +115,23 @@ std::string prior_sd_advice(std::vector<std::string> const& predictors, std::siz
   return result + ". -prior_mean gives their means (0 unless given).";
 }
 
+// The count of -prior_sd values the model takes, against those given, and
+// what they are: one message, so that a user given too few is not told one
+// more at a time.
+std::string prior_sd_count_message(std::size_t given, std::vector<std::string> const& predictors,
+                                   std::size_t interactions, std::size_t other_levels) {
+  std::size_t const needed = prior_sd_count(predictors, interactions, other_levels);
+  return "Option \"-prior_sd\" takes " + std::to_string(needed) + " value" + (needed == 1 ? "" : "s") +
+         " in this run, not " + std::to_string(given) + ": the prior standard deviations of " +
+         prior_sd_meaning(predictors, interactions, other_levels);
+}
+
 // A -prior_sd value beyond those the alternative model takes would be
 // ignored, and the prior would not be the one the user wrote: refuse it.
+// The values are read in one block per outcome level beyond the baseline,
+// as many values a block as were given a level, and the model takes the
+// first of each block: the advice keeps those, block by block, so that no
+// value moves to another level.
 void refuse_unused_prior_sds(appcontext::OptionProcessor const& options, std::vector<std::string> const& predictors,
                              std::size_t interactions, std::size_t other_levels) {
   std::vector<std::string> const values = options.get_values("-prior_sd");
@@ -123,14 +139,23 @@ void refuse_unused_prior_sds(appcontext::OptionProcessor const& options, std::ve
   if (values.size() <= needed) {
     return;
   }
-  std::vector<std::string> const kept(values.begin(), values.begin() + std::ptrdiff_t(needed));
+  std::size_t const per_level = prior_sd_count(predictors, interactions, 1);
+  std::size_t const block = values.size() / other_levels;
+  std::vector<std::string> kept;
+  for (std::size_t level = 0; level < other_levels; ++level) {
+    kept.insert(kept.end(), values.begin() + std::ptrdiff_t(level * block),
+                values.begin() + std::ptrdiff_t(level * block + per_level));
+  }
+  std::string const blocks = other_levels > 1
+                                 ? " The " + std::to_string(values.size()) + " values given were read as " +
+                                       std::to_string(other_levels) + " blocks of " + std::to_string(block) +
+                                       ", one per level, each block's first " + std::to_string(per_level) + " taken."
+                                 : std::string();
   throw appcontext::OptionValueInvalidException(
       "-prior_sd", values,
-      "Option \"-prior_sd\" takes " + std::to_string(needed) + " value" + (needed == 1 ? "" : "s") +
-          " in this run, not " + std::to_string(values.size()) + ": the prior standard deviations of " +
-          prior_sd_meaning(predictors, interactions, other_levels) +
-          ". A value beyond them would be ignored. Write -prior_sd " + genfile::string_utils::join(kept, " ") +
-          ", or give -bayesian the model the values are meant for");
+      prior_sd_count_message(values.size(), predictors, interactions, other_levels) +
+          ". A value beyond them would be ignored." + blocks + " Write -prior_sd " +
+          genfile::string_utils::join(kept, " ") + ", or give -bayesian the model the values are meant for");
 }
 }  // namespace
 }  // namespace impl
@@ -256,6 +281,14 @@ void PerVariantComputationManager::setup(context const& context) {
     // alternative model needs, which is what the user must give.
     if (e.arguments() == "-prior_sd" && !options.check_if_option_was_supplied("-prior_sd")) {
       e.add_hint(impl::prior_sd_advice(predictor_names, interactions.size(), other_outcome_levels));
+    } else if (e.arguments() == "-prior_sd" && kind == "bayesian") {
+      // Too few values, or a count that makes no whole blocks: the model's
+      // own message counts the values the failing parameter needs.
+      std::size_t const given = options.get_values("-prior_sd").size();
+      if (given != impl::prior_sd_count(predictor_names, interactions.size(), other_outcome_levels)) {
+        e.add_hint(impl::prior_sd_count_message(given, predictor_names, interactions.size(), other_outcome_levels) +
+                   ".");
+      }
     }
     throw;
   }

@@ -13,6 +13,7 @@
 #include "genfile/sources/uniformise.hpp"
 #include "genfile/string_utils/string_utils.hpp"
 #include "genfile/wildcard/wildcard.hpp"
+#include "settings/split_study_advice.hpp"
 
 namespace core {
 
@@ -121,9 +122,10 @@ std::string sample_file_of_pattern(std::string const& pattern) {
 // The advice for a -data pair (cohort i) that names a genotype file where
 // its sample file belongs: every genotype file named with a sample file of
 // its own, found beside it where there is one, each cohort once; and, for
-// two files whose names differ only in a chromosome, the chromosome
-// wildcard that reads them as one cohort.
+// two files that may be one study split in parts, how to read them as one
+// cohort.
 std::string two_genotype_files_advice(core::parameters const& params, std::size_t i) {
+  using genfile::string_utils::shell_word;
   std::string const& first = params.data[i];
   std::string const& second = params.sample_data[i];
   bool const same = first == second;
@@ -143,15 +145,15 @@ std::string two_genotype_files_advice(core::parameters const& params, std::size_
   bool all_found = true;
   for (std::size_t k = 0; k < params.data.size(); ++k) {
     if (k != i) {
-      words.push_back(params.data[k]);
-      words.push_back(params.sample_data[k]);
+      words.push_back(shell_word(params.data[k]));
+      words.push_back(shell_word(params.sample_data[k]));
       continue;
     }
     for (std::string const& file : genotype_files) {
       std::string const beside = sample_file_beside(file);
       all_found = all_found && !beside.empty();
-      words.push_back(file);
-      words.push_back(beside.empty() ? "<the sample file of " + file + ">" : beside);
+      words.push_back(shell_word(file));
+      words.push_back(beside.empty() ? "<the sample file of " + file + ">" : shell_word(beside));
     }
   }
   std::string const what =
@@ -160,24 +162,33 @@ std::string two_genotype_files_advice(core::parameters const& params, std::size_
                     : "\"" + second + "\", named second, is a genotype file too (by the ending of its name)";
   std::string advice = "Each pair of -data names the genotype file first, then its sample file: " + what +
                        ", and was read as the sample file of \"" + first + "\".";
+  // Two files whose names differ in what reads as a chromosome may be the
+  // files of one study split in parts.
   std::string const pattern =
-      same || of_a_cohort ? std::string() : genfile::wildcard::find_pattern_of_files({first, second});
-  if (!pattern.empty()) {
-    // Files of one study split by chromosome are one cohort.
+      same || of_a_cohort ? std::string() : genfile::wildcard::find_pattern_of_files(genotype_files);
+  bool const one_study = !pattern.empty();
+  if (one_study) {
+    // The study's sample file, where one lies beside the files' common name.
     std::string const sample_file = sample_file_of_pattern(pattern);
-    std::vector<std::string> study;
-    for (std::size_t k = 0; k < params.data.size(); ++k) {
-      study.push_back(k == i ? genfile::string_utils::shell_word(pattern) : params.data[k]);
-      study.push_back(k == i ? (sample_file.empty() ? "<the sample file of the study>" : sample_file)
-                             : params.sample_data[k]);
-    }
+    auto const data_with = [&](std::string const& word) {
+      std::vector<std::string> study;
+      for (std::size_t k = 0; k < params.data.size(); ++k) {
+        study.push_back(k == i ? word : shell_word(params.data[k]));
+        study.push_back(k == i ? (sample_file.empty() ? "<the sample file of the study>" : shell_word(sample_file))
+                               : shell_word(params.sample_data[k]));
+      }
+      return "-data " + genfile::string_utils::join(study, " ");
+    };
+    std::string const default_chromosome = params.options().check_if_option_was_supplied("-assume_chromosome")
+                                               ? params.options().get_value("-assume_chromosome")
+                                               : std::string();
     advice +=
-        " Where the two are files of one study split by chromosome, read them together, as one cohort, by the "
-        "chromosome wildcard #" +
-        std::string(sample_file.empty() ? " (give the study's sample file in place of <...>)" : "") + ": -data " +
-        genfile::string_utils::join(study, " ") + ". Where they are two cohorts,";
+        " " +
+        split_study_advice(genotype_files, default_chromosome, params.options().get_value("-filetype"), data_with) +
+        (sample_file.empty() ? " Give the study's sample file in place of <the sample file of the study>." : "") +
+        " Where they are two cohorts,";
   }
-  advice += std::string(pattern.empty() ? " Each" : " each") +
+  advice += std::string(one_study ? " each" : " Each") +
             " genotype file needs a sample file of its own, which lists its samples in their order" +
             (all_found ? ": write -data " : " (give each one's in place of <...>): -data ") +
             genfile::string_utils::join(words, " ") + ".";
@@ -218,7 +229,8 @@ void context::construct_plain_data_sources(std::vector<genfile::CohortIndividual
       } else if (impl::looks_reversed(params.data[i], params.sample_data[i])) {
         e.add_hint("Each pair of -data names the genotype file first, then its sample file: \"" +
                    params.sample_data[i] + "\", named second, was read as the sample file. Write -data " +
-                   params.sample_data[i] + " " + params.data[i] + ".");
+                   genfile::string_utils::shell_word(params.sample_data[i]) + " " +
+                   genfile::string_utils::shell_word(params.data[i]) + ".");
       }
       throw;
     }

@@ -15,6 +15,7 @@
 #include "appcontext/HaltProgramWithReturnCode.hpp"
 #include "core/RiskModel.hpp"
 #include "genfile/Error.hpp"
+#include "genfile/io/file_utils.hpp"
 #include "genfile/samples/WithSNPDosagesCohortIndividualSource.hpp"
 #include "genfile/string_utils/string_utils.hpp"
 
@@ -31,19 +32,13 @@ std::string as_lines(std::vector<std::string> const& sentences) {
   return result;
 }
 
-// -exclude_snps takes one file: a command that joins the files given after
-// it into one, under a name no file has yet, where they are files that
-// awk reads (not compressed). "" for other values.
-std::string exclusion_lists_remedy(appcontext::OptionProcessor const& options) {
-  if (!options.check_if_option_was_supplied("-exclude_snps")) {
+// -exclude_snps takes one file: a command that joins the lists `files`
+// into one, under a name no file has yet, where they are files that awk
+// reads (not compressed). "" for other values.
+std::string exclusion_lists_remedy(std::vector<std::string> const& files) {
+  if (files.size() < 2) {
     return "";
   }
-  std::vector<std::string> files = options.get_values("-exclude_snps");
-  std::vector<std::string> const left = options.arguments_left_after("-exclude_snps");
-  if (left.empty()) {
-    return "";
-  }
-  files.insert(files.end(), left.begin(), left.end());
   for (std::string const& file : files) {
     boost::system::error_code error;
     if (!boost::filesystem::is_regular_file(file, error) || genfile::string_utils::ends_with(file, ".gz")) {
@@ -55,14 +50,7 @@ std::string exclusion_lists_remedy(appcontext::OptionProcessor const& options) {
   for (std::size_t i = 1; i < files.size(); ++i) {
     stem += "_and_" + boost::filesystem::path(files[i]).stem().string();
   }
-  std::string joined;
-  for (int n = 1;; ++n) {
-    joined = stem + (n == 1 ? std::string() : "_" + std::to_string(n)) + first.extension().string();
-    boost::system::error_code error;
-    if (!boost::filesystem::exists(joined, error)) {
-      break;
-    }
-  }
+  std::string const joined = genfile::free_file_stem(stem, {first.extension().string()}) + first.extension().string();
   std::vector<std::string> words;
   for (std::string const& file : files) {
     words.push_back(genfile::string_utils::shell_word(file));
@@ -71,6 +59,30 @@ std::string exclusion_lists_remedy(appcontext::OptionProcessor const& options) {
          "awk 1 " +
          genfile::string_utils::join(words, " ") + " > " + genfile::string_utils::shell_word(joined) +
          ", then give -exclude_snps " + genfile::string_utils::shell_word(joined);
+}
+
+// What is wrong with `position`, the text after pos= that did not convert
+// to a chromosome and a position.
+std::string describe_bad_position(std::string const& position) {
+  std::vector<std::string> const pieces = genfile::string_utils::split_and_strip(position, ":", " ");
+  if (pieces.size() == 2 && pieces[0].empty()) {
+    return "no chromosome stands before the colon";
+  }
+  std::string const& number = pieces.back();
+  return number.empty() ? std::string("no position stands after the colon")
+                        : "the position \"" + number + "\" is not a whole number from 0 to 4294967295";
+}
+
+// The files of -exclude_snps followed by further arguments, which no
+// option took, as one list.
+std::vector<std::string> exclusion_lists_given(appcontext::OptionProcessor const& options) {
+  std::vector<std::string> const left = options.arguments_left_after("-exclude_snps");
+  if (left.empty() || !options.check_if_option_was_supplied("-exclude_snps")) {
+    return {};
+  }
+  std::vector<std::string> files = options.get_values("-exclude_snps");
+  files.insert(files.end(), left.begin(), left.end());
+  return files;
 }
 }  // namespace
 }  // namespace impl
@@ -162,11 +174,19 @@ void parameters::process_options(int argc, char** argv) {
   try {
     m_options.process(argc, argv);
   } catch (appcontext::OptionParseException const& e) {
-    std::string const remedy = e.option().empty() ? impl::exclusion_lists_remedy(m_options) : "";
+    std::string const remedy =
+        e.option().empty() ? impl::exclusion_lists_remedy(impl::exclusion_lists_given(m_options)) : "";
     if (remedy.empty()) {
       throw;
     }
     throw appcontext::OptionParseException(e.option(), e.values(), e.message() + ".\n" + remedy);
+  } catch (appcontext::OptionValueInvalidException const& e) {
+    // -exclude_snps given once per list.
+    std::string const remedy = e.option() == "-exclude_snps" ? impl::exclusion_lists_remedy(e.values()) : "";
+    if (remedy.empty()) {
+      throw;
+    }
+    throw appcontext::OptionValueInvalidException(e.option(), e.values(), e.message() + ".\n" + remedy);
   }
   if (m_options.check_if_option_was_supplied("-o") && m_options.get_value("-o") == "-") {
     // The standard output carries the results; the screen moves aside.
@@ -484,6 +504,14 @@ void parameters::set_condition_on() {
           e.add_hint(read_as_value + ".");
         }
         throw;
+      } catch (genfile::string_utils::StringConversionError const&) {
+        // A position that is no number: the conversion's error names nothing.
+        throw appcontext::OptionValueInvalidException(
+            "-condition_on", m_options.get_values("-condition_on"),
+            "Option \"-condition_on\" takes variants, each named by its rsid, by snpid=ID or by "
+            "pos=chromosome:position: in \"" +
+                value + "\", " + impl::describe_bad_position(value.substr(value.find('=') + 1)) +
+                ". pos= names one variant by its chromosome and position, such as pos=1:2000");
       }
       result[current];
     }

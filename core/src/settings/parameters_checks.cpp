@@ -22,13 +22,14 @@
 #include "genfile/string_utils/string_utils.hpp"
 #include "genfile/values/Chromosome.hpp"
 #include "genfile/wildcard/wildcard.hpp"
+#include "settings/split_study_advice.hpp"
 
 namespace core {
 namespace impl {
 namespace {
 // Options that take a text of the user's own, which may begin with a dash
-// and a letter: only a value that is, or nearly is, an option's name is
-// taken for a mistyped option there.
+// and a letter: only a value that is an option's name is taken for a
+// mistyped option there.
 char const* const free_text_options[] = {"-analysis_name", "-analysis_description"};
 
 // Options whose values name files that the run reads.
@@ -684,9 +685,13 @@ void parameters::check_values_are_not_options() const {
 void parameters::check_fixed_values_are_not_options() const {
   // Every option read as a number has been read (check_value_ranges), and a
   // value written as options are has failed there, naming the option. The
-  // others take texts (file names, column names, keywords) that are never
-  // written so, while the option typed in place of the value, or after an
-  // option whose value was left out, would otherwise be lost without a word.
+  // others take texts (file names, column names, keywords, missing codes):
+  // an option typed in place of the value, or after an option whose value
+  // was left out, would be lost without a word, so a value that is an
+  // option or resembles one is refused. Any other text, though it begins
+  // with a dash (a column "-bmi", the missing code -NA), is checked by the
+  // run as every value is. A free text (an analysis's name) is anything
+  // the user writes: only an option's very name is refused there.
   for (auto const& entry : m_options.get_option_definitions()) {
     std::string const& option = entry.first;
     appcontext::OptionDefinition const& definition = entry.second;
@@ -698,7 +703,9 @@ void parameters::check_fixed_values_are_not_options() const {
                            std::end(impl::free_text_options);
     for (std::string const& value : m_options.get_values(option)) {
       std::string const why = m_options.explain_value_read_as_option(option, value);
-      if (why.empty() || (free_text && m_options.nearest_option(value).empty())) {
+      std::string const nearest = m_options.nearest_option(value);
+      bool const is_option = !nearest.empty() && nearest == "-" + value.substr(value.find_first_not_of('-'));
+      if (why.empty() || nearest.empty() || (free_text && !is_option)) {
         continue;
       }
       std::string const kind = definition.value_kind().empty() ? "a value" : definition.value_kind();
@@ -732,12 +739,12 @@ void parameters::check_cohorts_are_distinct() {
            impl::same_file(sample_data[i], sample_data[j]);
   };
   // The -data advised: each pair as given, but those of `dropped`, and the
-  // genotype file of `first` replaced by `genotypes`.
+  // genotype file of `first` replaced by the shell word `genotypes`.
   auto const advised_data = [&](std::vector<bool> const& dropped, std::size_t first, std::string const& genotypes) {
     std::vector<std::string> words;
     for (std::size_t k = 0; k < C; ++k) {
       if (!dropped[k]) {
-        words.push_back(genfile::string_utils::shell_word(k == first ? genotypes : data[k]));
+        words.push_back(k == first ? genotypes : genfile::string_utils::shell_word(data[k]));
         words.push_back(genfile::string_utils::shell_word(sample_data[k]));
       }
     }
@@ -776,13 +783,14 @@ void parameters::check_cohorts_are_distinct() {
           dropped[k] = k != i;
         }
       }
-      std::string const pattern = genfile::wildcard::find_pattern_of_files(files);
+      std::string const default_chromosome = m_options.check_if_option_was_supplied("-assume_chromosome")
+                                                 ? m_options.get_value("-assume_chromosome")
+                                                 : std::string();
       std::string const advice =
-          pattern.empty() ? "Each cohort needs a sample file of its own, which lists the samples of its genotype "
-                            "file in their order."
-                          : "Files of one study split by chromosome are read together, as one cohort, by the "
-                            "chromosome wildcard #: " +
-                                advised_data(dropped, i, pattern) + ".";
+          "Each cohort needs a sample file of its own, which lists the samples of its genotype file in their "
+          "order. " +
+          split_study_advice(files, default_chromosome, m_options.get_value("-filetype"),
+                             [&](std::string const& word) { return advised_data(dropped, i, word); });
       fail("ERROR: -data gives the sample file \"" + sample_data[i] + "\" to cohort " + std::to_string(i + 1) + " (\"" +
            data[i] + "\") and to cohort " + std::to_string(j + 1) + " (\"" + data[j] +
            "\"): the same samples cannot be two cohorts, which would count them twice.\n        " + advice);

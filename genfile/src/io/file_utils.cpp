@@ -547,6 +547,22 @@ std::string strip_gen_file_extension_if_present(std::string const& filename) {
   return filename.substr(0, filename.size() - get_gen_file_extension_if_present(filename).size());
 }
 
+std::string free_file_stem(std::string const& stem, std::vector<std::string> const& endings) {
+  for (int n = 1;; ++n) {
+    std::string const candidate = n == 1 ? stem : stem + "_" + std::to_string(n);
+    bool taken = false;
+    for (std::string const& ending : endings) {
+      // A link that points nowhere is taken too: writing to it would
+      // create the file it names.
+      struct stat status;
+      taken = taken || ::lstat((candidate + ending).c_str(), &status) == 0 || errno != ENOENT;
+    }
+    if (!taken) {
+      return candidate;
+    }
+  }
+}
+
 std::string create_temporary_filename() {
   // mkstemp creates the file atomically, so no other process can take the
   // name between choosing it and using it.

@@ -1,10 +1,10 @@
 #include "genfile/vcf/StrictMetadataParser.hpp"
-#include <boost/filesystem.hpp>
 #include <ios>
 #include <string>
 #include <utility>
 #include <vector>
 #include "genfile/Error.hpp"
+#include "genfile/io/file_utils.hpp"
 #include "genfile/string_utils/string_utils.hpp"
 
 namespace genfile {
@@ -29,17 +29,7 @@ bool is_quoted(std::string const& text) {
 // the genotype file (study.vcf, study.sample); and one under which no
 // file exists yet.
 std::string free_output_stem(std::string const& stem) {
-  for (int n = 1;; ++n) {
-    std::string const candidate = stem + "_bgen" + (n == 1 ? std::string() : "_" + std::to_string(n));
-    bool taken = false;
-    for (char const* ending : {".bgen", ".sample", ".log"}) {
-      boost::system::error_code error;
-      taken = taken || boost::filesystem::exists(candidate + ending, error);
-    }
-    if (!taken) {
-      return candidate;
-    }
-  }
+  return free_file_stem(stem + "_bgen", {".bgen", ".sample", ".log"});
 }
 
 // What to do with a VCF file of a version that is not read: convert it to

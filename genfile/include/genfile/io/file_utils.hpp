@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "genfile/io/CompressionType.hpp"
 #include "genfile/values/Chromosome.hpp"
@@ -118,6 +119,13 @@ std::string get_gen_file_extension_if_present(std::string const& filename);
 
 // filename without the extension found by get_gen_file_extension_if_present.
 std::string strip_gen_file_extension_if_present(std::string const& filename);
+
+// A stem for the files that a command given as advice writes: stem itself,
+// else stem followed by "_2", "_3" and so on, the first under which no file
+// named by the stem and any of `endings` exists (looked up from the current
+// folder, as the user's shell would). Such a command never writes over a
+// file of the user's. Never throws.
+std::string free_file_stem(std::string const& stem, std::vector<std::string> const& endings);
 
 // Creates a new empty file in the system's temporary directory, with a name
 // that no other file had, and returns its name; the caller removes it. Throws
