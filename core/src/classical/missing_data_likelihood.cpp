@@ -790,7 +790,7 @@ std::unique_ptr<ClimbedLikelihood> logistic_missing_data_screen(MissingDataModel
       few.push_back(i);
     }
   }
-  if (few.empty() || few.size() * 10 > std::size_t(model.n)) {
+  if (few.empty() || few.size() * 3 > std::size_t(model.n)) {
     return nullptr;
   }
   if (!std::isfinite(evaluation.log_likelihood)) {

@@ -185,9 +185,11 @@ private:
 // of the genotype that most samples are certain of (the carriers of a rare
 // variant), as a model of their own, and the others' terms expanded about
 // `at`, where the pass `evaluation` was made (with posterior weights).
-// None (an empty pointer) where those samples are more than a tenth of
-// all, or the model has no covariate bounds: the stand-in would then cost
-// as much as the whole. The model must outlive the stand-in. Never throws
+// None (an empty pointer) where those samples are more than a third of
+// all (at imputed variants most samples carry a little probability of a
+// second genotype, and the stand-in, a pass over a third of them, still
+// saves most of the cost of each climb), or the model has no covariate
+// bounds. The model must outlive the stand-in. Never throws
 // but for memory.
 std::unique_ptr<ClimbedLikelihood> logistic_missing_data_screen(MissingDataModel const& model,
                                                                 Eigen::VectorXd const& at,

@@ -487,7 +487,7 @@ std::unique_ptr<ClimbedLikelihood> likelihood_screen(case_control::LogLikelihood
       }
     }
   }
-  if (few.empty() || count * 10 > total) {
+  if (few.empty() || count * 3 > total) {
     return nullptr;
   }
   std::unique_ptr<ClimbedLikelihood> part(new impl::PartClimb(ll, few));

@@ -49,7 +49,9 @@ private:
 // evaluate_part, and the others' terms expanded about `at`, where ll has
 // the value, gradient and information (minus its second derivative)
 // given. None (an empty pointer) where those samples are more than a
-// tenth of the included ones, where ll cannot evaluate a part of its
+// third of the included ones (at imputed variants most samples carry a
+// little probability of a second level, and a pass over a third of them
+// still saves most of a climb's cost), where ll cannot evaluate a part of its
 // samples, or where the design's column bounds are not known. ll must
 // outlive the stand-in. Never throws but for memory.
 std::unique_ptr<ClimbedLikelihood> likelihood_screen(case_control::LogLikelihood& ll, Eigen::VectorXd const& at,

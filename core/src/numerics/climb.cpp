@@ -27,6 +27,15 @@ double const saturated_move = 40;
 
 double const infinity = std::numeric_limits<double>::infinity();
 
+// A step that moves some row by at least this much while the likelihood
+// changes by no more than its rounding stands on a shelf (see climb).
+double const shelf_move = 1e-4;
+
+// How far (the largest move of a linear predictor) from a peak already
+// found a climb may stand, where the likelihood is concave, for it to be
+// climbing that same peak.
+double const same_peak_move = 0.05;
+
 // Whether `value` is no fall from `from`, to the rounding of a likelihood
 // summed over the samples.
 bool no_fall(double value, double from) {
@@ -76,6 +85,39 @@ bool rises_to_plateau(ClimbedLikelihood& likelihood, Eigen::VectorXd const& thet
     if (move * t >= saturated_move) {
       *limit = next;
       *far = point;
+      return true;
+    }
+  }
+}
+
+// Along a shelf, where steps move the rows but gain nothing that the
+// likelihood's rounding can show: the step `step` from theta (where the
+// likelihood is `value`) stretched to 2, 4, 8, ... times its length while
+// the likelihood does not fall, and the stretch whose value is highest
+// (the longest of equal ones) into *best (its value *best_value). True
+// where the likelihood never falls until every row that the step moves
+// at all has moved by saturated_move: a plateau along the ray, whose far
+// point and value (its limit) are then in *best and *best_value.
+bool stretch_along_shelf(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, Eigen::VectorXd const& step,
+                         double value, Eigen::VectorXd* best, double* best_value) {
+  *best = step;
+  *best_value = value;
+  double const move = likelihood.least_move(step);
+  if (!(move > 0) || !std::isfinite(move)) {
+    return false;
+  }
+  for (double t = 2;; t *= 2) {
+    double const next = likelihood.value_at(theta + t * step);
+    if (std::isnan(next) || !no_fall(next, *best_value)) {
+      return false;
+    }
+    if (next >= *best_value) {
+      *best = t * step;
+      *best_value = next;
+    }
+    if (move * t >= saturated_move) {
+      *best = t * step;
+      *best_value = next;
       return true;
     }
   }
@@ -156,7 +198,8 @@ Eigen::VectorXd curvature_step(ClimbedLikelihood& likelihood, Point const& at, d
 }  // namespace
 }  // namespace impl
 
-ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, int running) {
+ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, int running,
+                  ClimbResult const* known_peak) {
   ClimbResult result;
   impl::Point at;
   impl::evaluate(likelihood, theta, &at);
@@ -191,7 +234,24 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, i
     }
     return result;
   };
+  // Whether the climb stands where it can only end at known_peak: near
+  // it, where the likelihood is concave and no higher.
+  auto joins_known_peak = [&]() {
+    if (!known_peak || known_peak->end != ClimbEnd::peak || !(at.value <= known_peak->value) ||
+        !at.information.allFinite() || Eigen::LLT<Eigen::MatrixXd>(at.information).info() != Eigen::Success) {
+      return false;
+    }
+    return likelihood.largest_move(at.theta - known_peak->theta) <= impl::same_peak_move;
+  };
+  // The steps in a row on a shelf, and the largest move of the last.
+  int shelf_steps = 0;
+  double last_move = 0;
   for (int steps = 0; steps < impl::max_climb_steps; ++steps) {
+    if (joins_known_peak()) {
+      ClimbResult joined = *known_peak;
+      joined.not_concave = result.not_concave;
+      return joined;
+    }
     Eigen::VectorXd step = newton_step_or_nan(at.information, at.score);
     double next_value = impl::infinity;
     double move = 0;
@@ -237,6 +297,28 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, i
         return stalled();
       }
       move = likelihood.largest_move(step);
+    }
+    // A step that moves the rows, no less than the one before, and gains
+    // nothing beyond the likelihood's rounding, after another such step,
+    // stands on a shelf (the terms of some rows saturated, the others
+    // level): the steps would crawl along it a pass each. It is stretched
+    // instead, to where the likelihood rises or falls, or to a plateau.
+    bool const on_shelf = move >= impl::shelf_move && move >= 0.5 * last_move &&
+                          !(next_value > at.value + likelihood_rounding * std::max(1.0, std::abs(at.value)));
+    shelf_steps = on_shelf ? shelf_steps + 1 : 0;
+    last_move = move;
+    if (shelf_steps >= 2) {
+      Eigen::VectorXd stretched;
+      double stretched_value = 0;
+      if (impl::stretch_along_shelf(likelihood, at.theta, step, next_value, &stretched, &stretched_value)) {
+        result.end = ClimbEnd::plateau;
+        result.theta = at.theta + stretched;
+        result.value = stretched_value;
+        return result;
+      }
+      step = stretched;
+      move = likelihood.largest_move(step);
+      shelf_steps = 0;
     }
     last = step;
     running = (move >= run_off_move) ? running + 1 : 0;
@@ -345,10 +427,6 @@ namespace {
 // their linear predictors' moves, far below this where the few samples
 // are few.
 double const screen_margin = 0.01;
-
-// How far (in the largest move of a linear predictor) a stand-in's peak
-// may lie from the likelihood's for the two to be the same peak.
-double const same_peak_move = 0.05;
 }  // namespace
 }  // namespace impl
 
@@ -423,10 +501,12 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
       if (other == starts.first) {
         continue;
       }
-      if (screen && !may_change_answer(climb(*screen, other))) {
+      if (screen && !may_change_answer(climb(*screen, other, 0, have_peak ? &result.peak : nullptr))) {
         continue;
       }
-      consider(climb(likelihood, other));
+      // A climb that comes to stand near the highest peak found, where
+      // the likelihood is concave, can only end there: it stops.
+      consider(climb(likelihood, other, 0, have_peak ? &result.peak : nullptr));
       ++result.climbs;
     }
   }

@@ -11,7 +11,9 @@
 // steps that always gain: Newton steps where they do (halved where the full
 // step would lose), else steps of the information raised towards a positive
 // scale (Levenberg-Marquardt), else along its direction of negative
-// curvature, until it reaches a peak (a Newton step that moves no linear
+// curvature (and, along a shelf where such steps gain nothing the
+// likelihood's rounding can show, stretched to where it rises or falls),
+// until it reaches a peak (a Newton step that moves no linear
 // predictor by more than settled_move_limit, taken without a further pass),
 // or a plateau (steps that keep moving some linear predictor by
 // run_off_move or more, along whose direction the likelihood rises, or
@@ -128,9 +130,13 @@ struct ClimbResult {
 // is stalled at once). running: the steps in a row that led to theta
 // (a fit's own Newton steps) moving some linear predictor by run_off_move
 // or more, counted with the climb's own towards the run_off_steps after
-// which it looks for a plateau. Leaves the likelihood evaluated at an
-// unspecified point. Never throws but for memory.
-ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, int running = 0);
+// which it looks for a plateau. Where known_peak is a peak found before,
+// a climb that comes to stand within 0.05 (the largest move of a linear
+// predictor) of it, no higher and where the likelihood is concave, ends
+// there at once, with known_peak's result. Leaves the likelihood evaluated
+// at an unspecified point. Never throws but for memory.
+ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, int running = 0,
+                  ClimbResult const* known_peak = nullptr);
 
 // What a search for the highest point found.
 enum class Summit {
