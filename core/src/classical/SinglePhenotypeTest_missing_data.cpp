@@ -362,9 +362,15 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
     params.tee << "  null log-lik = " << null_log_likelihood << "\n"
                << "  fitting alt model\n";
   }
+  // The likelihood as the climbs see it, which also makes the passes of
+  // the Newton steps below.
+  LogisticMissingDataClimb climbed(likelihood);
   // Newton steps take the observed information; EM steps the expected
   // complete-data information, which is the Newton step on the EM
-  // algorithm's expected complete-data log-likelihood.
+  // algorithm's expected complete-data log-likelihood. A Newton step needs
+  // of its pass only the score and the observed information, which the
+  // climbs' pass gives at less cost: it is kept as the complete-data
+  // information of the pass, with no missing information.
   auto take_step = [&](std::vector<double>* parameters, MissingDataEvaluation* evaluation, NEWMAT::Matrix* posterior) {
     Matrix const information = (method == METHOD_ML)
                                    ? Matrix(evaluation->complete_information - evaluation->missing_information)
@@ -373,7 +379,21 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
     for (int j = 0; j < K; ++j) {
       (*parameters)[std::size_t(j)] += update(j + 1);
     }
-    evaluate_logistic_missing_data(likelihood, parameters->data(), posterior, evaluation);
+    if (method != METHOD_ML) {
+      evaluate_logistic_missing_data(likelihood, parameters->data(), posterior, evaluation);
+      return;
+    }
+    evaluation->log_likelihood = climbed.evaluate(Eigen::Map<Eigen::VectorXd const>(parameters->data(), K));
+    evaluation->score.ReSize(K);
+    evaluation->complete_information.ReSize(K, K);
+    evaluation->missing_information.ReSize(K, K);
+    evaluation->missing_information = 0.0;
+    for (int j = 0; j < K; ++j) {
+      evaluation->score(j + 1) = climbed.score()(j);
+      for (int l = 0; l < K; ++l) {
+        evaluation->complete_information(j + 1, l + 1) = climbed.information()(j, l);
+      }
+    }
   };
   // The fit's steps go on, to its maximum, from where they would stop
   // under the default rule (see run_off_verdict_tolerance), so that the
@@ -468,14 +488,19 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   // concave) or failed; again from the null model's estimates with each
   // genetic effect at +-1 and +-3 where that climb ends anywhere but at a
   // peak, or met a part of the likelihood that is not concave.
-  LogisticMissingDataClimb climbed(likelihood);
   Eigen::Map<Eigen::VectorXd const> const null_point(null_theta.data(), K);
   bool const from_canonical =
       std::isfinite(canonical_log_likelihood) &&
       canonical_log_likelihood >= null_log_likelihood - likelihood_rounding * std::abs(null_log_likelihood);
   Eigen::VectorXd const first =
       from_canonical ? Eigen::VectorXd(Eigen::Map<Eigen::VectorXd const>(canonical_theta.data(), K)) : null_point;
-  climbed.take(first, from_canonical ? (default_rule ? missing_data : canonical_evaluation_copy) : null_evaluation);
+  // The Newton steps' passes are the climbs' own: the climb makes its
+  // first where they did not.
+  if (!from_canonical) {
+    climbed.take(first, null_evaluation);
+  } else if (method != METHOD_ML) {
+    climbed.take(first, default_rule ? missing_data : canonical_evaluation_copy);
+  }
   std::vector<int> genetic;
   for (int j = p; j < K; ++j) {
     genetic.push_back(j);
@@ -483,6 +508,7 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   SearchStarts starts;
   starts.first = first;
   starts.first_not_concave = not_concave || !from_canonical;
+  starts.first_from_null = method == METHOD_ML && from_canonical && !not_concave;
   starts.null_point = null_point;
   starts.null_value = null_log_likelihood;
   starts.shown = genetic;

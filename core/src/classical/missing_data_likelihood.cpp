@@ -665,16 +665,72 @@ Eigen::MatrixXd observed_information(MissingDataEvaluation const& evaluation) {
   return impl::as_eigen(evaluation.complete_information) - impl::as_eigen(evaluation.missing_information);
 }
 
-LogisticMissingDataClimb::LogisticMissingDataClimb(MissingDataModel const& model) : m_model(model) {}
+LogisticMissingDataClimb::LogisticMissingDataClimb(MissingDataModel const& model) : m_model(model) {
+  int const n = model.n, p = model.p, g = model.g;
+  // Columns: p covariates, 3 g codings (genotype k's column j at p + k g
+  // + j), 3 probabilities, the sign.
+  int const columns = p + 3 * g + 3 + 1;
+  m_values.assign(std::size_t(columns) * std::size_t(std::max(n, 0)), 0.0);
+  auto column = [this, n](int c) { return m_values.data() + std::size_t(c) * std::size_t(n); };
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < p; ++j) {
+      column(j)[i] = impl::at(*model.covariates, i + 1, j + 1);
+    }
+    for (int k = 0; k < 3; ++k) {
+      for (int j = 0; j < g; ++j) {
+        column(p + k * g + j)[i] = model.coding[k][j];
+      }
+    }
+    double q[3];
+    if (impl::normalised_probabilities(model, i + 1, nullptr, q)) {
+      for (int k = 0; k < 3; ++k) {
+        column(p + 3 * g + k)[i] = q[k];
+      }
+      if (!m_samples.empty() && m_samples.back().end() == i) {
+        m_samples.back() = SampleRange(m_samples.back().begin(), i + 1);
+      } else {
+        m_samples.push_back(SampleRange(i, i + 1));
+      }
+    }
+    column(columns - 1)[i] = impl::at(*model.outcome, i + 1, 1) == 1.0 ? 1.0 : -1.0;
+  }
+  for (int c = 0; c < columns; ++c) {
+    m_columns.push_back(column(c));
+  }
+  m_mixture.common = p;
+  m_mixture.common_columns = m_columns.data();
+  m_mixture.levels = 3;
+  m_mixture.level_columns = g;
+  m_mixture.level_column = m_columns.data() + p;
+  m_mixture.probabilities = m_columns.data() + p + 3 * g;
+  m_mixture.sign = m_columns[std::size_t(columns - 1)];
+}
 
 double LogisticMissingDataClimb::evaluate(Eigen::VectorXd const& theta) {
   int const K = m_model.p + m_model.g;
   if (m_theta.size() == K && m_theta == theta) {
-    return m_evaluation.log_likelihood;
+    return m_value;
   }
-  evaluate_logistic_missing_data(m_model, theta.data(), nullptr, &m_evaluation);
-  take(theta, m_evaluation);
-  return m_evaluation.log_likelihood;
+  m_theta = theta;
+  m_evaluation_made = false;
+  m_mixture.common_beta = theta.data();
+  m_mixture.level_beta = theta.data() + m_model.p;
+  m_score.resize(K);
+  m_hessian.resize(K, K);
+  // The kernel writes the Hessian row major; it is symmetric.
+  m_value = logistic_mixture_derivatives(m_mixture, m_samples, &m_work, m_score.data(), m_hessian.data());
+  m_information = -m_hessian;
+  return m_value;
+}
+
+double LogisticMissingDataClimb::value_at(Eigen::VectorXd const& theta) {
+  int const K = m_model.p + m_model.g;
+  if (m_theta.size() == K && m_theta == theta) {
+    return m_value;
+  }
+  m_mixture.common_beta = theta.data();
+  m_mixture.level_beta = theta.data() + m_model.p;
+  return logistic_mixture_derivatives(m_mixture, m_samples, &m_work, nullptr, nullptr);
 }
 
 void LogisticMissingDataClimb::take(Eigen::VectorXd const& theta, MissingDataEvaluation const& evaluation) {
@@ -683,12 +739,18 @@ void LogisticMissingDataClimb::take(Eigen::VectorXd const& theta, MissingDataEva
   if (&evaluation != &m_evaluation) {
     m_evaluation = evaluation;
   }
+  m_evaluation_made = true;
+  m_value = m_evaluation.log_likelihood;
   m_score = Eigen::Map<Eigen::VectorXd const>(m_evaluation.score.Store(), K);
   m_information = observed_information(m_evaluation);
 }
 
-Eigen::VectorXd LogisticMissingDataClimb::damping() const {
-  return impl::as_eigen(m_evaluation.complete_information).diagonal();
+MissingDataEvaluation const& LogisticMissingDataClimb::evaluation() {
+  if (!m_evaluation_made) {
+    evaluate_logistic_missing_data(m_model, m_theta.data(), nullptr, &m_evaluation);
+    m_evaluation_made = true;
+  }
+  return m_evaluation;
 }
 
 double LogisticMissingDataClimb::largest_move(Eigen::VectorXd const& step) {
@@ -698,7 +760,10 @@ double LogisticMissingDataClimb::largest_move(Eigen::VectorXd const& step) {
   if (bound <= settled_move_limit) {
     return bound;
   }
-  return impl::largest_move(m_model, step);
+  if (!step.allFinite()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return logistic_mixture_largest_move(m_mixture, m_samples, step.data(), &m_move_scratch);
 }
 
 double LogisticMissingDataClimb::least_move(Eigen::VectorXd const& step) {

@@ -18,6 +18,8 @@
 #include <newmat/newmat.h>
 #include <Eigen/Core>
 
+#include "likelihood/SampleRange.hpp"
+#include "likelihood/case_control/logistic_mixture_kernel.hpp"
 #include "numerics/climb.hpp"
 #include "numerics/settling.hpp"
 
@@ -150,34 +152,56 @@ bool genetic_column_separates(MissingDataModel const& model);
 bool genetic_coding_determined(MissingDataModel const& model);
 
 // The logistic model's likelihood as the climbs see it (numerics/climb.hpp):
-// the parameters of evaluate_logistic_missing_data, its observed
-// information, and the diagonal of the complete-data information for the
-// raised steps. The model must outlive it.
+// the parameters of evaluate_logistic_missing_data and its observed
+// information, with the absolute values of that diagonal for the raised
+// steps. A climb evaluates the likelihood many times, and needs of each
+// point only the value and its derivatives: those come from the mixture
+// kernel of the likelihood-model tests (several samples side by side, the
+// information summed as weighted cross products of the rows), on a copy
+// of the model's rows made once; the complete-data and missing
+// information, which the tests report, from evaluate_logistic_missing_data
+// where they are asked for. The model must outlive it.
 class LogisticMissingDataClimb : public ClimbedLikelihood {
 public:
   explicit LogisticMissingDataClimb(MissingDataModel const& model);
   Eigen::Index number_of_parameters() const override { return m_model.p + m_model.g; }
   double evaluate(Eigen::VectorXd const& theta) override;
+  double value_at(Eigen::VectorXd const& theta) override;
   Eigen::VectorXd const& score() const override { return m_score; }
   Eigen::MatrixXd const& information() const override { return m_information; }
-  Eigen::VectorXd damping() const override;
+  Eigen::VectorXd damping() const override { return m_information.diagonal().cwiseAbs(); }
   double largest_move(Eigen::VectorXd const& step) override;
   double least_move(Eigen::VectorXd const& step) override;
   // Takes a pass made at theta (with posterior weights) as that of
   // evaluate(theta), which then makes none.
   void take(Eigen::VectorXd const& theta, MissingDataEvaluation const& evaluation);
-  // The pass of the last evaluate(), and where it was made.
-  MissingDataEvaluation const& evaluation() const { return m_evaluation; }
+  // The pass of evaluate_logistic_missing_data (with posterior weights) at
+  // the point of the last evaluate(), made on the first call after it; and
+  // that point.
+  MissingDataEvaluation const& evaluation();
   std::vector<double> evaluated_at() const {
     return std::vector<double>(m_theta.data(), m_theta.data() + m_theta.size());
   }
 
 private:
   MissingDataModel const& m_model;
-  MissingDataEvaluation m_evaluation;
+  // The kernel's copy of the rows: the covariate columns, the genetic
+  // coding of each genotype as a column, each sample's genotype
+  // probabilities divided by their sum, and its outcome as a sign; the
+  // samples with genotype probabilities, as ranges.
+  std::vector<double> m_values;
+  std::vector<double const*> m_columns;
+  LogisticMixture m_mixture;
+  std::vector<SampleRange> m_samples;
+  LogisticMixtureWork m_work;
+  std::vector<double> m_move_scratch;
   Eigen::VectorXd m_theta;
+  double m_value = 0;
   Eigen::VectorXd m_score;
   Eigen::MatrixXd m_information;
+  Eigen::MatrixXd m_hessian;
+  MissingDataEvaluation m_evaluation;
+  bool m_evaluation_made = false;
 };
 
 // The cheap stand-in of the logistic model's likelihood for the searches of

@@ -194,6 +194,7 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   SearchStarts starts;
   starts.first = from_canonical ? canonical_point : start_point;
   starts.first_not_concave = not_concave || !from_canonical;
+  starts.first_from_null = from_canonical && !not_concave;
   starts.first_running = from_canonical && default_rule ? running : 0;
   starts.null_point = start_point;
   starts.null_value = start_value;

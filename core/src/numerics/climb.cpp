@@ -247,7 +247,9 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, i
   int shelf_steps = 0;
   double last_move = 0;
   for (int steps = 0; steps < impl::max_climb_steps; ++steps) {
-    if (joins_known_peak()) {
+    // (Asked where the last step moved the rows by 1 or less: a climb
+    // still moving far is not yet near any peak.)
+    if ((steps == 0 || last_move <= 1) && joins_known_peak()) {
       ClimbResult joined = *known_peak;
       joined.not_concave = result.not_concave;
       return joined;
@@ -498,7 +500,7 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
       return true;
     };
     for (Eigen::VectorXd const& other : others) {
-      if (other == starts.first) {
+      if (other == starts.first || (starts.first_from_null && other == starts.null_point)) {
         continue;
       }
       if (screen && !may_change_answer(climb(*screen, other, 0, have_peak ? &result.peak : nullptr))) {

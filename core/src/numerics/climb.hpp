@@ -172,6 +172,11 @@ struct SearchStarts {
   // with none counted: a plateau found that early may lie below one its
   // climb would have reached, and so below the peak.
   int first_running = 0;
+  // Whether `first` was reached from null_point by the fit's own Newton
+  // steps, at every point of which the likelihood was concave: a climb
+  // from null_point would take those steps again, so it is not climbed
+  // again from there.
+  bool first_from_null = false;
   // The null model's estimates with no genetic effect, and the
   // likelihood's value there.
   Eigen::VectorXd null_point;

@@ -596,27 +596,7 @@ bool LogisticRegressionLogLikelihood::evaluate_part(SampleRanges const& part, Po
 }
 
 double LogisticRegressionLogLikelihood::largest_move(GatheredMixture const& samples, double const* step) {
-  LogisticMixture const& m = samples.mixture;
-  int const C = m.common;
-  int const H = m.level_columns;
-  double largest = 0;
-  for (int i = 0; i < samples.range.front().size(); ++i) {
-    double common = 0;
-    for (int j = 0; j < C; ++j) {
-      common += m.common_columns[j][i] * step[j];
-    }
-    for (int l = 0; l < m.levels; ++l) {
-      if (!(m.probabilities[l][i] > 0)) {
-        continue;
-      }
-      double move = common;
-      for (int h = 0; h < H; ++h) {
-        move += m.level_column[l * H + h][i] * step[C + h];
-      }
-      largest = std::max(largest, std::abs(move));
-    }
-  }
-  return largest;
+  return logistic_mixture_largest_move(samples.mixture, samples.range, step, &m_move_scratch);
 }
 
 double LogisticRegressionLogLikelihood::largest_move(SampleRanges const& samples, Vector const& step) {

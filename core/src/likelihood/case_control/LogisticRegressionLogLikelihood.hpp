@@ -113,7 +113,7 @@ private:
   void gather(std::vector<int> const& samples, GatheredMixture* out);
   // The largest move of a linear predictor of the gathered samples at a
   // level of positive probability under a step in the kernel's order.
-  static double largest_move(GatheredMixture const& samples, double const* step);
+  double largest_move(GatheredMixture const& samples, double const* step);
   // The value, and with gradient and hessian (in the kernel's order) the
   // derivatives, of the split samples at the kernel's parameters.
   double evaluate_split(double const* beta, double* gradient, double* hessian);
@@ -160,6 +160,7 @@ private:
   bool m_split = false;
   std::vector<double> m_step_scratch;
   Vector m_move_step;
+  std::vector<double> m_move_scratch;
   Vector m_folded_beta;
   // The parameters of a level's logistic_step (the kernel's, or folded).
   double const* step_parameters(LevelSamples const& level, double const* beta);

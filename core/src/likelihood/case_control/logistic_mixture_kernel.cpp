@@ -414,6 +414,46 @@ double logistic_mixture_derivatives(LogisticMixture const& mixture, std::vector<
       mixture, ranges, work, gradient, hessian, terms);
 }
 
+double logistic_mixture_largest_move(LogisticMixture const& m, std::vector<SampleRange> const& ranges,
+                                     double const* step, std::vector<double>* scratch) {
+  int const C = m.common, H = m.level_columns;
+  double largest = 0;
+  for (SampleRange const& range : ranges) {
+    std::ptrdiff_t const begin = range.begin(), size = range.size();
+    if (scratch->size() < std::size_t(2 * size)) {
+      scratch->resize(std::size_t(2 * size));
+    }
+    // The common columns' share of every sample's change, then each
+    // level's.
+    double* const common = scratch->data();
+    double* const move = common + size;
+    std::fill(common, common + size, 0.0);
+    for (int j = 0; j < C; ++j) {
+      double const* const x = m.common_columns[j] + begin;
+      double const b = step[j];
+      for (std::ptrdiff_t i = 0; i < size; ++i) {
+        common[i] += x[i] * b;
+      }
+    }
+    for (int l = 0; l < m.levels; ++l) {
+      std::copy(common, common + size, move);
+      for (int h = 0; h < H; ++h) {
+        double const* const z = m.level_column[l * H + h] + begin;
+        double const b = step[C + h];
+        for (std::ptrdiff_t i = 0; i < size; ++i) {
+          move[i] += z[i] * b;
+        }
+      }
+      double const* const probability = m.probabilities[l] + begin;
+      for (std::ptrdiff_t i = 0; i < size; ++i) {
+        double const change = probability[i] > 0 ? std::abs(move[i]) : 0.0;
+        largest = change > largest ? change : largest;
+      }
+    }
+  }
+  return largest;
+}
+
 double logistic_mixture_value(std::vector<SampleRange> const& ranges, double const* terms) {
   double value = 0;
   for (SampleRange const& range : ranges) {

@@ -69,6 +69,15 @@ double logistic_mixture_derivatives_avx2(LogisticMixture const& mixture, std::ve
                                          LogisticMixtureWork* work, double* gradient, double* hessian,
                                          double* terms = nullptr);
 
+// The largest change, under step (C + H values, in the kernel's order), of
+// the linear predictor of a level of positive probability of a sample of
+// the ranges; a change that is not a number is passed over. scratch holds
+// at least as many doubles as the longest range. The columns are read a
+// range of samples at a time, so that the sums over them take several
+// samples side by side. Never throws.
+double logistic_mixture_largest_move(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
+                                     double const* step, std::vector<double>* scratch);
+
 // The log-likelihood from the samples' terms (at their indices), added as
 // logistic_mixture_derivatives adds them: the same value, bit for bit, as
 // it returns with those terms.
