@@ -342,57 +342,69 @@ bool genetic_column_separates(MissingDataModel const& model) {
 
 void evaluate_logistic_missing_data(MissingDataModel const& model, double const* theta, NEWMAT::Matrix* posterior,
                                     MissingDataEvaluation* result, GenotypeWeights weights) {
-  int const p = model.p, g = model.g, K = p + g;
+  int const n = model.n, p = model.p, g = model.g, K = p + g;
   impl::start(result, K, g);
-  double* rows = result->rows.data();
-  for (int i = 1; i <= model.n; ++i) {
+  // Every genotype's row of a sample is its covariate row and the
+  // genotype's coding, so the sums over the genotypes of a sample are
+  // products of its covariate row with a few numbers of the sample: the
+  // weights of its covariate row's cross products in the complete-data and
+  // the missing information (d_C, d_M) and in the score (A), and the
+  // weights (g each) of its covariate row against the codings (e_C, e_M).
+  // Those are kept a column each, and the covariate rows' products summed
+  // once over the samples as weighted cross products; the genetic blocks,
+  // of g x g, are summed sample by sample.
+  int const columns = 3 + 2 * g;
+  result->sample_weights.assign(std::size_t(columns) * std::size_t(std::max(n, 0)), 0.0);
+  auto column = [result, n](int c) { return result->sample_weights.data() + std::size_t(c) * std::size_t(n); };
+  double* const d_C = column(0);
+  double* const d_M = column(1);
+  double* const A = column(2);
+  double genetic_complete[2][2] = {{0, 0}, {0, 0}}, genetic_missing[2][2] = {{0, 0}, {0, 0}};
+  double genetic_score[2] = {0, 0};
+  for (int i = 1; i <= n; ++i) {
+    std::size_t const s = std::size_t(i - 1);
     double q[3];
     if (!impl::normalised_probabilities(model, i, posterior, q)) {
       continue;
     }
     bool const case_ = impl::at(*model.outcome, i, 1) == 1.0;
+    double eta_covariates = 0;
+    for (int j = 0; j < p; ++j) {
+      eta_covariates += impl::at(*model.covariates, i, j + 1) * theta[j];
+    }
     // A sample of one certain genotype (most samples of most variants) is
     // a logistic term of that genotype alone: its posterior weight is 1 and
-    // its share of the missing information S'S - S'S is 0, so the other
-    // genotypes, and the sums of their zero weights, are passed over.
+    // its share of the missing information 0, so the other genotypes are
+    // passed over.
     int const certain = impl::certain_genotype(q);
     if (certain >= 0) {
-      double* const z = rows + certain * K;
-      double eta = 0;
-      for (int j = 0; j < p; ++j) {
-        z[j] = impl::at(*model.covariates, i, j + 1);
-        eta += z[j] * theta[j];
-      }
+      double const* const c = model.coding[certain];
+      double eta = eta_covariates;
       for (int j = 0; j < g; ++j) {
-        z[p + j] = model.coding[certain][j];
-        eta += model.coding[certain][j] * theta[p + j];
+        eta += c[j] * theta[p + j];
       }
       LogisticTerms const terms = logistic_terms(eta);
       result->log_likelihood += case_ ? terms.log_mu : terms.log_one_minus_mu;
       double w[3] = {0, 0, 0};
       w[certain] = 1;
       impl::write_posterior(posterior, i, w);
-      impl::add_outer(result->complete_information.Store(), terms.mu * terms.one_minus_mu, z, K);
+      double const v = terms.mu * terms.one_minus_mu;
       double const residual = case_ ? terms.one_minus_mu : -terms.mu;
-      double* U = result->score.Store();
-      for (int j = 0; j < K; ++j) {
-        U[j] += residual * z[j];
+      d_C[s] = v;
+      A[s] = residual;
+      for (int j = 0; j < g; ++j) {
+        column(3 + j)[s] = v * c[j];
+        genetic_score[j] += residual * c[j];
+        for (int l = 0; l <= j; ++l) {
+          genetic_complete[j][l] += v * c[j] * c[l];
+        }
       }
       continue;
-    }
-    double eta_covariates = 0;
-    for (int j = 0; j < p; ++j) {
-      double const x = impl::at(*model.covariates, i, j + 1);
-      eta_covariates += x * theta[j];
-      for (int k = 0; k < 3; ++k) {
-        rows[k * K + j] = x;
-      }
     }
     double log_terms[3], residual[3], variance[3];
     for (int k = 0; k < 3; ++k) {
       double eta = eta_covariates;
       for (int j = 0; j < g; ++j) {
-        rows[k * K + p + j] = model.coding[k][j];
         eta += model.coding[k][j] * theta[p + j];
       }
       LogisticTerms const terms = logistic_terms(eta);
@@ -404,11 +416,72 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
     result->log_likelihood += impl::mix(q, log_terms, w);
     impl::write_posterior(posterior, i, w);
     double const* const weight = (weights == GenotypeWeights::prior) ? q : w;
-    double* C = result->complete_information.Store();
+    // The sums over the genotypes: of the weight times the variance, the
+    // residual and its square, each alone and times the coding.
+    double complete = 0, score = 0, square = 0;
+    double complete_coded[2] = {0, 0}, score_coded[2] = {0, 0}, square_coded[2] = {0, 0};
     for (int k = 0; k < 3; ++k) {
-      impl::add_outer(C, weight[k] * variance[k], rows + k * K, K);
+      double const wv = weight[k] * variance[k], wa = weight[k] * residual[k], waa = wa * residual[k];
+      complete += wv;
+      score += wa;
+      square += waa;
+      for (int j = 0; j < g; ++j) {
+        double const c = model.coding[k][j];
+        complete_coded[j] += wv * c;
+        score_coded[j] += wa * c;
+        square_coded[j] += waa * c;
+        for (int l = 0; l <= j; ++l) {
+          genetic_complete[j][l] += wv * c * model.coding[k][l];
+          genetic_missing[j][l] += waa * c * model.coding[k][l];
+        }
+      }
     }
-    impl::add_score_terms(weight, residual, result, K);
+    d_C[s] = complete;
+    d_M[s] = square - score * score;
+    A[s] = score;
+    for (int j = 0; j < g; ++j) {
+      column(3 + j)[s] = complete_coded[j];
+      column(3 + g + j)[s] = square_coded[j] - score * score_coded[j];
+      genetic_score[j] += score_coded[j];
+      for (int l = 0; l <= j; ++l) {
+        genetic_missing[j][l] -= score_coded[j] * score_coded[l];
+      }
+    }
+  }
+  // The products with the covariate rows, and the genetic blocks.
+  double* const C = result->complete_information.Store();
+  double* const M = result->missing_information.Store();
+  double* const U = result->score.Store();
+  if (p > 0 && n > 0) {
+    typedef Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> Rows;
+    Eigen::Map<Rows const, 0, Eigen::OuterStride<>> const X(model.covariates->Store(), n, p,
+                                                            Eigen::OuterStride<>(model.covariates->Ncols()));
+    Eigen::Map<Eigen::VectorXd const> const dC(d_C, n), dM(d_M, n), a(A, n);
+    Eigen::MatrixXd const complete = X.transpose() * (dC.asDiagonal() * X);
+    Eigen::MatrixXd const missing = X.transpose() * (dM.asDiagonal() * X);
+    Eigen::VectorXd const score = X.transpose() * a;
+    for (int j = 0; j < p; ++j) {
+      U[j] = score(j);
+      for (int l = 0; l <= j; ++l) {
+        C[j * K + l] = complete(j, l);
+        M[j * K + l] = missing(j, l);
+      }
+    }
+    for (int h = 0; h < g; ++h) {
+      Eigen::VectorXd const complete_coded = X.transpose() * Eigen::Map<Eigen::VectorXd const>(column(3 + h), n);
+      Eigen::VectorXd const missing_coded = X.transpose() * Eigen::Map<Eigen::VectorXd const>(column(3 + g + h), n);
+      for (int j = 0; j < p; ++j) {
+        C[(p + h) * K + j] = complete_coded(j);
+        M[(p + h) * K + j] = missing_coded(j);
+      }
+    }
+  }
+  for (int j = 0; j < g; ++j) {
+    U[p + j] = genetic_score[j];
+    for (int l = 0; l <= j; ++l) {
+      C[(p + j) * K + p + l] = genetic_complete[j][l];
+      M[(p + j) * K + p + l] = genetic_missing[j][l];
+    }
   }
   impl::symmetrise(&result->complete_information);
   impl::symmetrise(&result->missing_information);

@@ -79,6 +79,9 @@ struct MissingDataEvaluation {
   // sample's score.
   std::vector<double> rows;
   std::vector<double> sample_score;
+  // The logistic model's per-sample weights of the covariate rows'
+  // products (see evaluate_logistic_missing_data).
+  std::vector<double> sample_weights;
 };
 
 // The observed information of a pass: its complete-data information less

@@ -27,6 +27,10 @@ double const saturated_move = 40;
 
 double const infinity = std::numeric_limits<double>::infinity();
 
+// The steps in a row that run off after which a climb of a search that has
+// found plateaus and no peak looks for its plateau.
+int const plateau_steps_where_only_peaks_matter = 3;
+
 // A step that moves some row by at least this much while the likelihood
 // changes by no more than its rounding stands on a shelf (see climb).
 double const shelf_move = 1e-4;
@@ -199,7 +203,7 @@ Eigen::VectorXd curvature_step(ClimbedLikelihood& likelihood, Point const& at, d
 }  // namespace impl
 
 ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, int running,
-                  ClimbResult const* known_peak) {
+                  ClimbResult const* known_peak, int plateau_steps) {
   ClimbResult result;
   impl::Point at;
   impl::evaluate(likelihood, theta, &at);
@@ -235,13 +239,15 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, i
     return result;
   };
   // Whether the climb stands where it can only end at known_peak: near
-  // it, where the likelihood is concave and no higher.
-  auto joins_known_peak = [&]() {
-    if (!known_peak || known_peak->end != ClimbEnd::peak || !(at.value <= known_peak->value) ||
-        !at.information.allFinite() || Eigen::LLT<Eigen::MatrixXd>(at.information).info() != Eigen::Success) {
+  // it, where the likelihood is concave (its Newton step is finite) and no
+  // higher, or where its Newton step from there lands near it.
+  auto joins_known_peak = [&](Eigen::VectorXd const& step) {
+    if (!known_peak || known_peak->end != ClimbEnd::peak || !(at.value <= known_peak->value) || !step.allFinite()) {
       return false;
     }
-    return likelihood.largest_move(at.theta - known_peak->theta) <= impl::same_peak_move;
+    Eigen::VectorXd const to_peak = known_peak->theta - at.theta;
+    return likelihood.largest_move(to_peak) <= impl::same_peak_move ||
+           likelihood.largest_move(to_peak - step) <= impl::same_peak_move;
   };
   // The steps in a row on a shelf, and the largest move of the last.
   int shelf_steps = 0;
@@ -249,12 +255,12 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, i
   for (int steps = 0; steps < impl::max_climb_steps; ++steps) {
     // (Asked where the last step moved the rows by 1 or less: a climb
     // still moving far is not yet near any peak.)
-    if ((steps == 0 || last_move <= 1) && joins_known_peak()) {
+    Eigen::VectorXd step = newton_step_or_nan(at.information, at.score);
+    if ((steps == 0 || last_move <= 1) && joins_known_peak(step)) {
       ClimbResult joined = *known_peak;
       joined.not_concave = result.not_concave;
       return joined;
     }
-    Eigen::VectorXd step = newton_step_or_nan(at.information, at.score);
     double next_value = impl::infinity;
     double move = 0;
     if (step.allFinite()) {
@@ -330,7 +336,7 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, i
       result.value = at.value;
       return result;
     }
-    if (running >= run_off_steps) {
+    if (running >= plateau_steps) {
       // Steps that keep moving far: a plateau, or a peak far out.
       if (on_plateau()) {
         return result;
@@ -508,7 +514,12 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
       }
       // A climb that comes to stand near the highest peak found, where
       // the likelihood is concave, can only end there: it stops.
-      consider(climb(likelihood, other, 0, have_peak ? &result.peak : nullptr));
+      // Where the search has found plateaus and no peak, only a peak above
+      // them could change its answer: a climb that runs off looks for its
+      // plateau after a few steps, not ten.
+      bool const only_peaks_matter = !have_peak && result.plateau > -impl::infinity;
+      consider(climb(likelihood, other, 0, have_peak ? &result.peak : nullptr,
+                     only_peaks_matter ? impl::plateau_steps_where_only_peaks_matter : run_off_steps));
       ++result.climbs;
     }
   }

@@ -37,6 +37,8 @@
 
 #include <Eigen/Core>
 
+#include "numerics/run_off.hpp"
+
 namespace core {
 
 // A log-likelihood as the climbs see it. evaluate() computes, at a point,
@@ -133,10 +135,14 @@ struct ClimbResult {
 // which it looks for a plateau. Where known_peak is a peak found before,
 // a climb that comes to stand within 0.05 (the largest move of a linear
 // predictor) of it, no higher and where the likelihood is concave, ends
-// there at once, with known_peak's result. Leaves the likelihood evaluated
-// at an unspecified point. Never throws but for memory.
+// there at once, with known_peak's result. plateau_steps: the steps in a
+// row that run off after which the climb looks for a plateau along them
+// (run_off_steps; fewer where only a peak could change what a search has
+// found, as the plateau a climb runs off to then only needs showing).
+// Leaves the likelihood evaluated at an unspecified point. Never throws
+// but for memory.
 ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, int running = 0,
-                  ClimbResult const* known_peak = nullptr);
+                  ClimbResult const* known_peak = nullptr, int plateau_steps = run_off_steps);
 
 // What a search for the highest point found.
 enum class Summit {
