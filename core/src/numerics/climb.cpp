@@ -27,10 +27,6 @@ double const saturated_move = 40;
 
 double const infinity = std::numeric_limits<double>::infinity();
 
-// The steps in a row that run off after which a climb of a search that has
-// found plateaus and no peak looks for its plateau.
-int const plateau_steps_where_only_peaks_matter = 3;
-
 // A step that moves some row by at least this much while the likelihood
 // changes by no more than its rounding stands on a shelf (see climb).
 double const shelf_move = 1e-4;
@@ -202,8 +198,9 @@ Eigen::VectorXd curvature_step(ClimbedLikelihood& likelihood, Point const& at, d
 }  // namespace
 }  // namespace impl
 
-ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, int running,
-                  ClimbResult const* known_peak, int plateau_steps) {
+ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, ClimbOptions const& options) {
+  int running = options.running;
+  ClimbResult const* const known_peak = options.known_peak;
   ClimbResult result;
   impl::Point at;
   impl::evaluate(likelihood, theta, &at);
@@ -336,7 +333,7 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, i
       result.value = at.value;
       return result;
     }
-    if (running >= plateau_steps) {
+    if (running >= run_off_steps) {
       // Steps that keep moving far: a plateau, or a peak far out.
       if (on_plateau()) {
         return result;
@@ -509,17 +506,14 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
       if (other == starts.first || (starts.first_from_null && other == starts.null_point)) {
         continue;
       }
-      if (screen && !may_change_answer(climb(*screen, other, 0, have_peak ? &result.peak : nullptr))) {
-        continue;
-      }
       // A climb that comes to stand near the highest peak found, where
       // the likelihood is concave, can only end there: it stops.
-      // Where the search has found plateaus and no peak, only a peak above
-      // them could change its answer: a climb that runs off looks for its
-      // plateau after a few steps, not ten.
-      bool const only_peaks_matter = !have_peak && result.plateau > -impl::infinity;
-      consider(climb(likelihood, other, 0, have_peak ? &result.peak : nullptr,
-                     only_peaks_matter ? impl::plateau_steps_where_only_peaks_matter : run_off_steps));
+      ClimbOptions options;
+      options.known_peak = have_peak ? &result.peak : nullptr;
+      if (screen && !may_change_answer(climb(*screen, other, options))) {
+        continue;
+      }
+      consider(climb(likelihood, other, options));
       ++result.climbs;
     }
   }

@@ -37,8 +37,6 @@
 
 #include <Eigen/Core>
 
-#include "numerics/run_off.hpp"
-
 namespace core {
 
 // A log-likelihood as the climbs see it. evaluate() computes, at a point,
@@ -128,21 +126,29 @@ struct ClimbResult {
   bool not_concave = false;
 };
 
+// What a climb may know besides its start.
+struct ClimbOptions {
+  // The steps in a row that led to the start (a fit's own Newton steps)
+  // moving some linear predictor by run_off_move or more, counted with the
+  // climb's own towards the run_off_steps after which it looks for a
+  // plateau.
+  int running = 0;
+  // A peak found before: a climb that comes to stand within 0.05 (the
+  // largest move of a linear predictor) of it, no higher and where the
+  // likelihood is concave, or whose Newton step lands there, ends at once,
+  // with known_peak's result.
+  ClimbResult const* known_peak = nullptr;
+};
+
 // Climbs from theta (where the likelihood must be finite, else the climb
-// is stalled at once). running: the steps in a row that led to theta
-// (a fit's own Newton steps) moving some linear predictor by run_off_move
-// or more, counted with the climb's own towards the run_off_steps after
-// which it looks for a plateau. Where known_peak is a peak found before,
-// a climb that comes to stand within 0.05 (the largest move of a linear
-// predictor) of it, no higher and where the likelihood is concave, ends
-// there at once, with known_peak's result. plateau_steps: the steps in a
-// row that run off after which the climb looks for a plateau along them
-// (run_off_steps; fewer where only a peak could change what a search has
-// found, as the plateau a climb runs off to then only needs showing).
-// Leaves the likelihood evaluated at an unspecified point. Never throws
-// but for memory.
-ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, int running = 0,
-                  ClimbResult const* known_peak = nullptr, int plateau_steps = run_off_steps);
+// is stalled at once), as options say. Leaves the likelihood evaluated at
+// an unspecified point. Never throws but for memory.
+ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, ClimbOptions const& options);
+inline ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, int running = 0) {
+  ClimbOptions options;
+  options.running = running;
+  return climb(likelihood, theta, options);
+}
 
 // What a search for the highest point found.
 enum class Summit {

@@ -600,7 +600,7 @@ double LogisticRegressionLogLikelihood::largest_move(GatheredMixture const& samp
 }
 
 double LogisticRegressionLogLikelihood::largest_move(SampleRanges const& samples, Vector const& step) {
-  bool const whole = m_split && samples == m_design->included_samples();
+  bool const whole = samples == m_design->included_samples();
   bool const part = !m_part.empty() && samples == m_part;
   if (!whole && !part) {
     return -1;
@@ -611,6 +611,10 @@ double LogisticRegressionLogLikelihood::largest_move(SampleRanges const& samples
   in_kernel_order(step, &m_move_step);
   if (part) {
     return largest_move(m_part_samples, m_move_step.data());
+  }
+  if (!m_split) {
+    // Every sample a mixture of its levels, as the kernel reads them.
+    return logistic_mixture_largest_move(m_mixture, samples, m_move_step.data(), &m_move_scratch);
   }
   double largest = largest_move(m_others, m_move_step.data());
   for (LevelSamples const& level : m_levels) {

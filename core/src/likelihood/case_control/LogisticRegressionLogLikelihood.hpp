@@ -34,9 +34,10 @@ public:
   void evaluate_at(Point const& parameters, int number_of_derivatives) override;
   bool evaluate_part(SampleRanges const& part, Point const& parameters, double* value, Vector* gradient,
                      Matrix* hessian) override;
-  // Of the included samples where those certain of one level are taken
-  // apart (their moves are those of that level's row, found lanes at a
-  // time), and of the part of evaluate_part from its samples side by side.
+  // Of the included samples (where those certain of one level are taken
+  // apart, their moves are those of that level's row, found lanes at a
+  // time) and of the part of evaluate_part, from their columns a range of
+  // samples at a time.
   double largest_move(SampleRanges const& samples, Vector const& step) override;
   Point const& get_parameters() const override { return m_parameters; }
   double get_value_of_function() const override { return m_value_of_function; }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include <Eigen/Core>
+
 #include "numerics/logistic_kernel.hpp"
 #include "numerics/logistic_lanes.hpp"
 
@@ -416,39 +418,34 @@ double logistic_mixture_derivatives(LogisticMixture const& mixture, std::vector<
 
 double logistic_mixture_largest_move(LogisticMixture const& m, std::vector<SampleRange> const& ranges,
                                      double const* step, std::vector<double>* scratch) {
+  typedef Eigen::Map<Eigen::ArrayXd const> Column;
   int const C = m.common, H = m.level_columns;
   double largest = 0;
   for (SampleRange const& range : ranges) {
     std::ptrdiff_t const begin = range.begin(), size = range.size();
+    if (size == 0) {
+      continue;
+    }
     if (scratch->size() < std::size_t(2 * size)) {
       scratch->resize(std::size_t(2 * size));
     }
     // The common columns' share of every sample's change, then each
-    // level's.
-    double* const common = scratch->data();
-    double* const move = common + size;
-    std::fill(common, common + size, 0.0);
+    // level's, each summed over its columns in order.
+    Eigen::Map<Eigen::ArrayXd> common(scratch->data(), size), move(scratch->data() + size, size);
+    common.setZero();
     for (int j = 0; j < C; ++j) {
-      double const* const x = m.common_columns[j] + begin;
-      double const b = step[j];
-      for (std::ptrdiff_t i = 0; i < size; ++i) {
-        common[i] += x[i] * b;
-      }
+      common += Column(m.common_columns[j] + begin, size) * step[j];
     }
     for (int l = 0; l < m.levels; ++l) {
-      std::copy(common, common + size, move);
+      move = common;
       for (int h = 0; h < H; ++h) {
-        double const* const z = m.level_column[l * H + h] + begin;
-        double const b = step[C + h];
-        for (std::ptrdiff_t i = 0; i < size; ++i) {
-          move[i] += z[i] * b;
-        }
+        move += Column(m.level_column[l * H + h] + begin, size) * step[C + h];
       }
-      double const* const probability = m.probabilities[l] + begin;
-      for (std::ptrdiff_t i = 0; i < size; ++i) {
-        double const change = probability[i] > 0 ? std::abs(move[i]) : 0.0;
-        largest = change > largest ? change : largest;
-      }
+      // Levels without probability, and changes that are not a number,
+      // are passed over.
+      Column const probability(m.probabilities[l] + begin, size);
+      double const level_largest = (probability > 0 && move.abs() == move.abs()).select(move.abs(), 0.0).maxCoeff();
+      largest = std::max(largest, level_largest);
     }
   }
   return largest;
