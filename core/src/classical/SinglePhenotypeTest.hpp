@@ -317,6 +317,8 @@ private:
   Eigen::VectorXd design_outcome_products;
   // Where binary_1's fits start.
   LogisticStart logistic_start;
+  // The storage of binary_3's likelihood-ratio statistic.
+  LogisticChangeWork change_work;
   // The null model of binary_1 (intercept and covariate columns) on the
   // design's samples, into null_fit: its maximum, and the point where the
   // alternatives start with each sample's fitted value, weight and
