@@ -136,6 +136,14 @@ void SinglePhenotypeTest::run_frequentist_model(PerSnpData& snp, std::size_t j, 
         // Method newml has its own test component.
         throw std::logic_error("method not available to the single-phenotype test");
     }
+    // Where the counts show the effect to be exactly 0, every method's fit
+    // ends at the null model's maximum but for the rounding of its sums,
+    // which would show as an effect of 1e-17 and a p-value below 1; the
+    // standard errors are those there.
+    if (!quantitative && genetic_effect_exactly_zero(snp, model)) {
+      pvalue = 1;
+      std::fill(beta_vector.begin(), beta_vector.end(), 0.0);
+    }
     snp.frequentist_pvalues[j] = pvalue;
     snp.frequentist_betas[j] = beta_vector;
     snp.frequentist_ses[j] = se_vector;

@@ -203,6 +203,20 @@ protected:
     std::array<double, 3> controls{};
   } design_table;
 
+  // Whether the counts of the design show the genetic effect of risk model
+  // `model` on the binary phenotype to be exactly 0: no covariate column,
+  // every sample coded by its call (under method threshold, or as a
+  // certain call), and the score of each genetic column at the null
+  // model's maximum, the sum over the genotypes k of its coding times
+  // cases_k controls - controls_k cases (less the counts' share of cases),
+  // exactly 0 in whole numbers, as where the cases and controls of each
+  // level of the coding are in proportion. The log-likelihood being
+  // concave, the null model's maximum, with no genetic effect, is then the
+  // model's maximum. Reads the counts of snp (those of its design) or of a
+  // whole design_table, and the rows of the design where they must be
+  // certain calls. Never throws.
+  bool genetic_effect_exactly_zero(PerSnpData const& snp, int model) const;
+
 private:
   // Runs one frequentist or Bayesian model inside the failure guard.
   void run_frequentist_model(PerSnpData& snp, std::size_t j, int model);
