@@ -41,7 +41,9 @@ How each value is made:
   the differences of the estimates;
 - linear: least squares by QR in double precision, F = t^2;
 - wherever a value so found lies within 1e-10 of itself of a rounding point
-  of its six significant digits, the variant is fitted again at 50 digits
+  of its six significant digits, or an effect below 1e-8 of its standard
+  error (which double precision cannot tell from 0), the variant is fitted
+  again at 50 digits
   (mpmath): Newton steps from the double-precision estimates (quadratic
   convergence), every sum and every log-likelihood term at 50 digits;
 - p-values from the statistic by mpmath at 50 digits (erfc for one degree
@@ -183,6 +185,11 @@ def g6(value):
     """A value (float or mpf) rounded to six significant digits as %g."""
     if isinstance(value, float):
         return "%.6g" % value
+    # An effect that Newton steps at 50 digits leave below 1e-40 is exactly
+    # 0 (the cases and controls of a table of calls in proportion), which
+    # no other effect of such data comes near.
+    if abs(value) < mpmath.mpf(10) ** -40:
+        return "0"
     exact = Decimal(mpmath.nstr(value, 40, min_fixed=-mpmath.inf, max_fixed=mpmath.inf))
     if exact == 0:
         return "0"
@@ -346,7 +353,11 @@ def logistic_reference(X, y, G, refine=False):
     b1_from_null = newton(X1, y0, np.append(b0, np.zeros(df)))
     if b1 is None or b1_from_null is None:
         return None
-    assert np.max(np.abs(X1 @ (b1 - b1_from_null))) < 1e-6, "two starts end at two maxima"
+    if np.max(np.abs(X1 @ (b1 - b1_from_null))) >= 1e-6:
+        # Starts that stop apart far out have run off towards infinity: a
+        # level of the general model of one outcome only, say.
+        assert max(np.max(np.abs(b1)), np.max(np.abs(b1_from_null))) > 20, "two starts end at two maxima"
+        return None
     if refine:
         mb0, ll0, _ = mp_logistic(X0, y0, b0)
         mb1, ll1, inverse = mp_logistic(X1, y0, b1)
@@ -409,11 +420,12 @@ def reference_values(stem, phenotype, with_covariates, bgen=False, wanted=None, 
     for rsid, g in zip(rsids, dosages):
         G = codings(g, model) if kind == "B" else g
         result = fit(X, y, G)
-        if result is not None and any(near_rounding(v) for v in result):
+        if result is not None and (any(near_rounding(v) for v in result) or
+                                   any(abs(b) < 1e-8 * se for b, se in zip(result[1::2], result[2::2]))):
             result = fit(X, y, G, refine=True)
             refined += 1
         values[rsid] = result
-    print("%s %s%s: %d variants, %d fitted again at 50 digits near a rounding point" %
+    print("%s %s%s: %d variants, %d fitted again at 50 digits" %
           (stem, phenotype, " with covariates" if with_covariates else "", len(values), refined), file=sys.stderr)
     return values
 
