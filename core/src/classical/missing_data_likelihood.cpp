@@ -417,16 +417,35 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
 }
 
 double logistic_missing_data_rounding(MissingDataModel const& model, double const* theta, double log_likelihood) {
-  int const K = model.p + model.g;
+  int const p = model.p, g = model.g;
+  if (model.covariate_bounds.size() != std::size_t(p)) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  // The largest sum of the sizes of the products that make a linear
+  // predictor.
+  double predictor = 0;
+  for (int j = 0; j < p; ++j) {
+    predictor += model.covariate_bounds[std::size_t(j)] * std::abs(theta[j]);
+  }
+  double genetic = 0;
+  for (int k = 0; k < 3; ++k) {
+    double products = 0;
+    for (int j = 0; j < g; ++j) {
+      products += std::abs(model.coding[k][j] * theta[p + j]);
+    }
+    genetic = std::max(genetic, products);
+  }
+  predictor += genetic;
+  // Every term is at most 0, so the sum of their sizes is the size of the
+  // log-likelihood. A term is the logarithm of a sum of at most three
+  // products of exp and of the logistic function, to a few units of 1 and
+  // of itself (of a mixture, whose genotypes' terms weighted by their
+  // posterior weights sum to no more than it); its linear predictors are
+  // rounded by K + 1 units of the sizes of their products, which move the
+  // term by no more.
   double const unit = std::numeric_limits<double>::epsilon() / 2;
   double const n = model.n;
-  // Every term is at most 0, so the sum of their sizes is the size of the
-  // log-likelihood. Each is the logarithm of a sum of at most three
-  // products of exp and of the logistic function, to a few units of 1 and
-  // of itself, and its linear predictor, a sum of K products, is rounded by
-  // K + 1 units of their sizes, which move the term by no more.
-  double const predictors = impl::move_bound(model, Eigen::Map<Eigen::VectorXd const>(theta, K));
-  return unit * ((n + 16) * std::abs(log_likelihood) + 16 * n + (K + 1) * n * predictors);
+  return unit * ((n + 16) * std::abs(log_likelihood) + 16 * n + (p + g + 1) * n * predictor);
 }
 
 double logistic_missing_data_change(MissingDataModel const& model, double const* theta, double const* reference,

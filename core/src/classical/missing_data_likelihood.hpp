@@ -107,10 +107,10 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
 // A bound of the rounding of the log-likelihood of the logistic model that
 // evaluate_logistic_missing_data sums at theta (K values), given that
 // log-likelihood: each sample's term is rounded by a few units in the last
-// place of itself and of 1, and by as many of its linear predictors (whose
-// size move_bound bounds); their sum, in sample order, by up to n units in
-// the last place of its size. NaN where the model has no covariate bounds.
-// Never throws.
+// place of itself and of 1, and by K + 1 of the sizes of the products that
+// make its linear predictors (bounded by the covariate bounds); their sum,
+// in sample order, by up to n units in the last place of its size. NaN
+// where the model has no covariate bounds. Never throws.
 double logistic_missing_data_rounding(MissingDataModel const& model, double const* theta, double log_likelihood);
 
 // Storage of logistic_missing_data_change, kept from call to call.
