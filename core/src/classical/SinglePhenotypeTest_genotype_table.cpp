@@ -129,9 +129,10 @@ bool SinglePhenotypeTest::tabulate_design_calls(PerSnpData& snp) {
   return true;
 }
 
-bool SinglePhenotypeTest::genetic_effect_exactly_zero(PerSnpData const& snp, int model) const {
+std::array<bool, 2> SinglePhenotypeTest::exactly_zero_effects(PerSnpData const& snp, int model) const {
+  std::array<bool, 2> const none = {{false, false}};
   if (xmat_null_columns != 1) {
-    return false;
+    return none;
   }
   std::array<double, 3> cases = design_table.cases, controls = design_table.controls;
   if (!design_table.whole) {
@@ -151,7 +152,7 @@ bool SinglePhenotypeTest::genetic_effect_exactly_zero(PerSnpData const& snp, int
     double const counts[2] = {cases[k], controls[k]};
     for (double const count : counts) {
       if (!(count >= 0 && count <= number_of_samples && count == std::floor(count))) {
-        return false;
+        return none;
       }
     }
     case_counts[k] = std::int64_t(cases[k]);
@@ -160,36 +161,44 @@ bool SinglePhenotypeTest::genetic_effect_exactly_zero(PerSnpData const& snp, int
     all_controls += control_counts[k];
   }
   if (all_cases + all_controls != number_of_samples || all_cases == 0 || all_controls == 0) {
-    return false;
+    return none;
   }
+  int const g = number_of_genetic_parameters(model);
   CallCoding const codes = coding_of_calls(model);
-  for (int j = 0; j < number_of_genetic_parameters(model); ++j) {
+  bool score_zero = true;
+  for (int j = 0; j < g; ++j) {
     std::int64_t score = 0;
     for (std::size_t k = 0; k < 3; ++k) {
       std::int64_t const code = std::int64_t(codes[k][std::size_t(j)]);
       score += code * (case_counts[k] * all_controls - control_counts[k] * all_cases);
     }
-    if (score != 0) {
-      return false;
-    }
+    score_zero = score_zero && score == 0;
+  }
+  std::array<bool, 2> zero = none;
+  if (score_zero) {
+    zero = {{true, g == 2}};
+  } else if (model == RISK_MODEL_GENERAL && case_counts[0] * control_counts[2] == case_counts[2] * control_counts[0]) {
+    zero[0] = true;
+  } else {
+    return none;
   }
   // The counts are of calls under threshold and in a whole table; of
   // probabilities otherwise, whose rows must then be certain calls.
   if (params.method == METHOD_THRESHOLD || design_table.whole) {
-    return true;
+    return zero;
   }
   if (design_dosages.taken) {
-    return false;
+    return none;
   }
   double const* const rows = genotype_matrix.Store();
   for (int i = 0; i < number_of_samples; ++i) {
     double const* const row = rows + 3 * std::size_t(i);
     int const call = (row[0] == 1) ? 0 : (row[1] == 1) ? 1 : (row[2] == 1) ? 2 : -1;
     if (call < 0 || row[(call + 1) % 3] != 0 || row[(call + 2) % 3] != 0) {
-      return false;
+      return none;
     }
   }
-  return true;
+  return zero;
 }
 
 double SinglePhenotypeTest::binary_1_of_table(int model) {
