@@ -9,6 +9,13 @@
 #   (references: scripts/exact_association.py --model, Newton steps at 50
 #   digits; the difference of the two fits' log-likelihoods summed over
 #   the samples would print 0.987656 and 0.400426);
+# - a soft-called rare variant of the cohort of data/maxima (r119, 800
+#   samples, no covariates), whose statistic, 1.66e-9, lies below the
+#   rounding of the log-likelihoods: ml and em print the p-value of the
+#   maximum of the mixture likelihood, 0.999967 (0.99996747259; the
+#   difference of the sums would print 0.999968), and its estimate and
+#   standard error (references: data/exact_values/mixture_reference.py,
+#   Newton steps at 50 digits);
 # - tables of calls whose counts show a genetic effect to be exactly 0:
 #   the cases and controls of every level of the coding in proportion
 #   (rs7 under threshold, of probabilities; rs7c, of certain calls, under
@@ -28,6 +35,11 @@ source "$(dirname "$0")/run_common.bash"
 for method in threshold ml em; do
   run calls-$method -data calls.bed calls.sample -pheno status -method $method -frequentist 1 3 -o "$work/calls-$method.txt"
   expect_status calls-$method 0
+done
+for method in ml em; do
+  run soft-$method -data "$data_root/maxima/cohort.gen.gz" "$data_root/maxima/cohort.sample" -snpid r119 -pheno status \
+    -method $method -frequentist 1 -o "$work/soft-$method.txt"
+  expect_status soft-$method 0
 done
 run proportional -data proportional.gen proportional.sample -pheno status -method threshold -frequentist 1 2 3 4 5 \
   -lower_sample_limit 10 -o "$work/proportional.txt"
@@ -73,6 +85,12 @@ for method in ("threshold", "ml", "em"):
             column = "frequentist_%s_%s" % (model, column)
             expect(method, rsid, column, got[rsid][column], "%.6g" % value)
         expect(method, rsid, "comment", got[rsid]["comment"], "NA")
+
+for method in ("ml", "em"):
+    got = rows("soft-" + method)["r119"]
+    for column, value in (("pvalue", 0.99996747259039846103), ("beta_1", 5.5398435469236811042e-6),
+                          ("se_1", 0.13589015772095270675)):
+        expect(method, "r119", "frequentist_add_" + column, got["frequentist_add_" + column], "%.6g" % value)
 
 CODINGS = {"add": ((0,), (1,), (2,)), "dom": ((0,), (1,), (1,)), "rec": ((0,), (0,), (1,)),
            "gen": ((0, 0), (1, 1), (2, 0)), "het": ((0,), (1,), (0,))}
