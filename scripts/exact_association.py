@@ -1,14 +1,15 @@
 #!/usr/bin/python3
-"""Exact p-values, effects and standard errors of the additive tests of a
-binary PED study, computed outside tamsel, and the count of the values that
-tamsel prints otherwise than correctly rounded.
+"""Exact p-values, effects and standard errors of the tests of a binary PED
+study, computed outside tamsel, and the count of the values that tamsel
+prints otherwise than correctly rounded.
 
 Runs with Debian's python3-numpy and python3-mpmath (nothing else); not run
 by the tests: it takes minutes on the bench's studies.
 
     python3 scripts/exact_association.py STEM PHENOTYPE
         [--covariates | --covariate-names NAME ...] [--bgen]
-        [--variants RSID ...] [--save FILE | --load FILE] [TAMSEL_OUTPUT ...]
+        [--variants RSID ...] [--model MODEL] [--save FILE | --load FILE]
+        [TAMSEL_OUTPUT ...]
 
 STEM names STEM.bed, STEM.bim and STEM.sample (the sample file that tamsel
 reads, whose order is that of STEM.fam), or with --bgen STEM.bgen (layout 2,
@@ -22,6 +23,11 @@ column of type C or D is a covariate (as -cov_all), with --covariate-names
 the named ones (as -cov_names): C as it is, D as one indicator a level
 beyond the first in the order of the levels' names.
 The counted allele is that of the sixth column of the .bim file, or the second of the BGEN file.
+--model (add by default; for a binary phenotype of binary PED calls also
+dom, rec, het or gen) codes the call g, the count of that allele, as
+tamsel's risk models do: add g, dom g > 0, rec g = 2, het g = 1, gen the
+two columns g and g = 1 (whose likelihood-ratio test has two degrees of
+freedom).
 
 How each value is made:
 - logistic: the null model (intercept and covariates) and the alternative
@@ -35,16 +41,20 @@ How each value is made:
   the differences of the estimates;
 - linear: least squares by QR in double precision, F = t^2;
 - wherever a value so found lies within 1e-10 of itself of a rounding point
-  of its six significant digits, the variant is fitted again at 50 digits
+  of its six significant digits, or an effect below 1e-8 of its standard
+  error (which double precision cannot tell from 0), the variant is fitted
+  again at 50 digits
   (mpmath): Newton steps from the double-precision estimates (quadratic
   convergence), every sum and every log-likelihood term at 50 digits;
 - p-values from the statistic by mpmath at 50 digits (erfc for one degree
-  of freedom, the regularised incomplete beta function for F).
+  of freedom, exp(-s / 2) for two, the regularised incomplete beta function
+  for F).
 Each value is then rounded to six significant digits as printf's %g does.
 
 --save writes the reference values (at 17 digits) and --load reads them
 back instead of computing them. Each TAMSEL_OUTPUT (a flat file of
-frequentist_add_pvalue, _beta_1 and _se_1) is compared value by value; a
+frequentist_MODEL_pvalue, _beta_1 and _se_1, and for gen _beta_2 and
+_se_2) is compared value by value; a
 value that tamsel prints as NA is counted as agreeing where the reference
 has no fit either (too few samples, a genotype column that the covariates
 leave too little of, separated outcomes).
@@ -175,6 +185,11 @@ def g6(value):
     """A value (float or mpf) rounded to six significant digits as %g."""
     if isinstance(value, float):
         return "%.6g" % value
+    # An effect that Newton steps at 50 digits leave below 1e-40 is exactly
+    # 0 (the cases and controls of a table of calls in proportion), which
+    # no other effect of such data comes near.
+    if abs(value) < mpmath.mpf(10) ** -40:
+        return "0"
     exact = Decimal(mpmath.nstr(value, 40, min_fixed=-mpmath.inf, max_fixed=mpmath.inf))
     if exact == 0:
         return "0"
@@ -191,10 +206,12 @@ def near_rounding(value):
     return abs(units - math.floor(units) - 0.5) <= NEAR * units
 
 
-def chi2_sf_1(statistic):
+def chi2_sf(statistic, df):
     s = mpmath.mpf(statistic)
     if s <= 0:
         return mpmath.mpf(1)
+    if df == 2:
+        return mpmath.exp(-s / 2)
     return mpmath.erfc(mpmath.sqrt(s / 2))
 
 
@@ -292,56 +309,76 @@ def mp_logistic(X, y, beta, steps=4):
     return b, loglik, information ** -1
 
 
-def samples_of(X, y, g):
-    """The covariates, phenotypes, genotypes and centred genotypes of the
-    samples that count, or None where tamsel fits nothing: fewer samples
-    than its limit, or a genotype column that, centred, with the intercept
-    or beyond the covariates, has a singular value below its limit."""
-    ok = np.isfinite(g) & np.isfinite(y) & np.all(np.isfinite(X), axis=1)
-    X0, y0, g0 = X[ok], y[ok], g[ok]
+def codings(g, model):
+    """The genetic columns of risk model `model` of allele counts g (NaN
+    for no call), one row a sample."""
+    columns = {"add": [g], "dom": [g > 0], "rec": [g == 2], "het": [g == 1], "gen": [g, g == 1]}[model]
+    G = np.column_stack([np.where(np.isfinite(g), c, np.nan) for c in columns]).astype(float)
+    return G
+
+
+def samples_of(X, y, G):
+    """The covariates, phenotypes, genetic columns and centred genetic
+    columns of the samples that count, or None where tamsel fits nothing:
+    fewer samples than its limit, or genetic columns that, centred, with
+    the intercept or beyond the covariates, have a singular value below its
+    limit."""
+    ok = np.all(np.isfinite(G), axis=1) & np.isfinite(y) & np.all(np.isfinite(X), axis=1)
+    X0, y0, G0 = X[ok], y[ok], G[ok]
     n = len(y0)
     if n < LOWER_SAMPLE_LIMIT:
         return None
-    centred = g0 - g0.mean()
+    centred = G0 - G0.mean(axis=0)
     if np.linalg.svd(np.column_stack([centred, np.ones(n)]), compute_uv=False).min() < SINGULAR_VALUE_LIMIT:
         return None
     residual = centred - X0 @ np.linalg.lstsq(X0, centred, rcond=None)[0]
-    if math.sqrt(residual @ residual) < SINGULAR_VALUE_LIMIT:
+    if np.linalg.svd(residual, compute_uv=False).min() < SINGULAR_VALUE_LIMIT:
         return None
-    return X0, y0, g0, centred
+    return X0, y0, G0, centred
 
 
-def logistic_reference(X, y, g, refine=False):
-    """(p, beta, se) of the likelihood-ratio test of g added to X, as floats
-    or at 50 digits; None where no fit exists."""
-    samples = samples_of(X, y, g)
+def logistic_reference(X, y, G, refine=False):
+    """(p, beta_1, se_1, ...) of the likelihood-ratio test of the columns G
+    added to X, as floats or at 50 digits; None where no fit exists."""
+    samples = samples_of(X, y, G)
     if samples is None:
         return None
-    X0, y0, g0, _ = samples
-    X1 = np.column_stack([X0, g0])
+    X0, y0, G0, _ = samples
+    X1 = np.column_stack([X0, G0])
+    k, df = X0.shape[1], G0.shape[1]
     b0 = newton(X0, y0, np.zeros(X0.shape[1]))
     if b0 is None:
         return None
     b1 = newton(X1, y0, np.zeros(X1.shape[1]))
-    b1_from_null = newton(X1, y0, np.append(b0, 0.0))
+    b1_from_null = newton(X1, y0, np.append(b0, np.zeros(df)))
     if b1 is None or b1_from_null is None:
         return None
-    assert np.max(np.abs(X1 @ (b1 - b1_from_null))) < 1e-6, "two starts end at two maxima"
+    if np.max(np.abs(X1 @ (b1 - b1_from_null))) >= 1e-6:
+        # Starts that stop apart far out have run off towards infinity: a
+        # level of the general model of one outcome only, say.
+        assert max(np.max(np.abs(b1)), np.max(np.abs(b1_from_null))) > 20, "two starts end at two maxima"
+        return None
     if refine:
         mb0, ll0, _ = mp_logistic(X0, y0, b0)
         mb1, ll1, inverse = mp_logistic(X1, y0, b1)
         statistic = 2 * (ll1 - ll0)
-        return chi2_sf_1(max(statistic, 0)), mb1[-1], mpmath.sqrt(inverse[len(mb1) - 1, len(mb1) - 1])
+        result = [chi2_sf(max(statistic, 0), df)]
+        for j in range(k, k + df):
+            result += [mb1[j], mpmath.sqrt(inverse[j, j])]
+        return tuple(result)
     information, _ = information_at(X1, b1)
     statistic = exact_statistic(X0, X1, y0, b0, b1)
-    se = math.sqrt(np.linalg.inv(information)[-1, -1])
-    return float(chi2_sf_1(max(statistic, 0.0))), float(b1[-1]), se
+    inverse = np.linalg.inv(information)
+    result = [float(chi2_sf(max(statistic, 0.0), df))]
+    for j in range(k, k + df):
+        result += [float(b1[j]), math.sqrt(inverse[j, j])]
+    return tuple(result)
 
 
 def linear_reference(X, y, g, refine=False):
     """(p, beta, se) of the F test of g added to X, as floats or at 50
     digits; None where no fit exists."""
-    samples = samples_of(X, y, g)
+    samples = samples_of(X, y, g[:, None])
     if samples is None:
         return None
     X0, y0, _, centred = samples
@@ -369,23 +406,26 @@ def linear_reference(X, y, g, refine=False):
     return float(f_sf((beta / se) ** 2, 1, df)), beta, se
 
 
-def reference_values(stem, phenotype, with_covariates, bgen=False, wanted=None):
+def reference_values(stem, phenotype, with_covariates, bgen=False, wanted=None, model="add"):
     names, types, rows = read_sample_file(stem + ".sample")
     kind, y, X = phenotype_and_covariates(names, types, rows, phenotype, with_covariates)
     if bgen:
         rsids, dosages = read_bgen(stem + ".bgen", len(rows), wanted)
     else:
         rsids, dosages = read_bed(stem, len(rows))
+    assert model == "add" or (kind == "B" and not bgen), "other models of the calls of a logistic regression only"
     fit = logistic_reference if kind == "B" else linear_reference
     values = {}
     refined = 0
     for rsid, g in zip(rsids, dosages):
-        result = fit(X, y, g)
-        if result is not None and any(near_rounding(v) for v in result):
-            result = fit(X, y, g, refine=True)
+        G = codings(g, model) if kind == "B" else g
+        result = fit(X, y, G)
+        if result is not None and (any(near_rounding(v) for v in result) or
+                                   any(abs(b) < 1e-8 * se for b, se in zip(result[1::2], result[2::2]))):
+            result = fit(X, y, G, refine=True)
             refined += 1
         values[rsid] = result
-    print("%s %s%s: %d variants, %d fitted again at 50 digits near a rounding point" %
+    print("%s %s%s: %d variants, %d fitted again at 50 digits" %
           (stem, phenotype, " with covariates" if with_covariates else "", len(values), refined), file=sys.stderr)
     return values
 
@@ -404,13 +444,14 @@ def load(path):
     values = {}
     for line in open(path):
         fields = line.split()
-        values[fields[0]] = None if fields[1] == "NA" else tuple(mpmath.mpf(v) for v in fields[1:4])
+        values[fields[0]] = None if fields[1] == "NA" else tuple(mpmath.mpf(v) for v in fields[1:])
     return values
 
 
-def compare(values, path):
+def compare(values, path, model="add"):
     header = None
-    off = {"pvalue": [], "beta_1": [], "se_1": []}
+    names = ("pvalue", "beta_1", "se_1") + (("beta_2", "se_2") if model == "gen" else ())
+    off = {name: [] for name in names}
     compared = 0
     for line in open(path):
         if line.startswith("#"):
@@ -423,8 +464,8 @@ def compare(values, path):
         if rsid not in values:
             continue
         result = values[rsid]
-        for j, name in enumerate(("pvalue", "beta_1", "se_1")):
-            printed = fields[header["frequentist_add_" + name]]
+        for j, name in enumerate(names):
+            printed = fields[header["frequentist_%s_%s" % (model, name)]]
             compared += 1
             if result is None:
                 if printed != "NA":
@@ -449,6 +490,7 @@ def main():
     parser.add_argument("--covariate-names", nargs="+", help="these columns only (as -cov_names)")
     parser.add_argument("--bgen", action="store_true", help="read STEM.bgen instead of the binary PED files")
     parser.add_argument("--variants", nargs="+", help="these rsids only")
+    parser.add_argument("--model", default="add", choices=("add", "dom", "rec", "het", "gen"))
     parser.add_argument("--save")
     parser.add_argument("--load")
     parser.add_argument("outputs", nargs="*")
@@ -458,10 +500,10 @@ def main():
     else:
         covariates = set(args.covariate_names) if args.covariate_names else args.covariates
         values = reference_values(args.stem, args.phenotype, covariates, args.bgen,
-                                  set(args.variants) if args.variants else None)
+                                  set(args.variants) if args.variants else None, args.model)
     if args.save:
         save(values, args.save)
-    off = sum(compare(values, path) for path in args.outputs)
+    off = sum(compare(values, path, args.model) for path in args.outputs)
     return 1 if off else 0
 
 

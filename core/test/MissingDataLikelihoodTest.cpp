@@ -271,6 +271,70 @@ TEST(MissingDataLikelihood, StandInOfARareVariantFollowsTheWhole) {
   }
 }
 
+// The change of the log-likelihood between two points, summed from each
+// sample's change, against the likelihood's definition at 50 digits
+// (likelihood_change_reference.py, which says what the samples are):
+// certain calls and soft rows, moves of 1e-9 (whose change, 4e-8, lies
+// below the rounding of the two log-likelihoods, some -700, summed over
+// the samples: their difference is 1e-12 off it), moves of a few tenths
+// from a point without a genetic effect and from one with it (the
+// posterior weights there), and moves beyond 1/2. The difference of the
+// two log-likelihoods lies within the bound of their rounding.
+TEST(MissingDataLikelihood, LogisticChangeOfEachSample) {
+  int const n = 1000;
+  NEWMAT::Matrix covariates(n, 2), outcome(n, 1), probabilities(n, 3);
+  double const soft[3][3] = {{0.5, 0.25, 0.25}, {0.125, 0.375, 0.5}, {0.75, 0.25, 0}};
+  for (int i = 0; i < n; ++i) {
+    covariates(i + 1, 1) = 1;
+    covariates(i + 1, 2) = ((37 * i) % 101) / 50.0 - 1;
+    outcome(i + 1, 1) = ((13 * i) % 7 < 3) ? 1 : 0;
+    int const kind = i % 5;
+    for (int k = 0; k < 3; ++k) {
+      probabilities(i + 1, k + 1) = (kind == 0)   ? double(k == (7 * i) % 3)
+                                    : (kind == 1) ? double(k == (11 * i) % 3)
+                                                  : soft[kind - 2][k];
+    }
+  }
+  core::MissingDataModel model;
+  model.covariates = &covariates;
+  model.outcome = &outcome;
+  model.probabilities = &probabilities;
+  model.n = n;
+  model.p = 2;
+  model.g = 1;
+  for (int k = 0; k < 3; ++k) {
+    model.coding[k][0] = k - 0.5;
+  }
+  for (int j = 1; j <= 2; ++j) {
+    double squares = 0;
+    for (int i = 1; i <= n; ++i) {
+      squares += covariates(i, j) * covariates(i, j);
+    }
+    model.covariate_bounds.push_back(std::sqrt(squares));
+  }
+  struct Case {
+    double reference[3], theta[3], change;
+  } const cases[] = {
+      {{-0.3, 0.2, 0.0}, {-0.299999999, 0.199999998, 3e-09}, 4.0565011654715069165e-8},
+      {{-0.3, 0.2, 0.0}, {-0.25, 0.1, 0.4}, -11.198862257240599906},
+      {{-0.3, 0.2, 0.3}, {-0.28, 0.22, 0.35}, -3.0890192285362287883},
+      {{-0.3, 0.2, 0.0}, {-0.3, 0.2, 1.2}, -87.19864560977212812},
+  };
+  core::LogisticChangeWork work;
+  for (Case const& c : cases) {
+    double const change = core::logistic_missing_data_change(model, c.theta, c.reference, &work);
+    // A few units in the last place of each sample's change, and of their
+    // sum.
+    EXPECT_NEAR(change, c.change, 1e-13 * std::abs(c.change)) << c.theta[2];
+    core::MissingDataEvaluation at, before;
+    core::evaluate_logistic_missing_data(model, c.theta, nullptr, &at);
+    core::evaluate_logistic_missing_data(model, c.reference, nullptr, &before);
+    double const rounding = core::logistic_missing_data_rounding(model, c.theta, at.log_likelihood) +
+                            core::logistic_missing_data_rounding(model, c.reference, before.log_likelihood);
+    EXPECT_LE(std::abs(at.log_likelihood - before.log_likelihood - c.change), rounding) << c.theta[2];
+  }
+}
+
 TEST(MissingDataLikelihood, SchurComplement) {
   NEWMAT::Matrix A(3, 3);
   A << 4 << 2 << 1 << 2 << 3 << 0.5 << 1 << 0.5 << 2;

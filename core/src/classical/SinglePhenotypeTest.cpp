@@ -136,6 +136,19 @@ void SinglePhenotypeTest::run_frequentist_model(PerSnpData& snp, std::size_t j, 
         // Method newml has its own test component.
         throw std::logic_error("method not available to the single-phenotype test");
     }
+    // Where the counts show an effect to be exactly 0, every method's fit
+    // leaves it 0 but for the rounding of its sums, which would show as an
+    // effect of 1e-17 (and, where every effect is 0, a p-value below 1: the
+    // fit ends at the null model's maximum, whose standard errors it shows).
+    if (!quantitative) {
+      std::array<bool, 2> const zero = exactly_zero_effects(snp, model);
+      for (std::size_t k = 0; k < beta_vector.size(); ++k) {
+        beta_vector[k] = zero[k] ? 0.0 : beta_vector[k];
+      }
+      if (zero[0] && (zero[1] || beta_vector.size() == 1)) {
+        pvalue = 1;
+      }
+    }
     snp.frequentist_pvalues[j] = pvalue;
     snp.frequentist_betas[j] = beta_vector;
     snp.frequentist_ses[j] = se_vector;

@@ -203,6 +203,23 @@ protected:
     std::array<double, 3> controls{};
   } design_table;
 
+  // Which genetic effects of risk model `model` on the binary phenotype
+  // the counts of the design show to be exactly 0, where there is no
+  // covariate column and every sample is coded by its call (under method
+  // threshold, or as a certain call): every effect where the score of each
+  // genetic column at the null model's maximum, the sum over the genotypes
+  // k of its coding times cases_k controls - controls_k cases, is exactly
+  // 0 in whole numbers (as where the cases and controls of each level of
+  // the coding are in proportion): the log-likelihood being concave, the
+  // null model's maximum is then the model's maximum. Of the general
+  // model, also the first effect alone (half the difference of the log
+  // odds of BB and AA, the second taking the rest of AB's) where the cases
+  // and controls of AA and BB are in proportion: both its maximum and the
+  // score test's Newton step leave it 0. Reads the counts of snp (those of
+  // its design) or of a whole design_table, and the rows of the design
+  // where they must be certain calls. Never throws.
+  std::array<bool, 2> exactly_zero_effects(PerSnpData const& snp, int model) const;
+
 private:
   // Runs one frequentist or Bayesian model inside the failure guard.
   void run_frequentist_model(PerSnpData& snp, std::size_t j, int model);
@@ -317,6 +334,8 @@ private:
   Eigen::VectorXd design_outcome_products;
   // Where binary_1's fits start.
   LogisticStart logistic_start;
+  // The storage of binary_3's likelihood-ratio statistic.
+  LogisticChangeWork change_work;
   // The null model of binary_1 (intercept and covariate columns) on the
   // design's samples, into null_fit: its maximum, and the point where the
   // alternatives start with each sample's fitted value, weight and

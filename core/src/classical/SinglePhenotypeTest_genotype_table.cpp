@@ -1,5 +1,6 @@
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,78 @@ bool SinglePhenotypeTest::tabulate_design_calls(PerSnpData& snp) {
   genetic_effect_columns = 1;
   xmat_null_columns = 1;
   return true;
+}
+
+std::array<bool, 2> SinglePhenotypeTest::exactly_zero_effects(PerSnpData const& snp, int model) const {
+  std::array<bool, 2> const none = {{false, false}};
+  if (xmat_null_columns != 1) {
+    return none;
+  }
+  std::array<double, 3> cases = design_table.cases, controls = design_table.controls;
+  if (!design_table.whole) {
+    cases.fill(0);
+    controls.fill(0);
+    for (std::size_t c = 0; c < snp.cases_genotype_counts.size(); ++c) {
+      for (std::size_t k = 0; k < 3; ++k) {
+        cases[k] += snp.cases_genotype_counts[c][k];
+        controls[k] += snp.controls_genotype_counts[c][k];
+      }
+    }
+  }
+  // Whole numbers of at most the design's samples, whose products below
+  // stay within 64 bits.
+  std::int64_t case_counts[3], control_counts[3], all_cases = 0, all_controls = 0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    double const counts[2] = {cases[k], controls[k]};
+    for (double const count : counts) {
+      if (!(count >= 0 && count <= number_of_samples && count == std::floor(count))) {
+        return none;
+      }
+    }
+    case_counts[k] = std::int64_t(cases[k]);
+    control_counts[k] = std::int64_t(controls[k]);
+    all_cases += case_counts[k];
+    all_controls += control_counts[k];
+  }
+  if (all_cases + all_controls != number_of_samples || all_cases == 0 || all_controls == 0) {
+    return none;
+  }
+  int const g = number_of_genetic_parameters(model);
+  CallCoding const codes = coding_of_calls(model);
+  bool score_zero = true;
+  for (int j = 0; j < g; ++j) {
+    std::int64_t score = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      std::int64_t const code = std::int64_t(codes[k][std::size_t(j)]);
+      score += code * (case_counts[k] * all_controls - control_counts[k] * all_cases);
+    }
+    score_zero = score_zero && score == 0;
+  }
+  std::array<bool, 2> zero = none;
+  if (score_zero) {
+    zero = {{true, g == 2}};
+  } else if (model == RISK_MODEL_GENERAL && case_counts[0] * control_counts[2] == case_counts[2] * control_counts[0]) {
+    zero[0] = true;
+  } else {
+    return none;
+  }
+  // The counts are of calls under threshold and in a whole table; of
+  // probabilities otherwise, whose rows must then be certain calls.
+  if (params.method == METHOD_THRESHOLD || design_table.whole) {
+    return zero;
+  }
+  if (design_dosages.taken) {
+    return none;
+  }
+  double const* const rows = genotype_matrix.Store();
+  for (int i = 0; i < number_of_samples; ++i) {
+    double const* const row = rows + 3 * std::size_t(i);
+    int const call = (row[0] == 1) ? 0 : (row[1] == 1) ? 1 : (row[2] == 1) ? 2 : -1;
+    if (call < 0 || row[(call + 1) % 3] != 0 || row[(call + 2) % 3] != 0) {
+      return none;
+    }
+  }
+  return zero;
 }
 
 double SinglePhenotypeTest::binary_1_of_table(int model) {

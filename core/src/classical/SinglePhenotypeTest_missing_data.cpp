@@ -20,6 +20,7 @@
 #include "genfile/string_utils/conversion.hpp"
 #include "numerics/climb.hpp"
 #include "numerics/column_independence.hpp"
+#include "numerics/distributions.hpp"
 #include "numerics/information.hpp"
 #include "numerics/run_off.hpp"
 #include "numerics/settling.hpp"
@@ -559,7 +560,23 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   }
   Matrix const observed = missing_data.complete_information - missing_data.missing_information;
   info_measure = impl::information_measure_of(missing_data, g);
-  double const statistic = 2 * (missing_data.log_likelihood - null_log_likelihood);
+  // The difference of the two log-likelihoods carries their rounding, that
+  // of sums of a term per sample, which moves p-values near 1 in their
+  // sixth digit: where a statistic within that rounding of it could show
+  // another p-value, or lies near 0, the statistic is summed instead from
+  // each sample's change of its term between the two maxima, by one more
+  // pass.
+  double statistic = 2 * (missing_data.log_likelihood - null_log_likelihood);
+  double const rounding = 2 * (logistic_missing_data_rounding(likelihood, theta.data(), missing_data.log_likelihood) +
+                               logistic_missing_data_rounding(likelihood, null_theta.data(), null_log_likelihood));
+  bool summed = !(statistic > rounding);
+  if (!summed) {
+    double const shown = chdtrc(g, statistic);
+    summed = near_shown_rounding(shown, (chdtrc(g, statistic - rounding) - chdtrc(g, statistic + rounding)) / shown);
+  }
+  if (summed) {
+    statistic = 2 * logistic_missing_data_change(likelihood, theta.data(), null_theta.data(), &change_work);
+  }
   if (params.debugkw) {
     params.tee << "  -2log(LR) : " << statistic << "\n";
   }

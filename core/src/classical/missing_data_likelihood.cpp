@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
 
 #include "numerics/logistic.hpp"
+#include "numerics/logistic_kernel.hpp"
 #include "numerics/run_off.hpp"
 #include "numerics/separation.hpp"
 
@@ -485,6 +487,138 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
   }
   impl::symmetrise(&result->complete_information);
   impl::symmetrise(&result->missing_information);
+}
+
+double logistic_missing_data_rounding(MissingDataModel const& model, double const* theta, double log_likelihood) {
+  int const p = model.p, g = model.g;
+  if (model.covariate_bounds.size() != std::size_t(p)) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  // The largest sum of the sizes of the products that make a linear
+  // predictor.
+  double predictor = 0;
+  for (int j = 0; j < p; ++j) {
+    predictor += model.covariate_bounds[std::size_t(j)] * std::abs(theta[j]);
+  }
+  double genetic = 0;
+  for (int k = 0; k < 3; ++k) {
+    double products = 0;
+    for (int j = 0; j < g; ++j) {
+      products += std::abs(model.coding[k][j] * theta[p + j]);
+    }
+    genetic = std::max(genetic, products);
+  }
+  predictor += genetic;
+  // Every term is at most 0, so the sum of their sizes is the size of the
+  // log-likelihood. A term is the logarithm of a sum of at most three
+  // products of exp and of the logistic function, to a few units of 1 and
+  // of itself (of a mixture, whose genotypes' terms weighted by their
+  // posterior weights sum to no more than it); its linear predictors are
+  // rounded by K + 1 units of the sizes of their products, which move the
+  // term by no more.
+  double const unit = std::numeric_limits<double>::epsilon() / 2;
+  double const n = model.n;
+  return unit * ((n + 16) * std::abs(log_likelihood) + 16 * n + (p + g + 1) * n * predictor);
+}
+
+double logistic_missing_data_change(MissingDataModel const& model, double const* theta, double const* reference,
+                                    LogisticChangeWork* work) {
+  int const p = model.p, g = model.g, K = p + g;
+  std::size_t const n = std::size_t(std::max(model.n, 0));
+  if (work->columns.size() < std::size_t(K) * n) {
+    work->columns.resize(std::size_t(K) * n);
+  }
+  if (work->signs.size() < n) {
+    work->signs.resize(n);
+  }
+  std::vector<double> change(static_cast<std::size_t>(K));
+  for (int j = 0; j < K; ++j) {
+    change[std::size_t(j)] = theta[j] - reference[j];
+  }
+  // Each genotype's share of the linear predictor at theta, of its move,
+  // and of the linear predictor at reference: where the last is the same
+  // for every genotype (no genetic effect there), each sample's posterior
+  // weights at reference are its genotype probabilities.
+  double genetic_eta[3], genetic_move[3], genetic_reference[3];
+  for (int k = 0; k < 3; ++k) {
+    genetic_eta[k] = genetic_move[k] = genetic_reference[k] = 0;
+    for (int j = 0; j < g; ++j) {
+      genetic_eta[k] += model.coding[k][j] * theta[p + j];
+      genetic_move[k] += model.coding[k][j] * change[std::size_t(p + j)];
+      genetic_reference[k] += model.coding[k][j] * reference[p + j];
+    }
+  }
+  bool const prior_weights =
+      genetic_reference[0] == genetic_reference[1] && genetic_reference[1] == genetic_reference[2];
+  double* const columns = work->columns.data();
+  double* const signs = work->signs.data();
+  std::size_t certain_samples = 0;
+  double mixed = 0;
+  for (int i = 1; i <= model.n; ++i) {
+    double q[3];
+    if (!impl::normalised_probabilities(model, i, nullptr, q)) {
+      continue;
+    }
+    double const sign = impl::at(*model.outcome, i, 1) == 1.0 ? 1.0 : -1.0;
+    int const certain = impl::certain_genotype(q);
+    if (certain >= 0) {
+      std::size_t const r = certain_samples++;
+      for (int j = 0; j < p; ++j) {
+        columns[std::size_t(j) * n + r] = impl::at(*model.covariates, i, j + 1);
+      }
+      for (int j = 0; j < g; ++j) {
+        columns[std::size_t(p + j) * n + r] = model.coding[certain][j];
+      }
+      signs[r] = sign;
+      continue;
+    }
+    // Signed by the outcome, so that each genotype's likelihood is mu(x).
+    double covariate_eta = 0, covariate_move = 0;
+    for (int j = 0; j < p; ++j) {
+      double const x = impl::at(*model.covariates, i, j + 1);
+      covariate_eta += x * theta[j];
+      covariate_move += x * change[std::size_t(j)];
+    }
+    double x[3], move[3];
+    bool large = false;
+    for (int k = 0; k < 3; ++k) {
+      x[k] = sign * (covariate_eta + genetic_eta[k]);
+      move[k] = sign * (covariate_move + genetic_move[k]);
+      large = large || (q[k] > 0 && !(std::abs(move[k]) <= large_term_move));
+    }
+    double before[3], w[3];
+    if (large || !prior_weights) {
+      for (int k = 0; k < 3; ++k) {
+        before[k] = logistic_terms(x[k] - move[k]).log_mu;
+      }
+    }
+    if (large) {
+      double after[3];
+      for (int k = 0; k < 3; ++k) {
+        after[k] = logistic_terms(x[k]).log_mu;
+      }
+      mixed += impl::mix(q, after, w) - impl::mix(q, before, w);
+      continue;
+    }
+    if (!prior_weights) {
+      impl::mix(q, before, w);
+    }
+    double const* const weights = prior_weights ? q : w;
+    double sum = 0;
+    for (int k = 0; k < 3; ++k) {
+      if (q[k] > 0) {
+        sum += weights[k] * logistic_ratio_less_one(x[k], move[k]);
+      }
+    }
+    mixed += std::log1p(sum);
+  }
+  std::vector<double const*> column_pointers;
+  for (int j = 0; j < K; ++j) {
+    column_pointers.push_back(columns + std::size_t(j) * n);
+  }
+  return logistic_log_likelihood_change(column_pointers.data(), K, theta, change.data(),
+                                        std::ptrdiff_t(certain_samples), signs) +
+         mixed;
 }
 
 void evaluate_normal_mixture(MissingDataModel const& model, double const* b, double variance, NEWMAT::Matrix* posterior,

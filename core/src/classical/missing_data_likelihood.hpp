@@ -109,6 +109,38 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
                                     MissingDataEvaluation* result,
                                     GenotypeWeights weights = GenotypeWeights::posterior);
 
+// A bound of the rounding of the log-likelihood of the logistic model that
+// evaluate_logistic_missing_data sums at theta (K values), given that
+// log-likelihood: each sample's term is rounded by a few units in the last
+// place of itself and of 1, and by K + 1 of the sizes of the products that
+// make its linear predictors (bounded by the covariate bounds); their sum,
+// in sample order, by up to n units in the last place of its size. NaN
+// where the model has no covariate bounds. Never throws.
+double logistic_missing_data_rounding(MissingDataModel const& model, double const* theta, double log_likelihood);
+
+// Storage of logistic_missing_data_change, kept from call to call.
+struct LogisticChangeWork {
+  std::vector<double> columns;
+  std::vector<double> signs;
+};
+
+// The logistic model's log-likelihood at theta less that at reference (K
+// values each): the sum over the samples of the change of each sample's
+// term, taken without the rounding of the terms themselves, so that a
+// likelihood-ratio statistic is as exact as the two points are, however
+// many samples there are (a difference of two sums of terms carries the
+// rounding of every term, which moves p-values near 1 in their sixth
+// digit). The samples of one certain genotype are copied into *work and
+// summed by logistic_log_likelihood_change. The term of any other sample
+// is the logarithm of its mixture, whose change is ln(1 + sum over k of
+// w_k (r_k - 1)), with w_k the posterior weights at reference and r_k - 1
+// the ratio less 1 of genotype k's likelihoods at the two points
+// (logistic_ratio_less_one), or, where a genotype's linear predictor moves
+// by more than large_term_move, the difference of the two logarithms.
+// Never throws but for memory.
+double logistic_missing_data_change(MissingDataModel const& model, double const* theta, double const* reference,
+                                    LogisticChangeWork* work);
+
 // Normal model of the outcome (residuals with the covariates already
 // removed, so p must be 0): for genotype k the outcome is normal with mean
 // coding[k] b' and the given variance, b holding g values. Fills *result

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "numerics/logistic.hpp"
 #include "numerics/logistic_lanes.hpp"
 
 namespace core {
@@ -324,11 +325,6 @@ TAMSEL_LANES_INLINE void term_of(typename LanesOf<Lanes>::Unaligned const& x, La
   *out = (0.0 < x ? 0.0 : x) - log_one_plus_e;
 }
 
-// The moves beyond which a sample's difference of terms is taken as the
-// difference of the two terms: it is then no small number whose digits the
-// difference would lose, and ln(1 + q (exp(s d) - 1)) would overflow or
-// underflow where a term saturates.
-double const large_move = 0.5;
 // The moves up to which exp(x) - 1 and ln(1 + y) are taken by their series.
 double const small_move = 1e-3;
 
@@ -346,7 +342,7 @@ TAMSEL_LANES_INLINE void differences(typename LanesOf<Lanes>::Unaligned const& a
   Lanes const a = 1.0 / (1.0 + e);
   Lanes const q = signed_eta >= 0.0 ? e * a : a;
   Lanes const size = signed_move < 0.0 ? -signed_move : signed_move;
-  auto const large = size > large_move;
+  auto const large = size > large_term_move;
   bool any_large = false, all_small = true;
   for (int k = 0; k < LanesOf<Lanes>::width; ++k) {
     any_large = any_large || large[k] != 0;
