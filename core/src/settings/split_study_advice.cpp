@@ -148,20 +148,9 @@ std::string wildcard_fault(std::vector<std::string> const& files, std::string co
 // study.chunk9 and study.chunk10); a number is taken whole.
 std::string common_stem(std::vector<std::string> const& stems) {
   std::string const& first = stems.front();
-  std::size_t prefix = first.size();
-  std::size_t suffix = first.size();
-  for (std::string const& stem : stems) {
-    std::size_t p = 0;
-    while (p < prefix && p < stem.size() && stem[p] == first[p]) {
-      ++p;
-    }
-    prefix = p;
-    std::size_t s = 0;
-    while (s < suffix && s < stem.size() && stem[stem.size() - 1 - s] == first[first.size() - 1 - s]) {
-      ++s;
-    }
-    suffix = s;
-  }
+  std::pair<std::size_t, std::size_t> const shared = genfile::string_utils::shared_start_and_end(stems);
+  std::size_t prefix = shared.first;
+  std::size_t suffix = shared.second;
   auto const digit = [](char c) { return c >= '0' && c <= '9'; };
   while (prefix > 0 && digit(first[prefix - 1])) {
     --prefix;

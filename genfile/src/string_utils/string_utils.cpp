@@ -142,6 +142,28 @@ bool ends_with(std::string const& text, std::string const& ending) {
   return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
+std::pair<std::size_t, std::size_t> shared_start_and_end(std::vector<std::string> const& texts) {
+  if (texts.empty()) {
+    return {0, 0};
+  }
+  std::string const& first = texts.front();
+  std::size_t prefix = first.size();
+  std::size_t suffix = first.size();
+  for (std::string const& text : texts) {
+    std::size_t p = 0;
+    while (p < prefix && p < text.size() && text[p] == first[p]) {
+      ++p;
+    }
+    prefix = p;
+    std::size_t s = 0;
+    while (s < suffix && s < text.size() && text[text.size() - 1 - s] == first[first.size() - 1 - s]) {
+      ++s;
+    }
+    suffix = s;
+  }
+  return {prefix, suffix};
+}
+
 std::string shell_word(std::string const& word) {
   bool const plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || std::string("._/+-=:,@%").find(c) != std::string::npos;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "genfile/Error.hpp"
+#include "genfile/string_utils/string_utils.hpp"
 #include "genfile/values/Chromosome.hpp"
 #include "genfile/wildcard/FilenameMatch.hpp"
 
@@ -50,20 +51,9 @@ std::string find_pattern_of_files(std::vector<std::string> const& paths, char wi
   // The common start and end of every path; what lies between is the text
   // that differs.
   std::string const& first = paths.front();
-  std::size_t prefix = first.size();
-  std::size_t suffix = first.size();
-  for (std::string const& path : paths) {
-    std::size_t p = 0;
-    while (p < prefix && p < path.size() && path[p] == first[p]) {
-      ++p;
-    }
-    prefix = p;
-    std::size_t s = 0;
-    while (s < suffix && s < path.size() && path[path.size() - 1 - s] == first[first.size() - 1 - s]) {
-      ++s;
-    }
-    suffix = s;
-  }
+  std::pair<std::size_t, std::size_t> const shared = string_utils::shared_start_and_end(paths);
+  std::size_t prefix = shared.first;
+  std::size_t suffix = shared.second;
   // A chromosome's text is taken whole: 01 and 02 differ in their last
   // digit, 1 and 10 in a digit added.
   std::string const chromosome_characters = "0123456789XYMT";

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace genfile {
@@ -49,6 +50,11 @@ void to_upper(std::string* text);
 
 // True when text ends with ending (every text ends with "").
 bool ends_with(std::string const& text, std::string const& ending);
+
+// The lengths of the longest start and of the longest end that every one
+// of texts shares (each found by itself, so the two may overlap in a
+// text); both 0 where texts is empty.
+std::pair<std::size_t, std::size_t> shared_start_and_end(std::vector<std::string> const& texts);
 
 // The text as a shell reads it back as one word, for commands that messages
 // give to copy: as it stands when it holds only letters, digits and
