@@ -1005,6 +1005,7 @@ public:
   }
   Eigen::Index number_of_parameters() const override { return m_climb.number_of_parameters(); }
   double evaluate(Eigen::VectorXd const& theta) override { return m_climb.evaluate(theta); }
+  double value_at(Eigen::VectorXd const& theta) override { return m_climb.value_at(theta); }
   Eigen::VectorXd const& score() const override { return m_climb.score(); }
   Eigen::MatrixXd const& information() const override { return m_climb.information(); }
   Eigen::VectorXd damping() const override { return m_climb.damping(); }

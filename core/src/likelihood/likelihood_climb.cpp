@@ -409,6 +409,11 @@ public:
     m_information = -hessian;
     return value;
   }
+  double value_at(Eigen::VectorXd const& theta) override {
+    double value = 0;
+    m_ll.evaluate_part(m_part, theta, &value, nullptr, nullptr);
+    return value;
+  }
   Eigen::VectorXd const& score() const override { return m_score; }
   Eigen::MatrixXd const& information() const override { return m_information; }
   Eigen::VectorXd damping() const override { return m_information.diagonal().cwiseAbs(); }

@@ -415,6 +415,12 @@ double SplitLikelihood::evaluate(Eigen::VectorXd const& theta) {
   return part_value + m_rest_value + m_rest_score.dot(d) - 0.5 * d.dot(fall);
 }
 
+double SplitLikelihood::value_at(Eigen::VectorXd const& theta) {
+  double const part_value = m_part->value_at(theta);
+  Eigen::VectorXd const d = theta - m_at;
+  return part_value + m_rest_value + m_rest_score.dot(d) - 0.5 * d.dot(m_rest_information * d);
+}
+
 double SplitLikelihood::largest_move(Eigen::VectorXd const& step) {
   double const part = m_part->largest_move(step);
   double const rest = m_rest_move(step);

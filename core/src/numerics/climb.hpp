@@ -230,6 +230,8 @@ public:
                   std::function<double(Eigen::VectorXd const&)> rest_move);
   Eigen::Index number_of_parameters() const override { return m_at.size(); }
   double evaluate(Eigen::VectorXd const& theta) override;
+  // The few samples' value alone, and the others' expansion.
+  double value_at(Eigen::VectorXd const& theta) override;
   Eigen::VectorXd const& score() const override { return m_score; }
   Eigen::MatrixXd const& information() const override { return m_information; }
   Eigen::VectorXd damping() const override { return m_damping; }

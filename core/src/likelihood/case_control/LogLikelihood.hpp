@@ -62,7 +62,8 @@ public:
   // check, and the references stay valid until the next evaluation.
   // The value, gradient and Hessian at a point of the terms of some of the
   // included samples alone (part: ranges within the included samples),
-  // leaving the model's own evaluation as it was. Returns false, computing
+  // leaving the model's own evaluation as it was; the value alone where
+  // gradient is null (hessian is then not used). Returns false, computing
   // nothing, where the model cannot (the default): the searches of a fit's
   // highest point then take no cheap stand-in for it.
   virtual bool evaluate_part(SampleRanges const& part, Point const& parameters, double* value, Vector* gradient,

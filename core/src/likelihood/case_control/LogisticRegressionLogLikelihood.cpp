@@ -587,6 +587,10 @@ bool LogisticRegressionLogLikelihood::evaluate_part(SampleRanges const& part, Po
   LogisticMixture& mixture = m_part_samples.mixture;
   mixture.common_beta = m_part_beta.data();
   mixture.level_beta = m_part_beta.data() + C;
+  if (!gradient) {
+    *value = logistic_mixture_derivatives(mixture, m_part_samples.range, &m_part_work, nullptr, nullptr);
+    return true;
+  }
   m_part_gradient.resize(D);
   m_part_hessian.resize(D * D);
   *value = logistic_mixture_derivatives(mixture, m_part_samples.range, &m_part_work, m_part_gradient.data(),
