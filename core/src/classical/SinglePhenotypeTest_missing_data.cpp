@@ -389,12 +389,9 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
     evaluation->complete_information.ReSize(K, K);
     evaluation->missing_information.ReSize(K, K);
     evaluation->missing_information = 0.0;
-    for (int j = 0; j < K; ++j) {
-      evaluation->score(j + 1) = climbed.score()(j);
-      for (int l = 0; l < K; ++l) {
-        evaluation->complete_information(j + 1, l + 1) = climbed.information()(j, l);
-      }
-    }
+    Eigen::Map<Eigen::VectorXd>(evaluation->score.Store(), K) = climbed.score();
+    // Symmetric: row major or not alike.
+    Eigen::Map<Eigen::MatrixXd>(evaluation->complete_information.Store(), K, K) = climbed.information();
   };
   // The fit's steps go on, to its maximum, from where they would stop
   // under the default rule (see run_off_verdict_tolerance), so that the

@@ -923,10 +923,10 @@ double LogisticMissingDataClimb::evaluate(Eigen::VectorXd const& theta) {
   m_mixture.common_beta = theta.data();
   m_mixture.level_beta = theta.data() + m_model.p;
   m_score.resize(K);
-  m_hessian.resize(K, K);
+  m_information.resize(K, K);
   // The kernel writes the Hessian row major; it is symmetric.
-  m_value = logistic_mixture_derivatives(m_mixture, m_samples, &m_work, m_score.data(), m_hessian.data());
-  m_information = -m_hessian;
+  m_value = logistic_mixture_derivatives(m_mixture, m_samples, &m_work, m_score.data(), m_information.data());
+  m_information = -m_information;
   return m_value;
 }
 

@@ -234,7 +234,6 @@ private:
   double m_value = 0;
   Eigen::VectorXd m_score;
   Eigen::MatrixXd m_information;
-  Eigen::MatrixXd m_hessian;
   MissingDataEvaluation m_evaluation;
   bool m_evaluation_made = false;
 };

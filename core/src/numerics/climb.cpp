@@ -250,9 +250,9 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, C
   int shelf_steps = 0;
   double last_move = 0;
   for (int steps = 0; steps < impl::max_climb_steps; ++steps) {
+    Eigen::VectorXd step = newton_step_or_nan(at.information, at.score);
     // (Asked where the last step moved the rows by 1 or less: a climb
     // still moving far is not yet near any peak.)
-    Eigen::VectorXd step = newton_step_or_nan(at.information, at.score);
     if ((steps == 0 || last_move <= 1) && joins_known_peak(step)) {
       ClimbResult joined = *known_peak;
       joined.not_concave = result.not_concave;
