@@ -113,6 +113,37 @@ TEST(LogisticMixtureKernel, ValueAloneAndBuildsAgreeBitForBit) {
   }
 }
 
+// The build of eight lanes computes each sample's term as the others do,
+// and sums the derivatives' products in another order: its value is theirs
+// bit for bit, its derivatives agree to their rounding, over ranges that
+// end inside a group of eight.
+TEST(LogisticMixtureKernel, EightLanesAgreeToRounding) {
+  if (!core::avx512_available()) {
+    GTEST_SKIP() << "the processor has no AVX-512";
+  }
+  for (auto const& shape : {std::pair<int, int>(1, 0), {3, 1}, {3, 2}, {2, 1}}) {
+    SCOPED_TRACE(std::to_string(shape.first) + " levels of " + std::to_string(shape.second));
+    Mixture const data(203, shape.first, shape.second);
+    int const D = 2 + shape.second;
+    std::vector<core::SampleRange> const ranges = {core::SampleRange(0, 3), core::SampleRange(5, 122),
+                                                   core::SampleRange(124, 203)};
+    Result a(D), b(D);
+    a.value = core::logistic_mixture_derivatives_baseline(data.m, ranges, &a.work, a.gradient.data(), a.hessian.data());
+    b.value = core::logistic_mixture_derivatives_avx512(data.m, ranges, &b.work, b.gradient.data(), b.hessian.data());
+    EXPECT_EQ(std::memcmp(&a.value, &b.value, sizeof(double)), 0);
+    // Each sum within a few units of rounding of the sum of its terms'
+    // sizes: 200 terms of size below 3 (the common column below 2, but
+    // for one sample of value 700 whose weights are 0 to rounding).
+    double const tolerance = 1e-15 * 3.0 * 200;
+    for (std::size_t k = 0; k < a.gradient.size(); ++k) {
+      EXPECT_NEAR(a.gradient[k], b.gradient[k], tolerance);
+    }
+    for (std::size_t k = 0; k < a.hessian.size(); ++k) {
+      EXPECT_NEAR(a.hessian[k], b.hessian[k], tolerance * 3.0);
+    }
+  }
+}
+
 // The value summed from the samples' terms is the kernel's value bit for
 // bit, for one point and for several side by side (five: a group of four
 // and one more); only the terms of the ranges' samples are written.

@@ -18,9 +18,13 @@ namespace {
 // predictors and its per-sample weights stay in the first-level cache
 // between the passes over it.
 constexpr std::ptrdiff_t mixture_block = 64;
+// The widest lanes of a build: room for its lane sums, which the work
+// storage keeps before the block's columns.
+constexpr int max_lanes = 8;
 
-// Where the work storage keeps what: the sums over the samples (lanes of four
-// doubles), then the block's columns (mixture_block doubles each).
+// Where the work storage keeps what: the sums over the samples (lanes of
+// max_lanes doubles), then the block's columns (mixture_block doubles
+// each).
 struct MixtureLayout {
   explicit MixtureLayout(LogisticMixture const& m) : C(m.common), L(m.levels), H(m.level_columns) {
     // Sums: the gradient of the common parameters, of the level ones; the
@@ -32,7 +36,7 @@ struct MixtureLayout {
     level_level = common_level + C * H;
     sums = level_level + H * (H + 1) / 2;
     // Columns: the block's copy of the design where it does not end with a
-    // whole group of four (padded with values 0, probability 1 at the first
+    // whole group of lanes (padded with values 0, probability 1 at the first
     // level and 0 at the others, sign 1), u = (2y - 1) t at each level, q
     // and 1 - q at each level, a and c at each level, the mixture S, 1 / S
     // and the log-likelihood terms, then the per-sample weights from which
@@ -56,7 +60,7 @@ struct MixtureLayout {
     curvature = cross + H;                   // (h, g), g <= h: sum of c z_h z_g less the product of the a z sums
     ones = curvature + H * (H + 1) / 2;
     columns = ones + 1;
-    size = 4 * sums + mixture_block * columns;
+    size = max_lanes * sums + mixture_block * columns;
   }
   int C, L, H;
   int gradient_level, common_common, common_level, level_level, sums;
@@ -112,20 +116,21 @@ __attribute__((noinline)) double add_in_order(double sum, double const* terms, s
 // range: their log-likelihood terms, in sample order, added to *value (and
 // with out_terms also written there, at their indices), and with
 // Derivatives their shares of the sums. Each step is a pass over the
-// block whose groups of four are independent of each other, so that the
+// block whose groups of W samples are independent of each other, so that the
 // long chains of one group (an exponential, two divisions and a logarithm)
 // overlap with those of the next.
-template <bool Derivatives, int Levels, int LevelColumns>
+template <int W, bool Derivatives, int Levels, int LevelColumns>
 TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const& layout, double* lanes, double* block,
                                    double const** inputs, std::ptrdiff_t begin, std::ptrdiff_t size, double* value,
                                    double* out_terms) {
   // The numbers of levels and of level columns, known to the compiler for
   // the common models.
+  typedef typename LaneTypes<W>::Vector Lanes;
   int const C = layout.C, L = Levels ? Levels : layout.L, H = Levels ? LevelColumns : layout.H;
-  std::ptrdiff_t const padded = (size + 3) / 4 * 4;
+  std::ptrdiff_t const padded = (size + W - 1) / W * W;
   auto column = [block](int at) { return block + at * mixture_block; };
-  // The design's values of the block: where it is whole groups of four
-  // the design's own, where it is not copies padded to them.
+  // The design's values of the block: where it is whole groups of W the
+  // design's own, where it is not copies padded to them.
   bool const copied = padded != size;
   auto take = [&](double const* from, int to, double padding) -> double const* {
     if (!copied) {
@@ -153,13 +158,13 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
   // level's, column by column (each still summed over its columns in
   // order).
   double* const common = column(layout.u);  // the first level's u, until the end
-  for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-    lanes_at(common + i) = Lanes{};
+  for (std::ptrdiff_t i = 0; i < padded; i += W) {
+    lanes_at<W>(common + i) = Lanes{};
   }
   for (int j = 0; j < C; ++j) {
     double const beta = m.common_beta[j];
-    for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-      lanes_at(common + i) = lanes_at(common + i) + lanes_at(x[j] + i) * beta;
+    for (std::ptrdiff_t i = 0; i < padded; i += W) {
+      lanes_at<W>(common + i) = lanes_at<W>(common + i) + lanes_at<W>(x[j] + i) * beta;
     }
   }
   for (int l = L - 1; l >= 0; --l) {
@@ -169,12 +174,12 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
     }
     for (int h = 0; h < H; ++h) {
       double const beta = m.level_beta[h];
-      for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-        lanes_at(u + i) = lanes_at(u + i) + lanes_at(z[l * H + h] + i) * beta;
+      for (std::ptrdiff_t i = 0; i < padded; i += W) {
+        lanes_at<W>(u + i) = lanes_at<W>(u + i) + lanes_at<W>(z[l * H + h] + i) * beta;
       }
     }
-    for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-      lanes_at(u + i) = lanes_at(sign + i) * lanes_at(u + i);
+    for (std::ptrdiff_t i = 0; i < padded; i += W) {
+      lanes_at<W>(u + i) = lanes_at<W>(sign + i) * lanes_at<W>(u + i);
     }
   }
 
@@ -190,14 +195,14 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
     double const* const u = column(layout.u + l);
     double* const q = column(layout.q + l);
     double* const complement = column(layout.complement + l);
-    for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-      Lanes const ul = lanes_at(u + i);
+    for (std::ptrdiff_t i = 0; i < padded; i += W) {
+      Lanes const ul = lanes_at<W>(u + i);
       Lanes e;
       exp_of_nonpositive(ul > 0.0 ? -ul : ul, &e);
       Lanes const one_over = 1.0 / (1.0 + e);
       Lanes const e_over = e * one_over;
-      lanes_at(q + i) = ul >= 0.0 ? one_over : e_over;
-      lanes_at(complement + i) = ul >= 0.0 ? e_over : one_over;
+      lanes_at<W>(q + i) = ul >= 0.0 ? one_over : e_over;
+      lanes_at<W>(complement + i) = ul >= 0.0 ? e_over : one_over;
     }
   }
   auto q_of = [&](int l) { return column(layout.q + (shared ? 0 : l)); };
@@ -210,18 +215,18 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
   double* const S = column(layout.mixture);
   double* const inverse = column(layout.inverse);
   double* const terms = column(layout.terms);
-  for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+  for (std::ptrdiff_t i = 0; i < padded; i += W) {
     Lanes sum = {};
     for (int l = 0; l < L; ++l) {
-      Lanes const pl = lanes_at(probability[l] + i);
-      Lanes const joint = pl == 0.0 ? 0.0 : pl * lanes_at(q_of(l) + i);
-      lanes_at(a + l * mixture_block + i) = joint;
+      Lanes const pl = lanes_at<W>(probability[l] + i);
+      Lanes const joint = pl == 0.0 ? 0.0 : pl * lanes_at<W>(q_of(l) + i);
+      lanes_at<W>(a + l * mixture_block + i) = joint;
       sum = sum + joint;
     }
-    lanes_at(S + i) = sum;
+    lanes_at<W>(S + i) = sum;
     Lanes log_sum;
     log_of_normal(sum, &log_sum);
-    lanes_at(terms + i) = log_sum;
+    lanes_at<W>(terms + i) = log_sum;
   }
   if constexpr (Derivatives) {
     // The posterior weight w = probability q / S of each level, a = w (1 -
@@ -229,8 +234,8 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
     // whatever the sample's probability: the derivatives then do not
     // depend on it.
     if (L > 1) {
-      for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-        lanes_at(inverse + i) = 1.0 / lanes_at(S + i);
+      for (std::ptrdiff_t i = 0; i < padded; i += W) {
+        lanes_at<W>(inverse + i) = 1.0 / lanes_at<W>(S + i);
       }
     }
     for (int l = 0; l < L; ++l) {
@@ -238,21 +243,25 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
       double* const cl = c + l * mixture_block;
       double const* const ql = q_of(l);
       double const* const complement = complement_of(l);
-      for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-        Lanes const one_less = lanes_at(complement + i);
-        Lanes const ai = L == 1 ? one_less : (lanes_at(al + i) * lanes_at(inverse + i)) * one_less;
-        lanes_at(al + i) = ai;
-        lanes_at(cl + i) = ai * (one_less - lanes_at(ql + i));
+      for (std::ptrdiff_t i = 0; i < padded; i += W) {
+        Lanes const one_less = lanes_at<W>(complement + i);
+        Lanes const ai = L == 1 ? one_less : (lanes_at<W>(al + i) * lanes_at<W>(inverse + i)) * one_less;
+        lanes_at<W>(al + i) = ai;
+        lanes_at<W>(cl + i) = ai * (one_less - lanes_at<W>(ql + i));
       }
     }
   }
   // Below this a term of the sum may have underflowed; above it such a
   // term is less than 1e-28 of the sum.
-  for (std::ptrdiff_t i = 0; i < padded; i += 4) {
-    LaneBits const small = lanes_at(S + i) >= 1e-280 ? LaneBits{0, 0, 0, 0} : LaneBits{1, 1, 1, 1};
-    if ((small[0] | small[1] | small[2] | small[3]) != 0) {
-      for (std::ptrdiff_t k = i; k < std::min(i + 4, size); ++k) {
-        if (small[k - i]) {
+  for (std::ptrdiff_t i = 0; i < padded; i += W) {
+    auto const large = lanes_at<W>(S + i) >= 1e-280;
+    bool all_large = true;
+    for (int k = 0; k < W; ++k) {
+      all_large = all_large && large[k] != 0;
+    }
+    if (!all_large) {
+      for (std::ptrdiff_t k = i; k < std::min(i + W, size); ++k) {
+        if (!large[k - i]) {
           sample_in_log_space(column(layout.u) + k, mixture_block, m.probabilities, begin + k, L, a + k, c + k,
                               terms + k);
         }
@@ -272,40 +281,40 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
     std::fill(a + l * mixture_block + size, a + l * mixture_block + padded, 0.0);
     std::fill(c + l * mixture_block + size, c + l * mixture_block + padded, 0.0);
   }
-  for (std::ptrdiff_t i = 0; i < padded; i += 4) {
+  for (std::ptrdiff_t i = 0; i < padded; i += W) {
     Lanes A = {}, Csum = {};
     for (int l = 0; l < L; ++l) {
-      A = A + lanes_at(a + l * mixture_block + i);
-      Csum = Csum + lanes_at(c + l * mixture_block + i);
+      A = A + lanes_at<W>(a + l * mixture_block + i);
+      Csum = Csum + lanes_at<W>(c + l * mixture_block + i);
     }
-    Lanes const signs = lanes_at(sign + i);
-    lanes_at(column(layout.signed_A) + i) = signs * A;
+    Lanes const signs = lanes_at<W>(sign + i);
+    lanes_at<W>(column(layout.signed_A) + i) = signs * A;
     Lanes const common_weight = Csum - A * A;
     for (int k = 0; k < C; ++k) {
-      lanes_at(column(layout.weighted_x + k) + i) = common_weight * lanes_at(x[k] + i);
+      lanes_at<W>(column(layout.weighted_x + k) + i) = common_weight * lanes_at<W>(x[k] + i);
     }
     for (int h = 0; h < H; ++h) {
       Lanes gradient = {}, curvature = {};
       for (int l = 0; l < L; ++l) {
-        Lanes const zl = lanes_at(z[l * H + h] + i);
-        gradient = gradient + lanes_at(a + l * mixture_block + i) * zl;
-        curvature = curvature + lanes_at(c + l * mixture_block + i) * zl;
+        Lanes const zl = lanes_at<W>(z[l * H + h] + i);
+        gradient = gradient + lanes_at<W>(a + l * mixture_block + i) * zl;
+        curvature = curvature + lanes_at<W>(c + l * mixture_block + i) * zl;
       }
-      lanes_at(column(layout.signed_gradient + h) + i) = signs * gradient;
-      lanes_at(column(layout.cross + h) + i) = curvature - A * gradient;
+      lanes_at<W>(column(layout.signed_gradient + h) + i) = signs * gradient;
+      lanes_at<W>(column(layout.cross + h) + i) = curvature - A * gradient;
     }
     for (int h = 0; h < H; ++h) {
       for (int g = 0; g <= h; ++g) {
         Lanes curvature = {}, gh = {}, gg = {};
         for (int l = 0; l < L; ++l) {
-          Lanes const zh = lanes_at(z[l * H + h] + i);
-          Lanes const zg = lanes_at(z[l * H + g] + i);
-          Lanes const al = lanes_at(a + l * mixture_block + i);
-          curvature = curvature + (lanes_at(c + l * mixture_block + i) * zh) * zg;
+          Lanes const zh = lanes_at<W>(z[l * H + h] + i);
+          Lanes const zg = lanes_at<W>(z[l * H + g] + i);
+          Lanes const al = lanes_at<W>(a + l * mixture_block + i);
+          curvature = curvature + (lanes_at<W>(c + l * mixture_block + i) * zh) * zg;
           gh = gh + al * zh;
           gg = gg + al * zg;
         }
-        lanes_at(column(layout.curvature + h * (h + 1) / 2 + g) + i) = curvature - gh * gg;
+        lanes_at<W>(column(layout.curvature + h * (h + 1) / 2 + g) + i) = curvature - gh * gg;
       }
     }
   }
@@ -315,27 +324,27 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
   // with x_j; the gradient of the level parameters and the level block are
   // sums.
   for (int j = 0; j < C; ++j) {
-    BlockProducts products(x[j], padded);
+    BlockProducts<W> products(x[j], padded);
     for (int k = 0; k <= j; ++k) {
-      products.add(column(layout.weighted_x + k), lanes + 4 * (layout.common_common + j * (j + 1) / 2 + k));
+      products.add(column(layout.weighted_x + k), lanes + W * (layout.common_common + j * (j + 1) / 2 + k));
     }
     for (int h = 0; h < H; ++h) {
-      products.add(column(layout.cross + h), lanes + 4 * (layout.common_level + j * H + h));
+      products.add(column(layout.cross + h), lanes + W * (layout.common_level + j * H + h));
     }
-    products.add(column(layout.signed_A), lanes + 4 * j);
+    products.add(column(layout.signed_A), lanes + W * j);
     products.finish();
   }
-  BlockProducts sums(column(layout.ones), padded);
+  BlockProducts<W> sums(column(layout.ones), padded);
   for (int h = 0; h < H; ++h) {
-    sums.add(column(layout.signed_gradient + h), lanes + 4 * (layout.gradient_level + h));
+    sums.add(column(layout.signed_gradient + h), lanes + W * (layout.gradient_level + h));
   }
   for (int hg = 0; hg < H * (H + 1) / 2; ++hg) {
-    sums.add(column(layout.curvature + hg), lanes + 4 * (layout.level_level + hg));
+    sums.add(column(layout.curvature + hg), lanes + W * (layout.level_level + hg));
   }
   sums.finish();
 }
 
-template <bool Derivatives>
+template <int W, bool Derivatives>
 TAMSEL_LANES_INLINE double mixture(LogisticMixture const& m, std::vector<SampleRange> const& ranges,
                                    LogisticMixtureWork* work, double* gradient, double* hessian, double* terms) {
   MixtureLayout const layout(m);
@@ -343,8 +352,8 @@ TAMSEL_LANES_INLINE double mixture(LogisticMixture const& m, std::vector<SampleR
   work->values.resize(std::size_t(layout.size));
   work->columns.resize(std::size_t(C + layout.L * H + layout.L));
   double* const lanes = work->values.data();
-  double* const block = lanes + 4 * layout.sums;
-  std::fill(lanes, lanes + 4 * layout.sums, 0.0);
+  double* const block = lanes + W * layout.sums;
+  std::fill(lanes, lanes + W * layout.sums, 0.0);
   std::fill(block + mixture_block * layout.ones, block + mixture_block * (layout.ones + 1), 1.0);
   double value = 0;
   for (SampleRange const& range : ranges) {
@@ -356,13 +365,13 @@ TAMSEL_LANES_INLINE double mixture(LogisticMixture const& m, std::vector<SampleR
       double const** const inputs = work->columns.data();
       // The null model, and one predictor (or two) at three levels.
       if (layout.L == 1 && layout.H == 0) {
-        add_block<Derivatives, 1, 0>(m, layout, lanes, block, inputs, i, size, &range_value, terms);
+        add_block<W, Derivatives, 1, 0>(m, layout, lanes, block, inputs, i, size, &range_value, terms);
       } else if (layout.L == 3 && layout.H == 1) {
-        add_block<Derivatives, 3, 1>(m, layout, lanes, block, inputs, i, size, &range_value, terms);
+        add_block<W, Derivatives, 3, 1>(m, layout, lanes, block, inputs, i, size, &range_value, terms);
       } else if (layout.L == 3 && layout.H == 2) {
-        add_block<Derivatives, 3, 2>(m, layout, lanes, block, inputs, i, size, &range_value, terms);
+        add_block<W, Derivatives, 3, 2>(m, layout, lanes, block, inputs, i, size, &range_value, terms);
       } else {
-        add_block<Derivatives, 0, 0>(m, layout, lanes, block, inputs, i, size, &range_value, terms);
+        add_block<W, Derivatives, 0, 0>(m, layout, lanes, block, inputs, i, size, &range_value, terms);
       }
     }
     value += range_value;
@@ -370,7 +379,7 @@ TAMSEL_LANES_INLINE double mixture(LogisticMixture const& m, std::vector<SampleR
   if constexpr (!Derivatives) {
     return value;
   }
-  auto sum = [lanes](int at) { return sum_of(lanes_at(lanes + 4 * at)); };
+  auto sum = [lanes](int at) { return sum_of<W>(lanes_at<W>(lanes + W * at)); };
   for (int j = 0; j < C; ++j) {
     gradient[j] = sum(j);
     for (int k = 0; k <= j; ++k) {
@@ -395,9 +404,9 @@ double logistic_mixture_derivatives_baseline(LogisticMixture const& mixture, std
                                              LogisticMixtureWork* work, double* gradient, double* hessian,
                                              double* terms) {
   if (!gradient) {
-    return impl::mixture<false>(mixture, ranges, work, gradient, hessian, terms);
+    return impl::mixture<4, false>(mixture, ranges, work, gradient, hessian, terms);
   }
-  return impl::mixture<true>(mixture, ranges, work, gradient, hessian, terms);
+  return impl::mixture<4, true>(mixture, ranges, work, gradient, hessian, terms);
 }
 
 __attribute__((target("avx2"))) double logistic_mixture_derivatives_avx2(LogisticMixture const& mixture,
@@ -405,15 +414,26 @@ __attribute__((target("avx2"))) double logistic_mixture_derivatives_avx2(Logisti
                                                                          LogisticMixtureWork* work, double* gradient,
                                                                          double* hessian, double* terms) {
   if (!gradient) {
-    return impl::mixture<false>(mixture, ranges, work, gradient, hessian, terms);
+    return impl::mixture<4, false>(mixture, ranges, work, gradient, hessian, terms);
   }
-  return impl::mixture<true>(mixture, ranges, work, gradient, hessian, terms);
+  return impl::mixture<4, true>(mixture, ranges, work, gradient, hessian, terms);
+}
+
+__attribute__((target("avx512f,avx512dq"))) double logistic_mixture_derivatives_avx512(
+    LogisticMixture const& mixture, std::vector<SampleRange> const& ranges, LogisticMixtureWork* work, double* gradient,
+    double* hessian, double* terms) {
+  if (!gradient) {
+    return impl::mixture<8, false>(mixture, ranges, work, gradient, hessian, terms);
+  }
+  return impl::mixture<8, true>(mixture, ranges, work, gradient, hessian, terms);
 }
 
 double logistic_mixture_derivatives(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
                                     LogisticMixtureWork* work, double* gradient, double* hessian, double* terms) {
-  return (avx2_available() ? logistic_mixture_derivatives_avx2 : logistic_mixture_derivatives_baseline)(
-      mixture, ranges, work, gradient, hessian, terms);
+  auto const build = avx512_available() ? logistic_mixture_derivatives_avx512
+                     : avx2_available() ? logistic_mixture_derivatives_avx2
+                                        : logistic_mixture_derivatives_baseline;
+  return build(mixture, ranges, work, gradient, hessian, terms);
 }
 
 double logistic_mixture_largest_move(LogisticMixture const& m, std::vector<SampleRange> const& ranges,

@@ -1,9 +1,12 @@
 // The log-likelihood of a binary outcome under logistic regression mixed
 // over each sample's predictor levels, with its gradient and Hessian, in one
-// pass over the samples, four at a time with the exp and log of the
-// classical fit's kernel. The likelihood-model tests evaluate it at every
-// Newton step. Like that kernel it is built for the baseline x86-64
-// instructions and for AVX2, which compute the same numbers.
+// pass over the samples, four at a time (eight with AVX-512) with the exp
+// and log of the classical fit's kernel. The likelihood-model tests
+// evaluate it at every Newton step. Like that kernel it is built for the
+// baseline x86-64 instructions and for AVX2, which compute the same
+// numbers, and for AVX-512, whose sums of the derivatives add the same
+// products in another order (its log-likelihood, summed in sample order,
+// is the same).
 #ifndef CORE_LOGISTIC_MIXTURE_KERNEL_HPP
 #define CORE_LOGISTIC_MIXTURE_KERNEL_HPP
 
@@ -60,14 +63,18 @@ double logistic_mixture_derivatives(LogisticMixture const& mixture, std::vector<
                                     LogisticMixtureWork* work, double* gradient, double* hessian,
                                     double* terms = nullptr);
 
-// The two builds, which the function above chooses between; the AVX2 one
-// may only be called where avx2_available() (logistic_kernel.hpp).
+// The builds, which the function above chooses between; the AVX2 one may
+// only be called where avx2_available(), the AVX-512 one where
+// avx512_available() (logistic_kernel.hpp).
 double logistic_mixture_derivatives_baseline(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
                                              LogisticMixtureWork* work, double* gradient, double* hessian,
                                              double* terms = nullptr);
 double logistic_mixture_derivatives_avx2(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
                                          LogisticMixtureWork* work, double* gradient, double* hessian,
                                          double* terms = nullptr);
+double logistic_mixture_derivatives_avx512(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
+                                           LogisticMixtureWork* work, double* gradient, double* hessian,
+                                           double* terms = nullptr);
 
 // The largest change, under step (C + H values, in the kernel's order), of
 // the linear predictor of a level of positive probability of a sample of
