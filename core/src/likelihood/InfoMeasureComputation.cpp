@@ -1,5 +1,6 @@
 #include "likelihood/InfoMeasureComputation.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -51,6 +52,7 @@ void InfoMeasureTerms::compute(Genotypes const& genotypes, Ploidy const& ploidy)
   double const* const g1 = genotypes.col(1).data();
   double const* const g2 = genotypes.col(2).data();
   double const* const ploidies = ploidy.data();
+  bool none_missing = true;
   for (std::size_t i = 0; i < N; ++i) {
     // 1 for exactly haploid and exactly diploid samples; samples of ploidy
     // 0 or -1 enter only the measure that ignores ploidy.
@@ -65,7 +67,9 @@ void InfoMeasureTerms::compute(Genotypes const& genotypes, Ploidy const& ploidy)
     counted[i] = haploid + diploid;
     missing[i] = 1 - mass;
     unfilled_variance[i] = impl::level_variance(0 * missing[i] + g0[i], 0 * missing[i] + g1[i], 0 * missing[i] + g2[i]);
+    none_missing = none_missing && missing[i] == 0;
   }
+  this->none_missing = none_missing;
 }
 
 void InfoMeasureComputation::operator()(genfile::SNPIdentifyingData2 const&, Genotypes const& genotypes,
@@ -86,13 +90,53 @@ void InfoMeasureComputation::operator()(genfile::SNPIdentifyingData2 const&, Gen
   // Expected B alleles and alleles carried, by ploidy and over all samples,
   // each summed in sample order.
   double D = 0, M = 0, D_all = 0, M_all = 0, n_ploidy = 0;
-  impl::for_each_sample(m_included, included, [&](int i) {
+  auto add_alleles = [&](int i) {
     D += terms.b_alleles_by_ploidy[std::size_t(i)];
     M += terms.alleles_by_ploidy[std::size_t(i)];
     D_all += terms.b_alleles[std::size_t(i)];
     M_all += terms.alleles[std::size_t(i)];
     n_ploidy += terms.counted[std::size_t(i)];
-  });
+  };
+  // Where no sample has missing probability, the sums of variances below
+  // need no frequency: each range's are summed in the same pass, in the
+  // same order. A sample outside a sum adds 0 to it, which leaves a sum
+  // begun at 0 as it was, bit for bit.
+  bool const in_one_pass = terms.none_missing;
+  std::vector<double>& range_sums = m_range_sums;
+  std::vector<char>& range_varied = m_range_varied;
+  if (!in_one_pass) {
+    impl::for_each_sample(m_included, included, add_alleles);
+  } else {
+    range_sums.assign(3 * included.size(), 0.0);
+    range_varied.assign(included.size(), 0);
+    auto add_variance = [&](int i, double* sums) {
+      double const unfilled = terms.unfilled_variance[std::size_t(i)];
+      sums[0] += ploidies[i] == 1 ? unfilled : 0.0;
+      sums[1] += ploidies[i] == 2 ? unfilled : 0.0;
+      sums[2] += unfilled;
+      return unfilled != 0;
+    };
+    if (m_included.fragmented()) {
+      std::vector<int> const& listed = m_included.listed();
+      std::vector<int> const& ranges = m_included.listed_ranges();
+      for (std::size_t k = 0; k < listed.size(); ++k) {
+        std::size_t const r = std::size_t(ranges[k]);
+        add_alleles(listed[k]);
+        range_varied[r] |= add_variance(listed[k], &range_sums[3 * r]);
+      }
+    } else {
+      for (std::size_t r = 0; r < included.size(); ++r) {
+        double sums[3] = {0, 0, 0};
+        bool varied = false;
+        for (int i = included[r].begin(); i < included[r].end(); ++i) {
+          add_alleles(i);
+          varied |= add_variance(i, sums);
+        }
+        std::copy(sums, sums + 3, &range_sums[3 * r]);
+        range_varied[r] = varied;
+      }
+    }
+  }
   double const theta = D / M;
   double const theta_all = D_all / M_all;
   // Where the missing mass goes: by the allele frequency for a diploid
@@ -136,8 +180,19 @@ void InfoMeasureComputation::operator()(genfile::SNPIdentifyingData2 const&, Gen
   // off where the expected values are numbers other than 0: over a set of
   // many short ranges only the other samples are visited, range by range.
   auto some_number = [](double x) { return x != 0 && !std::isnan(x); };
-  if (m_included.fragmented() && some_number(haploid_expected) && some_number(diploid_expected) &&
-      some_number(brindle_expected)) {
+  bool const only_varied = m_included.fragmented() && some_number(haploid_expected) && some_number(diploid_expected) &&
+                           some_number(brindle_expected);
+  if (in_one_pass) {
+    for (std::size_t r = 0; r < included.size(); ++r) {
+      if (only_varied && !range_varied[r]) {
+        continue;
+      }
+      haploid_sum = range_sums[3 * r];
+      diploid_sum = range_sums[3 * r + 1];
+      brindle_sum = range_sums[3 * r + 2];
+      take_off();
+    }
+  } else if (only_varied) {
     std::vector<int> const& listed = m_included.listed();
     std::vector<int> const& ranges = m_included.listed_ranges();
     int current = -1;

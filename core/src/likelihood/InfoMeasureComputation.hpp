@@ -30,6 +30,8 @@ public:
   // counts them, and as a diploid; 1 where its ploidy is 1 or 2; its
   // missing probability; the variance of its level without filling.
   std::vector<double> b_alleles_by_ploidy, alleles_by_ploidy, b_alleles, alleles, counted, missing, unfilled_variance;
+  // Whether every sample's missing probability is exactly 0.
+  bool none_missing = false;
 };
 
 class InfoMeasureComputation : public PerVariantComputation {
@@ -59,6 +61,11 @@ private:
   impl::SetIntersection m_included;
   std::shared_ptr<InfoMeasureTerms> m_own_terms;  // null where the owner computes them
   std::shared_ptr<InfoMeasureTerms const> m_terms;
+  // Per range of the intersection, its sums of variances (haploid,
+  // diploid, all) and whether some sample adds to them; kept from variant
+  // to variant.
+  std::vector<double> m_range_sums;
+  std::vector<char> m_range_varied;
 };
 
 }  // namespace core

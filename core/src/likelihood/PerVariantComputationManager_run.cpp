@@ -2,6 +2,7 @@
 // cohorts, ploidy, the repair of sex-chromosome calls, usable samples, and
 // the run of every computation and of the test.
 #include <cassert>
+#include <cstring>
 #include <sstream>
 
 #include "core/PerSnpData.hpp"
@@ -33,7 +34,11 @@ void PerVariantComputationManager::get_genotype_calls(PerSnpData const& data, Re
   Eigen::Index offset = 0;
   for (Eigen::MatrixXd const& cohort : data.genotype_probabilities) {
     assert(cohort.cols() == 3);
-    m_genotypes.middleRows(offset, cohort.rows()) = cohort;
+    // Column by column: each is one block of memory in both.
+    for (Eigen::Index c = 0; c < 3; ++c) {
+      std::memcpy(m_genotypes.col(c).data() + offset, cohort.col(c).data(),
+                  std::size_t(cohort.rows()) * sizeof(double));
+    }
     offset += cohort.rows();
   }
   assert(offset == m_number_of_samples);
