@@ -16,6 +16,8 @@
 #   difference of the sums would print 0.999968), and its estimate and
 #   standard error (references: data/exact_values/mixture_reference.py,
 #   Newton steps at 50 digits);
+# - the same two under newml, one model a run, whose likelihoods on these
+#   rows are those of ml: the same values;
 # - tables of calls whose counts show a genetic effect to be exactly 0:
 #   the cases and controls of every level of the coding in proportion
 #   (rs7 under threshold, of probabilities; rs7c, of certain calls, under
@@ -36,7 +38,13 @@ for method in threshold ml em; do
   run calls-$method -data calls.bed calls.sample -pheno status -method $method -frequentist 1 3 -o "$work/calls-$method.txt"
   expect_status calls-$method 0
 done
-for method in ml em; do
+# newml fits one model a run; on calls and on r119 its likelihood is ml's.
+for model in 1 3; do
+  run calls-newml-$model -data calls.bed calls.sample -pheno status -method newml -frequentist $model \
+    -o "$work/calls-newml-$model.txt"
+  expect_status calls-newml-$model 0
+done
+for method in ml em newml; do
   run soft-$method -data "$data_root/maxima/cohort.gen.gz" "$data_root/maxima/cohort.sample" -snpid r119 -pheno status \
     -method $method -frequentist 1 -o "$work/soft-$method.txt"
   expect_status soft-$method 0
@@ -86,11 +94,29 @@ for method in ("threshold", "ml", "em"):
             expect(method, rsid, column, got[rsid][column], "%.6g" % value)
         expect(method, rsid, "comment", got[rsid]["comment"], "NA")
 
-for method in ("ml", "em"):
+
+
+def newml_column(row, model, column):
+    """newml's name of a column: its p-value is the likelihood ratio's, its
+    estimates are named after their predictors."""
+    if column == "pvalue":
+        return "frequentist_%s_lrt_pvalue" % model
+    stem = "frequentist_%s_%s" % (model, column)
+    return next((c for c in row if c == stem or c.startswith(stem + ":")), stem)
+
+
+for (rsid, model), values in calls.items():
+    got = rows("calls-newml-%d" % (1 if model == "add" else 3))[rsid]
+    for column, value in zip(("pvalue", "beta_1", "se_1"), values):
+        column = newml_column(got, model, column)
+        expect("newml", rsid, column, got.get(column), "%.6g" % value)
+
+for method in ("ml", "em", "newml"):
     got = rows("soft-" + method)["r119"]
     for column, value in (("pvalue", 0.99996747259039846103), ("beta_1", 5.5398435469236811042e-6),
                           ("se_1", 0.13589015772095270675)):
-        expect(method, "r119", "frequentist_add_" + column, got["frequentist_add_" + column], "%.6g" % value)
+        column = newml_column(got, "add", column) if method == "newml" else "frequentist_add_" + column
+        expect(method, "r119", column, got.get(column), "%.6g" % value)
 
 CODINGS = {"add": ((0,), (1,), (2,)), "dom": ((0,), (1,), (1,)), "rec": ((0,), (0,), (1,)),
            "gen": ((0, 0), (1, 1), (2, 0)), "het": ((0,), (1,), (0,))}

@@ -212,6 +212,39 @@ for name in runs:
                 name, rsid, model, row["comment"], "falls" if fell_back == "yes" else "does not fall"))
 for run in sorted(set(expected) - ran):
     problems.append("%s: references, but no run" % run)
+
+# Where no sample may carry BB, the general model's rows span the
+# additive model's: its ridge has the additive model's maximum, which a
+# flat fit prints as its log-likelihood (a climb over every parameter
+# wandered along the ridge to where the linear predictors were rounding).
+import gzip
+no_bb = set()
+for line in gzip.open(os.path.join(os.path.dirname(references), "cohort.gen.gz"), "rt"):
+    fields = line.split()
+    if all(float(p) == 0 for p in fields[8::3]):
+        no_bb.add(fields[2])
+additive = {rsid: values["ll"] for rsid, model, verdict, _, values in expected.get("cohort-newml-add", [])
+            if verdict == "finite"}
+ridges = 0
+for name in runs:
+    if not name.startswith("cohort-newml-gen"):
+        continue
+    for line in open(os.path.join(work, name + ".txt")):
+        if line.startswith("#"):
+            continue
+        fields = line.split()
+        if fields[0] == "chromosome" or "rsid" in fields:
+            columns = fields
+            continue
+        row = dict(zip(columns, fields))
+        rsid = row["rsid"]
+        if rsid in no_bb and rsid in additive and "frequentist_gen:information_matrix_is_near_singular" in row["comment"]:
+            ridges += 1
+            if not agrees(row["frequentist_gen_ll"], additive[rsid]):
+                problems.append("%s %s gen: ridge log-likelihood %s, the additive maximum %.12g" % (
+                    name, rsid, row["frequentist_gen_ll"], additive[rsid]))
+if ridges == 0:
+    problems.append("no flat general model of a variant without BB was checked")
 for problem in problems:
     print("   ", problem)
 if problems:

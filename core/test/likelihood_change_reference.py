@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Reference values of the change of the missing-data logistic likelihood
-between two points (MissingDataLikelihoodTest.cpp), computed outside the
-program at 50 digits (mpmath) from the definition: each sample's
+between two points (MissingDataLikelihoodTest.cpp; the same samples as a
+mixture of three levels in LogisticMixtureChangeTest.cpp), computed outside
+the program at 50 digits (mpmath) from the definition: each sample's
 log-likelihood is ln sum_k q_k mu(s eta_k), q its genotype probabilities
 divided by their sum, s 1 for a case and -1 for a control, eta_k the
 linear predictor of genotype k, mu(x) = 1 / (1 + exp(-x)).

@@ -111,6 +111,8 @@ public:
   // The likelihood-ratio p-value on df degrees of freedom between two log-
   // likelihood values; -1 when the statistic is NaN or below -tolerance.
   double compute_lrt_pvalue(double null_loglikelihood, double loglikelihood, int degrees_of_freedom) const;
+  // The same from the statistic, twice the difference of the two values.
+  double lrt_pvalue_of_statistic(double statistic, int degrees_of_freedom) const;
   // The log10 Bayes factor by the Laplace approximation from each model's
   // maximised log posterior, number of parameters and log determinant of
   // its information matrix.
@@ -160,6 +162,9 @@ private:
   std::vector<int> selected_parameters(std::size_t i) const;
   void output_parameter_estimates(std::size_t i, Matrix const& covariance, ResultCallback const& callback) const;
   void compute_frequentist_summary(std::size_t i, ResultCallback const& callback);
+  // Twice model i's maximised log-likelihood less the null model's, on df
+  // degrees of freedom.
+  double likelihood_ratio_statistic(std::size_t i, int degrees_of_freedom) const;
   void add_comment(std::string const& comment) { m_comments.push_back(comment); }
 
   std::string const m_risk_model;

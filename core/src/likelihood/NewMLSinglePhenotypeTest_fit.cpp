@@ -17,6 +17,7 @@
 #include "likelihood/case_control/RegressionDesign.hpp"
 #include "likelihood/find_root_by_newton_raphson.hpp"
 #include "likelihood/likelihood_climb.hpp"
+#include "numerics/climb_within.hpp"
 #include "numerics/column_independence.hpp"
 #include "numerics/distributions.hpp"
 #include "numerics/information.hpp"
@@ -36,6 +37,25 @@ std::string format_cpu_time(std::clock_t start) {
   char text[32];
   std::snprintf(text, sizeof(text), "%.3f", double(std::clock() - start) / CLOCKS_PER_SEC);
   return text;
+}
+
+// A bound of the rounding of the log-likelihood value that the model sums
+// at parameters: each sample's term is rounded by a few units in the last
+// place of itself and of 1, and by D + 1 of the sizes of the products that
+// make its linear predictors (bounded by the design's column bounds); their
+// sum, in sample order, by up to n units in the last place of its size. NaN
+// where the design has no bound for each parameter.
+double value_rounding(case_control::LogLikelihood const& ll, Eigen::VectorXd const& parameters, double value) {
+  case_control::RegressionDesign const& design = ll.get_design();
+  Eigen::VectorXd const& bounds = design.column_bounds();
+  if (bounds.size() != parameters.size()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  double const predictor = (bounds.array() * parameters.array().abs()).sum();
+  double const unit = std::numeric_limits<double>::epsilon() / 2;
+  double const n = impl::count_range(design.included_samples());
+  double const D = double(parameters.size());
+  return unit * ((n + 16) * std::abs(value) + 16 * n + (D + 1) * n * predictor);
 }
 
 // Sets the precision of every stream of the tee.
@@ -218,8 +238,9 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
     fitted.log_likelihood = ll.get_value_of_function();
   } else if (flat) {
     // Its value has a maximum, which a climb from the start reaches, but
-    // the predictors' estimates are arbitrary.
-    ClimbResult const ridge = climb(climbed, start_point);
+    // the predictors' estimates are arbitrary: climbed along the directions
+    // that move the rows alone, so that it does not wander along the ridge.
+    ClimbResult const ridge = climb_within(climbed, start_point, likelihood_determined_directions(ll));
     fitted.flat = true;
     converged = true;
     fitted.estimates = ridge.theta;
@@ -349,7 +370,10 @@ double NewMLSinglePhenotypeTest::compute_twosided_wald_pvalue(double beta, doubl
 
 double NewMLSinglePhenotypeTest::compute_lrt_pvalue(double null_loglikelihood, double loglikelihood,
                                                     int degrees_of_freedom) const {
-  double statistic = -2 * (null_loglikelihood - loglikelihood);
+  return lrt_pvalue_of_statistic(-2 * (null_loglikelihood - loglikelihood), degrees_of_freedom);
+}
+
+double NewMLSinglePhenotypeTest::lrt_pvalue_of_statistic(double statistic, int degrees_of_freedom) const {
   if (std::isnan(statistic) || statistic < -m_tolerance) {
     return -1;
   }
@@ -400,13 +424,43 @@ void NewMLSinglePhenotypeTest::compute_frequentist_summary(std::size_t i, Result
   case_control::LogLikelihood const& null_model = *m_models[0];
   case_control::LogLikelihood const& model = *m_models[i];
   int const df = int(model.get_parameters().size() - null_model.get_parameters().size());
-  double const p = compute_lrt_pvalue(fitted(0).log_likelihood, fitted(i).log_likelihood, df);
+  double const p = lrt_pvalue_of_statistic(likelihood_ratio_statistic(i, df), df);
   if (p < 0) {
     add_comment(m_model_names[i] + ":model_fit_error:numerical_error");
     return;
   }
   callback(m_model_names[i] + "_degrees_of_freedom", df);
   callback(m_model_names[i] + "_lrt_pvalue", p);
+}
+
+double NewMLSinglePhenotypeTest::likelihood_ratio_statistic(std::size_t i, int degrees_of_freedom) const {
+  case_control::LogLikelihood const& null_model = *m_models[0];
+  case_control::LogLikelihood const& model = *m_models[i];
+  Fitted const& null_fit = fitted(0);
+  Fitted const& fit = fitted(i);
+  // The difference of the two log-likelihoods carries their rounding, that
+  // of sums of a term per sample, which moves p-values near 1 in their
+  // sixth digit: where a statistic within that rounding of it could show
+  // another p-value, or lies near 0, the statistic is summed instead from
+  // each sample's change of its term between the two maxima. The model at
+  // the null model's estimates, its predictor parameters 0, has the null
+  // model's likelihood sample by sample: each sample's level probabilities
+  // add up to its one probability under the null model.
+  double const statistic = 2 * (fit.log_likelihood - null_fit.log_likelihood);
+  double const rounding = 2 * (impl::value_rounding(model, fit.estimates, fit.log_likelihood) +
+                               impl::value_rounding(null_model, null_fit.estimates, null_fit.log_likelihood));
+  bool summed = !(statistic > rounding);
+  if (!summed) {
+    double const shown = chdtrc(degrees_of_freedom, statistic);
+    summed = near_shown_rounding(
+        shown,
+        (chdtrc(degrees_of_freedom, statistic - rounding) - chdtrc(degrees_of_freedom, statistic + rounding)) / shown);
+  }
+  double change = 0;
+  if (summed && model.value_change(fit.estimates, compute_initial_parameters(model, null_fit.estimates), &change)) {
+    return 2 * change;
+  }
+  return statistic;
 }
 
 void NewMLSinglePhenotypeTest::perform_association_tests_impl(Matrix const& probabilities, Matrix const& levels,

@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include <Eigen/Eigenvalues>
+
 #include "likelihood/case_control/NormalWeightedLogLikelihood.hpp"
 #include "likelihood/case_control/RegressionDesign.hpp"
 #include "numerics/column_independence.hpp"
@@ -264,6 +266,39 @@ bool likelihood_predictor_column_separates(case_control::LogLikelihood const& ll
   return false;
 }
 
+namespace impl {
+namespace {
+// The cross products of the rows of the design that the likelihood reads
+// (every included sample at every predictor level of positive
+// probability), their columns in the order given.
+Eigen::MatrixXd cross_products_of_rows_read(case_control::RegressionDesign const& design,
+                                            std::vector<Eigen::Index> const& order) {
+  int const predictor_columns = design.number_of_predictor_columns();
+  int const levels = design.number_of_predictor_levels();
+  case_control::LogLikelihood::Matrix const& probabilities = design.predictor_level_probabilities();
+  Eigen::Index const D = Eigen::Index(order.size());
+  Eigen::MatrixXd gram = Eigen::MatrixXd::Zero(D, D);
+  Eigen::VectorXd row(D);
+  for (int level = 0; level < levels; ++level) {
+    case_control::LogLikelihood::Matrix::ConstColsBlockXpr const predictors = design.predictor_level_columns(level);
+    for (SampleRange const& range : design.included_samples()) {
+      for (int i = range.begin(); i < range.end(); ++i) {
+        if (!(probabilities(i, level) > 0)) {
+          continue;
+        }
+        for (Eigen::Index a = 0; a < D; ++a) {
+          Eigen::Index const j = order[std::size_t(a)];
+          row(a) = (j >= 1 && j <= predictor_columns) ? predictors(i, j - 1) : design.matrix()(i, j);
+        }
+        gram.selfadjointView<Eigen::Lower>().rankUpdate(row);
+      }
+    }
+  }
+  return gram.selfadjointView<Eigen::Lower>();
+}
+}  // namespace
+}  // namespace impl
+
 bool likelihood_predictors_determined(case_control::LogLikelihood const& ll) {
   if (dynamic_cast<case_control::NormalWeightedLogLikelihood const*>(&ll)) {
     return true;
@@ -311,24 +346,7 @@ bool likelihood_predictors_determined(case_control::LogLikelihood const& ll) {
   for (Eigen::Index j = 1; j <= predictor_columns; ++j) {
     order.push_back(j);
   }
-  Eigen::MatrixXd gram = Eigen::MatrixXd::Zero(D, D);
-  Eigen::VectorXd row(D);
-  for (int level = 0; level < levels; ++level) {
-    case_control::LogLikelihood::Matrix::ConstColsBlockXpr const predictors = design.predictor_level_columns(level);
-    for (SampleRange const& range : design.included_samples()) {
-      for (int i = range.begin(); i < range.end(); ++i) {
-        if (!(probabilities(i, level) > 0)) {
-          continue;
-        }
-        for (Eigen::Index a = 0; a < D; ++a) {
-          Eigen::Index const j = order[std::size_t(a)];
-          row(a) = (j >= 1 && j <= predictor_columns) ? predictors(i, j - 1) : design.matrix()(i, j);
-        }
-        gram.selfadjointView<Eigen::Lower>().rankUpdate(row);
-      }
-    }
-  }
-  gram = gram.selfadjointView<Eigen::Lower>();
+  Eigen::MatrixXd const gram = impl::cross_products_of_rows_read(design, order);
   ColumnProjection const projection = project_columns(gram, int(D));
   for (Eigen::Index a = D - predictor_columns; a < D; ++a) {
     if (!(projection.shares(a) > dependent_share_limit)) {
@@ -336,6 +354,45 @@ bool likelihood_predictors_determined(case_control::LogLikelihood const& ll) {
     }
   }
   return true;
+}
+
+Eigen::MatrixXd likelihood_determined_directions(case_control::LogLikelihood const& ll) {
+  case_control::RegressionDesign const& design = ll.get_design();
+  Eigen::Index const D = design.matrix().cols();
+  std::vector<Eigen::Index> order;
+  for (Eigen::Index j = 0; j < D; ++j) {
+    order.push_back(j);
+  }
+  // The eigenvectors of the rows' cross products, each column scaled to
+  // unit size (a column that no row moves kept at scale 1), whose
+  // eigenvalues are no rounding of 0.
+  Eigen::MatrixXd const gram = impl::cross_products_of_rows_read(design, order);
+  Eigen::VectorXd scale = gram.diagonal().cwiseSqrt();
+  for (Eigen::Index j = 0; j < D; ++j) {
+    scale(j) = scale(j) > 0 ? scale(j) : 1.0;
+  }
+  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> const eigen(scale.asDiagonal().inverse() * gram *
+                                                             scale.asDiagonal().inverse());
+  double const largest = eigen.eigenvalues().size() == 0 ? 0 : eigen.eigenvalues().maxCoeff();
+  std::vector<Eigen::Index> kept;
+  for (Eigen::Index k = 0; k < eigen.eigenvalues().size(); ++k) {
+    if (eigen.eigenvalues()(k) > dependent_share_limit * largest) {
+      kept.push_back(k);
+    }
+  }
+  Eigen::MatrixXd columns(D, Eigen::Index(kept.size()));
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    columns.col(Eigen::Index(k)) = scale.asDiagonal().inverse() * eigen.eigenvectors().col(kept[k]);
+  }
+  // The same directions for each outcome level's parameters.
+  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  int const outcome_levels = identity.rows() == 0 ? 0 : identity.col(0).maxCoeff();
+  Eigen::Index const r = columns.cols();
+  Eigen::MatrixXd directions = Eigen::MatrixXd::Zero(identity.rows(), outcome_levels * r);
+  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+    directions.row(j).segment((identity(j, 0) - 1) * r, r) = columns.row(identity(j, 1));
+  }
+  return directions;
 }
 
 Eigen::MatrixXd with_listed_last(Eigen::MatrixXd const& A, std::vector<int> const& listed) {

@@ -88,6 +88,14 @@ bool likelihood_predictor_column_separates(case_control::LogLikelihood const& ll
 // throws but for memory.
 bool likelihood_predictors_determined(case_control::LogLikelihood const& ll);
 
+// Directions of ll's parameters (a column each) that span every direction
+// moving some row that the likelihood reads, as above, and none that moves
+// none (to rounding: the rows' cross products, each column scaled to unit
+// size, have no eigenvalue below dependent_share_limit of their largest
+// along them); the same for each outcome level's parameters. Never throws
+// but for memory.
+Eigen::MatrixXd likelihood_determined_directions(case_control::LogLikelihood const& ll);
+
 // The symmetric matrix A with its rows and columns reordered: the others
 // first, in order, then those listed, in the order listed. Never throws
 // but for memory.

@@ -83,6 +83,16 @@ public:
     return -1;
   }
 
+  // The value at parameters less that at reference, summed from each
+  // included sample's change of its term, without the rounding of the
+  // terms themselves (which a difference of the two values carries), into
+  // *change. Returns false, computing nothing, where the model cannot (the
+  // default). Leaves the model's own evaluation as it was.
+  virtual bool value_change(Point const& parameters, Point const& reference, double* change) const {
+    (void)parameters, (void)reference, (void)change;
+    return false;
+  }
+
   virtual Point const& get_parameters() const = 0;
   virtual double get_value_of_function() const = 0;
   virtual Vector const& get_value_of_first_derivative() const = 0;

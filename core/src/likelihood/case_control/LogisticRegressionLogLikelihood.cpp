@@ -9,6 +9,7 @@
 
 #include "genfile/Error.hpp"
 #include "likelihood/case_control/check_outcome_levels.hpp"
+#include "likelihood/case_control/logistic_mixture_change.hpp"
 #include "likelihood/case_control/logistic_mixture_kernel.hpp"
 #include "numerics/logistic_kernel.hpp"
 
@@ -596,6 +597,16 @@ bool LogisticRegressionLogLikelihood::evaluate_part(SampleRanges const& part, Po
   *value = logistic_mixture_derivatives(mixture, m_part_samples.range, &m_part_work, m_part_gradient.data(),
                                         m_part_hessian.data());
   in_design_order(m_part_gradient, m_part_hessian, gradient, hessian);
+  return true;
+}
+
+bool LogisticRegressionLogLikelihood::value_change(Point const& parameters, Point const& reference,
+                                                   double* change) const {
+  assert(parameters.size() == m_design->matrix().cols() && reference.size() == parameters.size());
+  Vector at, from;
+  in_kernel_order(parameters, &at);
+  in_kernel_order(reference, &from);
+  *change = logistic_mixture_change(m_mixture, m_design->included_samples(), at.data(), from.data());
   return true;
 }
 

@@ -39,6 +39,9 @@ public:
   // time) and of the part of evaluate_part, from their columns a range of
   // samples at a time.
   double largest_move(SampleRanges const& samples, Vector const& step) override;
+  // Every sample's change as a change of its mixture
+  // (logistic_mixture_change).
+  bool value_change(Point const& parameters, Point const& reference, double* change) const override;
   Point const& get_parameters() const override { return m_parameters; }
   double get_value_of_function() const override { return m_value_of_function; }
   Vector const& get_value_of_first_derivative() const override { return m_value_of_first_derivative; }
