@@ -1009,7 +1009,7 @@ public:
   Eigen::VectorXd const& score() const override { return m_climb.score(); }
   Eigen::MatrixXd const& information() const override { return m_climb.information(); }
   Eigen::VectorXd damping() const override { return m_climb.damping(); }
-  double largest_move(Eigen::VectorXd const& step) override { return m_climb.largest_move(step); }
+  double largest_move(Eigen::VectorXd const& step) override { return impl::largest_move(m_model, step); }
   double least_move(Eigen::VectorXd const& step) override { return m_climb.least_move(step); }
 
 private:
