@@ -566,12 +566,7 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   double statistic = 2 * (missing_data.log_likelihood - null_log_likelihood);
   double const rounding = 2 * (logistic_missing_data_rounding(likelihood, theta.data(), missing_data.log_likelihood) +
                                logistic_missing_data_rounding(likelihood, null_theta.data(), null_log_likelihood));
-  bool summed = !(statistic > rounding);
-  if (!summed) {
-    double const shown = chdtrc(g, statistic);
-    summed = near_shown_rounding(shown, (chdtrc(g, statistic - rounding) - chdtrc(g, statistic + rounding)) / shown);
-  }
-  if (summed) {
+  if (likelihood_ratio_needs_exact_sum(statistic, rounding, g)) {
     statistic = 2 * logistic_missing_data_change(likelihood, theta.data(), null_theta.data(), &change_work);
   }
   if (params.debugkw) {

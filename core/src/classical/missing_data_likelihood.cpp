@@ -516,9 +516,7 @@ double logistic_missing_data_rounding(MissingDataModel const& model, double cons
   // posterior weights sum to no more than it); its linear predictors are
   // rounded by K + 1 units of the sizes of their products, which move the
   // term by no more.
-  double const unit = std::numeric_limits<double>::epsilon() / 2;
-  double const n = model.n;
-  return unit * ((n + 16) * std::abs(log_likelihood) + 16 * n + (p + g + 1) * n * predictor);
+  return summed_likelihood_rounding(model.n, log_likelihood, p + g, predictor);
 }
 
 double logistic_missing_data_change(MissingDataModel const& model, double const* theta, double const* reference,

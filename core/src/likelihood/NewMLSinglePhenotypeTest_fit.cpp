@@ -40,11 +40,9 @@ std::string format_cpu_time(std::clock_t start) {
 }
 
 // A bound of the rounding of the log-likelihood value that the model sums
-// at parameters: each sample's term is rounded by a few units in the last
-// place of itself and of 1, and by D + 1 of the sizes of the products that
-// make its linear predictors (bounded by the design's column bounds); their
-// sum, in sample order, by up to n units in the last place of its size. NaN
-// where the design has no bound for each parameter.
+// at parameters (summed_likelihood_rounding, its linear predictors bounded
+// by the design's column bounds). NaN where the design has no bound for
+// each parameter.
 double value_rounding(case_control::LogLikelihood const& ll, Eigen::VectorXd const& parameters, double value) {
   case_control::RegressionDesign const& design = ll.get_design();
   Eigen::VectorXd const& bounds = design.column_bounds();
@@ -52,10 +50,8 @@ double value_rounding(case_control::LogLikelihood const& ll, Eigen::VectorXd con
     return std::numeric_limits<double>::quiet_NaN();
   }
   double const predictor = (bounds.array() * parameters.array().abs()).sum();
-  double const unit = std::numeric_limits<double>::epsilon() / 2;
-  double const n = impl::count_range(design.included_samples());
-  double const D = double(parameters.size());
-  return unit * ((n + 16) * std::abs(value) + 16 * n + (D + 1) * n * predictor);
+  return summed_likelihood_rounding(impl::count_range(design.included_samples()), value, double(parameters.size()),
+                                    predictor);
 }
 
 // Sets the precision of every stream of the tee.
@@ -449,15 +445,9 @@ double NewMLSinglePhenotypeTest::likelihood_ratio_statistic(std::size_t i, int d
   double const statistic = 2 * (fit.log_likelihood - null_fit.log_likelihood);
   double const rounding = 2 * (impl::value_rounding(model, fit.estimates, fit.log_likelihood) +
                                impl::value_rounding(null_model, null_fit.estimates, null_fit.log_likelihood));
-  bool summed = !(statistic > rounding);
-  if (!summed) {
-    double const shown = chdtrc(degrees_of_freedom, statistic);
-    summed = near_shown_rounding(
-        shown,
-        (chdtrc(degrees_of_freedom, statistic - rounding) - chdtrc(degrees_of_freedom, statistic + rounding)) / shown);
-  }
   double change = 0;
-  if (summed && model.value_change(fit.estimates, compute_initial_parameters(model, null_fit.estimates), &change)) {
+  if (likelihood_ratio_needs_exact_sum(statistic, rounding, degrees_of_freedom) &&
+      model.value_change(fit.estimates, compute_initial_parameters(model, null_fit.estimates), &change)) {
     return 2 * change;
   }
   return statistic;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "numerics/settling.hpp"
+
 #include <boost/math/policies/policy.hpp>
 #include <boost/math/special_functions/beta.hpp>
 #include <boost/math/special_functions/gamma.hpp>
@@ -45,6 +47,14 @@ double fdtrc(int ia, int ib, double x) {
   // accuracy in the far upper tail, where 1 - I would cancel.
   double const w = b / (b + a * x);
   return boost::math::ibeta(b / 2.0, a / 2.0, w, impl::QuietPolicy());
+}
+
+bool likelihood_ratio_needs_exact_sum(double statistic, double rounding, int df) {
+  if (!(statistic > rounding)) {
+    return true;
+  }
+  double const shown = chdtrc(df, statistic);
+  return near_shown_rounding(shown, (chdtrc(df, statistic - rounding) - chdtrc(df, statistic + rounding)) / shown);
 }
 
 }  // namespace core

@@ -11,6 +11,12 @@ namespace core {
 // when df < 1, x < 0 or either is NaN.
 double chdtrc(double df, double x);
 
+// Whether a likelihood-ratio statistic on df degrees of freedom, a
+// difference of two log-likelihoods known to within rounding, could show
+// another p-value within that rounding, or lies within it of 0: it is then
+// to be summed from each sample's change of its term instead.
+bool likelihood_ratio_needs_exact_sum(double statistic, double rounding, int df);
+
 // P(F > x) for F with ia and ib degrees of freedom. Accepts ia >= 1,
 // ib >= 1 and x >= 0 (x may be +infinity, giving 0). Returns NaN, without
 // throwing, when a degree of freedom is below 1, x < 0 or x is NaN.

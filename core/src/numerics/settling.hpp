@@ -22,6 +22,7 @@
 #define CORE_SETTLING_HPP
 
 #include <cmath>
+#include <limits>
 
 namespace core {
 
@@ -56,6 +57,17 @@ bool step_within_rounding(Step const& step, Parameters const& parameters) {
 // A log-likelihood summed over the samples is only exact to about this
 // share of its size (and of 1): a fall within it is no fall.
 double const likelihood_rounding = 1e-11;
+
+// A bound of the rounding of a log-likelihood (value) summed in sample
+// order over n samples of a logistic model, mixed or not, of the given
+// number of parameters: each sample's term is rounded by a few units in
+// the last place of itself and of 1, and by parameters + 1 of the sizes of
+// the products that make its linear predictors (at most predictor); their
+// sum by up to n units in the last place of its size.
+inline double summed_likelihood_rounding(double n, double value, double parameters, double predictor) {
+  double const unit = std::numeric_limits<double>::epsilon() / 2;
+  return unit * ((n + 16) * std::abs(value) + 16 * n + (parameters + 1) * n * predictor);
+}
 
 // Whether a value lies within settled_standard_error_error of itself of a
 // rounding point of the six significant digits that the results show: a
