@@ -281,4 +281,54 @@ TEST(LogisticMixtureKernel, SingleLevelDerivativesDoNotDependOnTheProbabilities)
   EXPECT_NEAR(others.value, ones.value + logs, 1e-12 * std::abs(ones.value));
 }
 
+// The largest change of a linear predictor under a step, by every build,
+// is the largest formed directly sample by sample: over levels of positive
+// probability only (a level whose change would be largest has none at
+// some samples), passing over a change that is not a number, over ranges
+// that end inside a group of eight and a block of samples.
+TEST(LogisticMixtureKernel, LargestMoveIsTheLargestFormedDirectly) {
+  Mixture data(203, 3, 2);
+  // A sample with a common value that is not a number: its changes are
+  // passed over.
+  data.common[1][40] = std::nan("");
+  // The last level, whose changes are the largest, carried by the samples
+  // of one range alone.
+  for (std::size_t i = 0; i < 124; ++i) {
+    data.pi[2][i] = 0;
+  }
+  // A sample far out among them, which the steps move most (and not the
+  // one further out on the other side).
+  data.common[1][9] = 0;
+  data.common[1][10] = -50;
+  std::vector<core::SampleRange> const ranges = {core::SampleRange(0, 3), core::SampleRange(5, 122),
+                                                 core::SampleRange(124, 203)};
+  for (std::vector<double> const& step : {std::vector<double>{0.5, -0.25, 2.0, 0.125},
+                                          {0.0, 0.0, -1.5, 0.0},
+                                          {1e-9, 0.0, 0.0, 0.0},
+                                          {0.0, 3.0, 0.0, 0.0}}) {
+    double expected = 0;
+    for (core::SampleRange const& range : ranges) {
+      for (int i = range.begin(); i < range.end(); ++i) {
+        double const shared = data.common[0][std::size_t(i)] * step[0] + data.common[1][std::size_t(i)] * step[1];
+        for (std::size_t l = 0; l < 3; ++l) {
+          double const move = std::abs(shared + data.levels[2 * l][std::size_t(i)] * step[2] +
+                                       data.levels[2 * l + 1][std::size_t(i)] * step[3]);
+          if (data.pi[l][std::size_t(i)] > 0 && move > expected) {
+            expected = move;
+          }
+        }
+      }
+    }
+    EXPECT_GT(expected, 0);
+    EXPECT_EQ(core::logistic_mixture_largest_move(data.m, ranges, step.data()), expected);
+    EXPECT_EQ(core::logistic_mixture_largest_move_baseline(data.m, ranges, step.data()), expected);
+    if (core::avx2_available()) {
+      EXPECT_EQ(core::logistic_mixture_largest_move_avx2(data.m, ranges, step.data()), expected);
+    }
+    if (core::avx512_available()) {
+      EXPECT_EQ(core::logistic_mixture_largest_move_avx512(data.m, ranges, step.data()), expected);
+    }
+  }
+}
+
 }  // namespace

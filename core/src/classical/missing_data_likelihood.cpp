@@ -968,7 +968,7 @@ double LogisticMissingDataClimb::largest_move(Eigen::VectorXd const& step) {
   if (!step.allFinite()) {
     return std::numeric_limits<double>::quiet_NaN();
   }
-  return logistic_mixture_largest_move(m_mixture, m_samples, step.data(), &m_move_scratch);
+  return logistic_mixture_largest_move(m_mixture, m_samples, step.data());
 }
 
 double LogisticMissingDataClimb::least_move(Eigen::VectorXd const& step) {

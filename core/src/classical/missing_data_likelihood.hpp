@@ -229,7 +229,6 @@ private:
   LogisticMixture m_mixture;
   std::vector<SampleRange> m_samples;
   LogisticMixtureWork m_work;
-  std::vector<double> m_move_scratch;
   Eigen::VectorXd m_theta;
   double m_value = 0;
   Eigen::VectorXd m_score;

@@ -611,7 +611,7 @@ bool LogisticRegressionLogLikelihood::value_change(Point const& parameters, Poin
 }
 
 double LogisticRegressionLogLikelihood::largest_move(GatheredMixture const& samples, double const* step) {
-  return logistic_mixture_largest_move(samples.mixture, samples.range, step, &m_move_scratch);
+  return logistic_mixture_largest_move(samples.mixture, samples.range, step);
 }
 
 double LogisticRegressionLogLikelihood::largest_move(SampleRanges const& samples, Vector const& step) {
@@ -629,7 +629,7 @@ double LogisticRegressionLogLikelihood::largest_move(SampleRanges const& samples
   }
   if (!m_split) {
     // Every sample a mixture of its levels, as the kernel reads them.
-    return logistic_mixture_largest_move(m_mixture, samples, m_move_step.data(), &m_move_scratch);
+    return logistic_mixture_largest_move(m_mixture, samples, m_move_step.data());
   }
   double largest = largest_move(m_others, m_move_step.data());
   for (LevelSamples const& level : m_levels) {

@@ -164,7 +164,6 @@ private:
   bool m_split = false;
   std::vector<double> m_step_scratch;
   Vector m_move_step;
-  std::vector<double> m_move_scratch;
   Vector m_folded_beta;
   // The parameters of a level's logistic_step (the kernel's, or folded).
   double const* step_parameters(LevelSamples const& level, double const* beta);

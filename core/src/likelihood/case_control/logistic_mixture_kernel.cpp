@@ -5,8 +5,6 @@
 #include <cstring>
 #include <limits>
 
-#include <Eigen/Core>
-
 #include "numerics/logistic_kernel.hpp"
 #include "numerics/logistic_lanes.hpp"
 
@@ -344,6 +342,73 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
   sums.finish();
 }
 
+// logistic_mixture_largest_move, W samples side by side. A sample's change
+// at a level is the common columns' share, summed over them in order from
+// 0, with the level's columns' shares added in order: the change as the
+// kernel's linear predictors are formed.
+template <int W>
+TAMSEL_LANES_INLINE double largest_move(LogisticMixture const& m, std::vector<SampleRange> const& ranges,
+                                        double const* step) {
+  typedef typename LaneTypes<W>::Vector Lanes;
+  int const C = m.common, H = m.level_columns, L = m.levels;
+  double const* const level_step = step + C;
+  // A block's common shares stay in the first-level cache while each
+  // level's are added to them.
+  double common[mixture_block];
+  // Levels without probability, and changes that are not a number, are
+  // passed over (a comparison with NaN is false).
+  Lanes largest = {};
+  double result = 0;
+  for (SampleRange const& range : ranges) {
+    std::ptrdiff_t const whole_end = range.begin() + (range.size() - range.size() % W);
+    for (std::ptrdiff_t b = range.begin(); b < whole_end; b += mixture_block) {
+      std::ptrdiff_t const size = std::min(mixture_block, whole_end - b);
+      for (std::ptrdiff_t i = 0; i < size; i += W) {
+        lanes_at<W>(common + i) = Lanes{};
+      }
+      for (int j = 0; j < C; ++j) {
+        double const* const x = m.common_columns[j] + b;
+        double const s = step[j];
+        for (std::ptrdiff_t i = 0; i < size; i += W) {
+          lanes_at<W>(common + i) = lanes_at<W>(common + i) + lanes_at<W>(x + i) * s;
+        }
+      }
+      for (int l = 0; l < L; ++l) {
+        double const* const probability = m.probabilities[l] + b;
+        double const* const* const z = m.level_column + l * H;
+        for (std::ptrdiff_t i = 0; i < size; i += W) {
+          Lanes move = lanes_at<W>(common + i);
+          for (int h = 0; h < H; ++h) {
+            move = move + lanes_at<W>(z[h] + b + i) * level_step[h];
+          }
+          Lanes const magnitude = move < 0.0 ? -move : move;
+          Lanes const counted = lanes_at<W>(probability + i) > 0.0 ? magnitude : Lanes{};
+          largest = largest < counted ? counted : largest;
+        }
+      }
+    }
+    for (std::ptrdiff_t i = whole_end; i < range.end(); ++i) {
+      double shared = 0;
+      for (int j = 0; j < C; ++j) {
+        shared = shared + m.common_columns[j][i] * step[j];
+      }
+      for (int l = 0; l < L; ++l) {
+        double move = shared;
+        for (int h = 0; h < H; ++h) {
+          move = move + m.level_column[l * H + h][i] * level_step[h];
+        }
+        if (m.probabilities[l][i] > 0 && std::abs(move) > result) {
+          result = std::abs(move);
+        }
+      }
+    }
+  }
+  for (int k = 0; k < W; ++k) {
+    result = largest[k] > result ? largest[k] : result;
+  }
+  return result;
+}
+
 template <int W, bool Derivatives>
 TAMSEL_LANES_INLINE double mixture(LogisticMixture const& m, std::vector<SampleRange> const& ranges,
                                    LogisticMixtureWork* work, double* gradient, double* hessian, double* terms) {
@@ -419,6 +484,22 @@ __attribute__((target("avx2"))) double logistic_mixture_derivatives_avx2(Logisti
   return impl::mixture<4, true>(mixture, ranges, work, gradient, hessian, terms);
 }
 
+double logistic_mixture_largest_move_baseline(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
+                                              double const* step) {
+  return impl::largest_move<4>(mixture, ranges, step);
+}
+
+__attribute__((target("avx2"))) double logistic_mixture_largest_move_avx2(LogisticMixture const& mixture,
+                                                                          std::vector<SampleRange> const& ranges,
+                                                                          double const* step) {
+  return impl::largest_move<4>(mixture, ranges, step);
+}
+
+__attribute__((target("avx512f,avx512dq"))) double logistic_mixture_largest_move_avx512(
+    LogisticMixture const& mixture, std::vector<SampleRange> const& ranges, double const* step) {
+  return impl::largest_move<8>(mixture, ranges, step);
+}
+
 __attribute__((target("avx512f,avx512dq"))) double logistic_mixture_derivatives_avx512(
     LogisticMixture const& mixture, std::vector<SampleRange> const& ranges, LogisticMixtureWork* work, double* gradient,
     double* hessian, double* terms) {
@@ -436,39 +517,12 @@ double logistic_mixture_derivatives(LogisticMixture const& mixture, std::vector<
   return build(mixture, ranges, work, gradient, hessian, terms);
 }
 
-double logistic_mixture_largest_move(LogisticMixture const& m, std::vector<SampleRange> const& ranges,
-                                     double const* step, std::vector<double>* scratch) {
-  typedef Eigen::Map<Eigen::ArrayXd const> Column;
-  int const C = m.common, H = m.level_columns;
-  double largest = 0;
-  for (SampleRange const& range : ranges) {
-    std::ptrdiff_t const begin = range.begin(), size = range.size();
-    if (size == 0) {
-      continue;
-    }
-    if (scratch->size() < std::size_t(2 * size)) {
-      scratch->resize(std::size_t(2 * size));
-    }
-    // The common columns' share of every sample's change, then each
-    // level's, each summed over its columns in order.
-    Eigen::Map<Eigen::ArrayXd> common(scratch->data(), size), move(scratch->data() + size, size);
-    common.setZero();
-    for (int j = 0; j < C; ++j) {
-      common += Column(m.common_columns[j] + begin, size) * step[j];
-    }
-    for (int l = 0; l < m.levels; ++l) {
-      move = common;
-      for (int h = 0; h < H; ++h) {
-        move += Column(m.level_column[l * H + h] + begin, size) * step[C + h];
-      }
-      // Levels without probability, and changes that are not a number,
-      // are passed over.
-      Column const probability(m.probabilities[l] + begin, size);
-      double const level_largest = (probability > 0 && move.abs() == move.abs()).select(move.abs(), 0.0).maxCoeff();
-      largest = std::max(largest, level_largest);
-    }
-  }
-  return largest;
+double logistic_mixture_largest_move(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
+                                     double const* step) {
+  auto const build = avx512_available() ? logistic_mixture_largest_move_avx512
+                     : avx2_available() ? logistic_mixture_largest_move_avx2
+                                        : logistic_mixture_largest_move_baseline;
+  return build(mixture, ranges, step);
 }
 
 double logistic_mixture_value(std::vector<SampleRange> const& ranges, double const* terms) {

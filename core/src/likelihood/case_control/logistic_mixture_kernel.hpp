@@ -78,12 +78,17 @@ double logistic_mixture_derivatives_avx512(LogisticMixture const& mixture, std::
 
 // The largest change, under step (C + H values, in the kernel's order), of
 // the linear predictor of a level of positive probability of a sample of
-// the ranges; a change that is not a number is passed over. scratch holds
-// at least as many doubles as the longest range. The columns are read a
-// range of samples at a time, so that the sums over them take several
-// samples side by side. Never throws.
+// the ranges; a change that is not a number is passed over. Several
+// samples side by side, a block at a time. Never throws.
 double logistic_mixture_largest_move(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
-                                     double const* step, std::vector<double>* scratch);
+                                     double const* step);
+// Its builds, chosen between as logistic_mixture_derivatives' are.
+double logistic_mixture_largest_move_baseline(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
+                                              double const* step);
+double logistic_mixture_largest_move_avx2(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
+                                          double const* step);
+double logistic_mixture_largest_move_avx512(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
+                                            double const* step);
 
 // The log-likelihood from the samples' terms (at their indices), added as
 // logistic_mixture_derivatives adds them: the same value, bit for bit, as
