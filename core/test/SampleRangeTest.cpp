@@ -78,6 +78,13 @@ TEST(SampleRange, IntersectionAndCount) {
     EXPECT_EQ(text(result), c.expected);
     EXPECT_EQ(core::impl::count_range(result), c.count);
     EXPECT_EQ(text(core::impl::intersect_ranges(ranges(c.b), ranges(c.a))), c.expected);
+    // A set's intersection kept from call to call counts the samples of
+    // the last one, whatever the calls before it.
+    core::impl::SetIntersection kept(ranges(c.a));
+    EXPECT_EQ(text(kept.with(ranges({{0, 40}}))), text(ranges(c.a)));
+    EXPECT_EQ(kept.count(), core::impl::count_range(ranges(c.a)));
+    EXPECT_EQ(text(kept.with(ranges(c.b))), c.expected);
+    EXPECT_EQ(kept.count(), c.count);
   }
   EXPECT_EQ(core::impl::count_range(ranges({{0, 3}, {4, 5}})), 4);
 }

@@ -5,7 +5,7 @@
 namespace core {
 
 GenotypeCountComputation::GenotypeCountComputation(std::string const& name, SampleRanges const& samples)
-    : m_name(name), m_samples(samples), m_included(samples) {}
+    : m_name(name), m_set_size(impl::count_range(samples)), m_included(samples) {}
 
 std::string GenotypeCountComputation::get_summary(std::string const& prefix) const {
   return prefix + "GenotypeCountComputation( " + m_name + " )";
@@ -22,7 +22,7 @@ void GenotypeCountComputation::operator()(genfile::SNPIdentifyingData2 const&, G
                                           Ploidy const& ploidy, SampleRanges const& included_samples,
                                           ResultCallback const& callback) {
   SampleRanges const& included = m_included.with(included_samples);
-  int const set_size = impl::count_range(m_samples);
+  int const set_size = m_set_size;
   callback(m_name + "_total", double(set_size));
   assert(ploidy.size() == 0 || ploidy.maxCoeff() <= 2);
   assert(ploidy.size() == 0 || ploidy.minCoeff() >= -1);
@@ -72,7 +72,7 @@ void GenotypeCountComputation::operator()(genfile::SNPIdentifyingData2 const&, G
   if (missing_ploidy > 0) {
     callback(m_name + "_missing_ploidy", missing_ploidy);
   }
-  callback(m_name + "_NULL", lacking + double(set_size - impl::count_range(included)));
+  callback(m_name + "_NULL", lacking + double(set_size - m_included.count()));
   double const f = (haploid[1] + diploid[1] + 2 * diploid[2]) /
                    (2 * (diploid[0] + diploid[1] + diploid[2]) + haploid[0] + haploid[1]);
   callback(m_name + "_maf", f <= 1 - f ? f : 1 - f);

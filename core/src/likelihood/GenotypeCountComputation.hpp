@@ -35,7 +35,7 @@ public:
 
 private:
   std::string const m_name;
-  SampleRanges const m_samples;
+  int const m_set_size;
   impl::SetIntersection m_included;
 };
 }  // namespace core

@@ -224,7 +224,7 @@ void InfoMeasureComputation::operator()(genfile::SNPIdentifyingData2 const&, Gen
     info_haploid /= n_ploidy;
     info_diploid /= n_ploidy;
   }
-  int const n = impl::count_range(included);
+  int const n = m_included.count();
   if (n > 0) {
     brindle /= n;
   }

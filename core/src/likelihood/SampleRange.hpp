@@ -61,11 +61,15 @@ public:
   // Whether the last intersection's ranges are short enough, on average,
   // for a loop over its samples to take them from listed().
   bool fragmented() const;
+  // The number of samples of the last intersection (count_range of it,
+  // counted once for all the calls that ask).
+  int count() const { return m_count; }
 
 private:
   std::vector<SampleRange> const m_set;
   std::vector<SampleRange> m_samples;
   std::vector<SampleRange> m_result;
+  int m_count = 0;
   std::vector<int> m_listed;
   std::vector<int> m_listed_ranges;
   bool m_formed = false;

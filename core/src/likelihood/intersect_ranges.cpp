@@ -27,6 +27,7 @@ std::vector<SampleRange> const& SetIntersection::with(std::vector<SampleRange> c
   if (!m_formed || samples != m_samples) {
     m_formed = false;
     m_result = intersect_ranges(m_set, samples);
+    m_count = count_range(m_result);
     m_samples = samples;
     m_formed = true;
     m_listed_formed = false;
@@ -56,7 +57,7 @@ std::vector<int> const& SetIntersection::listed_ranges() {
 
 bool SetIntersection::fragmented() const {
   // Ranges of fewer than eight samples on average.
-  return m_formed && m_result.size() * 8 > std::size_t(count_range(m_result));
+  return m_formed && m_result.size() * 8 > std::size_t(m_count);
 }
 }  // namespace impl
 }  // namespace core
