@@ -39,6 +39,21 @@ inline double level_variance(double q0, double q1, double q2) {
   return std::isfinite(q0) ? second - mean * mean : std::numeric_limits<double>::quiet_NaN();
 }
 }  // namespace
+
+// The sums of expected B alleles and of alleles carried, by ploidy and
+// over all samples, and of the samples whose ploidy counts.
+struct AlleleSums {
+  double D = 0, M = 0, D_all = 0, M_all = 0, n_ploidy = 0;
+};
+
+inline void add_alleles(InfoMeasureTerms const& terms, int i, AlleleSums* sums) {
+  std::size_t const s = std::size_t(i);
+  sums->D += terms.b_alleles_by_ploidy[s];
+  sums->M += terms.alleles_by_ploidy[s];
+  sums->D_all += terms.b_alleles[s];
+  sums->M_all += terms.alleles[s];
+  sums->n_ploidy += terms.counted[s];
+}
 }  // namespace impl
 
 void InfoMeasureTerms::compute(Genotypes const& genotypes, Ploidy const& ploidy) {
@@ -89,54 +104,35 @@ void InfoMeasureComputation::operator()(genfile::SNPIdentifyingData2 const&, Gen
 
   // Expected B alleles and alleles carried, by ploidy and over all samples,
   // each summed in sample order.
-  double D = 0, M = 0, D_all = 0, M_all = 0, n_ploidy = 0;
-  auto add_alleles = [&](int i) {
-    D += terms.b_alleles_by_ploidy[std::size_t(i)];
-    M += terms.alleles_by_ploidy[std::size_t(i)];
-    D_all += terms.b_alleles[std::size_t(i)];
-    M_all += terms.alleles[std::size_t(i)];
-    n_ploidy += terms.counted[std::size_t(i)];
-  };
+  impl::AlleleSums alleles;
   // Where no sample has missing probability, the sums of variances below
   // need no frequency: each range's are summed in the same pass, in the
-  // same order. A sample outside a sum adds 0 to it, which leaves a sum
-  // begun at 0 as it was, bit for bit.
+  // same order, in locals (which the chains of additions keep in
+  // registers, however short the ranges). A sample outside a sum adds 0 to
+  // it, which leaves a sum begun at 0 as it was, bit for bit.
   bool const in_one_pass = terms.none_missing;
   std::vector<double>& range_sums = m_range_sums;
-  std::vector<char>& range_varied = m_range_varied;
   if (!in_one_pass) {
-    impl::for_each_sample(m_included, included, add_alleles);
+    impl::for_each_sample(m_included, included, [&](int i) { impl::add_alleles(terms, i, &alleles); });
   } else {
-    range_sums.assign(3 * included.size(), 0.0);
-    range_varied.assign(included.size(), 0);
-    auto add_variance = [&](int i, double* sums) {
-      double const unfilled = terms.unfilled_variance[std::size_t(i)];
-      sums[0] += ploidies[i] == 1 ? unfilled : 0.0;
-      sums[1] += ploidies[i] == 2 ? unfilled : 0.0;
-      sums[2] += unfilled;
-      return unfilled != 0;
-    };
-    if (m_included.fragmented()) {
-      std::vector<int> const& listed = m_included.listed();
-      std::vector<int> const& ranges = m_included.listed_ranges();
-      for (std::size_t k = 0; k < listed.size(); ++k) {
-        std::size_t const r = std::size_t(ranges[k]);
-        add_alleles(listed[k]);
-        range_varied[r] |= add_variance(listed[k], &range_sums[3 * r]);
+    range_sums.resize(3 * included.size());
+    for (std::size_t r = 0; r < included.size(); ++r) {
+      impl::AlleleSums run = alleles;
+      double haploid = 0, diploid = 0, all = 0;
+      for (int i = included[r].begin(); i < included[r].end(); ++i) {
+        impl::add_alleles(terms, i, &run);
+        double const unfilled = terms.unfilled_variance[std::size_t(i)];
+        haploid += ploidies[i] == 1 ? unfilled : 0.0;
+        diploid += ploidies[i] == 2 ? unfilled : 0.0;
+        all += unfilled;
       }
-    } else {
-      for (std::size_t r = 0; r < included.size(); ++r) {
-        double sums[3] = {0, 0, 0};
-        bool varied = false;
-        for (int i = included[r].begin(); i < included[r].end(); ++i) {
-          add_alleles(i);
-          varied |= add_variance(i, sums);
-        }
-        std::copy(sums, sums + 3, &range_sums[3 * r]);
-        range_varied[r] = varied;
-      }
+      alleles = run;
+      range_sums[3 * r] = haploid;
+      range_sums[3 * r + 1] = diploid;
+      range_sums[3 * r + 2] = all;
     }
   }
+  double const D = alleles.D, M = alleles.M, D_all = alleles.D_all, M_all = alleles.M_all, n_ploidy = alleles.n_ploidy;
   double const theta = D / M;
   double const theta_all = D_all / M_all;
   // Where the missing mass goes: by the allele frequency for a diploid
@@ -183,15 +179,20 @@ void InfoMeasureComputation::operator()(genfile::SNPIdentifyingData2 const&, Gen
   bool const only_varied = m_included.fragmented() && some_number(haploid_expected) && some_number(diploid_expected) &&
                            some_number(brindle_expected);
   if (in_one_pass) {
+    // Every range is taken off: one whose sums are 0 takes off nothing
+    // where only_varied would pass it over (0 over a number other than 0
+    // is 0, and no sum here is -0). In locals, the three chains of
+    // subtractions stay in registers, and the divisions, which do not
+    // wait on them, overlap.
+    double haploid = 0, diploid = 0, all = 0;
     for (std::size_t r = 0; r < included.size(); ++r) {
-      if (only_varied && !range_varied[r]) {
-        continue;
-      }
-      haploid_sum = range_sums[3 * r];
-      diploid_sum = range_sums[3 * r + 1];
-      brindle_sum = range_sums[3 * r + 2];
-      take_off();
+      haploid -= range_sums[3 * r] / haploid_expected;
+      diploid -= range_sums[3 * r + 1] / diploid_expected;
+      all -= range_sums[3 * r + 2] / brindle_expected;
     }
+    info_haploid = haploid;
+    info_diploid = diploid;
+    brindle = all;
   } else if (only_varied) {
     std::vector<int> const& listed = m_included.listed();
     std::vector<int> const& ranges = m_included.listed_ranges();

@@ -62,10 +62,8 @@ private:
   std::shared_ptr<InfoMeasureTerms> m_own_terms;  // null where the owner computes them
   std::shared_ptr<InfoMeasureTerms const> m_terms;
   // Per range of the intersection, its sums of variances (haploid,
-  // diploid, all) and whether some sample adds to them; kept from variant
-  // to variant.
+  // diploid, all); kept from variant to variant.
   std::vector<double> m_range_sums;
-  std::vector<char> m_range_varied;
 };
 
 }  // namespace core
