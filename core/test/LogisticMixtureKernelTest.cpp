@@ -331,4 +331,55 @@ TEST(LogisticMixtureKernel, LargestMoveIsTheLargestFormedDirectly) {
   }
 }
 
+// Indicator columns of one categorical covariate (a sample in one
+// category at most) have products 0 at every sample: those pairs, and
+// only those, are flagged, and the kernel that passes over their sums
+// gives the value and derivatives of the one that forms them, bit for bit.
+TEST(LogisticMixtureKernel, ZeroProductsOfIndicatorsAreNotSummed) {
+  Mixture data(203, 3, 1);
+  std::size_t const N = 203;
+  std::vector<std::vector<double>> indicators(3, std::vector<double>(N, 0.0));
+  for (std::size_t i = 0; i < N; ++i) {
+    if (i % 4 < 3) {
+      indicators[i % 4][i] = 1;
+    }
+  }
+  // A column that is 0 but where another is not a number shares no 0
+  // product with it.
+  std::vector<double> with_nan(N, 1.0), zeros(N, 0.0);
+  with_nan[7] = std::nan("");
+  std::vector<double const*> columns = {data.common[0].data(), data.common[1].data(), indicators[0].data(),
+                                        indicators[1].data(),  indicators[2].data(),  with_nan.data(),
+                                        zeros.data()};
+  int C = int(columns.size());
+  std::vector<unsigned char> const zero = core::common_products_zero(columns.data(), C, N);
+  for (int j = 0; j < C; ++j) {
+    for (int k = 0; k < C; ++k) {
+      bool const indicators_apart = j >= 2 && j <= 4 && k >= 2 && k <= 4 && j != k;
+      bool const with_zeros = (j == 6 && k != 5) || (k == 6 && j != 5);
+      EXPECT_EQ(zero[std::size_t(j * C + k)] != 0, indicators_apart || with_zeros) << j << ", " << k;
+    }
+  }
+  // The kernel over the finite columns, with and without the flags.
+  columns.erase(columns.begin() + 5);
+  C = int(columns.size());
+  std::vector<unsigned char> const flags = core::common_products_zero(columns.data(), C, N);
+  std::vector<double> const beta = {-0.3, 1.1, 0.4, -0.7, 0.2, 0.0};
+  data.m.common = C;
+  data.m.common_columns = columns.data();
+  data.m.common_beta = beta.data();
+  std::vector<core::SampleRange> const ranges = {core::SampleRange(0, 3), core::SampleRange(5, 122),
+                                                 core::SampleRange(124, 203)};
+  Result formed(C + 1), passed(C + 1);
+  formed.value =
+      core::logistic_mixture_derivatives(data.m, ranges, &formed.work, formed.gradient.data(), formed.hessian.data());
+  data.m.common_products_zero = flags.data();
+  passed.value =
+      core::logistic_mixture_derivatives(data.m, ranges, &passed.work, passed.gradient.data(), passed.hessian.data());
+  EXPECT_EQ(std::memcmp(&formed.value, &passed.value, sizeof(double)), 0);
+  EXPECT_TRUE(same(formed.gradient, passed.gradient));
+  EXPECT_TRUE(same(formed.hessian, passed.hessian));
+  EXPECT_EQ(formed.hessian[std::size_t(2 * (C + 1) + 3)], 0.0);
+}
+
 }  // namespace

@@ -80,6 +80,14 @@ void LogisticRegressionLogLikelihood::set_predictor_levels(Matrix const& levels,
   m_mixture.level_column = m_level_columns.data();
   m_mixture.probabilities = m_probability_columns.data();
   m_mixture.sign = m_outcome_sign.data();
+  // The baseline and covariate columns are the design's from variant to
+  // variant: which of their products are 0 is found once.
+  if (m_common_products_zero_of != X.data()) {
+    m_common_products_zero =
+        common_products_zero(m_common_columns.data(), int(m_common_columns.size()), std::size_t(X.rows()));
+    m_common_products_zero_of = X.data();
+  }
+  m_mixture.common_products_zero = m_common_products_zero.data();
   split_samples();
 }
 

@@ -80,6 +80,10 @@ private:
   // What the kernel reads: columns of the design, set by
   // set_predictor_levels, and the parameters split as it orders them.
   LogisticMixture m_mixture;
+  // Which products of the common columns are 0 at every sample, and the
+  // design matrix they were found in.
+  std::vector<unsigned char> m_common_products_zero;
+  double const* m_common_products_zero_of = nullptr;
   std::vector<double const*> m_common_columns;
   std::vector<double const*> m_level_columns;
   std::vector<double const*> m_probability_columns;

@@ -321,10 +321,15 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
   // common-level block and the gradient of parameter j are all products
   // with x_j; the gradient of the level parameters and the level block are
   // sums.
+  unsigned char const* const zero = m.common_products_zero;
   for (int j = 0; j < C; ++j) {
     BlockProducts<W> products(x[j], padded);
     for (int k = 0; k <= j; ++k) {
-      products.add(column(layout.weighted_x + k), lanes + W * (layout.common_common + j * (j + 1) / 2 + k));
+      // A sum of products that are all 0 stays at its start, 0: the
+      // weights are numbers wherever the samples' terms are.
+      if (!zero || !zero[j * C + k]) {
+        products.add(column(layout.weighted_x + k), lanes + W * (layout.common_common + j * (j + 1) / 2 + k));
+      }
     }
     for (int h = 0; h < H; ++h) {
       products.add(column(layout.cross + h), lanes + W * (layout.common_level + j * H + h));
@@ -523,6 +528,21 @@ double logistic_mixture_largest_move(LogisticMixture const& mixture, std::vector
                      : avx2_available() ? logistic_mixture_largest_move_avx2
                                         : logistic_mixture_largest_move_baseline;
   return build(mixture, ranges, step);
+}
+
+std::vector<unsigned char> common_products_zero(double const* const* columns, int C, std::size_t n) {
+  std::vector<unsigned char> zero(std::size_t(C * C), 0);
+  for (int j = 0; j < C; ++j) {
+    for (int k = 0; k <= j; ++k) {
+      bool all_zero = true;
+      for (std::size_t i = 0; i < n && all_zero; ++i) {
+        double const a = columns[j][i], b = columns[k][i];
+        all_zero = (a == 0 && std::isfinite(b)) || (b == 0 && std::isfinite(a));
+      }
+      zero[std::size_t(j * C + k)] = zero[std::size_t(k * C + j)] = all_zero;
+    }
+  }
+  return zero;
 }
 
 double logistic_mixture_value(std::vector<SampleRange> const& ranges, double const* terms) {

@@ -35,7 +35,16 @@ struct LogisticMixture {
   double const* level_beta = nullptr;             // H
   double const* const* probabilities = nullptr;   // L columns of N values
   double const* sign = nullptr;                   // N: 1 where the outcome is 1, -1 where it is 0
+  // Where given (C C flags, row major), the pairs of common columns whose
+  // product is 0 at every sample (the indicator columns of one categorical
+  // covariate): their second derivative is 0, and is not summed.
+  unsigned char const* common_products_zero = nullptr;
 };
+
+// The flags of LogisticMixture::common_products_zero for common columns of
+// n values: pair (j, k) flagged where every product of the two columns'
+// values is 0 (two numbers, one of them 0). Never throws but for memory.
+std::vector<unsigned char> common_products_zero(double const* const* columns, int C, std::size_t n);
 
 // Work storage of logistic_mixture_derivatives, kept by the caller from
 // call to call: nothing is allocated once it has the size of the model.
