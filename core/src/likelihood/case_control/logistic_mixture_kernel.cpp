@@ -213,6 +213,34 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
   double* const S = column(layout.mixture);
   double* const inverse = column(layout.inverse);
   double* const terms = column(layout.terms);
+  // Below this a term of the sum may have underflowed; above it such a
+  // term is less than 1e-28 of the sum: the group's samples below are
+  // evaluated in log space (their a and c too).
+  auto in_log_space_below = [&](std::ptrdiff_t i) {
+    auto const large = lanes_at<W>(S + i) >= 1e-280;
+    bool all_large = true;
+    for (int k = 0; k < W; ++k) {
+      all_large = all_large && large[k] != 0;
+    }
+    if (!all_large) {
+      for (std::ptrdiff_t k = i; k < std::min(i + W, size); ++k) {
+        if (!large[k - i]) {
+          sample_in_log_space(column(layout.u) + k, mixture_block, m.probabilities, begin + k, L, a + k, c + k,
+                              terms + k);
+        }
+      }
+    }
+  };
+  // The terms join the value group by group, in sample order: the chain
+  // of additions, whose steps wait on each other, overlaps with the work
+  // of the groups after (with the value alone, that of the terms; with
+  // the derivatives, that of the weights below).
+  double value_sum = *value;
+  auto add_terms = [&](std::ptrdiff_t i) {
+    for (std::ptrdiff_t k = i; k < std::min(i + W, size); ++k) {
+      value_sum += terms[k];
+    }
+  };
   for (std::ptrdiff_t i = 0; i < padded; i += W) {
     Lanes sum = {};
     for (int l = 0; l < L; ++l) {
@@ -225,6 +253,10 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
     Lanes log_sum;
     log_of_normal(sum, &log_sum);
     lanes_at<W>(terms + i) = log_sum;
+    if constexpr (!Derivatives) {
+      in_log_space_below(i);
+      add_terms(i);
+    }
   }
   if constexpr (Derivatives) {
     // The posterior weight w = probability q / S of each level, a = w (1 -
@@ -249,28 +281,17 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
       }
     }
   }
-  // Below this a term of the sum may have underflowed; above it such a
-  // term is less than 1e-28 of the sum.
-  for (std::ptrdiff_t i = 0; i < padded; i += W) {
-    auto const large = lanes_at<W>(S + i) >= 1e-280;
-    bool all_large = true;
-    for (int k = 0; k < W; ++k) {
-      all_large = all_large && large[k] != 0;
-    }
-    if (!all_large) {
-      for (std::ptrdiff_t k = i; k < std::min(i + W, size); ++k) {
-        if (!large[k - i]) {
-          sample_in_log_space(column(layout.u) + k, mixture_block, m.probabilities, begin + k, L, a + k, c + k,
-                              terms + k);
-        }
-      }
+  if constexpr (Derivatives) {
+    // After the weights, which those in log space replace.
+    for (std::ptrdiff_t i = 0; i < padded; i += W) {
+      in_log_space_below(i);
     }
   }
-  *value = add_in_order(*value, terms, size);
   if (out_terms) {
     std::memcpy(out_terms + begin, terms, std::size_t(size) * sizeof(double));
   }
   if constexpr (!Derivatives) {
+    *value = value_sum;
     return;
   }
 
@@ -280,6 +301,7 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
     std::fill(c + l * mixture_block + size, c + l * mixture_block + padded, 0.0);
   }
   for (std::ptrdiff_t i = 0; i < padded; i += W) {
+    add_terms(i);
     Lanes A = {}, Csum = {};
     for (int l = 0; l < L; ++l) {
       A = A + lanes_at<W>(a + l * mixture_block + i);
@@ -316,6 +338,7 @@ TAMSEL_LANES_INLINE void add_block(LogisticMixture const& m, MixtureLayout const
       }
     }
   }
+  *value = value_sum;
 
   // The block's shares of the sums: row j of the common block, of the
   // common-level block and the gradient of parameter j are all products
