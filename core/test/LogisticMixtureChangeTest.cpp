@@ -5,7 +5,8 @@
 // change it by 4e-8, below the rounding of two sums of 1,000 terms of
 // some -700; the others move it by a few tenths from a point without a
 // predictor effect and from one with it (the posterior weights there), and
-// beyond 1/2.
+// beyond 1/2; the first two take the samples eight at a time, the others
+// (and the samples after the last whole eight of a range) one by one.
 #include "likelihood/case_control/logistic_mixture_change.hpp"
 
 #include <cmath>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "numerics/logistic_kernel.hpp"
 
 namespace {
 
@@ -68,6 +71,14 @@ TEST(LogisticMixtureChange, AgainstTheDefinitionAtFiftyDigits) {
     // A few units in the last place of each sample's change, and of their
     // sum.
     EXPECT_NEAR(change, c.change, 1e-13 * std::abs(c.change)) << c.theta[2];
+    // Every build the same number, bit for bit.
+    EXPECT_EQ(core::logistic_mixture_change_baseline(samples.m, ranges, c.theta, c.reference), change);
+    if (core::avx2_available()) {
+      EXPECT_EQ(core::logistic_mixture_change_avx2(samples.m, ranges, c.theta, c.reference), change);
+    }
+    if (core::avx512_available()) {
+      EXPECT_EQ(core::logistic_mixture_change_avx512(samples.m, ranges, c.theta, c.reference), change);
+    }
   }
 }
 

@@ -24,6 +24,17 @@ namespace core {
 // throws but for memory.
 double logistic_mixture_change(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
                                double const* beta, double const* reference);
+// Its builds, chosen between as logistic_mixture_derivatives' are: the
+// samples are taken eight at a time, with the exponentials and logarithms
+// of the kernels where every one has no predictor effect at reference and
+// no large move, and their changes summed in eight lanes, so that every
+// build gives the same number.
+double logistic_mixture_change_baseline(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
+                                        double const* beta, double const* reference);
+double logistic_mixture_change_avx2(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
+                                    double const* beta, double const* reference);
+double logistic_mixture_change_avx512(LogisticMixture const& mixture, std::vector<SampleRange> const& ranges,
+                                      double const* beta, double const* reference);
 
 }  // namespace core
 
