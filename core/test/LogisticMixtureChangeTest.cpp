@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "LikelihoodChangeReference.hpp"
+
 #include "numerics/logistic_kernel.hpp"
 
 namespace {
@@ -56,17 +58,9 @@ struct Samples {
 
 TEST(LogisticMixtureChange, AgainstTheDefinitionAtFiftyDigits) {
   Samples const samples;
-  struct Case {
-    double reference[3], theta[3], change;
-  } const cases[] = {
-      {{-0.3, 0.2, 0.0}, {-0.299999999, 0.199999998, 3e-09}, 4.0565011654715069165e-8},
-      {{-0.3, 0.2, 0.0}, {-0.25, 0.1, 0.4}, -11.198862257240599906},
-      {{-0.3, 0.2, 0.3}, {-0.28, 0.22, 0.35}, -3.0890192285362287883},
-      {{-0.3, 0.2, 0.0}, {-0.3, 0.2, 1.2}, -87.19864560977212812},
-  };
   // Two ranges, so that their sums are added too.
   std::vector<core::SampleRange> const ranges = {core::SampleRange(0, 377), core::SampleRange(377, Samples::n)};
-  for (Case const& c : cases) {
+  for (core_test::LikelihoodChange const& c : core_test::likelihood_changes) {
     double const change = core::logistic_mixture_change(samples.m, ranges, c.theta, c.reference);
     // A few units in the last place of each sample's change, and of their
     // sum.

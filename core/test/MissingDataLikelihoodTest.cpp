@@ -6,6 +6,7 @@
 
 #include "numerics/separation.hpp"
 
+#include "LikelihoodChangeReference.hpp"
 #include "classical/missing_data_likelihood.hpp"
 #include "numerics/logistic.hpp"
 
@@ -312,16 +313,8 @@ TEST(MissingDataLikelihood, LogisticChangeOfEachSample) {
     }
     model.covariate_bounds.push_back(std::sqrt(squares));
   }
-  struct Case {
-    double reference[3], theta[3], change;
-  } const cases[] = {
-      {{-0.3, 0.2, 0.0}, {-0.299999999, 0.199999998, 3e-09}, 4.0565011654715069165e-8},
-      {{-0.3, 0.2, 0.0}, {-0.25, 0.1, 0.4}, -11.198862257240599906},
-      {{-0.3, 0.2, 0.3}, {-0.28, 0.22, 0.35}, -3.0890192285362287883},
-      {{-0.3, 0.2, 0.0}, {-0.3, 0.2, 1.2}, -87.19864560977212812},
-  };
   core::LogisticChangeWork work;
-  for (Case const& c : cases) {
+  for (core_test::LikelihoodChange const& c : core_test::likelihood_changes) {
     double const change = core::logistic_missing_data_change(model, c.theta, c.reference, &work);
     // A few units in the last place of each sample's change, and of their
     // sum.

@@ -201,7 +201,7 @@ TAMSEL_LANES_INLINE double range_change(LogisticMixture const& m, SampleRange co
       // Where the mixture is no normal number (or not a number), a share
       // may have underflowed: sample_change takes it in log space.
       for (int k = 0; k < W && fast; ++k) {
-        fast = mixture[k] >= 1e-280 && mixture[k] <= 1;
+        fast = mixture[k] >= 1e-280 && mixture[k] <= std::numeric_limits<double>::max();
       }
       if (!fast) {
         break;
