@@ -461,11 +461,12 @@ TEST(LogLikelihood, CacheFollowsPointAndLevels) {
 // The null model keeps its derivatives, and each sample's term of its
 // value, at the points of a fit: at the next variant over the same samples
 // it gives, bit for bit, what a new model gives, whatever the samples'
-// total probabilities (and wherever they changed); so it does at a point
-// it last saw two variants before, over other samples, and where the new
-// probabilities take a sample into log space (sample 7, whose probability
-// of its outcome is about 2.2e-280 at the second point: with total 1 it
-// stays out of log space, with 0.3 it goes in).
+// total probabilities (and wherever they changed, at few samples or at
+// most); so it does at a point it last saw two variants before, over other
+// samples, and where the new probabilities take a sample into log space
+// (sample 7, whose probability of its outcome is about 2.2e-280 at the
+// second point: with total 1 it stays out of log space, with 0.3 it goes
+// in).
 TEST(LogLikelihood, NullModelRefitsGiveWhatANewModelGives) {
   int const N = 30;
   Numbers numbers;
@@ -484,6 +485,11 @@ TEST(LogLikelihood, NullModelRefitsGiveWhatANewModelGives) {
     totals(i) = 1 - 1e-16 * (i % 3) - 0.4 * (i % 4 == 0);
   }
   totals(7) = 0.3;
+  // Totals that change few samples' terms (those are computed apart), where
+  // the ones above change most (all are computed in place).
+  Matrix few = ones;
+  few(3) = 0.5;
+  few(7) = 0.3;
   std::vector<Vector> const points = {Vector::Zero(2), (Vector(2) << 0, -1).finished(),
                                       (Vector(2) << 0.3, -0.2).finished()};
   Ranges const all = all_samples(N), fewer{core::SampleRange(0, 5), core::SampleRange(6, N)};
@@ -493,9 +499,9 @@ TEST(LogLikelihood, NullModelRefitsGiveWhatANewModelGives) {
     std::vector<int> points;
   };
   LogLikelihood::UniquePtr const model = null_model();
-  for (Variant const& v :
-       {Variant{ones, all, {0, 1, 2}}, Variant{totals, all, {0, 1, 2}}, Variant{ones, all, {0, 2}},
-        Variant{ones, all, {0, 1, 2}}, Variant{ones, fewer, {0, 1}}, Variant{totals, fewer, {1, 2}}}) {
+  for (Variant const& v : {Variant{ones, all, {0, 1, 2}}, Variant{totals, all, {0, 1, 2}}, Variant{ones, all, {0, 2}},
+                           Variant{ones, all, {0, 1, 2}}, Variant{few, all, {0, 1, 2}}, Variant{ones, fewer, {0, 1}},
+                           Variant{totals, fewer, {1, 2}}}) {
     LogLikelihood::UniquePtr const fresh = null_model();
     model->set_predictor_levels(Matrix(1, 0), v.totals, v.included);
     fresh->set_predictor_levels(Matrix(1, 0), v.totals, v.included);

@@ -516,8 +516,10 @@ std::unique_ptr<ClimbedLikelihood> likelihood_screen(case_control::LogLikelihood
     }
   }
   for (SampleRange const& range : design.included_samples()) {
+    total += range.size();
+  }
+  for (SampleRange const& range : design.included_samples()) {
     for (int i = range.begin(); i < range.end(); ++i) {
-      ++total;
       int level = -1, carried = 0;
       for (int l = 0; l < levels; ++l) {
         if (level_probabilities[std::size_t(l)][i] > 0) {
@@ -540,7 +542,9 @@ std::unique_ptr<ClimbedLikelihood> likelihood_screen(case_control::LogLikelihood
         }
       }
       if (carried > 1) {
-        ++count;
+        if (++count * 3 > total) {
+          return nullptr;
+        }
         if (!few.empty() && few.back().end() == i) {
           few.back() = SampleRange(few.back().begin(), i + 1);
         } else {
@@ -549,7 +553,7 @@ std::unique_ptr<ClimbedLikelihood> likelihood_screen(case_control::LogLikelihood
       }
     }
   }
-  if (few.empty() || count * 3 > total) {
+  if (few.empty()) {
     return nullptr;
   }
   std::unique_ptr<ClimbedLikelihood> part(new impl::PartClimb(ll, few));

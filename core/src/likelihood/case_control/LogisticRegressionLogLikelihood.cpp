@@ -668,7 +668,10 @@ double LogisticRegressionLogLikelihood::value_at_kept_point(int point) {
     }
     double* const terms = m_memo.terms(k);
     m_mixture.common_beta = m_memo.parameters(k);
-    if (!changed) {
+    // Where many samples' probabilities changed (imputed rows, whose
+    // probabilities sum to 1 only to their rounding), a pass over all in
+    // place costs less than gathering those samples.
+    if (!changed || changed->size() * 3 > std::size_t(m_design->matrix().rows())) {
       logistic_mixture_derivatives(m_mixture, samples, &m_work, nullptr, nullptr, terms);
     } else if (!changed->empty()) {
       compute_terms(*changed, terms);
