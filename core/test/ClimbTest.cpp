@@ -172,6 +172,108 @@ TEST(Climb, TellsAPlateauAtInfinityFromAPeakAndComparesThem) {
   EXPECT_EQ(core::search_highest_point(rising, starts_at(0)).summit, core::Summit::at_infinity);
 }
 
+// A likelihood that counts the passes asked of it; like the models' own, it
+// keeps its last evaluate(), which costs no pass at the same point again.
+template <typename Likelihood>
+class Counted : public core::ClimbedLikelihood {
+public:
+  explicit Counted(Likelihood& likelihood) : m_likelihood(likelihood) {}
+  Eigen::Index number_of_parameters() const override { return m_likelihood.number_of_parameters(); }
+  double evaluate(Eigen::VectorXd const& theta) override {
+    if (theta.size() == m_evaluated.size() && theta == m_evaluated) {
+      return m_value;
+    }
+    ++passes;
+    evaluated.push_back(theta);
+    m_evaluated = theta;
+    m_value = m_likelihood.evaluate(theta);
+    return m_value;
+  }
+  double value_at(Eigen::VectorXd const& theta) override {
+    ++passes;
+    return m_likelihood.value_at(theta);
+  }
+  Eigen::VectorXd const& score() const override { return m_likelihood.score(); }
+  Eigen::MatrixXd const& information() const override { return m_likelihood.information(); }
+  Eigen::VectorXd damping() const override { return m_likelihood.damping(); }
+  double largest_move(Eigen::VectorXd const& step) override { return m_likelihood.largest_move(step); }
+  double least_move(Eigen::VectorXd const& step) override { return m_likelihood.least_move(step); }
+  int passes = 0;
+  // The points of evaluate().
+  std::vector<Eigen::VectorXd> evaluated;
+
+private:
+  Likelihood& m_likelihood;
+  Eigen::VectorXd m_evaluated;
+  double m_value = 0;
+};
+
+TEST(Climb, JoinsAPlateauFoundBeforeOnlyOnItsRay) {
+  // log(sigma(x)), whose supremum 0 lies at +infinity.
+  auto rising = plateau_and_peak(1, 0, 0);
+  core::ClimbResult const found = core::climb(rising, at(0));
+  ASSERT_EQ(found.end, core::ClimbEnd::plateau);
+  ASSERT_EQ(found.direction.size(), 1);
+  EXPECT_GT(found.direction(0), 0);
+  EXPECT_NEAR(found.value, 0, 1e-15);
+  Counted<decltype(rising)> counted(rising);
+  core::ClimbResult const alone = core::climb(counted, at(1));
+  int const alone_passes = counted.passes;
+  EXPECT_EQ(alone.end, core::ClimbEnd::plateau);
+  // Told of that plateau, a climb from 1 runs along its ray and stops
+  // there, with its result, after two steps and the look along the ray.
+  core::ClimbOptions options;
+  options.known_plateau = &found;
+  counted.passes = 0;
+  core::ClimbResult const joined = core::climb(counted, at(1), options);
+  EXPECT_EQ(joined.end, core::ClimbEnd::plateau);
+  EXPECT_EQ(joined.value, found.value);
+  EXPECT_EQ(joined.theta, found.theta);
+  EXPECT_LT(counted.passes, alone_passes);
+  // Not joined, each climb goes on to the plateau along its own steps: a
+  // plateau said to lie lower than the limit along its ray, or more than
+  // 0.01 higher (the climb may yet turn towards a higher one), or one
+  // whose ray runs the other way.
+  struct Case {
+    double value;
+    double direction;
+  };
+  for (Case const c : {Case{-1, 1}, Case{0.02, 1}, Case{0, -1}}) {
+    core::ClimbResult other = found;
+    other.value = c.value;
+    other.direction = c.direction * found.direction;
+    options.known_plateau = &other;
+    counted.passes = 0;
+    core::ClimbResult const own = core::climb(counted, at(1), options);
+    EXPECT_EQ(own.end, core::ClimbEnd::plateau) << c.value << " " << c.direction;
+    EXPECT_EQ(own.theta, alone.theta) << c.value << " " << c.direction;
+    EXPECT_GE(counted.passes, alone_passes) << c.value << " " << c.direction;
+  }
+}
+
+TEST(Climb, DoublesRaisedStepsAcrossASlopeThatCurvesUpwards) {
+  // exp(-(x - 60)^2 / 800): from 0 to 40 the function rises and curves
+  // upwards, where raised steps are taken; its peak is at 60.
+  auto bump = function(
+      1, [](Eigen::VectorXd const& t) { return std::exp(-(t(0) - 60) * (t(0) - 60) / 800); },
+      [](Eigen::VectorXd const& t) { return at(-(t(0) - 60) / 400 * std::exp(-(t(0) - 60) * (t(0) - 60) / 800)); },
+      [](Eigen::VectorXd const& t) {
+        double const d = t(0) - 60;
+        return Eigen::MatrixXd::Constant(1, 1, (d * d / 160000 - 1.0 / 400) * std::exp(-d * d / 800));
+      });
+  Counted<decltype(bump)> counted(bump);
+  core::ClimbResult const climbed = core::climb(counted, at(0));
+  EXPECT_EQ(climbed.end, core::ClimbEnd::peak);
+  EXPECT_TRUE(climbed.not_concave);
+  EXPECT_NEAR(climbed.theta(0), 60, 1e-9);
+  // The first step raised enough to gain (by 1e-3 there) is 2.14: doubled
+  // once, to 4.28, and not to 8.57, which would gain more but move more
+  // than 8.
+  ASSERT_GE(counted.evaluated.size(), 2u);
+  double const raised = 60 / 400.0 / (1e-3 - (3600 / 160000.0 - 1 / 400.0) * std::exp(-4.5)) * std::exp(-4.5);
+  EXPECT_NEAR(counted.evaluated[1](0), 2 * raised, 1e-12);
+}
+
 TEST(Climb, LeavesASaddlePointAlongItsNegativeCurvature) {
   // -x^2 + y^2 - y^4: a saddle at 0, where the score is 0 and no raised
   // step moves, and peaks at y^2 = 1/2.

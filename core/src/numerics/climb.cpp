@@ -36,6 +36,21 @@ double const shelf_move = 1e-4;
 // climbing that same peak.
 double const same_peak_move = 0.05;
 
+// The largest move of a linear predictor to which a raised step is
+// doubled (see raised_step): a step doubled further could leap over the
+// valley before a peak into the basin of another.
+double const raised_move_limit = 8;
+
+// How far below a plateau already found the likelihood's limit along that
+// plateau's ray from where a climb stands may lie for the climb to stand
+// on that plateau (the margin by which searches screen their climbs).
+double const plateau_margin = 0.01;
+
+// The least cosine between a climb's step and the direction of a plateau
+// already found for the step to run along that plateau's ray (some 8
+// degrees apart at most).
+double const same_ray_cosine = 0.99;
+
 // Whether `value` is no fall from `from`, to the rounding of a likelihood
 // summed over the samples.
 bool no_fall(double value, double from) {
@@ -141,20 +156,38 @@ void evaluate(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, Point
 }
 
 // A step of the information raised by lambda times the damping scale, for
-// the least lambda whose step gains; an empty vector where none does.
-Eigen::VectorXd raised_step(ClimbedLikelihood& likelihood, Point const& at, double* value) {
+// the least lambda whose step gains, doubled while the doubled step gains
+// more and moves no linear predictor by more than raised_move_limit; an
+// empty vector where none gains. Its largest move into *move. Where the
+// information is not positive definite (a slope of the likelihood that
+// curves upwards, such as the tail of a mixture whose rare genotypes'
+// terms are still saturating), the raised information curves far more
+// than the likelihood does: its steps alone creep across such a slope, a
+// pass over the samples each.
+Eigen::VectorXd raised_step(ClimbedLikelihood& likelihood, Point const& at, double* value, double* move) {
   for (double lambda : {1e-6, 1e-4, 1e-3, 1e-2, 1e-1, 1.0, 10.0, 1e2, 1e3, 1e4, 1e6, 1e8}) {
     Eigen::MatrixXd raised = at.information;
     raised.diagonal() += lambda * at.damping;
-    Eigen::VectorXd const step = newton_step_or_nan(raised, at.score);
+    Eigen::VectorXd step = newton_step_or_nan(raised, at.score);
     if (!step.allFinite()) {
       continue;
     }
-    double const next = likelihood.value_at(at.theta + step);
-    if (next > at.value) {
-      *value = next;
-      return step;
+    double next = likelihood.value_at(at.theta + step);
+    if (!(next > at.value)) {
+      continue;
     }
+    *move = likelihood.largest_move(step);
+    while (2 * *move <= raised_move_limit) {
+      double const further = likelihood.value_at(at.theta + 2.0 * step);
+      if (!(further > next + likelihood_rounding * std::max(1.0, std::abs(next)))) {
+        break;
+      }
+      step *= 2.0;
+      *move *= 2.0;
+      next = further;
+    }
+    *value = next;
+    return step;
   }
   return Eigen::VectorXd();
 }
@@ -223,6 +256,7 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, C
     result.end = ClimbEnd::plateau;
     result.theta = far;
     result.value = limit;
+    result.direction = last;
     return true;
   };
   // A climb that can go no further while its last steps still moved far
@@ -245,6 +279,31 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, C
     Eigen::VectorXd const to_peak = known_peak->theta - at.theta;
     return likelihood.largest_move(to_peak) <= impl::same_peak_move ||
            likelihood.largest_move(to_peak - step) <= impl::same_peak_move;
+  };
+  // Whether the climb, whose last steps ran off, stands on the ray of
+  // known_plateau: its last step runs along that ray, and the likelihood
+  // from where it stands rises along it to within plateau_margin of that
+  // plateau's height, and no higher. Asked every second step of a run-off
+  // (a look along a ray is 4 passes or so), until the likelihood falls
+  // along the ray somewhere.
+  bool ask_known_plateau = true;
+  auto joins_known_plateau = [&]() {
+    ClimbResult const* const known = options.known_plateau;
+    if (!known || known->end != ClimbEnd::plateau || !ask_known_plateau || running < 2 || running % 2 != 0 ||
+        known->direction.size() != last.size() || !(at.value <= known->value)) {
+      return false;
+    }
+    double const cosine = last.dot(known->direction) / (last.norm() * known->direction.norm());
+    if (!(cosine >= impl::same_ray_cosine)) {
+      return false;
+    }
+    double limit = 0;
+    Eigen::VectorXd far;
+    if (!impl::rises_to_plateau(likelihood, at.theta, at.value, known->direction, &limit, &far)) {
+      ask_known_plateau = false;
+      return false;
+    }
+    return impl::no_fall(known->value, limit) && limit >= known->value - impl::plateau_margin;
   };
   // The steps in a row on a shelf, and the largest move of the last.
   int shelf_steps = 0;
@@ -294,14 +353,14 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, C
       step.resize(0);
     }
     if (step.size() == 0) {
-      step = impl::raised_step(likelihood, at, &next_value);
+      step = impl::raised_step(likelihood, at, &next_value, &move);
       if (step.size() == 0) {
         step = impl::curvature_step(likelihood, at, &next_value);
+        if (step.size() == 0) {
+          return stalled();
+        }
+        move = likelihood.largest_move(step);
       }
-      if (step.size() == 0) {
-        return stalled();
-      }
-      move = likelihood.largest_move(step);
     }
     // A step that moves the rows, no less than the one before, and gains
     // nothing beyond the likelihood's rounding, after another such step,
@@ -319,6 +378,7 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, C
         result.end = ClimbEnd::plateau;
         result.theta = at.theta + stretched;
         result.value = stretched_value;
+        result.direction = stretched;
         return result;
       }
       step = stretched;
@@ -332,6 +392,11 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, C
       result.theta = at.theta;
       result.value = at.value;
       return result;
+    }
+    if (joins_known_plateau()) {
+      ClimbResult joined = *options.known_plateau;
+      joined.not_concave = result.not_concave;
+      return joined;
     }
     if (running >= run_off_steps) {
       // Steps that keep moving far: a plateau, or a peak far out.
@@ -470,12 +535,14 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
     }
   }
   bool have_peak = false;
+  ClimbResult highest_plateau;
   auto consider = [&](ClimbResult const& c) {
     if (c.end == ClimbEnd::peak && not_below_null(c.value) && (!have_peak || c.value > result.peak.value)) {
       result.peak = c;
       have_peak = true;
     } else if (c.end == ClimbEnd::plateau && c.value > result.plateau) {
       result.plateau = c.value;
+      highest_plateau = c;
     }
   };
   consider(start);
@@ -513,9 +580,12 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
         continue;
       }
       // A climb that comes to stand near the highest peak found, where
-      // the likelihood is concave, can only end there: it stops.
+      // the likelihood is concave, can only end there, and one that runs
+      // off along the ray of the highest plateau found, rising along it to
+      // that plateau, only on it: it stops.
       ClimbOptions options;
       options.known_peak = have_peak ? &result.peak : nullptr;
+      options.known_plateau = highest_plateau.end == ClimbEnd::plateau ? &highest_plateau : nullptr;
       if (screen && !may_change_answer(climb(*screen, other, options))) {
         continue;
       }

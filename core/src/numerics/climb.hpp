@@ -10,10 +10,10 @@
 // a fit. So every such fit goes on, from where its own steps stopped, by
 // steps that always gain: Newton steps where they do (halved where the full
 // step would lose), else steps of the information raised towards a positive
-// scale (Levenberg-Marquardt), else along its direction of negative
-// curvature (and, along a shelf where such steps gain nothing the
-// likelihood's rounding can show, stretched to where it rises or falls),
-// until it reaches a peak (a Newton step that moves no linear
+// scale (Levenberg-Marquardt, doubled while they gain more), else along its
+// direction of negative curvature (and, along a shelf where such steps gain
+// nothing the likelihood's rounding can show, stretched to where it rises
+// or falls), until it reaches a peak (a Newton step that moves no linear
 // predictor by more than settled_move_limit, taken without a further pass),
 // or a plateau (steps that keep moving some linear predictor by
 // run_off_move or more, along whose direction the likelihood rises, or
@@ -120,6 +120,9 @@ struct ClimbResult {
   // and information that the results take were evaluated (they differ
   // from those at the estimates by less than the step's moves).
   Eigen::VectorXd evaluated_at;
+  // On a plateau: the direction of the ray along which the likelihood
+  // rises to it.
+  Eigen::VectorXd direction;
   // Whether the observed information was not positive definite at some
   // point of the climb: the likelihood is not concave there, and may have
   // another peak.
@@ -138,6 +141,14 @@ struct ClimbOptions {
   // likelihood is concave, or whose Newton step lands there, ends at once,
   // with known_peak's result.
   ClimbResult const* known_peak = nullptr;
+  // A plateau found before: a climb whose last two steps ran off (see
+  // running), the last along its ray (the same direction to within some 8
+  // degrees), and from where the likelihood rises along that ray, not
+  // falling until every row the ray moves has saturated, to within 0.01 of
+  // known_plateau's limit and no higher, stands on that plateau: it ends
+  // at once, with known_plateau's result (asked every second step of a
+  // run-off, until the likelihood falls along that ray somewhere).
+  ClimbResult const* known_plateau = nullptr;
 };
 
 // Climbs from theta (where the likelihood must be finite, else the climb
