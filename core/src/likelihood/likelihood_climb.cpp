@@ -504,7 +504,8 @@ std::unique_ptr<ClimbedLikelihood> likelihood_screen(case_control::LogLikelihood
   // The largest predictor and interaction values of the others' rows.
   Vector rest_bounds = Vector::Zero(predictor_columns);
   SampleRanges few;
-  int total = 0, count = 0;
+  int const total = impl::count_range(design.included_samples());
+  int count = 0;
   // The columns read for each sample: its probability of each level, and
   // the predictor values of each level.
   std::vector<double const*> level_probabilities(static_cast<std::size_t>(levels));
@@ -514,9 +515,6 @@ std::unique_ptr<ClimbedLikelihood> likelihood_screen(case_control::LogLikelihood
     for (int h = 0; h < predictor_columns; ++h) {
       level_values[std::size_t(l * predictor_columns + h)] = design.predictor_level_columns(l).col(h).data();
     }
-  }
-  for (SampleRange const& range : design.included_samples()) {
-    total += range.size();
   }
   for (SampleRange const& range : design.included_samples()) {
     for (int i = range.begin(); i < range.end(); ++i) {

@@ -57,6 +57,12 @@ bool no_fall(double value, double from) {
   return value >= from - likelihood_rounding * std::max(1.0, std::abs(from));
 }
 
+// Whether `value` rises above `from` by more than the rounding of a
+// likelihood summed over the samples.
+bool rises_beyond_rounding(double value, double from) {
+  return value > from + likelihood_rounding * std::max(1.0, std::abs(from));
+}
+
 // The damping scale, every entry positive: entries that are not positive,
 // or not finite, are a small share of the largest (1 where none is).
 Eigen::VectorXd positive_scale(Eigen::VectorXd scale) {
@@ -179,7 +185,7 @@ Eigen::VectorXd raised_step(ClimbedLikelihood& likelihood, Point const& at, doub
     *move = likelihood.largest_move(step);
     while (2 * *move <= raised_move_limit) {
       double const further = likelihood.value_at(at.theta + 2.0 * step);
-      if (!(further > next + likelihood_rounding * std::max(1.0, std::abs(next)))) {
+      if (!rises_beyond_rounding(further, next)) {
         break;
       }
       step *= 2.0;
@@ -367,8 +373,8 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, C
     // stands on a shelf (the terms of some rows saturated, the others
     // level): the steps would crawl along it a pass each. It is stretched
     // instead, to where the likelihood rises or falls, or to a plateau.
-    bool const on_shelf = move >= impl::shelf_move && move >= 0.5 * last_move &&
-                          !(next_value > at.value + likelihood_rounding * std::max(1.0, std::abs(at.value)));
+    bool const on_shelf =
+        move >= impl::shelf_move && move >= 0.5 * last_move && !impl::rises_beyond_rounding(next_value, at.value);
     shelf_steps = on_shelf ? shelf_steps + 1 : 0;
     last_move = move;
     if (shelf_steps >= 2) {
