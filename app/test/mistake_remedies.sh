@@ -143,6 +143,20 @@ expect_status family-id-compressed 255
 expect_screen family-id-compressed "joined to ID_2 it is unique: gzip -dc '$work/plink 2.sample.gz' | awk 'NR > 2 { \$1 = \$1 \"_\" \$2 } 1' > '$work/plink 2_unique.sample'"
 remedy_works family-id-compressed "joined to ID_2 it is unique: "
 cmp -s "$remedied" "$work/plink2_unique.sample" || fail "family-id-compressed: the joined file differs from the plain one's"
+# Where the file the advice would name is longer than a file name may be
+# (the sample file's own name leaves no room for "_recoded"), the run ends
+# all the same, and the advice names a short file beside the user's.
+long=$(printf 'x%.0s' {1..245})
+cp "$work/plink_status.sample" "$work/$long.sample"
+run long-name-recoded -data a.gen "$work/$long.sample" -summary_stats_only -o "$work/out.txt"
+expect_status long-name-recoded 255
+expect_screen long-name-recoded "> $work/samples_recoded.sample"
+remedy_works long-name-recoded "recode it to 0 and 1: "
+cmp -s "$remedied" "$data/a.sample" || fail "long-name-recoded: the recoded file differs from a.sample"
+sed '1s/VCFv4.2/VCFv4.3/' "$data_root/vcf/gt.vcf" >"$work/$long.vcf"
+run long-name-vcf-4.3 -data "$work/$long.vcf" "$data_root/vcf/vcf.sample" -summary_stats_only -o "$work/out.txt"
+expect_status long-name-vcf-4.3 255
+expect_screen long-name-vcf-4.3 "--out $work/converted_bgen (dosage=DS"
 
 # The remedies of the messages above, followed as they are written, give
 # runs that complete. advised NAME PREFIX: what the screen of run NAME

@@ -18,12 +18,13 @@ fail() {
 
 # run NAME ARGS...: runs tamsel in the fixture folder, or in $run_folder
 # where a test sets it (so messages show the short file names); the screen
-# goes to $work/NAME.screen, the status to $status.
+# goes to $work/NAME.screen, the status to $status (124 for a run that had
+# not ended after five minutes, which is stopped).
 run() {
   local name=$1
   shift
   set +e
-  (cd "${run_folder:-$data}" && "$tamsel" "$@") >"$work/$name.screen" 2>&1
+  (cd "${run_folder:-$data}" && timeout 300 "$tamsel" "$@") >"$work/$name.screen" 2>&1
   status=$?
   set -e
 }

@@ -807,6 +807,36 @@ TEST(FileNameTest, ChromosomeIndicatedByFilename) {
   }
 }
 
+TEST_F(FileUtilsTest, FreeFileStemsNameNoFileAndCanBeWritten) {
+  std::string const long_stem = path(std::string(250, 'x'));  // room for ".txt", not for "_2.txt"
+  std::string const too_long = path(std::string(256, 'y'));
+  for (std::string const& name : {path("study.txt"), path("study_2.log"), path("short.txt"), long_stem + ".txt"}) {
+    std::ofstream(name) << "";
+  }
+  ASSERT_EQ(::symlink("nowhere", path("dangling.txt").c_str()), 0);
+  struct Case {
+    std::string stem;
+    std::string short_name;
+    std::vector<std::string> endings;
+    boost::optional<std::string> expected;
+  };
+  std::vector<Case> const cases = {
+      {path("fresh"), "short", {".txt"}, path("fresh")},
+      {path("study"), "short", {".txt"}, path("study_2")},
+      {path("study"), "short", {".txt", ".log"}, path("study_3")},  // any ending takes a name
+      {path("dangling"), "short", {".txt"}, path("dangling_2")},    // writing would create its target
+      {too_long, "short", {".txt"}, path("short_2")},               // too long: the short name in its folder
+      {long_stem, "fresh", {".txt"}, path("fresh")},                // "_2" would make it too long
+      {too_long, std::string(256, 'z'), {".txt"}, boost::none},
+      {path("study.txt/inside"), "x", {".txt"}, boost::none},  // a file stands where a folder must
+  };
+  for (Case const& c : cases) {
+    EXPECT_EQ(genfile::free_file_stem(c.stem, c.short_name, c.endings).value_or("(none)"),
+              c.expected.value_or("(none)"))
+        << c.stem;
+  }
+}
+
 TEST(FileNameTest, TemporaryFilenamesAreFreshFiles) {
   std::string const first = genfile::create_temporary_filename();
   std::string const second = genfile::create_temporary_filename();

@@ -50,7 +50,14 @@ std::string exclusion_lists_remedy(std::vector<std::string> const& files) {
   for (std::size_t i = 1; i < files.size(); ++i) {
     stem += "_and_" + boost::filesystem::path(files[i]).stem().string();
   }
-  std::string const joined = genfile::free_file_stem(stem, {first.extension().string()}) + first.extension().string();
+  // The names of many lists joined can be longer than a file name may be.
+  std::string const extension = first.extension().string();
+  boost::optional<std::string> const free = genfile::free_file_stem(
+      stem, first.stem().string() + "_and_" + std::to_string(files.size() - 1) + "_more", {extension});
+  if (!free) {
+    return "";
+  }
+  std::string const joined = *free + extension;
   std::vector<std::string> words;
   for (std::string const& file : files) {
     words.push_back(genfile::string_utils::shell_word(file));

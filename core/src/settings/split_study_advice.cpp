@@ -206,7 +206,12 @@ std::string split_study_advice(std::vector<std::string> const& files, std::strin
   }
   if (joinable) {
     std::string const ending = compressed ? ".gen.gz" : ".gen";
-    std::string const joined = genfile::free_file_stem(study, {ending}) + ending;
+    boost::optional<std::string> const free = genfile::free_file_stem(study, "joined", {ending});
+    if (!free) {
+      return "Files of one study split in parts are read as one cohort from one file that holds them all" + why +
+             ": join them with cat into a file of a name of your own, then give it to -data.";
+    }
+    std::string const joined = *free + ending;
     std::vector<std::string> words;
     for (std::string const& file : files) {
       words.push_back(shell_word(file));
@@ -220,17 +225,28 @@ std::string split_study_advice(std::vector<std::string> const& files, std::strin
   // results are then joined.
   std::vector<std::string> runs;
   std::vector<std::string> results;
-  for (std::size_t k = 0; k < files.size(); ++k) {
-    std::string const stem = genfile::free_file_stem(
-        stems[k] + "_results" + (std::count(stems.begin(), stems.end(), stems[k]) > 1 ? std::to_string(k + 1) : ""),
-        {".txt", ".log"});
-    results.push_back(shell_word(stem + ".txt"));
-    runs.push_back(data_with(shell_word(files[k])) + " -o " + results.back() + " -log " + shell_word(stem + ".log"));
+  boost::optional<std::string> joined = genfile::free_file_stem(study + "_results", "joined_results", {".txt"});
+  for (std::size_t k = 0; k < files.size() && joined; ++k) {
+    std::string const number = std::to_string(k + 1);
+    boost::optional<std::string> const stem = genfile::free_file_stem(
+        stems[k] + "_results" + (std::count(stems.begin(), stems.end(), stems[k]) > 1 ? number : ""),
+        "piece" + number + "_results", {".txt", ".log"});
+    if (!stem) {
+      joined = boost::none;
+      break;
+    }
+    results.push_back(shell_word(*stem + ".txt"));
+    runs.push_back(data_with(shell_word(files[k])) + " -o " + results.back() + " -log " + shell_word(*stem + ".log"));
   }
-  std::string const joined = genfile::free_file_stem(study + "_results", {".txt"}) + ".txt";
+  if (!joined) {
+    return "Files of one study split in parts are run one by one, as pieces of one study, each with the other "
+           "options of this run and an -o of a name of your own, and the pieces' results joined by "
+           "tamsel-join-pieces" +
+           why + ".";
+  }
   return "Files of one study split in parts are run one by one, as pieces of one study, each with the other "
          "options of this run, and the pieces' results joined by tamsel-join-pieces" +
          why + ": run tamsel once with " + genfile::string_utils::join(runs, ", once with ") +
-         ", then tamsel-join-pieces " + genfile::string_utils::join(results, " ") + " > " + shell_word(joined) + ".";
+         ", then tamsel-join-pieces " + genfile::string_utils::join(results, " ") + " > " + shell_word(*joined) + ".";
 }
 }  // namespace core

@@ -547,20 +547,32 @@ std::string strip_gen_file_extension_if_present(std::string const& filename) {
   return filename.substr(0, filename.size() - get_gen_file_extension_if_present(filename).size());
 }
 
-std::string free_file_stem(std::string const& stem, std::vector<std::string> const& endings) {
-  for (int n = 1;; ++n) {
-    std::string const candidate = n == 1 ? stem : stem + "_" + std::to_string(n);
-    bool taken = false;
-    for (std::string const& ending : endings) {
-      // A link that points nowhere is taken too: writing to it would
-      // create the file it names.
-      struct stat status;
-      taken = taken || ::lstat((candidate + ending).c_str(), &status) == 0 || errno != ENOENT;
-    }
-    if (!taken) {
-      return candidate;
+boost::optional<std::string> free_file_stem(std::string const& stem, std::string const& short_name,
+                                            std::vector<std::string> const& endings) {
+  std::size_t const slash = stem.rfind('/');
+  std::string const folder = slash == std::string::npos ? std::string() : stem.substr(0, slash + 1);
+  int const most_numbers = 1000;
+  for (std::string const& wanted : {stem, folder + short_name}) {
+    bool writable = true;
+    for (int n = 1; n <= most_numbers && writable; ++n) {
+      std::string const candidate = n == 1 ? wanted : wanted + "_" + std::to_string(n);
+      bool taken = false;
+      for (std::string const& ending : endings) {
+        // A link that points nowhere is taken too: writing to it would
+        // create the file it names.
+        struct stat status;
+        if (::lstat((candidate + ending).c_str(), &status) == 0) {
+          taken = true;
+        } else if (errno != ENOENT) {
+          writable = false;
+        }
+      }
+      if (writable && !taken) {
+        return candidate;
+      }
     }
   }
+  return boost::none;
 }
 
 std::string create_temporary_filename() {

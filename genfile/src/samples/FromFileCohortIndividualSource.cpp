@@ -113,8 +113,13 @@ std::string FromFileCohortIndividualSource::rewrite_command(std::string const& a
   if (string_utils::ends_with(output, ".sample")) {
     output.erase(output.size() - 7);
   }
-  // A name of its own: the command must not write over a file of the user's.
-  output = free_file_stem(output + "_" + suffix, {".sample"}) + ".sample";
+  // A name of its own: the command must not write over a file of the user's;
+  // a short one where the sample file's own name leaves no room for the suffix.
+  boost::optional<std::string> const stem = free_file_stem(output + "_" + suffix, "samples_" + suffix, {".sample"});
+  if (!stem) {
+    return "";
+  }
+  output = *stem + ".sample";
   std::string const program = "awk 'NR > " + std::to_string(m_number_of_comment_lines + 2) + " { " + action + " } 1'";
   std::string const input = string_utils::shell_word(m_filename);
   return (compressed ? "gzip -dc " + input + " | " + program : program + " " + input) + " > " +

@@ -28,8 +28,9 @@ bool is_quoted(std::string const& text) {
 // takes the place of the user's sample file, which is often named after
 // the genotype file (study.vcf, study.sample); and one under which no
 // file exists yet.
-std::string free_output_stem(std::string const& stem) {
-  return free_file_stem(stem + "_bgen", {".bgen", ".sample", ".log"});
+// A short one where the VCF file's own name leaves no room for the ending.
+boost::optional<std::string> free_output_stem(std::string const& stem) {
+  return free_file_stem(stem + "_bgen", "converted_bgen", {".bgen", ".sample", ".log"});
 }
 
 // What to do with a VCF file of a version that is not read: convert it to
@@ -47,7 +48,13 @@ std::string unsupported_version_advice(std::string const& spec) {
       break;
     }
   }
-  std::string const out = free_output_stem(stem);
+  boost::optional<std::string> const free = free_output_stem(stem);
+  if (!free) {
+    return "VCF files of versions 4.0 to 4.2 are read. For genotype probabilities (GP) or calls, convert the file "
+           "to BGEN with PLINK 2 (--export bgen-1.2 ref-first id-paste=iid) under a name of your own: no file name "
+           "beside it can be written.";
+  }
+  std::string const& out = *free;
   return "VCF files of versions 4.0 to 4.2 are read. For genotype probabilities (GP) or calls, convert the file to "
          "BGEN: plink2 --vcf " +
          string_utils::shell_word(spec) + " dosage=GP --double-id --export bgen-1.2 ref-first id-paste=iid --out " +

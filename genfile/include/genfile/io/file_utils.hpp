@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/optional.hpp>
+
 #include "genfile/io/CompressionType.hpp"
 #include "genfile/values/Chromosome.hpp"
 
@@ -120,12 +122,16 @@ std::string get_gen_file_extension_if_present(std::string const& filename);
 // filename without the extension found by get_gen_file_extension_if_present.
 std::string strip_gen_file_extension_if_present(std::string const& filename);
 
-// A stem for the files that a command given as advice writes: stem itself,
-// else stem followed by "_2", "_3" and so on, the first under which no file
-// named by the stem and any of `endings` exists (looked up from the current
+// A stem for the files that a command given as advice writes: `stem`, or
+// where no name made of it can be written, `short_name` in the folder of
+// `stem`; as it is or followed by "_2", "_3" and so on up to "_1000", the
+// first that names no file with any of `endings` (looked up from the current
 // folder, as the user's shell would). Such a command never writes over a
-// file of the user's. Never throws.
-std::string free_file_stem(std::string const& stem, std::vector<std::string> const& endings);
+// file of the user's. A name that cannot be looked up (longer than the
+// system allows, or in a folder that cannot be searched) cannot be written
+// either; none when neither stem leaves a name that can. Never throws.
+boost::optional<std::string> free_file_stem(std::string const& stem, std::string const& short_name,
+                                            std::vector<std::string> const& endings);
 
 // Creates a new empty file in the system's temporary directory, with a name
 // that no other file had, and returns its name; the caller removes it. Throws
