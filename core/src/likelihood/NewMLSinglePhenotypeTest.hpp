@@ -27,6 +27,7 @@
 #include "likelihood/PerVariantComputation.hpp"
 #include "likelihood/SampleStratification.hpp"
 #include "likelihood/case_control/LogLikelihood.hpp"
+#include "likelihood/likelihood_faces.hpp"
 
 namespace core {
 
@@ -196,6 +197,7 @@ private:
   Eigen::ColPivHouseholderQR<Matrix> m_solver;
   Eigen::ColPivHouseholderQR<Matrix> m_information_decomposition;
   std::vector<std::string> m_comments;
+  LikelihoodRays m_rays;
   // The estimates and log-likelihood of each model's last fit, by name: at
   // its maximum, past the last point its likelihood was evaluated at by
   // the settling step (see settle_likelihood); where a fit did not settle,

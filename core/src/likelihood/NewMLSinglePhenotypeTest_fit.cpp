@@ -117,7 +117,9 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   double const start_value = ll.get_value_of_function();
   Vector const start_point = ll.get_parameters();
   Vector const start_gradient = ll.get_value_of_first_derivative();
-  Matrix const start_information = -ll.get_value_of_second_derivative();
+  LogLikelihoodClimb climbed(ll);
+  Matrix start_information = -ll.get_value_of_second_derivative();
+  climbed.hold_unread(&start_information);
   impl::Derivative<case_control::LogLikelihood> derivative(ll);
   impl::NewMLStoppingCondition<case_control::LogLikelihood> stop(ll, m_tolerance, m_max_iterations, m_debug_log);
   // The fit goes on to its maximum from where the steps would stop under
@@ -192,7 +194,6 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   // not concave.
   // The last of those steps in a row that moved some linear predictor far:
   // estimates that run off need no further climb to show it.
-  LogLikelihoodClimb climbed(ll);
   int running = 0;
   for (std::size_t k = points.size(); k > 1; --k) {
     if (!climbed.moves_at_least(points[k - 1] - points[k - 2], run_off_move)) {
@@ -216,6 +217,7 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   starts.null_value = start_value;
   starts.shown = predictors;
   starts.screen = [&]() { return likelihood_screen(ll, start_point, start_value, start_gradient, start_information); };
+  starts.rays = [&](Vector const& peak, double value) { return m_rays.above(ll, peak, value, ray_limit_margin); };
   SearchResult const found = search_highest_point(climbed, starts);
   if (m_debug_log) {
     *m_debug_log << name << ": climbs to the maximum: " << found.climbs << ".\n";

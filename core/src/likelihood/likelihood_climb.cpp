@@ -584,7 +584,48 @@ std::unique_ptr<ClimbedLikelihood> likelihood_screen(case_control::LogLikelihood
                                                                 information.diagonal().cwiseAbs(), rest_move));
 }
 
-LogLikelihoodClimb::LogLikelihoodClimb(case_control::LogLikelihood& ll) : m_ll(ll) {}
+namespace impl {
+namespace {
+// Whether design column `column` is 0 on every row that ll reads.
+bool column_unread(case_control::LogLikelihood const& ll, int column) {
+  case_control::RegressionDesign const& design = ll.get_design();
+  int const predictor_columns = design.number_of_predictor_columns();
+  case_control::LogLikelihood::Matrix const& probabilities = design.predictor_level_probabilities();
+  bool const predictor = column >= 1 && column <= predictor_columns;
+  for (SampleRange const& range : design.included_samples()) {
+    for (int i = range.begin(); i < range.end(); ++i) {
+      if (!predictor) {
+        if (design.matrix()(i, column) != 0) {
+          return false;
+        }
+        continue;
+      }
+      for (int level = 0; level < design.number_of_predictor_levels(); ++level) {
+        if (probabilities(i, level) > 0 && design.predictor_level_columns(level)(i, column - 1) != 0) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+}  // namespace
+}  // namespace impl
+
+LogLikelihoodClimb::LogLikelihoodClimb(case_control::LogLikelihood& ll) : m_ll(ll) {
+  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+    if (identity(j, 1) != 0 && impl::column_unread(ll, identity(j, 1))) {
+      m_unread.push_back(j);
+    }
+  }
+}
+
+void LogLikelihoodClimb::hold_unread(Eigen::MatrixXd* information) const {
+  for (Eigen::Index j : m_unread) {
+    (*information)(j, j) = 1;
+  }
+}
 
 Eigen::Index LogLikelihoodClimb::number_of_parameters() const {
   return m_ll.identify_parameters().rows();
@@ -594,6 +635,7 @@ double LogLikelihoodClimb::evaluate(Eigen::VectorXd const& theta) {
   m_ll.evaluate_at(theta, 2);
   m_score = m_ll.get_value_of_first_derivative();
   m_information = -m_ll.get_value_of_second_derivative();
+  hold_unread(&m_information);
   return m_ll.get_value_of_function();
 }
 

@@ -7,6 +7,7 @@
 #define CORE_LIKELIHOOD_CLIMB_HPP
 
 #include <memory>
+#include <vector>
 
 #include "likelihood/case_control/LogLikelihood.hpp"
 #include "numerics/climb.hpp"
@@ -21,9 +22,15 @@ namespace core {
 // that bound shows a step settled). The model must outlive it; each
 // evaluate() evaluates the model with two derivatives, value_at() with
 // none.
+// A parameter whose design column is 0 on every row the likelihood reads
+// (the indicator of a covariate level that none of a variant's samples
+// has) is held where it is: the likelihood does not depend on it, and its
+// information, 0, is taken as 1, so that every step leaves it.
 class LogLikelihoodClimb : public ClimbedLikelihood {
 public:
   explicit LogLikelihoodClimb(case_control::LogLikelihood& ll);
+  // Takes an information of ll's as the climbs take it (see above).
+  void hold_unread(Eigen::MatrixXd* information) const;
   Eigen::Index number_of_parameters() const override;
   double evaluate(Eigen::VectorXd const& theta) override;
   double value_at(Eigen::VectorXd const& theta) override;
@@ -38,6 +45,7 @@ public:
 
 private:
   case_control::LogLikelihood& m_ll;
+  std::vector<Eigen::Index> m_unread;
   Eigen::VectorXd m_score;
   Eigen::MatrixXd m_information;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
@@ -45,6 +46,17 @@ double const raised_move_limit = 8;
 // plateau's ray from where a climb stands may lie for the climb to stand
 // on that plateau (the margin by which searches screen their climbs).
 double const plateau_margin = 0.01;
+
+// A ray's limit, with the rest of the parameters where a peak has them,
+// is looked along where its value there plus this many times the gain of
+// the Newton step of the rest comes within plateau_margin of the peak: the
+// climb of the rest on the ray gains that step's gain to within a few
+// parts in a thousand where its limit is a sum over many rows.
+double const gain_allowance = 1.5;
+
+// Where the rows of a ray have moved by this much, they are far from
+// saturated: a climb from there finds a peak that lies out along the ray.
+double const nearer_move = 4;
 
 // The least cosine between a climb's step and the direction of a plateau
 // already found for the step to run along that plateau's ray (some 8
@@ -463,6 +475,123 @@ bool falls_as_foretold(ClimbedLikelihood& likelihood, Eigen::VectorXd const& the
   return true;
 }
 
+namespace impl {
+namespace {
+// The likelihood with one parameter held where a point has it: the others
+// are climbed.
+class HeldLikelihood : public ClimbedLikelihood {
+public:
+  HeldLikelihood(ClimbedLikelihood& whole, Eigen::VectorXd const& at, Eigen::Index held)
+      : m_whole(whole), m_at(at), m_held(held) {}
+  Eigen::Index number_of_parameters() const override { return m_at.size() - 1; }
+  // The point of the whole at the others' values theta (the held one's
+  // place filled from `filler`).
+  Eigen::VectorXd whole_point(Eigen::VectorXd const& theta, double filler) const {
+    Eigen::VectorXd result(m_at.size());
+    result.head(m_held) = theta.head(m_held);
+    result(m_held) = filler;
+    result.tail(m_at.size() - m_held - 1) = theta.tail(m_at.size() - m_held - 1);
+    return result;
+  }
+  Eigen::VectorXd others(Eigen::VectorXd const& whole) const {
+    Eigen::VectorXd result(whole.size() - 1);
+    result.head(m_held) = whole.head(m_held);
+    result.tail(whole.size() - m_held - 1) = whole.tail(whole.size() - m_held - 1);
+    return result;
+  }
+  double evaluate(Eigen::VectorXd const& theta) override {
+    double const value = m_whole.evaluate(whole_point(theta, m_at(m_held)));
+    m_score = others(m_whole.score());
+    Eigen::MatrixXd const& information = m_whole.information();
+    Eigen::Index const h = m_held;
+    Eigen::Index const after = information.rows() - h - 1;
+    m_information.resize(h + after, h + after);
+    m_information.topLeftCorner(h, h) = information.topLeftCorner(h, h);
+    m_information.topRightCorner(h, after) = information.topRightCorner(h, after);
+    m_information.bottomLeftCorner(after, h) = information.bottomLeftCorner(after, h);
+    m_information.bottomRightCorner(after, after) = information.bottomRightCorner(after, after);
+    m_damping = others(m_whole.damping());
+    return value;
+  }
+  double value_at(Eigen::VectorXd const& theta) override { return m_whole.value_at(whole_point(theta, m_at(m_held))); }
+  Eigen::VectorXd const& score() const override { return m_score; }
+  Eigen::MatrixXd const& information() const override { return m_information; }
+  Eigen::VectorXd damping() const override { return m_damping; }
+  double largest_move(Eigen::VectorXd const& step) override { return m_whole.largest_move(whole_point(step, 0)); }
+  double least_move(Eigen::VectorXd const& step) override { return m_whole.least_move(whole_point(step, 0)); }
+
+private:
+  ClimbedLikelihood& m_whole;
+  Eigen::VectorXd m_at;
+  Eigen::Index m_held;
+  Eigen::VectorXd m_score;
+  Eigen::MatrixXd m_information;
+  Eigen::VectorXd m_damping;
+};
+}  // namespace
+}  // namespace impl
+
+ClimbResult look_beyond(ClimbedLikelihood& likelihood, Eigen::VectorXd const& from, Eigen::VectorXd const& direction,
+                        double floor) {
+  ClimbResult none;
+  none.theta = from;
+  none.value = -impl::infinity;
+  double const move = likelihood.least_move(direction);
+  if (!(move > 0) || !std::isfinite(move) || direction.size() < 2) {
+    return none;
+  }
+  Eigen::VectorXd const far = from + (impl::saturated_move / move) * direction;
+  Eigen::Index held = 0;
+  direction.cwiseAbs().maxCoeff(&held);
+  impl::HeldLikelihood face(likelihood, far, held);
+  Eigen::VectorXd const start = face.others(far);
+  // The climb of the other parameters gains about the Newton step's gain
+  // there: a limit that falls short of the floor by more is passed over.
+  double const at_far = face.evaluate(start);
+  if (!std::isfinite(at_far)) {
+    return none;
+  }
+  Eigen::LLT<Eigen::MatrixXd> const llt(face.information());
+  if (llt.info() == Eigen::Success) {
+    double const gain = 0.5 * face.score().dot(llt.solve(face.score()));
+    if (std::isfinite(gain) && at_far + impl::gain_allowance * gain + impl::plateau_margin < floor) {
+      return none;
+    }
+  }
+  ClimbResult found = climb(face, start);
+  found.theta = face.whole_point(found.theta, far(held));
+  if (found.end == ClimbEnd::plateau) {
+    // A ray of the face, along which the likelihood runs off in turn.
+    found.direction = face.whole_point(found.direction, 0);
+    return found;
+  }
+  double limit = 0;
+  Eigen::VectorXd end;
+  // (A climb among saturated rows may stall where the rows it could still
+  // move change nothing the rounding shows: the ray is looked along all the
+  // same.)
+  if (!std::isfinite(found.value) ||
+      !impl::rises_to_plateau(likelihood, found.theta, found.value, direction, &limit, &end)) {
+    return none;
+  }
+  ClimbResult plateau = found;
+  plateau.end = ClimbEnd::plateau;
+  plateau.theta = end;
+  plateau.value = limit;
+  plateau.direction = direction;
+  if (!impl::no_fall(limit, floor)) {
+    return plateau;
+  }
+  // The likelihood may rise higher still on the way to that limit, to a
+  // peak far out along the ray: climbed from where the rows the ray moves
+  // have moved by some 4.
+  Eigen::VectorXd const nearer = found.theta - (impl::saturated_move - impl::nearer_move) / move * direction;
+  ClimbResult const back = climb(likelihood, nearer);
+  bool const higher = (back.end == ClimbEnd::peak || back.end == ClimbEnd::plateau) &&
+                      impl::rises_beyond_rounding(back.value, plateau.value);
+  return higher ? back : plateau;
+}
+
 SplitLikelihood::SplitLikelihood(std::unique_ptr<ClimbedLikelihood> part, Eigen::VectorXd const& at, double value,
                                  Eigen::VectorXd const& score, Eigen::MatrixXd const& information,
                                  Eigen::VectorXd const& damping,
@@ -597,6 +726,18 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
       }
       consider(climb(likelihood, other, options));
       ++result.climbs;
+    }
+  }
+  // Beyond a dip in the likelihood that no climb from near the peak
+  // crosses, the likelihood may rise to a plateau above it.
+  if (have_peak && !impl::no_fall(result.plateau, result.peak.value) && starts.rays) {
+    for (Eigen::VectorXd const& direction : starts.rays(result.peak.theta, result.peak.value)) {
+      ClimbResult const beyond = look_beyond(likelihood, result.peak.theta, direction, result.peak.value);
+      consider(beyond);
+      ++result.climbs;
+      if (impl::no_fall(result.plateau, result.peak.value)) {
+        break;
+      }
     }
   }
   if (have_peak && !impl::no_fall(result.plateau, result.peak.value)) {

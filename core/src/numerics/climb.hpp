@@ -215,6 +215,12 @@ struct SearchStarts {
   // likelihood itself only where the stand-in's climb ends at a peak or a
   // plateau that could change the answer.
   std::function<std::unique_ptr<ClimbedLikelihood>()> screen;
+  // Where given, the directions of the rays along which the likelihood's
+  // limit, from a peak (its estimates and value given), may lie above it:
+  // beyond a dip in the likelihood that no climb from near the peak
+  // crosses. Each is looked along (see look_beyond) where the climbs end at
+  // a peak, best first, until a plateau at least as high is found.
+  std::function<std::vector<Eigen::VectorXd>(Eigen::VectorXd const& peak, double value)> rays;
 };
 
 // A likelihood split in two, as a cheap stand-in for the whole: the terms
@@ -282,8 +288,25 @@ private:
 // plateau only where a peak was found: where the likelihood's climbs
 // ended on a plateau, one on the stand-in changes nothing).
 // Deterministic: the same starts give the same answer. Never throws but
-// for memory.
+// for memory. Where the answer would be a peak, the rays that
+// SearchStarts::rays gives are looked along, and a plateau found there at
+// least as high makes the answer a supremum at infinity.
 SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts const& starts);
+
+// The plateau at the end of the ray from `from` along `direction`, where
+// the likelihood's limit along it lies: the climb starts where the rows
+// the ray moves have saturated (moved by some 40 in linear predictor), and
+// climbs the other parameters with the parameter that the direction moves
+// most held there, to the highest point of that limit; the likelihood then
+// rises, or stays, along the ray from there to its limit (or the climb
+// runs off along another ray of that face), which is its value. Where that
+// plateau is at least as high as `floor`, the peak that a climb from
+// nearer (where the ray's rows have moved by some 4) finds instead, where
+// it is higher still. Stalled, after one pass, where the limit with the
+// Newton step of the other parameters falls short of `floor`, and where
+// the climb ends elsewhere than a plateau. Never throws but for memory.
+ClimbResult look_beyond(ClimbedLikelihood& likelihood, Eigen::VectorXd const& from, Eigen::VectorXd const& direction,
+                        double floor);
 
 // Whether, from a peak (theta, value) where the information is `information`
 // (positive definite), the likelihood falls by at least 1 at 2.5 standard

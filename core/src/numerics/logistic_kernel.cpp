@@ -429,6 +429,31 @@ __attribute__((target("avx512f,avx512dq"))) double log_likelihood_change_avx512(
   return log_likelihood_change<8>(columns, p, beta, delta, n, sign);
 }
 
+template <int W>
+TAMSEL_LANES_INLINE void exp_each(double const* x, std::ptrdiff_t n, double* out) {
+  typedef typename LaneTypes<W>::Vector Vector;
+  std::ptrdiff_t i = 0;
+  for (; i + W <= n; i += W) {
+    Vector const given = lanes_at<W>(x + i);
+    Vector const low = given < -708.0 ? -708.0 : given;
+    Vector const clamped = low > 708.0 ? 708.0 : low;
+    Vector scale, f;
+    exp_parts(clamped, &scale, &f);
+    lanes_at<W>(out + i) = (f + 1.0) * scale;
+  }
+  for (; i < n; ++i) {
+    out[i] = std::isnan(x[i]) ? x[i] : std::exp(std::min(std::max(x[i], -708.0), 708.0));
+  }
+}
+
+void exp_each_baseline(double const* x, std::ptrdiff_t n, double* out) {
+  exp_each<4>(x, n, out);
+}
+
+__attribute__((target("avx2"))) void exp_each_avx2(double const* x, std::ptrdiff_t n, double* out) {
+  exp_each<4>(x, n, out);
+}
+
 void sample_terms_baseline(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
                            double const* sign, double* mu, double* weight, double* term) {
   sample_terms(columns, p, beta, n, sign, mu, weight, term);
@@ -450,6 +475,10 @@ double logistic_log_likelihood_change(double const* const* columns, int p, doubl
   return (avx512_available() ? impl::log_likelihood_change_avx512
           : avx2_available() ? impl::log_likelihood_change_avx2
                              : impl::log_likelihood_change_baseline)(columns, p, beta, delta, n, sign);
+}
+
+void logistic_exp(double const* x, std::ptrdiff_t n, double* out) {
+  (avx2_available() ? impl::exp_each_avx2 : impl::exp_each_baseline)(x, n, out);
 }
 
 void logistic_sample_terms(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,

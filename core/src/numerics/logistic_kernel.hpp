@@ -69,6 +69,11 @@ double logistic_log_likelihood_change(double const* const* columns, int p, doubl
 // takes them), into mu[i], weight[i] and term[i] for i < n. Never throws.
 void logistic_sample_terms(double const* const* columns, int p, double const* beta, std::ptrdiff_t n,
                            double const* sign, double* mu, double* weight, double* term);
+// exp(x[i]) into out[i] for i < n, x[i] taken within [-708, 708] (so that
+// the result is a normal number), four (eight) at a time with the kernels'
+// exp, accurate to about one unit in the last place. NaN gives NaN. Never
+// throws.
+void logistic_exp(double const* x, std::ptrdiff_t n, double* out);
 // The largest change |x_i' step| over the samples i < n of their linear
 // predictors (columns as logistic_step takes them, step p values), each
 // change summed over the columns in order; a change that is not a number

@@ -76,6 +76,12 @@ public:
   // L), N x P(I + 1), as get_matrix_for_predictor_level would copy them.
   Matrix::ConstColsBlockXpr predictor_level_columns(int level) const;
   int number_of_interactions() const { return int(m_design_matrix_interaction_cols.size()); }
+  // The design column of the covariate of an interaction (0 <= interaction
+  // < number_of_interactions()), whose products with the predictors make its
+  // columns.
+  int interaction_covariate_column(int interaction) const {
+    return m_design_matrix_interaction_cols[std::size_t(interaction)];
+  }
   std::string const& outcome_name() const { return m_outcome_name; }
   Vector const& outcome() const { return m_outcome; }
   Vector const& nonmissing_outcome() const { return m_nonmissing_outcome; }

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Likelihood-model fits whose likelihood dips from a local peak and rises
+# again, beyond the dip, to a limit at infinity above it (a rare variant
+# with an interaction, its carriers on either side of a covariate
+# threshold): the fit says separation; and variants with no call in one
+# level of a discrete covariate, whose column is then 0 on every sample
+# the fit uses: the fit is that of the other columns. Fixtures:
+# data/plateaus/<case>/ (cmd.txt the options), decided outside the program
+# (references.txt).
+# Arguments: $1 the tamsel binary, $2 the app/test/data folder.
+fixtures=plateaus
+source "$(dirname "$0")/run_common.bash"
+
+while read -r case rsid model verdict lrt_p beta se; do
+  [[ "$case" == "#"* ]] && continue
+  run_folder="$data/$case"
+  # shellcheck disable=SC2046
+  run "$case" -data v.gen s.sample $(cat "$data/$case/cmd.txt") -o "$work/$case.txt"
+  expect_status "$case" 0
+  "$python" - "$work/$case.txt" "$rsid" "$model" "$verdict" "$lrt_p" "$beta" "$se" <<'PY' || fail "$case: $rsid"
+import sys
+path, rsid, model, verdict = sys.argv[1:5]
+lines = [l.split() for l in open(path) if not l.startswith("#")]
+row = next(dict(zip(lines[0], r)) for r in lines[1:] if r[lines[0].index("rsid")] == rsid)
+stem = "frequentist_" + model + "_"
+said = row["comment"]
+if verdict == "separation":
+    values = [k for k, v in row.items() if k.startswith(stem) and v != "NA"
+              and not k.endswith(("_fit_time", "_iterations", "_ll"))]
+    ok = said.endswith(stem[:-1] + ":model_fit_error:separation") and not values
+    if not ok:
+        print("    %s: %s, values %s; expected separation" % (rsid, said, values))
+    sys.exit(0 if ok else 1)
+expected = dict(zip(("lrt_pvalue", "beta_1", "se_1"), map(float, sys.argv[5:8])))
+bad = []
+for key, value in expected.items():
+    column = next(k for k in row if k.startswith(stem + key))
+    got = float(row[column]) if row[column] != "NA" else float("nan")
+    if not abs(got - value) <= 2e-5 * abs(value):
+        bad.append("%s %s, expected %s" % (column, row[column], value))
+if said != "NA":
+    bad.append("comment " + said)
+for b in bad:
+    print("    %s: %s" % (rsid, b))
+sys.exit(1 if bad else 0)
+PY
+done < "$data/references.txt"
+
+[ "$failures" = 0 ] || exit 1
+echo "all plateau fits as decided outside the program"
