@@ -132,23 +132,85 @@ private:
   int m_lost = 0;
 };
 
-// A bound of ln x from above at a few products: with u = x - 1, ln x <=
-// u - u^2/2 where u <= 0, and ln x <= u - u^2/2 + u^3/3 where u > 0 (the
-// remainders of the series are all of one sign). Tight to the third order
-// at x = 1, and within a fifth of ln x down to x = 0.1, where a bound
-// linear in u (ln x <= u) misses by as much as the likelihood's changes
-// at a peak sum to: nothing.
-inline double log_bound(double x) {
-  double const u = x - 1;
-  double const quadratic = u - 0.5 * u * u;
-  return u <= 0 ? quadratic : quadratic + u * u * u / 3;
+// Two doubles at a time (the width of the baseline x86-64 registers): the
+// dense sums below run over thousands of samples.
+typedef double Lanes __attribute__((vector_size(16)));
+typedef double UnalignedLanes __attribute__((vector_size(16), aligned(8), may_alias));
+inline Lanes lanes_at(double const* p) {
+  return *reinterpret_cast<UnalignedLanes const*>(p);
 }
 
-// The sum of a bound of ln x from above over an array of shares x: with u
-// = x - 1, ln x <= u - u^2/2 + u^3/3 at every x >= 0 (the fourth
-// derivative of ln(1 + u) is negative), a few products each.
-double log_bound_sum(Eigen::ArrayXd const& share) {
-  return ((share - 1) * (1 + (share - 1) * (-0.5 + (share - 1) / 3))).sum();
+// A bound of ln x from above at a few products, with u = x - 1: ln x <= u
+// - u^2/2 + u^3/3 at every x >= 0 (the fourth derivative of ln(1 + u) is
+// negative). Tight to the third order at x = 1, and within a fifth of ln x
+// down to x = 0.1, where a bound linear in u (ln x <= u) misses by as much
+// as the likelihood's changes at a peak sum to: nothing.
+template <typename T>
+inline T cubic_log_bound(T x) {
+  T const u = x - 1;
+  return u * (1 + u * (-0.5 + u / 3));
+}
+
+// Of n samples, each share = (the sum of the columns `kept` (their values at
+// a sample) + case times the sum of `for_cases` + (1 - case) times the sum of
+// `for_controls`) times `scale`, where case is 1 or 0: the sum of
+// cubic_log_bound of the shares, or with `exact` of their logarithms.
+double sum_over_shares(std::vector<double const*> const& kept, std::vector<double const*> const& for_cases,
+                       std::vector<double const*> const& for_controls, double const* case_flag, double const* scale,
+                       Eigen::Index n, bool exact) {
+  auto share_at = [&](Eigen::Index i) {
+    double k = 0, c = 0, o = 0;
+    for (double const* column : kept) {
+      k += column[i];
+    }
+    for (double const* column : for_cases) {
+      c += column[i];
+    }
+    for (double const* column : for_controls) {
+      o += column[i];
+    }
+    return (k + case_flag[i] * c + (1 - case_flag[i]) * o) * scale[i];
+  };
+  double sum = 0;
+  Eigen::Index i = 0;
+  if (!exact) {
+    Lanes sums = {0, 0};
+    for (; i + 2 <= n; i += 2) {
+      Lanes k = {0, 0}, c = k, o = k;
+      for (double const* column : kept) {
+        k += lanes_at(column + i);
+      }
+      for (double const* column : for_cases) {
+        c += lanes_at(column + i);
+      }
+      for (double const* column : for_controls) {
+        o += lanes_at(column + i);
+      }
+      Lanes const flag = lanes_at(case_flag + i);
+      sums += cubic_log_bound<Lanes>((k + flag * c + (1 - flag) * o) * lanes_at(scale + i));
+    }
+    sum = sums[0] + sums[1];
+  }
+  for (; i < n; ++i) {
+    sum += exact ? std::log(share_at(i)) : cubic_log_bound(share_at(i));
+  }
+  return sum;
+}
+
+// p[i] / (1 + e[i] f) into out[i] for i < n, f = f_case where case_flag[i]
+// is 1 and f_control where it is 0: a level's probability times the
+// logistic probability of the sample's outcome (see fill_dense).
+void divide_by_logistic(double const* p, double const* e, double const* case_flag, double f_case, double f_control,
+                        Eigen::Index n, double* out) {
+  Eigen::Index i = 0;
+  for (; i + 2 <= n; i += 2) {
+    Lanes const flag = lanes_at(case_flag + i);
+    Lanes const quotient = lanes_at(p + i) / (1 + lanes_at(e + i) * (f_control + flag * (f_case - f_control)));
+    *reinterpret_cast<UnalignedLanes*>(out + i) = quotient;
+  }
+  for (; i < n; ++i) {
+    out[i] = p[i] / (1 + e[i] * (f_control + case_flag[i] * (f_case - f_control)));
+  }
 }
 
 // The most predictor levels of a model whose rays are looked at (each
@@ -508,18 +570,25 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
         // ray's sign is positive, down for a control), its probability; of
         // the others nothing (a product with 0 adds exactly 0); over the
         // sample's likelihood.
+        m_kept.clear();
+        m_for_cases.clear();
+        m_for_controls.clear();
         for (int g = 0; g < L; ++g) {
           int const s = kind.sign[std::size_t(g)];
-          Eigen::ArrayXXd const& shares = s == 0                   ? m_dense_fitted
-                                          : (s > 0) == (side == 0) ? m_case_share
-                                                                   : m_control_share;
-          g == 0 ? void(m_share = shares.col(g)) : void(m_share += shares.col(g));
+          (s == 0                   ? m_kept
+           : (s > 0) == (side == 0) ? m_for_cases
+                                    : m_for_controls)
+              .push_back(s == 0 ? m_dense_fitted.col(g).data() : m_dense_probability.col(g).data());
         }
-        m_share *= m_dense_inverse_total;
-        if (!(value + impl::log_bound_sum(m_share) >= value - margin)) {
+        Eigen::Index const n = m_dense_case.size();
+        auto sum = [&](bool exact) {
+          return impl::sum_over_shares(m_kept, m_for_cases, m_for_controls, m_dense_case.data(),
+                                       m_dense_inverse_total.data(), n, exact);
+        };
+        if (!(value + sum(false) >= value - margin)) {
           continue;
         }
-        m_limits.assign(1, std::make_pair(value + m_share.log().sum(), 0.0));
+        m_limits.assign(1, std::make_pair(value + sum(true), 0.0));
         keep_rays(kind, side);
       }
       continue;
@@ -575,7 +644,7 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
       // First a bound of each sample's change of term, a polynomial of its
       // share less 1; the logarithms only where the bound comes near.
       double bound = -impl::infinity;
-      impl::sweep_rays(m_moved, kind, side, allowed[side], value, impl::log_bound,
+      impl::sweep_rays(m_moved, kind, side, allowed[side], value, impl::cubic_log_bound<double>,
                        [&bound](double limit, double) { bound = std::max(bound, limit); });
       if (!(bound >= value - margin)) {
         continue;
@@ -645,12 +714,13 @@ void LikelihoodRays::fill_dense(case_control::LogLikelihood const& ll, Eigen::Ve
     for (int c = 0; c < H; ++c) {
       double const* const column = m_level_columns[std::size_t(g * H + c)];
       double const at_first = column[design.included_samples().front().begin()];
-      bool same = true;
+      bool differs = false;
       for (SampleRange const& range : design.included_samples()) {
-        for (int i = range.begin(); i < range.end() && same; ++i) {
-          same = column[i] == at_first;
+        for (int i = range.begin(); i < range.end(); ++i) {
+          differs |= column[i] != at_first;
         }
       }
+      bool const same = !differs;
       move[std::size_t(g)] += same ? beta(1 + c) * at_first : std::numeric_limits<double>::quiet_NaN();
     }
   }
@@ -667,7 +737,8 @@ void LikelihoodRays::fill_dense(case_control::LogLikelihood const& ll, Eigen::Ve
       double const f_case = std::exp(std::min(-d, impl::largest_exponent));
       double const f_control = std::exp(std::min(d, impl::largest_exponent));
       // (A level of probability 0 gives 0 whatever its other factor.)
-      m_dense_fitted.col(g) = m_column / (1 + e * (f_control + m_dense_case * (f_case - f_control)));
+      impl::divide_by_logistic(m_column.data(), e.data(), m_dense_case.data(), f_case, f_control, n,
+                               m_dense_fitted.col(g).data());
     } else {
       m_level = m_common;
       for (int c = 0; c < H; ++c) {
@@ -684,14 +755,6 @@ void LikelihoodRays::fill_dense(case_control::LogLikelihood const& ll, Eigen::Ve
     m_dense_inverse_total += m_dense_fitted.col(g);
   }
   m_dense_inverse_total = m_dense_inverse_total.inverse();
-  // What the levels give a sample's share at a limit (see above), times
-  // its likelihood.
-  m_case_share.resize(n, L);
-  m_control_share.resize(n, L);
-  for (int g = 0; g < L; ++g) {
-    m_case_share.col(g) = m_dense_case * m_dense_probability.col(g);
-    m_control_share.col(g) = m_dense_probability.col(g) - m_case_share.col(g);
-  }
 }
 
 }  // namespace core

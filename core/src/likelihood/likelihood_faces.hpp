@@ -99,11 +99,10 @@ private:
   Eigen::ArrayXXd m_dense_fitted;
   Eigen::ArrayXd m_dense_inverse_total;
   Eigen::ArrayXd m_dense_case;
-  // Each level's probability at a case (0 at a control), and at a control.
-  Eigen::ArrayXXd m_case_share, m_control_share;
+  // The columns of a kind of ray's sums (see impl::sum_over_shares).
+  std::vector<double const*> m_kept, m_for_cases, m_for_controls;
   // Work arrays of fill_dense and of the kinds' limits.
   Eigen::ArrayXd m_common, m_column, m_level, m_exp_common;
-  Eigen::ArrayXd m_share;
 };
 
 }  // namespace core
