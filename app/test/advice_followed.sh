@@ -137,6 +137,29 @@ covariate-prior-option|-data a.gen a.sample -bayesian 1 -method ml -pheno status
 general-prior-option|-data a.gen a.sample -bayesian 4 -method ml -pheno status -prior_gen 0 1 0 1 -hwe 1 -o OUT|Type error.\nOption "-prior_gen" takes numbers (a mean and a standard deviation, in turn), not "-hwe" (its value 5).\n"-hwe" $read_as -prior_gen, which takes 6 values per use; -hwe is an option: give -prior_gen its 6 values before it.|refused|||
 EOF
 
+# A mistyped option after an option that takes a file name: two letters
+# swapped are a slip as one wrong letter is, so the value is refused with
+# the option it resembles, whatever the option that took it; a name that
+# begins with a dash but resembles no option is a file name.
+for option in -o -log -odb; do
+  output=(-o typo.txt)
+  [ "$option" != -o ] || output=()
+  [ "$option" != -odb ] || output=()
+  for typo in -hew:-hwe -whe:-hwe -ehlp:-help -hepl:-help -hlep:-help; do
+    name="typo$option${typo%%:*}"
+    ls -A "$study" >"$work/files-before"
+    run "$name" -data a.gen a.sample -summary_stats_only "${output[@]}" "$option" "${typo%%:*}"
+    expect_status "$name" 255
+    expect_screen "$name" "Option \"$option\" takes a file name, not \"${typo%%:*}\""
+    expect_screen "$name" "for ${typo%%:*} the nearest option is ${typo#*:}."
+    diff "$work/files-before" <(ls -A "$study") >/dev/null || fail "$name: the refused run wrote a file"
+  done
+  run "dash-led$option" -data a.gen a.sample -summary_stats_only "${output[@]}" "$option" -results.file
+  expect_status "dash-led$option" 0
+  [ -s "$study/-results.file" ] || fail "dash-led$option: no file -results.file was written"
+  rm -f -- "$study/-results.file" "$study/typo.txt"
+done
+
 # The user's files, as they were.
 (cd "$study" && sha256sum --quiet -c "$work/before.sha256") || fail "a file of the user's changed"
 

@@ -14,20 +14,27 @@ std::string no_default_message(std::string const& name) {
   return "Option \"" + name + "\" has no default value.";
 }
 
-// The number of single-character insertions, deletions and substitutions
-// that turn a into b.
+// The number of single-character insertions, deletions and substitutions,
+// and of swaps of two neighbouring characters, that turn a into b (each
+// character edited once): a swap is as common a slip as a wrong letter, and
+// in a short name (-hew for -hwe) it would otherwise count as two.
 std::size_t edit_distance(std::string const& a, std::string const& b) {
+  // Three rows of the table: for a's prefixes of i - 2, i - 1 and i characters.
+  std::vector<std::size_t> before(b.size() + 1);
+  std::vector<std::size_t> previous(b.size() + 1);
   std::vector<std::size_t> row(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) {
     row[j] = j;
   }
   for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
+    before.swap(previous);
+    previous.swap(row);
     row[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j) {
-      std::size_t const above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
+      row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        row[j] = std::min(row[j], before[j - 2] + 1);
+      }
     }
   }
   return row[b.size()];

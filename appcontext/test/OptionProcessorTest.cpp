@@ -142,6 +142,9 @@ TEST(OptionProcessorTest, unrecognised_options_get_advice_on_dashes_and_near_nam
            "--one, 1, -lisst.\nFor --one write -one (options take one dash); for -lisst the nearest option is -list"},
       {{"-x", "--", "-secrets", "y"}, unknown + "-x, --, -secrets, y."},
       {{"-on"}, unknown + "-on.\nFor -on the nearest option is -one"},
+      // Two neighbouring letters swapped are one slip, as a wrong letter is.
+      {{"-oen", "-ehlp"},
+       unknown + "-oen, -ehlp.\nFor -oen the nearest option is -one; for -ehlp the nearest option is -help"},
       {{"-FLAG", "-LIsst"},
        unknown + "-FLAG, -LIsst.\nFor -FLAG the nearest option is -flag; for -LIsst the nearest option is -list"},
       {{"-two", "1", "-flag", "2"},
