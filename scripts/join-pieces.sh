@@ -56,6 +56,46 @@ started() {
   contents "$1" | awk '/^#  started: / { print substr($0, 13); exit } !/^#/ { exit }'
 }
 
+# data_files VALUE: the file names of a -data value as a results file
+# records it (the names joined by single blanks), one a line. A name may
+# hold blanks itself: the value is cut into names of files found from
+# here, an even number of them (a genotype file and a sample file per
+# cohort), the shortest names first; where no cut finds every file, at
+# every blank, runs of blanks as one.
+data_files() {
+  data_words=()
+  data_names=()
+  local rest=$1
+  while [[ "$rest" == *" "* ]]; do
+    data_words+=("${rest%% *}")
+    rest=${rest#* }
+  done
+  data_words+=("$rest")
+  if ! cut_data_from 0; then
+    read -ra data_names <<<"$1"
+  fi
+  printf '%s\n' "${data_names[@]}"
+}
+
+# cut_data_from FROM: whether data_words from FROM on are cut into names of
+# files found, added to data_names.
+cut_data_from() {
+  local from=$1 to name=
+  if [ "$from" = "${#data_words[@]}" ]; then
+    [ $((${#data_names[@]} % 2)) = 0 ]
+    return
+  fi
+  for ((to = from; to < ${#data_words[@]}; ++to)); do
+    if [ "$to" = "$from" ]; then name=${data_words[to]}; else name+=" ${data_words[to]}"; fi
+    if [ -e "$name" ]; then
+      data_names+=("$name")
+      cut_data_from $((to + 1)) && return 0
+      unset 'data_names[${#data_names[@]}-1]'
+    fi
+  done
+  return 1
+}
+
 # The analysis options of a results file, one "name<TAB>key<TAB>values" line
 # each, in the file's (sorted) order, without those that may differ between
 # pieces; of -data only the sample files are kept. Two pieces agree on an
@@ -63,14 +103,19 @@ started() {
 # file is keyed by its device and inode where it is found, so that two names
 # of one file agree.
 analysis_options() {
-  local name value key file files
+  local name value key file k
+  local -a files
   while IFS=$'\t' read -r name value; do
     key=$value
     if [ "$name" = -data ]; then
+      mapfile -t files < <(data_files "$value")
       key=
-      read -ra files <<<"$value"
-      for file in "${files[@]}"; do
+      value=
+      for ((k = 1; k < ${#files[@]}; k += 2)); do
+        file=${files[k]}
         key+=" $(file_key "$file")"
+        [[ "$file" != *" "* ]] || file=$(printf '%q' "$file")
+        value+="${value:+ }$file"
       done
     fi
     printf '%s\t%s\t%s\n' "$name" "$key" "$value"
@@ -85,11 +130,6 @@ analysis_options() {
       value = substr(line, length(name) + 2)
       sub(/ ?\((user-supplied|default)\)$/, "", value)
       if (name ~ /^-(o|log|range|snpid|exclude_snps|assume_chromosome|chunk|printids|debug|no_clobber|analysis_name|analysis_description)$/) next
-      if (name == "-data") {
-        count = split(value, files, " ")
-        value = ""
-        for (i = 2; i <= count; i += 2) value = value (value == "" ? "" : " ") files[i]
-      }
       print name "\t" value
     }')
 }
