@@ -38,7 +38,22 @@ cp "$data_root/vcf/vcf.sample" "$study/v.sample"
 # Files of the names that the advice on sample files would have used.
 printf 'mine\n' >"$study/c1_12_recoded.sample"
 printf 'mine\n' >"$study/famx_unique.sample"
-(cd "$study" && sha256sum -- *) >"$work/before.sha256"
+# Files of one study in a folder per chromosome (GEN, and VCF of chromosomes
+# 1 and X); a VCF file in parts, named with blanks, as is its sample file;
+# and GEN chunks whose first lacks its last line end, plain and compressed.
+mkdir "$study/chr1" "$study/chr2" "$study/chrX"
+cp "$data/a_chr01.gen" "$study/chr1/study.gen"
+cp "$data/a_chr02.gen" "$study/chr2/study.gen"
+{ grep '^#' "$vcf"; grep -v '^#' "$vcf" | grep '^1	'; } >"$study/chr1/study.vcf"
+{ grep '^#' "$vcf"; grep -v '^#' "$vcf" | grep '^X	'; } >"$study/chrX/study.vcf"
+cp "$study/v.part1.vcf" "$study/my v.part1.vcf"
+cp "$study/v.part2.vcf" "$study/my v.part2.vcf"
+cp "$study/v.sample" "$study/my v.sample"
+printf '%s' "$(cat "$data/a_chr01.gen")" >"$study/open.chunk1.gen"
+cp "$data/a_chr02.gen" "$study/open.chunk2.gen"
+gzip -c "$study/open.chunk1.gen" >"$study/open.chunk1.gen.gz"
+gzip -c "$study/open.chunk2.gen" >"$study/open.chunk2.gen.gz"
+(cd "$study" && find . -type f -exec sha256sum -- {} +) >"$work/before.sha256"
 
 newml_x="-method newml -frequentist 1 -pheno status -sex_column sex -lower_sample_limit 1"
 newml="-method newml -frequentist 1 -pheno status -lower_sample_limit 1"
@@ -47,29 +62,40 @@ expected="-frequentist 1 -method expected -pheno status -lower_sample_limit 1"
 # follow NAME ARGS...: runs the refused command line ARGS (status 255, no
 # results), then what its advice says: a command before ", then give "
 # (run in the study folder) and the options after it, which take the place
-# of those they name; or runs as pieces joined by tamsel-join-pieces. Sets
-# $followed to the results file of the run that follows.
+# of those they name; or runs as pieces, each with the other options of
+# ARGS (those a piece names itself taken from it), joined by
+# tamsel-join-pieces. Sets $followed to the results file of the run that
+# follows. Where $database names a file, every run writes to it with -odb
+# in place of an -o of its own, and pieces are its analyses.
 follow() {
   local name=$1
   shift
   local typed=("$@")
-  run "$name" "${typed[@]}" -o "$name.txt"
+  local -a out=(-o "$name.txt")
+  [ -z "${database:-}" ] || out=(-odb "$database")
+  run "$name" "${typed[@]}" "${out[@]}"
   expect_status "$name" 255
   [ ! -e "$study/$name.txt" ] || fail "$name: the refused run wrote results"
   followed=$study/$name-followed.txt
-  if screen_holds "$name" "tamsel-join-pieces"; then
-    local fragments joined
+  [ -z "${database:-}" ] || followed=$study/$database
+  if screen_holds "$name" "as pieces of one study"; then
+    local fragments joined word
     fragments=$(advised "$name" "run tamsel once with " ", then tamsel-join-pieces ")
     local -a results=()
     while IFS= read -r fragment || [ -n "$fragment" ]; do
       eval "local -a piece=($fragment)"
-      without -data "${typed[@]}"
+      kept=("${typed[@]}")
+      for word in "${piece[@]}"; do
+        [[ ! "$word" =~ ^-[a-z] ]] || without "$word" "${kept[@]}"
+      done
       local kept_typed=("${kept[@]}")
+      [ -z "${database:-}" ] || kept_typed+=("${out[@]}")
       run "$name-piece${#results[@]}" "${kept_typed[@]}" "${piece[@]}"
       expect_status "$name-piece${#results[@]}" 0
       results+=(x)
     done < <(printf '%s' "$fragments" | sed 's/, once with /\n/g')
-    joined=$(advised "$name" ", then tamsel-join-pieces " "")
+    [ -z "${database:-}" ] || return 0
+    joined=$(advised "$name" ", then tamsel-join-pieces " ". ")
     (cd "$study" && bash -c "tamsel-join-pieces $joined") || fail "$name: the join advised failed: $joined"
     eval "local -a target=(${joined##*>})"
     cp "$study/${target[0]}" "$followed"
@@ -77,12 +103,12 @@ follow() {
   fi
   if screen_holds "$name" ", then give "; then
     local command
-    command=$(advised "$name" ": cat " ", then give ")
-    (cd "$study" && bash -c "cat $command") || fail "$name: the command advised failed: cat $command"
+    command=$(advised "$name" "holds them all" ", then give " | sed -E 's/^.*(of each|compressed again): //')
+    (cd "$study" && bash -c "$command") || fail "$name: the command advised failed: $command"
   fi
   eval "local -a advice=($(advised "$name" "${prefix:-, then give }" "${end:-}"))"
   without "${advice[0]}" "${typed[@]}"
-  run "$name-followed" "${kept[@]}" "${advice[@]}" -o "$name-followed.txt"
+  run "$name-followed" "${kept[@]}" "${advice[@]}" "${out[@]/$name.txt/$name-followed.txt}"
   expect_status "$name-followed" 0
 }
 
@@ -186,6 +212,66 @@ cp "$data/a.gen" "$study/mine.gen"
 prefix="Write " end="" follow reversed -data "my s.sample" mine.gen $expected
 run reversed-meant -data mine.gen "my s.sample" $expected -o reversed-meant.txt
 expect_same_rows reversed "$followed" "$study/reversed-meant.txt"
+
+# 7. Files of one study wherever they are and whatever they are named, with
+# the run's other options: the advice, followed as printed, gives the rows
+# of each file run alone with the same options (the meant runs, each a -data
+# of a row, their rows one after another), but the index of each piece's
+# rows, which counts from 1. A piece of a chromosome that -range leaves out
+# is not run. With -odb the pieces are analyses of the database, as each
+# file run alone into a database of its own is.
+# db_rows FILE: the rows of each analysis of the database FILE, in turn,
+# without the columns that name the analysis and number the variants.
+db_rows() {
+  local view
+  for view in $(sqlite3 "$1" 'SELECT "table" FROM AnalysisView ORDER BY id'); do
+    sqlite3 -header "$1" "SELECT * FROM $view" | cut -d '|' -f 1-5,10-
+  done
+}
+while IFS='|' read -r name args meant output; do
+  [ -n "$name" ] || continue
+  eval "typed=($args)"
+  database=
+  [ -z "$output" ] || database=$name.db
+  follow "$name" "${typed[@]}"
+  without -data "${typed[@]}"
+  others=("${kept[@]}")
+  meant_file=$study/$name-meant.txt
+  [ -z "$database" ] || meant_file=$study/$name-meant.db
+  k=0
+  while IFS= read -r data_args; do
+    eval "data_args=($data_args)"
+    k=$((k + 1))
+    if [ -n "$database" ]; then
+      without -table_name "${others[@]}"
+      run "$name-meant$k" "${data_args[@]}" "${kept[@]}" -odb "$meant_file"
+    else
+      run "$name-meant$k" "${data_args[@]}" "${others[@]}" -o "$name-meant$k.txt"
+      if [ "$k" = 1 ]; then
+        cp "$study/$name-meant$k.txt" "$meant_file"
+      else
+        rows "$study/$name-meant$k.txt" | tail -n +2 >>"$meant_file"
+      fi
+    fi
+    expect_status "$name-meant$k" 0
+  done < <(printf '%s\n' "$meant" | sed 's/;/\n/g')
+  if [ -n "$database" ]; then
+    diff <(db_rows "$followed") <(db_rows "$meant_file") >"$work/$name.diff" ||
+      fail "$name: the database's analyses differ from those of each file alone"
+  else
+    expect_same_rows_but "$name" "$followed" "$meant_file" "^index\$|$times"
+  fi
+done <<EOF
+two-folders-gen|-data chr1/study.gen a.sample chr2/study.gen a.sample -summary_stats_only|-data chr1/study.gen a.sample;-data chr2/study.gen a.sample
+two-folders-vcf|-data chr1/study.vcf v.sample chrX/study.vcf v.sample $expected|-data chr1/study.vcf v.sample;-data chrX/study.vcf v.sample
+blanks-in-names|-data 'my v.part1.vcf' 'my v.sample' 'my v.part2.vcf' 'my v.sample' $expected|-data 'my v.part1.vcf' 'my v.sample';-data 'my v.part2.vcf' 'my v.sample'
+pieces-in-a-range|-data chr1/study.vcf v.sample chrX/study.vcf v.sample $expected -range 1:1-3000|-data chr1/study.vcf v.sample
+pieces-to-a-database|-data chr1/study.vcf v.sample chrX/study.vcf v.sample $expected|-data chr1/study.vcf v.sample;-data chrX/study.vcf v.sample|odb
+pieces-to-named-tables|-data chr1/study.vcf v.sample chrX/study.vcf v.sample $expected -table_name mine|-data chr1/study.vcf v.sample -table_name mine_1;-data chrX/study.vcf v.sample -table_name mine_2|odb
+gen-without-last-line-end|-data open.chunk1.gen a.sample open.chunk2.gen a.sample -summary_stats_only|-data chr1/study.gen a.sample;-data chr2/study.gen a.sample
+gen-gz-without-last-line-end|-data open.chunk1.gen.gz a.sample open.chunk2.gen.gz a.sample -summary_stats_only|-data chr1/study.gen a.sample;-data chr2/study.gen a.sample
+EOF
+database=
 
 # The user's files, as they were.
 (cd "$study" && sha256sum --quiet -c "$work/before.sha256") || fail "a file of the user's changed"

@@ -179,14 +179,9 @@ std::string two_genotype_files_advice(core::parameters const& params, std::size_
       }
       return "-data " + genfile::string_utils::join(study, " ");
     };
-    std::string const default_chromosome = params.options().check_if_option_was_supplied("-assume_chromosome")
-                                               ? params.options().get_value("-assume_chromosome")
-                                               : std::string();
-    advice +=
-        " " +
-        split_study_advice(genotype_files, default_chromosome, params.options().get_value("-filetype"), data_with) +
-        (sample_file.empty() ? " Give the study's sample file in place of <the sample file of the study>." : "") +
-        " Where they are two cohorts,";
+    advice += " " + split_study_advice(genotype_files, params.options(), data_with) +
+              (sample_file.empty() ? " Give the study's sample file in place of <the sample file of the study>." : "") +
+              " Where they are two cohorts,";
   }
   advice += std::string(one_study ? " each" : " Each") +
             " genotype file needs a sample file of its own, which lists its samples in their order" +

@@ -783,14 +783,10 @@ void parameters::check_cohorts_are_distinct() {
           dropped[k] = k != i;
         }
       }
-      std::string const default_chromosome = m_options.check_if_option_was_supplied("-assume_chromosome")
-                                                 ? m_options.get_value("-assume_chromosome")
-                                                 : std::string();
       std::string const advice =
           "Each cohort needs a sample file of its own, which lists the samples of its genotype file in their "
           "order. " +
-          split_study_advice(files, default_chromosome, m_options.get_value("-filetype"),
-                             [&](std::string const& word) { return advised_data(dropped, i, word); });
+          split_study_advice(files, m_options, [&](std::string const& word) { return advised_data(dropped, i, word); });
       fail("ERROR: -data gives the sample file \"" + sample_data[i] + "\" to cohort " + std::to_string(i + 1) + " (\"" +
            data[i] + "\") and to cohort " + std::to_string(j + 1) + " (\"" + data[j] +
            "\"): the same samples cannot be two cohorts, which would count them twice.\n        " + advice);

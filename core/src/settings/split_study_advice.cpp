@@ -9,6 +9,7 @@
 #include "genfile/sources/SNPDataSource.hpp"
 #include "genfile/string_utils/string_utils.hpp"
 #include "genfile/values/Chromosome.hpp"
+#include "genfile/values/GenomePositionRange.hpp"
 #include "genfile/values/SNPIdentifyingData.hpp"
 #include "genfile/wildcard/wildcard.hpp"
 
@@ -168,13 +169,56 @@ std::string common_stem(std::vector<std::string> const& stems) {
   return first.substr(0, prefix) + join(middles, "+") + first.substr(first.size() - suffix);
 }
 
+// Where `stem` (made of the stems of files in several folders) lies in a
+// folder that does not exist ("chr1+2/study" for chr1/study and
+// chr2/study), the stem in the folder the stems share, the folders of the
+// rest of its name joined by "_" ("chr1+2_study"): a command cannot write
+// into a folder that is not there.
+std::string in_a_folder(std::string const& stem, std::vector<std::string> const& stems) {
+  boost::filesystem::path const folder = boost::filesystem::path(stem).parent_path();
+  boost::system::error_code error;
+  if (folder.empty() || boost::filesystem::is_directory(folder, error)) {
+    return stem;
+  }
+  std::size_t const shared = genfile::string_utils::shared_start_and_end(stems).first;
+  std::size_t const slash = stems.front().rfind('/', shared == 0 ? 0 : shared - 1);
+  std::size_t const start = shared == 0 || slash == std::string::npos ? 0 : slash + 1;
+  std::string rest = stem.substr(start);
+  std::replace(rest.begin(), rest.end(), '/', '_');
+  return stem.substr(0, start) + rest;
+}
+
+// The -range values of the run, where each names a chromosome; none where
+// the run has no -range, or one that takes positions on every chromosome
+// (or that cannot be read, which the run refuses).
+std::vector<genfile::GenomePositionRange> chromosome_ranges(appcontext::OptionProcessor const& options) {
+  std::vector<genfile::GenomePositionRange> ranges;
+  if (!options.check_if_option_was_supplied("-range")) {
+    return ranges;
+  }
+  try {
+    for (std::string const& value : options.get_values("-range")) {
+      ranges.push_back(genfile::GenomePositionRange::parse(value));
+      if (!ranges.back().has_chromosome()) {
+        return {};
+      }
+    }
+  } catch (std::exception const&) {
+    return {};
+  }
+  return ranges;
+}
+
 }  // namespace
 }  // namespace impl
 
-std::string split_study_advice(std::vector<std::string> const& files, std::string const& default_chromosome,
-                               std::string const& filetype,
+std::string split_study_advice(std::vector<std::string> const& files, appcontext::OptionProcessor const& options,
                                std::function<std::string(std::string const& word)> const& data_with) {
+  using genfile::string_utils::join;
   using genfile::string_utils::shell_word;
+  std::string const default_chromosome =
+      options.check_if_option_was_supplied("-assume_chromosome") ? options.get_value("-assume_chromosome") : "";
+  std::string const filetype = options.get_value("-filetype");
   std::string const pattern = genfile::wildcard::find_pattern_of_files(files);
   std::string const fault =
       pattern.empty() ? std::string() : impl::wildcard_fault(files, pattern, default_chromosome, filetype);
@@ -193,10 +237,12 @@ std::string split_study_advice(std::vector<std::string> const& files, std::strin
   for (std::string const& file : files) {
     stems.push_back(impl::stem_of(file));
   }
-  std::string const study = impl::common_stem(stems);
+  std::string const study = impl::in_a_folder(impl::common_stem(stems), stems);
 
-  // GEN files of one layout are one GEN file once joined, and gzip members
-  // one after another are one compressed file.
+  // GEN files of one layout are one GEN file once joined, each last line
+  // ended (a file may lack its last line end, which would join that line to
+  // the next file's first), and gzip members one after another are one
+  // compressed file.
   bool joinable = true;
   std::size_t const layout = impl::gen_layout(files.front(), filetype);
   bool const compressed = genfile::string_utils::ends_with(files.front(), ".gz");
@@ -206,47 +252,106 @@ std::string split_study_advice(std::vector<std::string> const& files, std::strin
   }
   if (joinable) {
     std::string const ending = compressed ? ".gen.gz" : ".gen";
+    std::string const how = compressed ? "each decompressed, its last line ended by awk 1, and compressed again"
+                                       : "joined by awk 1, which ends the last line of each";
     boost::optional<std::string> const free = genfile::free_file_stem(study, "joined", {ending});
     if (!free) {
-      return "Files of one study split in parts are read as one cohort from one file that holds them all" + why +
-             ": join them with cat into a file of a name of your own, then give it to -data.";
+      return "Files of one study split in parts are read as one cohort from one file that holds them all" + why + ", " +
+             how + ": write it under a name of your own, then give it to -data.";
     }
-    std::string const joined = *free + ending;
+    std::string const joined = shell_word(*free + ending);
     std::vector<std::string> words;
     for (std::string const& file : files) {
       words.push_back(shell_word(file));
     }
-    return "Files of one study split in parts are read as one cohort from one file that holds them all" + why +
-           ": cat " + genfile::string_utils::join(words, " ") + " > " + shell_word(joined) + ", then give " +
-           data_with(shell_word(joined)) + ".";
+    std::string const command =
+        compressed ? "for file in " + join(words, " ") + "; do gzip -dc -- \"$file\" | awk 1; done | gzip > " + joined
+                   : "awk 1 " + join(words, " ") + " > " + joined;
+    return "Files of one study split in parts are read as one cohort from one file that holds them all" + why + ", " +
+           how + ": " + command + ", then give " + data_with(joined) + ".";
   }
 
   // Other formats are run file by file, as pieces of one study, whose
-  // results are then joined.
+  // results are then joined, or stored as analyses of one database. A file
+  // of a chromosome that no -range takes would stop its piece without a
+  // variant, where the run of all files reads none of it.
+  std::vector<genfile::GenomePositionRange> const ranges = impl::chromosome_ranges(options);
+  std::vector<std::size_t> kept;
+  std::vector<std::string> left_out;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    boost::optional<genfile::Chromosome> const chromosome =
+        ranges.empty() ? boost::none
+                       : impl::first_chromosome(files[k], genfile::Chromosome(default_chromosome), filetype);
+    bool const taken = !chromosome || chromosome->is_missing() ||
+                       std::any_of(ranges.begin(), ranges.end(), [&](genfile::GenomePositionRange const& range) {
+                         return range.start().chromosome == *chromosome;
+                       });
+    if (taken) {
+      kept.push_back(k);
+    } else {
+      left_out.push_back(files[k]);
+    }
+  }
+  if (kept.empty()) {
+    // The run reads no variant either: its own message says so.
+    left_out.clear();
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      kept.push_back(k);
+    }
+  }
+  std::string const outside = left_out.empty() ? std::string()
+                                               : " " + impl::listed(left_out) +
+                                                     (left_out.size() == 1 ? " is" : " are") + " left out: -range " +
+                                                     join(options.get_values("-range"), " ") + " takes no variant of " +
+                                                     (left_out.size() == 1 ? "its chromosome." : "their chromosomes.");
+  bool const database = options.check_if_option_was_supplied("-odb");
+  std::string const table =
+      database && options.check_if_option_was_supplied("-table_name") ? options.get_value("-table_name") : "";
   std::vector<std::string> runs;
   std::vector<std::string> results;
   boost::optional<std::string> joined = genfile::free_file_stem(study + "_results", "joined_results", {".txt"});
-  for (std::size_t k = 0; k < files.size() && joined; ++k) {
-    std::string const number = std::to_string(k + 1);
+  for (std::size_t n = 0; n < kept.size() && joined; ++n) {
+    std::size_t const k = kept[n];
+    std::string const number = std::to_string(n + 1);
+    std::vector<std::string> const endings =
+        database ? std::vector<std::string>{".log"} : std::vector<std::string>{".txt", ".log"};
     boost::optional<std::string> const stem = genfile::free_file_stem(
         stems[k] + "_results" + (std::count(stems.begin(), stems.end(), stems[k]) > 1 ? number : ""),
-        "piece" + number + "_results", {".txt", ".log"});
+        "piece" + number + "_results", endings);
     if (!stem) {
       joined = boost::none;
       break;
     }
-    results.push_back(shell_word(*stem + ".txt"));
-    runs.push_back(data_with(shell_word(files[k])) + " -o " + results.back() + " -log " + shell_word(*stem + ".log"));
+    std::string run = data_with(shell_word(files[k]));
+    if (!database) {
+      results.push_back(shell_word(*stem + ".txt"));
+      run += " -o " + results.back();
+    } else if (!table.empty()) {
+      run += " -table_name " + shell_word(table + "_" + number);
+    }
+    runs.push_back(run + " -log " + shell_word(*stem + ".log"));
+  }
+  std::string const each =
+      "Files of one study split in parts are run one by one, as pieces of one study, each with the other options of "
+      "this run";
+  if (database) {
+    // Each piece is an analysis of the database; no join is needed, and
+    // pieces that share a table name would be refused.
+    std::string const how =
+        std::string(table.empty() ? "" : " but -table_name") + " (-odb among them), each an analysis of its own in " +
+        shell_word(options.get_value("-odb")) + (table.empty() ? "" : " with a table of its own") + why;
+    if (!joined) {
+      return each + how + ", a -log of a name of your own" + (table.empty() ? "" : " and a -table_name of its own") +
+             "." + outside;
+    }
+    return each + how + ": run tamsel once with " + join(runs, ", once with ") + "." + outside;
   }
   if (!joined) {
-    return "Files of one study split in parts are run one by one, as pieces of one study, each with the other "
-           "options of this run and an -o of a name of your own, and the pieces' results joined by "
-           "tamsel-join-pieces" +
-           why + ".";
+    return each + " and an -o of a name of your own, and the pieces' results joined by tamsel-join-pieces" + why + "." +
+           outside;
   }
-  return "Files of one study split in parts are run one by one, as pieces of one study, each with the other "
-         "options of this run, and the pieces' results joined by tamsel-join-pieces" +
-         why + ": run tamsel once with " + genfile::string_utils::join(runs, ", once with ") +
-         ", then tamsel-join-pieces " + genfile::string_utils::join(results, " ") + " > " + shell_word(*joined) + ".";
+  return each + ", and the pieces' results joined by tamsel-join-pieces" + why + ": run tamsel once with " +
+         join(runs, ", once with ") + ", then tamsel-join-pieces " + join(results, " ") + " > " +
+         shell_word(*joined + ".txt") + "." + outside;
 }
 }  // namespace core
