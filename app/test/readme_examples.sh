@@ -80,7 +80,7 @@ mkdir "$plink"
 printf 'fA\ta1\t0\t0\t1\t-9\nfA\ta2\t0\t0\t2\t-9\nfB\tb1\t0\t0\t0\t-9\nfC\tc1\t0\t0\t2\t-9\n' >"$plink/study.fam"
 printf 'FID IID bmi status\nfA a1 25.1 2\nfA a2 -9 1\nfB b1 30 0\n' >"$plink/pheno.txt"
 printf '#FID\tIID\tage\tpc1\nfA\ta2\t40\t0.1\nfA\ta1\t-9\t0.2\nfC\tc1\t61\t-0.3\n' >"$plink/covar.txt"
-readme_block recipe "^    awk 'function na"
+readme_block recipe "study.fam > study.sample"
 run_block recipe "$plink" "$recipe"
 expect_status recipe 0
 cat >"$work/recipe.expected" <<'EOF'
@@ -102,6 +102,16 @@ expect_status recipe-without-covariates 0
 if [ "$(head -n 2 "$plink/plain.sample" 2>&1)" != $'ID_1 ID_2 missing sex bmi status\n0 0 0 D P B' ]; then
   fail "recipe-without-covariates: the column names and types are not those of the phenotypes alone"
 fi
+# The types given to the covariates, one per column; a list of another
+# length stops the recipe.
+typed_recipe=${recipe//covariate_types=\'\'/covariate_types=\'D C\'}
+run_block recipe-typed "$plink" "${typed_recipe//> study.sample/> typed.sample}"
+expect_status recipe-typed 0
+[ "$(sed -n 2p "$plink/typed.sample")" = "0 0 0 D D C P B" ] || fail "recipe-typed: the covariates are not typed D C"
+miscounted_recipe=${recipe//covariate_types=\'\'/covariate_types=\'D\'}
+run_block recipe-miscounted "$plink" "${miscounted_recipe//> study.sample/> miscounted.sample}"
+[ "$status" != 0 ] || fail "recipe-miscounted: a list of one type for two covariates was taken"
+expect_screen recipe-miscounted "covar.txt: 2 columns after FID and IID, types for 1"
 
 # The sample file matches the .fam file (IID is ID_2) and VCF files that
 # name the samples FID_IID (ID_1) or IID (ID_2). Two variants: the calls of
@@ -174,6 +184,27 @@ if command -v plink2 >/dev/null; then
   expect_status bgen-read 0
   expect_row bgen-read "$work/bgen.txt" "NA v1 01 1000 G A 1 1 1 1 1 1 1 1 1 1 1 4"
   expect_row bgen-read "$work/bgen.txt" "NA v2 01 2000 T C 2 1 1 0 0 4 0"
+  # A VCF file whose names are FID_IID, through PLINK 2 as the README's
+  # imputed route takes it: with --id-delim _ the FIDs and IIDs match the
+  # phenotype file keyed by them, and the BGEN file still names the samples
+  # FID_IID, as the recipe's sample file does; without it the names are
+  # IIDs, which the README's rekeyed phenotype file matches.
+  readme_block rekey "pheno_iid.txt"
+  run_block rekey "$plink" "$rekey"
+  expect_status rekey 0
+  run_block id-delim "$plink" "plink2 --vcf fid_iid.vcf --id-delim _ --make-pgen erase-phase --out ids
+    plink2 --pfile ids --pheno pheno.txt --make-just-psam --out ids_pheno
+    plink2 --pfile ids --export bgen-1.2 ref-first --out ids_dosages
+    plink2 --vcf fid_iid.vcf --make-pgen erase-phase --out names
+    plink2 --pfile names --pheno pheno_iid.txt --make-just-psam --out names_pheno
+    ! plink2 --pfile names --pheno pheno.txt --make-just-psam --out names_unkeyed"
+  expect_status id-delim 0
+  [ "$(cut -f 1-2,4 "$plink/ids_pheno.psam" | sed -n 2p)" = $'fA\ta1\t25.1' ] ||
+    fail "id-delim: the phenotype of fA a1 is not found by its FID and IID"
+  [ "$(cut -f 1,3 "$plink/names_pheno.psam" | sed -n 2p)" = $'fA_a1\t25.1' ] ||
+    fail "id-delim: the phenotype of fA a1 is not found by the rekeyed file"
+  run ids-read -data "$plink/ids_dosages.bgen" "$plink/study.sample" -summary_stats_only -o "$work/ids.txt"
+  expect_status ids-read 0
 else
   echo "plink2 is not installed: the README's BGEN export was not run"
 fi
