@@ -139,6 +139,9 @@ typedef double UnalignedLanes __attribute__((vector_size(16), aligned(8), may_al
 inline Lanes lanes_at(double const* p) {
   return *reinterpret_cast<UnalignedLanes const*>(p);
 }
+inline void store_lanes(double* p, Lanes const& value) {
+  *reinterpret_cast<UnalignedLanes*>(p) = value;
+}
 
 // A bound of ln x from above at a few products, with u = x - 1: ln x <= u
 // - u^2/2 + u^3/3 at every x >= 0 (the fourth derivative of ln(1 + u) is
@@ -197,6 +200,48 @@ double sum_over_shares(std::vector<double const*> const& kept, std::vector<doubl
   return sum;
 }
 
+// The most predictor levels of a model whose rays are looked at (each
+// sample's levels are a mask of them, and each mask and outcome a class).
+int const most_levels = 12;
+
+// The sums of sum_dense over `pairs` pairs of samples, added in lanes: at
+// each sample, with e and flag (1 for a case, 0 for a control) its values,
+// the weight of level g, p / (1 + e f) with f = f_case[g] or f_control[g],
+// over the sum of the levels' weights; and p over that sum; each times
+// flag and not, into sums[4 g] to sums[4 g + 3]. Levels, where not 0, is
+// the number of levels, so that its loops are unrolled.
+template <int Levels>
+void add_level_sums(int levels, double const* const* probability, double const* e, double const* flag,
+                    double const* f_case, double const* f_control, int pairs, Lanes* sums) {
+  int const L = Levels > 0 ? Levels : levels;
+  // (Summed apart from `sums`, which the compiler could not otherwise keep
+  // in registers: it might be the memory the loop reads.)
+  Lanes added[4 * most_levels] = {};
+  for (int k = 0; k < 2 * pairs; k += 2) {
+    Lanes const exp_common = lanes_at(e + k);
+    Lanes const is_case = lanes_at(flag + k);
+    Lanes weight[most_levels];
+    Lanes total = {0, 0};
+    for (int g = 0; g < L; ++g) {
+      weight[g] =
+          lanes_at(probability[g] + k) / (1 + exp_common * (f_control[g] + is_case * (f_case[g] - f_control[g])));
+      total += weight[g];
+    }
+    Lanes const inverse = 1 / total;
+    for (int g = 0; g < L; ++g) {
+      Lanes const w = weight[g] * inverse;
+      Lanes const share = lanes_at(probability[g] + k) * inverse;
+      added[4 * g] += is_case * w;
+      added[4 * g + 1] += w;
+      added[4 * g + 2] += is_case * share;
+      added[4 * g + 3] += share;
+    }
+  }
+  for (int j = 0; j < 4 * L; ++j) {
+    sums[j] += added[j];
+  }
+}
+
 // p[i] / (1 + e[i] f) into out[i] for i < n, f = f_case where case_flag[i]
 // is 1 and f_control where it is 0: a level's probability times the
 // logistic probability of the sample's outcome (see fill_dense).
@@ -206,16 +251,12 @@ void divide_by_logistic(double const* p, double const* e, double const* case_fla
   for (; i + 2 <= n; i += 2) {
     Lanes const flag = lanes_at(case_flag + i);
     Lanes const quotient = lanes_at(p + i) / (1 + lanes_at(e + i) * (f_control + flag * (f_case - f_control)));
-    *reinterpret_cast<UnalignedLanes*>(out + i) = quotient;
+    store_lanes(out + i, quotient);
   }
   for (; i < n; ++i) {
     out[i] = p[i] / (1 + e[i] * (f_control + case_flag[i] * (f_case - f_control)));
   }
 }
-
-// The most predictor levels of a model whose rays are looked at (each
-// sample's levels are a mask of them, and each mask and outcome a class).
-int const most_levels = 12;
 
 // How many samples are counted between looks at whether any kind of ray
 // is left.
@@ -520,6 +561,7 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
 
   std::vector<impl::Ray> rays;
   m_dense = false;
+  m_summed = false;
   // The rays of a kind and sign among the limits of its thresholds in
   // m_limits: the highest of those that stand above their neighbours.
   auto keep_rays = [&](impl::Kind const& kind, int side) {
@@ -556,8 +598,11 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
     // its limits are sums over all of them (those it does not move keep
     // their likelihood, a share of exactly 1).
     bool const many = moved >= impl::dense_samples && 4 * moved >= included;
-    if (many && !m_dense) {
+    if (many && kind.interaction >= 0 && !m_dense) {
       fill_dense(ll, beta);
+    }
+    if (many && kind.interaction < 0 && !m_summed) {
+      sum_dense(ll, beta);
     }
     if (many && kind.interaction < 0) {
       for (int side = 0; side < 2; ++side) {
@@ -581,6 +626,27 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
               .push_back(s == 0 ? m_dense_fitted.col(g).data() : m_dense_probability.col(g).data());
         }
         Eigen::Index const n = m_dense_case.size();
+        // The mean share of the cases and that of the controls bound the
+        // limit from above (the logarithm is concave): a few sums instead
+        // of a pass over the samples, where it falls short.
+        double jensen = 0;
+        for (int control = 0; control < 2; ++control) {
+          double mean = 0;
+          for (int g = 0; g < L; ++g) {
+            int const s = kind.sign[std::size_t(g)];
+            bool const toward = s != 0 && ((s > 0) == (side == 0)) == (control == 0);
+            double const* const sums = &m_level_sums[4 * std::size_t(g) + (s == 0 ? 0 : 2)];
+            mean += s == 0 || toward ? (control == 0 ? sums[0] : sums[1] - sums[0]) : 0.0;
+          }
+          double const count = control == 0 ? m_dense_cases : double(n) - m_dense_cases;
+          jensen += count > 0 ? count * std::log(mean / count) : 0.0;
+        }
+        if (!(value + jensen >= value - margin)) {
+          continue;
+        }
+        if (!m_dense) {
+          fill_dense(ll, beta);
+        }
         auto sum = [&](bool exact) {
           return impl::sum_over_shares(m_kept, m_for_cases, m_for_controls, m_dense_case.data(),
                                        m_dense_inverse_total.data(), n, exact);
@@ -755,6 +821,127 @@ void LikelihoodRays::fill_dense(case_control::LogLikelihood const& ll, Eigen::Ve
     m_dense_inverse_total += m_dense_fitted.col(g);
   }
   m_dense_inverse_total = m_dense_inverse_total.inverse();
+}
+
+void LikelihoodRays::sum_dense(case_control::LogLikelihood const& ll, Eigen::VectorXd const& beta) {
+  case_control::RegressionDesign const& design = ll.get_design();
+  int const L = design.number_of_predictor_levels();
+  m_summed = true;
+  m_level_sums.assign(4 * std::size_t(L), 0.0);
+  m_dense_cases = 0;
+  if (design.number_of_interactions() > 0) {
+    // Levels whose columns differ from sample to sample: from the arrays.
+    if (!m_dense) {
+      fill_dense(ll, beta);
+    }
+    Eigen::Index const n = m_dense_case.size();
+    for (int g = 0; g < L; ++g) {
+      double* const sums = &m_level_sums[4 * std::size_t(g)];
+      for (Eigen::Index k = 0; k < n; ++k) {
+        double const weight = m_dense_fitted(k, g) * m_dense_inverse_total(k);
+        double const share = m_dense_probability(k, g) * m_dense_inverse_total(k);
+        sums[0] += m_dense_case(k) * weight;
+        sums[1] += weight;
+        sums[2] += m_dense_case(k) * share;
+        sums[3] += share;
+      }
+    }
+    m_dense_cases = m_dense_case.sum();
+    return;
+  }
+  // Without interactions each level's predictor columns are the same at
+  // every sample, and the logistic probability of a sample's outcome at a
+  // level is 1 / (1 + e f), e = exp(-common) for a case and exp(common) for
+  // a control, f = exp(-d) or exp(d) with d the level's move (see
+  // fill_dense). The samples are taken in blocks, their exps together.
+  case_control::LogLikelihood::Matrix const& X = design.matrix();
+  int const H = design.number_of_predictor_columns();
+  int const first = design.included_samples().front().begin();
+  double const* const outcome = design.outcome().data();
+  std::vector<double const*> common_columns;
+  std::vector<double> common_beta;
+  for (Eigen::Index c = 0; c < X.cols(); ++c) {
+    if ((c < 1 || c > H) && beta(c) != 0) {
+      common_columns.push_back(X.col(c).data());
+      common_beta.push_back(beta(c));
+    }
+  }
+  std::vector<double> f_case(static_cast<std::size_t>(L)), f_control(static_cast<std::size_t>(L));
+  for (int g = 0; g < L; ++g) {
+    double d = 0;
+    for (int c = 0; c < H; ++c) {
+      d += beta(1 + c) * m_level_columns[std::size_t(g * H + c)][first];
+    }
+    f_case[std::size_t(g)] = std::exp(std::min(-d, impl::largest_exponent));
+    f_control[std::size_t(g)] = std::exp(std::min(d, impl::largest_exponent));
+  }
+  std::size_t const block = impl::samples_between_looks;
+  m_block_exponent.resize(block);
+  m_block_exp.resize(block);
+  m_block_case.resize(block);
+  impl::Lanes lane_sums[4 * impl::most_levels] = {};
+  m_block_probability.resize(std::size_t(L));
+  for (SampleRange const& range : design.included_samples()) {
+    for (int begin = range.begin(); begin < range.end(); begin += int(block)) {
+      int const size = std::min(range.end() - begin, int(block));
+      // The common linear predictor column by column, then its sign turned
+      // for the cases.
+      double* const exponent = m_block_exponent.data();
+      double* const flags = m_block_case.data();
+      for (int k = 0; k < size; ++k) {
+        flags[k] = outcome[begin + k] == 1 ? 1.0 : 0.0;
+        exponent[k] = 0;
+      }
+      for (std::size_t c = 0; c < common_columns.size(); ++c) {
+        double const* const column = common_columns[c] + begin;
+        impl::Lanes const factor = {common_beta[c], common_beta[c]};
+        int k = 0;
+        for (; k + 2 <= size; k += 2) {
+          impl::store_lanes(exponent + k, impl::lanes_at(exponent + k) + factor * impl::lanes_at(column + k));
+        }
+        for (; k < size; ++k) {
+          exponent[k] += common_beta[c] * column[k];
+        }
+      }
+      for (int k = 0; k < size; ++k) {
+        exponent[k] *= 1 - 2 * flags[k];
+        m_dense_cases += flags[k];
+      }
+      logistic_exp(m_block_exponent.data(), size, m_block_exp.data());
+      for (int g = 0; g < L; ++g) {
+        m_block_probability[std::size_t(g)] = m_probability_columns[std::size_t(g)] + begin;
+      }
+      int const pairs = size / 2;
+      (L == 3 ? impl::add_level_sums<3> : impl::add_level_sums<0>)(L, m_block_probability.data(), m_block_exp.data(),
+                                                                   m_block_case.data(), f_case.data(), f_control.data(),
+                                                                   pairs, lane_sums);
+      int k = 2 * pairs;
+      for (; k < size; ++k) {
+        double const e = m_block_exp[std::size_t(k)];
+        double const flag = m_block_case[std::size_t(k)];
+        double weight[impl::most_levels];
+        double total = 0;
+        for (int g = 0; g < L; ++g) {
+          double const p = m_probability_columns[std::size_t(g)][begin + k];
+          weight[g] =
+              p / (1 + e * (f_control[std::size_t(g)] + flag * (f_case[std::size_t(g)] - f_control[std::size_t(g)])));
+          total += weight[g];
+        }
+        double const inverse = 1 / total;
+        for (int g = 0; g < L; ++g) {
+          double* const sums = &m_level_sums[4 * std::size_t(g)];
+          double const share = m_probability_columns[std::size_t(g)][begin + k] * inverse;
+          sums[0] += flag * weight[g] * inverse;
+          sums[1] += weight[g] * inverse;
+          sums[2] += flag * share;
+          sums[3] += share;
+        }
+      }
+    }
+  }
+  for (int j = 0; j < 4 * L; ++j) {
+    m_level_sums[std::size_t(j)] += lane_sums[j][0] + lane_sums[j][1];
+  }
 }
 
 }  // namespace core

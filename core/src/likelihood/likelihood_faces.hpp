@@ -71,6 +71,12 @@ private:
   // order, with their probabilities and likelihoods: for kinds of ray that
   // move many samples, computed for all at once.
   void fill_dense(case_control::LogLikelihood const& ll, Eigen::VectorXd const& beta);
+  // Of the same, only each level's sums over the cases and over all
+  // samples of its probability times its own-outcome probability, and of
+  // its probability, each over the sample's likelihood, and the number of
+  // cases (m_level_sums, m_dense_cases): what bounds the limits of kinds
+  // of ray without an interaction from their means.
+  void sum_dense(case_control::LogLikelihood const& ll, Eigen::VectorXd const& beta);
 
   // The columns of the levels' probabilities and predictors.
   std::vector<double const*> m_probability_columns;
@@ -99,6 +105,14 @@ private:
   Eigen::ArrayXXd m_dense_fitted;
   Eigen::ArrayXd m_dense_inverse_total;
   Eigen::ArrayXd m_dense_case;
+  // For each level, the sums over the cases and over all samples of its
+  // probability times the own-outcome probability, and of its
+  // probability, over each sample's likelihood; and the number of cases.
+  bool m_summed = false;
+  std::vector<double> m_level_sums;
+  double m_dense_cases = 0;
+  std::vector<double> m_block_exponent, m_block_exp, m_block_case;
+  std::vector<double const*> m_block_probability;
   // The columns of a kind of ray's sums (see impl::sum_over_shares).
   std::vector<double const*> m_kept, m_for_cases, m_for_controls;
   // Work arrays of fill_dense and of the kinds' limits.
