@@ -499,7 +499,7 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
         mask |= probability[std::size_t(g)][i] > 0 ? std::size_t(1) << g : 0;
       }
       std::size_t const c = 2 * mask + (outcome[i] == 1 ? 1 : 0);
-      double* const z = &m_class_z[c * stride];
+      double* const z = m_class_z.data() + c * stride;
       for (int k = 0; k < interactions; ++k) {
         double const value_here = interaction_z[std::size_t(k)][i];
         z[2 * k] = m_class_count[c] == 0 ? value_here : std::min(z[2 * k], value_here);
@@ -609,6 +609,27 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
         if (allowed[side].empty()) {
           continue;
         }
+        // The mean share of the cases and that of the controls bound the
+        // limit from above (the logarithm is concave): a few sums instead
+        // of a pass over the samples, where it falls short.
+        double jensen = 0;
+        for (int control = 0; control < 2; ++control) {
+          double mean = 0;
+          for (int g = 0; g < L; ++g) {
+            int const s = kind.sign[std::size_t(g)];
+            bool const toward = s != 0 && ((s > 0) == (side == 0)) == (control == 0);
+            double const* const sums = &m_level_sums[4 * std::size_t(g) + (s == 0 ? 0 : 2)];
+            mean += s == 0 || toward ? (control == 0 ? sums[0] : sums[1] - sums[0]) : 0.0;
+          }
+          double const count = control == 0 ? m_dense_cases : double(included) - m_dense_cases;
+          jensen += count > 0 ? count * std::log(mean / count) : 0.0;
+        }
+        if (!(value + jensen >= value - margin)) {
+          continue;
+        }
+        if (!m_dense) {
+          fill_dense(ll, beta);
+        }
         // Each sample's share: of each level that the kind leaves where it
         // is, its probability times that of the sample's outcome; of each
         // that runs towards the sample's outcome (up for a case where the
@@ -625,31 +646,9 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
                                     : m_for_controls)
               .push_back(s == 0 ? m_dense_fitted.col(g).data() : m_dense_probability.col(g).data());
         }
-        Eigen::Index const n = m_dense_case.size();
-        // The mean share of the cases and that of the controls bound the
-        // limit from above (the logarithm is concave): a few sums instead
-        // of a pass over the samples, where it falls short.
-        double jensen = 0;
-        for (int control = 0; control < 2; ++control) {
-          double mean = 0;
-          for (int g = 0; g < L; ++g) {
-            int const s = kind.sign[std::size_t(g)];
-            bool const toward = s != 0 && ((s > 0) == (side == 0)) == (control == 0);
-            double const* const sums = &m_level_sums[4 * std::size_t(g) + (s == 0 ? 0 : 2)];
-            mean += s == 0 || toward ? (control == 0 ? sums[0] : sums[1] - sums[0]) : 0.0;
-          }
-          double const count = control == 0 ? m_dense_cases : double(n) - m_dense_cases;
-          jensen += count > 0 ? count * std::log(mean / count) : 0.0;
-        }
-        if (!(value + jensen >= value - margin)) {
-          continue;
-        }
-        if (!m_dense) {
-          fill_dense(ll, beta);
-        }
         auto sum = [&](bool exact) {
           return impl::sum_over_shares(m_kept, m_for_cases, m_for_controls, m_dense_case.data(),
-                                       m_dense_inverse_total.data(), n, exact);
+                                       m_dense_inverse_total.data(), m_dense_case.size(), exact);
         };
         if (!(value + sum(false) >= value - margin)) {
           continue;

@@ -61,7 +61,8 @@ public:
   // which some sample would keep no probability is passed over at a look
   // at the samples' probabilities alone. None for a model of more than two
   // outcome levels, a prior-weighted model (whose mode is finite whatever
-  // the data) or one without predictors. Never throws but for memory.
+  // the data), one without predictors and one of more than 12 predictor
+  // levels. Never throws but for memory.
   std::vector<Eigen::VectorXd> above(case_control::LogLikelihood const& ll, Eigen::VectorXd const& peak, double value,
                                      double margin);
 
@@ -105,9 +106,11 @@ private:
   Eigen::ArrayXXd m_dense_fitted;
   Eigen::ArrayXd m_dense_inverse_total;
   Eigen::ArrayXd m_dense_case;
-  // For each level, the sums over the cases and over all samples of its
-  // probability times the own-outcome probability, and of its
-  // probability, over each sample's likelihood; and the number of cases.
+  // What sum_dense computes: whether it has in this call; for each level,
+  // the sums over the cases and over all samples of its probability times
+  // the own-outcome probability, and of its probability, over each
+  // sample's likelihood; the number of cases; and its work storage for a
+  // block of samples.
   bool m_summed = false;
   std::vector<double> m_level_sums;
   double m_dense_cases = 0;
