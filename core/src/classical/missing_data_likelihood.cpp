@@ -977,30 +977,38 @@ double LogisticMissingDataClimb::least_move(Eigen::VectorXd const& step) {
 
 namespace impl {
 namespace {
-// The logistic model of some of a model's samples, with its rows copied.
+// The model of some of a model's samples, its rows copied into the
+// matrices given.
+MissingDataModel subset_model(MissingDataModel const& model, std::vector<int> const& samples,
+                              NEWMAT::Matrix* covariates, NEWMAT::Matrix* outcome, NEWMAT::Matrix* probabilities) {
+  for (std::size_t s = 0; s < samples.size(); ++s) {
+    int const r = int(s) + 1, i = samples[s];
+    for (int j = 1; j <= model.p; ++j) {
+      (*covariates)(r, j) = at(*model.covariates, i, j);
+    }
+    (*outcome)(r, 1) = at(*model.outcome, i, 1);
+    for (int k = 1; k <= 3; ++k) {
+      (*probabilities)(r, k) = at(*model.probabilities, i, k);
+    }
+  }
+  MissingDataModel subset = model;
+  subset.n = int(samples.size());
+  subset.covariates = covariates;
+  subset.outcome = outcome;
+  subset.probabilities = probabilities;
+  return subset;
+}
+
+// The logistic model of some of a model's samples, with its rows copied:
+// the kernel's copy of them is made of the subset's rows alone.
 class SampleSubsetClimb : public ClimbedLikelihood {
 public:
   SampleSubsetClimb(MissingDataModel const& model, std::vector<int> const& samples)
       : m_covariates(int(samples.size()), std::max(model.p, 1)),
         m_outcome(int(samples.size()), 1),
         m_probabilities(int(samples.size()), 3),
-        m_model(model),
-        m_climb(m_model) {
-    for (std::size_t s = 0; s < samples.size(); ++s) {
-      int const r = int(s) + 1, i = samples[s];
-      for (int j = 1; j <= model.p; ++j) {
-        m_covariates(r, j) = at(*model.covariates, i, j);
-      }
-      m_outcome(r, 1) = at(*model.outcome, i, 1);
-      for (int k = 1; k <= 3; ++k) {
-        m_probabilities(r, k) = at(*model.probabilities, i, k);
-      }
-    }
-    m_model.n = int(samples.size());
-    m_model.covariates = &m_covariates;
-    m_model.outcome = &m_outcome;
-    m_model.probabilities = &m_probabilities;
-  }
+        m_model(subset_model(model, samples, &m_covariates, &m_outcome, &m_probabilities)),
+        m_climb(m_model) {}
   Eigen::Index number_of_parameters() const override { return m_climb.number_of_parameters(); }
   double evaluate(Eigen::VectorXd const& theta) override { return m_climb.evaluate(theta); }
   double value_at(Eigen::VectorXd const& theta) override { return m_climb.value_at(theta); }
