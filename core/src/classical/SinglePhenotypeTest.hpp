@@ -334,8 +334,10 @@ private:
   Eigen::VectorXd design_outcome_products;
   // Where binary_1's fits start.
   LogisticStart logistic_start;
-  // The storage of binary_3's likelihood-ratio statistic.
+  // The storage of binary_3's likelihood-ratio statistic, and of its climbs,
+  // kept from variant to variant.
   LogisticChangeWork change_work;
+  LogisticClimbStorage climb_storage;
   // The null model of binary_1 (intercept and covariate columns) on the
   // design's samples, into null_fit: its maximum, and the point where the
   // alternatives start with each sample's fitted value, weight and

@@ -365,7 +365,7 @@ double SinglePhenotypeTest::binary_3(PerSnpData& snp, int model, Method method) 
   }
   // The likelihood as the climbs see it, which also makes the passes of
   // the Newton steps below.
-  LogisticMissingDataClimb climbed(likelihood);
+  LogisticMissingDataClimb climbed(likelihood, &climb_storage);
   // Newton steps take the observed information; EM steps the expected
   // complete-data information, which is the Newton step on the EM
   // algorithm's expected complete-data log-likelihood. A Newton step needs

@@ -109,8 +109,8 @@ void start(MissingDataEvaluation* result, int K, int g) {
   resize(&result->weighted_coding_outcome, g);
   result->weighted_squared_deviations = 0;
   result->weight_sum = 0;
-  result->rows.assign(std::size_t(3 * K), 0.0);
-  result->sample_score.assign(std::size_t(K), 0.0);
+  result->work.rows.assign(std::size_t(3 * K), 0.0);
+  result->work.sample_score.assign(std::size_t(K), 0.0);
 }
 
 // out += a z z' on the lower triangle of the K x K row-major out.
@@ -138,8 +138,8 @@ void symmetrise(NEWMAT::Matrix* m) {
 // whose posterior weights are w: U += S, M += sum_k w_k a_k^2 z_k z_k' - S S'
 // with S = sum_k w_k a_k z_k.
 void add_score_terms(double const w[3], double const a[3], MissingDataEvaluation* result, int K) {
-  double* S = result->sample_score.data();
-  double const* rows = result->rows.data();
+  double* S = result->work.sample_score.data();
+  double const* rows = result->work.rows.data();
   for (int j = 0; j < K; ++j) {
     S[j] = w[0] * a[0] * rows[j] + w[1] * a[1] * rows[K + j] + w[2] * a[2] * rows[2 * K + j];
   }
@@ -355,18 +355,38 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
   // Those are kept a column each, and the covariate rows' products summed
   // once over the samples as weighted cross products; the genetic blocks,
   // of g x g, are summed sample by sample.
+  // Every entry of the columns is written below (0 where a sample adds
+  // nothing), so their storage, kept from pass to pass, is not cleared.
   int const columns = 3 + 2 * g;
-  result->sample_weights.assign(std::size_t(columns) * std::size_t(std::max(n, 0)), 0.0);
-  auto column = [result, n](int c) { return result->sample_weights.data() + std::size_t(c) * std::size_t(n); };
+  std::size_t const column_size = std::size_t(std::max(n, 0));
+  if (result->work.sample_weights.size() < std::size_t(columns) * column_size) {
+    result->work.sample_weights.resize(std::size_t(columns) * column_size);
+  }
+  auto column = [result, column_size](int c) {
+    return result->work.sample_weights.data() + std::size_t(c) * column_size;
+  };
   double* const d_C = column(0);
   double* const d_M = column(1);
   double* const A = column(2);
   double genetic_complete[2][2] = {{0, 0}, {0, 0}}, genetic_missing[2][2] = {{0, 0}, {0, 0}};
   double genetic_score[2] = {0, 0};
+  // Where the genetic parameters are 0 (the null model's estimates) every
+  // genotype of a sample has the linear predictor of its covariates (each
+  // coding adds a product of 0), whose terms are formed once.
+  bool genetic_zero = true;
+  for (int j = 0; j < g; ++j) {
+    genetic_zero = genetic_zero && theta[p + j] == 0;
+    for (int k = 0; k < 3; ++k) {
+      genetic_zero = genetic_zero && std::isfinite(model.coding[k][j]);
+    }
+  }
   for (int i = 1; i <= n; ++i) {
     std::size_t const s = std::size_t(i - 1);
     double q[3];
     if (!impl::normalised_probabilities(model, i, posterior, q)) {
+      for (int c = 0; c < columns; ++c) {
+        column(c)[s] = 0;
+      }
       continue;
     }
     bool const case_ = impl::at(*model.outcome, i, 1) == 1.0;
@@ -393,9 +413,11 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
       double const v = terms.mu * terms.one_minus_mu;
       double const residual = case_ ? terms.one_minus_mu : -terms.mu;
       d_C[s] = v;
+      d_M[s] = 0;
       A[s] = residual;
       for (int j = 0; j < g; ++j) {
         column(3 + j)[s] = v * c[j];
+        column(3 + g + j)[s] = 0;
         genetic_score[j] += residual * c[j];
         for (int l = 0; l <= j; ++l) {
           genetic_complete[j][l] += v * c[j] * c[l];
@@ -404,12 +426,13 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
       continue;
     }
     double log_terms[3], residual[3], variance[3];
+    LogisticTerms const shared_terms = genetic_zero ? logistic_terms(eta_covariates) : LogisticTerms();
     for (int k = 0; k < 3; ++k) {
       double eta = eta_covariates;
       for (int j = 0; j < g; ++j) {
         eta += model.coding[k][j] * theta[p + j];
       }
-      LogisticTerms const terms = logistic_terms(eta);
+      LogisticTerms const terms = genetic_zero ? shared_terms : logistic_terms(eta);
       log_terms[k] = case_ ? terms.log_mu : terms.log_one_minus_mu;
       residual[k] = case_ ? terms.one_minus_mu : -terms.mu;
       variance[k] = terms.mu * terms.one_minus_mu;
@@ -459,8 +482,19 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
     Eigen::Map<Rows const, 0, Eigen::OuterStride<>> const X(model.covariates->Store(), n, p,
                                                             Eigen::OuterStride<>(model.covariates->Ncols()));
     Eigen::Map<Eigen::VectorXd const> const dC(d_C, n), dM(d_M, n), a(A, n);
-    Eigen::MatrixXd const complete = X.transpose() * (dC.asDiagonal() * X);
-    Eigen::MatrixXd const missing = X.transpose() * (dM.asDiagonal() * X);
+    // The rows times each weight, in storage kept from pass to pass (the
+    // product of the two as one expression would form them anew at every
+    // pass).
+    std::size_t const weighted_size = std::size_t(n) * std::size_t(p);
+    if (result->work.weighted_rows.size() < weighted_size) {
+      result->work.weighted_rows.resize(weighted_size);
+    }
+    Eigen::Map<Rows> weighted(result->work.weighted_rows.data(), n, p);
+    Eigen::MatrixXd complete(p, p), missing(p, p);
+    weighted = dC.asDiagonal() * X;
+    complete.noalias() = X.transpose() * weighted;
+    weighted = dM.asDiagonal() * X;
+    missing.noalias() = X.transpose() * weighted;
     Eigen::VectorXd const score = X.transpose() * a;
     for (int j = 0; j < p; ++j) {
       U[j] = score(j);
@@ -623,7 +657,7 @@ void evaluate_normal_mixture(MissingDataModel const& model, double const* b, dou
                              MissingDataEvaluation* result) {
   int const g = model.g;
   impl::start(result, g, g);
-  double* rows = result->rows.data();
+  double* rows = result->work.rows.data();
   double mean[3];
   for (int k = 0; k < 3; ++k) {
     mean[k] = 0;
@@ -870,13 +904,20 @@ Eigen::MatrixXd observed_information(MissingDataEvaluation const& evaluation) {
   return impl::as_eigen(evaluation.complete_information) - impl::as_eigen(evaluation.missing_information);
 }
 
-LogisticMissingDataClimb::LogisticMissingDataClimb(MissingDataModel const& model) : m_model(model) {
+LogisticMissingDataClimb::LogisticMissingDataClimb(MissingDataModel const& model, LogisticClimbStorage* storage)
+    : m_model(model), m_storage(storage ? *storage : m_own_storage) {
   int const n = model.n, p = model.p, g = model.g;
   // Columns: p covariates, 3 g codings (genotype k's column j at p + k g
-  // + j), 3 probabilities, the sign.
+  // + j), 3 probabilities, the sign. Every entry is written below.
   int const columns = p + 3 * g + 3 + 1;
-  m_values.assign(std::size_t(columns) * std::size_t(std::max(n, 0)), 0.0);
-  auto column = [this, n](int c) { return m_values.data() + std::size_t(c) * std::size_t(n); };
+  std::size_t const column_size = std::size_t(std::max(n, 0));
+  std::vector<double>& values = m_storage.values;
+  if (values.size() < std::size_t(columns) * column_size) {
+    values.resize(std::size_t(columns) * column_size);
+  }
+  auto column = [&values, column_size](int c) { return values.data() + std::size_t(c) * column_size; };
+  std::vector<SampleRange>& samples = m_storage.samples;
+  samples.clear();
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < p; ++j) {
       column(j)[i] = impl::at(*model.covariates, i + 1, j + 1);
@@ -886,29 +927,31 @@ LogisticMissingDataClimb::LogisticMissingDataClimb(MissingDataModel const& model
         column(p + k * g + j)[i] = model.coding[k][j];
       }
     }
-    double q[3];
+    double q[3] = {0, 0, 0};
     if (impl::normalised_probabilities(model, i + 1, nullptr, q)) {
-      for (int k = 0; k < 3; ++k) {
-        column(p + 3 * g + k)[i] = q[k];
-      }
-      if (!m_samples.empty() && m_samples.back().end() == i) {
-        m_samples.back() = SampleRange(m_samples.back().begin(), i + 1);
+      if (!samples.empty() && samples.back().end() == i) {
+        samples.back() = SampleRange(samples.back().begin(), i + 1);
       } else {
-        m_samples.push_back(SampleRange(i, i + 1));
+        samples.push_back(SampleRange(i, i + 1));
       }
+    }
+    for (int k = 0; k < 3; ++k) {
+      column(p + 3 * g + k)[i] = q[k];
     }
     column(columns - 1)[i] = impl::at(*model.outcome, i + 1, 1) == 1.0 ? 1.0 : -1.0;
   }
+  std::vector<double const*>& pointers = m_storage.columns;
+  pointers.clear();
   for (int c = 0; c < columns; ++c) {
-    m_columns.push_back(column(c));
+    pointers.push_back(column(c));
   }
   m_mixture.common = p;
-  m_mixture.common_columns = m_columns.data();
+  m_mixture.common_columns = pointers.data();
   m_mixture.levels = 3;
   m_mixture.level_columns = g;
-  m_mixture.level_column = m_columns.data() + p;
-  m_mixture.probabilities = m_columns.data() + p + 3 * g;
-  m_mixture.sign = m_columns[std::size_t(columns - 1)];
+  m_mixture.level_column = pointers.data() + p;
+  m_mixture.probabilities = pointers.data() + p + 3 * g;
+  m_mixture.sign = pointers[std::size_t(columns - 1)];
 }
 
 double LogisticMissingDataClimb::evaluate(Eigen::VectorXd const& theta) {
@@ -923,7 +966,8 @@ double LogisticMissingDataClimb::evaluate(Eigen::VectorXd const& theta) {
   m_score.resize(K);
   m_information.resize(K, K);
   // The kernel writes the Hessian row major; it is symmetric.
-  m_value = logistic_mixture_derivatives(m_mixture, m_samples, &m_work, m_score.data(), m_information.data());
+  m_value =
+      logistic_mixture_derivatives(m_mixture, m_storage.samples, &m_storage.work, m_score.data(), m_information.data());
   m_information = -m_information;
   return m_value;
 }
@@ -935,27 +979,28 @@ double LogisticMissingDataClimb::value_at(Eigen::VectorXd const& theta) {
   }
   m_mixture.common_beta = theta.data();
   m_mixture.level_beta = theta.data() + m_model.p;
-  return logistic_mixture_derivatives(m_mixture, m_samples, &m_work, nullptr, nullptr);
+  return logistic_mixture_derivatives(m_mixture, m_storage.samples, &m_storage.work, nullptr, nullptr);
 }
 
 void LogisticMissingDataClimb::take(Eigen::VectorXd const& theta, MissingDataEvaluation const& evaluation) {
   int const K = m_model.p + m_model.g;
   m_theta = theta;
-  if (&evaluation != &m_evaluation) {
-    m_evaluation = evaluation;
+  MissingDataEvaluation& own = m_storage.evaluation;
+  if (&evaluation != &own) {
+    own = evaluation;
   }
   m_evaluation_made = true;
-  m_value = m_evaluation.log_likelihood;
-  m_score = Eigen::Map<Eigen::VectorXd const>(m_evaluation.score.Store(), K);
-  m_information = observed_information(m_evaluation);
+  m_value = own.log_likelihood;
+  m_score = Eigen::Map<Eigen::VectorXd const>(own.score.Store(), K);
+  m_information = observed_information(own);
 }
 
 MissingDataEvaluation const& LogisticMissingDataClimb::evaluation() {
   if (!m_evaluation_made) {
-    evaluate_logistic_missing_data(m_model, m_theta.data(), nullptr, &m_evaluation);
+    evaluate_logistic_missing_data(m_model, m_theta.data(), nullptr, &m_storage.evaluation);
     m_evaluation_made = true;
   }
-  return m_evaluation;
+  return m_storage.evaluation;
 }
 
 double LogisticMissingDataClimb::largest_move(Eigen::VectorXd const& step) {
@@ -968,7 +1013,7 @@ double LogisticMissingDataClimb::largest_move(Eigen::VectorXd const& step) {
   if (!step.allFinite()) {
     return std::numeric_limits<double>::quiet_NaN();
   }
-  return logistic_mixture_largest_move(m_mixture, m_samples, step.data());
+  return logistic_mixture_largest_move(m_mixture, m_storage.samples, step.data());
 }
 
 double LogisticMissingDataClimb::least_move(Eigen::VectorXd const& step) {

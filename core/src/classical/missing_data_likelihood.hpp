@@ -51,6 +51,23 @@ struct MissingDataModel {
   std::vector<double> covariate_bounds;
 };
 
+// The work storage of a pass, kept by its evaluation from pass to pass. It
+// holds no result: a copy of an evaluation starts with none of it, and an
+// evaluation assigned another keeps its own.
+struct MissingDataPassStorage {
+  MissingDataPassStorage() = default;
+  MissingDataPassStorage(MissingDataPassStorage const&) {}
+  MissingDataPassStorage& operator=(MissingDataPassStorage const&) { return *this; }
+  // The design rows of the three genotypes and one sample's score.
+  std::vector<double> rows;
+  std::vector<double> sample_score;
+  // The logistic model's per-sample weights of the covariate rows'
+  // products, and those rows times one of the weights (see
+  // evaluate_logistic_missing_data).
+  std::vector<double> sample_weights;
+  std::vector<double> weighted_rows;
+};
+
 // The result of one pass. K = p + g parameters: the non-genetic ones first,
 // then the genetic ones. Sized by each pass; reuse one object across passes
 // to keep its storage.
@@ -75,13 +92,7 @@ struct MissingDataEvaluation {
   double weighted_squared_deviations = 0;
   double weight_sum = 0;
 
-  // Work storage of a pass: the design rows of the three genotypes and one
-  // sample's score.
-  std::vector<double> rows;
-  std::vector<double> sample_score;
-  // The logistic model's per-sample weights of the covariate rows'
-  // products (see evaluate_logistic_missing_data).
-  std::vector<double> sample_weights;
+  MissingDataPassStorage work;
 };
 
 // The observed information of a pass: its complete-data information less
@@ -196,9 +207,28 @@ bool genetic_coding_determined(MissingDataModel const& model);
 // of the model's rows made once; the complete-data and missing
 // information, which the tests report, from evaluate_logistic_missing_data
 // where they are asked for. The model must outlive it.
+// The storage of a LogisticMissingDataClimb, which its user may keep from
+// climb to climb (from variant to variant): nothing is then allocated once
+// it has the size of the model.
+struct LogisticClimbStorage {
+  // The kernel's copy of the rows: the covariate columns, the genetic
+  // coding of each genotype as a column, each sample's genotype
+  // probabilities divided by their sum, and its outcome as a sign; the
+  // samples with genotype probabilities, as ranges.
+  std::vector<double> values;
+  std::vector<double const*> columns;
+  std::vector<SampleRange> samples;
+  LogisticMixtureWork work;
+  MissingDataEvaluation evaluation;
+};
+
 class LogisticMissingDataClimb : public ClimbedLikelihood {
 public:
-  explicit LogisticMissingDataClimb(MissingDataModel const& model);
+  // Keeps its storage in *storage where given (which must then outlive it
+  // and serve no other climb meanwhile), else in its own.
+  explicit LogisticMissingDataClimb(MissingDataModel const& model, LogisticClimbStorage* storage = nullptr);
+  LogisticMissingDataClimb(LogisticMissingDataClimb const&) = delete;
+  LogisticMissingDataClimb& operator=(LogisticMissingDataClimb const&) = delete;
   Eigen::Index number_of_parameters() const override { return m_model.p + m_model.g; }
   double evaluate(Eigen::VectorXd const& theta) override;
   double value_at(Eigen::VectorXd const& theta) override;
@@ -220,20 +250,13 @@ public:
 
 private:
   MissingDataModel const& m_model;
-  // The kernel's copy of the rows: the covariate columns, the genetic
-  // coding of each genotype as a column, each sample's genotype
-  // probabilities divided by their sum, and its outcome as a sign; the
-  // samples with genotype probabilities, as ranges.
-  std::vector<double> m_values;
-  std::vector<double const*> m_columns;
+  LogisticClimbStorage m_own_storage;
+  LogisticClimbStorage& m_storage;
   LogisticMixture m_mixture;
-  std::vector<SampleRange> m_samples;
-  LogisticMixtureWork m_work;
   Eigen::VectorXd m_theta;
   double m_value = 0;
   Eigen::VectorXd m_score;
   Eigen::MatrixXd m_information;
-  MissingDataEvaluation m_evaluation;
   bool m_evaluation_made = false;
 };
 
