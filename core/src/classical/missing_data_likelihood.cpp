@@ -74,9 +74,11 @@ double mix(double const q[3], double const log_terms[3], double w[3]) {
       largest = log_terms[k];
     }
   }
+  // The largest term's factor is exp(0), exactly 1, taken without the call.
   double sum = 0;
   for (int k = 0; k < 3; ++k) {
-    w[k] = (q[k] > 0) ? q[k] * std::exp(log_terms[k] - largest) : 0.0;
+    double const shift = log_terms[k] - largest;
+    w[k] = (q[k] > 0) ? q[k] * (shift == 0 ? 1.0 : std::exp(shift)) : 0.0;
     sum += w[k];
   }
   for (int k = 0; k < 3; ++k) {
