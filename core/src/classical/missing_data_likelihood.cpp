@@ -492,25 +492,36 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
       result->work.weighted_rows.resize(weighted_size);
     }
     Eigen::Map<Rows> weighted(result->work.weighted_rows.data(), n, p);
-    Eigen::MatrixXd complete(p, p), missing(p, p);
+    Eigen::MatrixXd& products = result->work.cross_products;
+    Eigen::VectorXd& sums = result->work.column_products;
+    products.resize(p, p);
+    sums.resize(p);
     weighted = dC.asDiagonal() * X;
-    complete.noalias() = X.transpose() * weighted;
-    weighted = dM.asDiagonal() * X;
-    missing.noalias() = X.transpose() * weighted;
-    Eigen::VectorXd const score = X.transpose() * a;
+    products.noalias() = X.transpose() * weighted;
     for (int j = 0; j < p; ++j) {
-      U[j] = score(j);
       for (int l = 0; l <= j; ++l) {
-        C[j * K + l] = complete(j, l);
-        M[j * K + l] = missing(j, l);
+        C[j * K + l] = products(j, l);
       }
     }
+    weighted = dM.asDiagonal() * X;
+    products.noalias() = X.transpose() * weighted;
+    for (int j = 0; j < p; ++j) {
+      for (int l = 0; l <= j; ++l) {
+        M[j * K + l] = products(j, l);
+      }
+    }
+    sums.noalias() = X.transpose() * a;
+    for (int j = 0; j < p; ++j) {
+      U[j] = sums(j);
+    }
     for (int h = 0; h < g; ++h) {
-      Eigen::VectorXd const complete_coded = X.transpose() * Eigen::Map<Eigen::VectorXd const>(column(3 + h), n);
-      Eigen::VectorXd const missing_coded = X.transpose() * Eigen::Map<Eigen::VectorXd const>(column(3 + g + h), n);
+      sums.noalias() = X.transpose() * Eigen::Map<Eigen::VectorXd const>(column(3 + h), n);
       for (int j = 0; j < p; ++j) {
-        C[(p + h) * K + j] = complete_coded(j);
-        M[(p + h) * K + j] = missing_coded(j);
+        C[(p + h) * K + j] = sums(j);
+      }
+      sums.noalias() = X.transpose() * Eigen::Map<Eigen::VectorXd const>(column(3 + g + h), n);
+      for (int j = 0; j < p; ++j) {
+        M[(p + h) * K + j] = sums(j);
       }
     }
   }

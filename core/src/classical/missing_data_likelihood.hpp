@@ -66,6 +66,9 @@ struct MissingDataPassStorage {
   // evaluate_logistic_missing_data).
   std::vector<double> sample_weights;
   std::vector<double> weighted_rows;
+  // Their products with the covariate columns.
+  Eigen::MatrixXd cross_products;
+  Eigen::VectorXd column_products;
 };
 
 // The result of one pass. K = p + g parameters: the non-genetic ones first,
