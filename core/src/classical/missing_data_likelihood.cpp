@@ -382,6 +382,10 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
       genetic_zero = genetic_zero && std::isfinite(model.coding[k][j]);
     }
   }
+  // The samples that may carry more than one genotype, the only ones with
+  // a share of the missing information.
+  std::vector<int>& uncertain = result->work.uncertain;
+  uncertain.clear();
   for (int i = 1; i <= n; ++i) {
     std::size_t const s = std::size_t(i - 1);
     double q[3];
@@ -465,6 +469,7 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
     }
     d_C[s] = complete;
     d_M[s] = square - score * score;
+    result->work.uncertain.push_back(int(s));
     A[s] = score;
     for (int j = 0; j < g; ++j) {
       column(3 + j)[s] = complete_coded[j];
@@ -503,8 +508,30 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
         C[j * K + l] = products(j, l);
       }
     }
-    weighted = dM.asDiagonal() * X;
-    products.noalias() = X.transpose() * weighted;
+    // The missing information's products are summed over the uncertain
+    // samples alone where they are few (a rare variant's carriers): the
+    // others' weights are 0, and a pass over all rows would cost as much
+    // as the complete information's.
+    std::size_t const m = uncertain.size();
+    bool const few = 8 * m <= std::size_t(n);
+    std::vector<double>& gathered = result->work.gathered;
+    if (few) {
+      gathered.resize(std::size_t(2 * p + g) * m);
+      Eigen::Map<Rows> rows(gathered.data(), Eigen::Index(m), p);
+      Eigen::Map<Rows> weighted_rows(gathered.data() + std::size_t(p) * m, Eigen::Index(m), p);
+      for (std::size_t r = 0; r < m; ++r) {
+        Eigen::Index const i = uncertain[r];
+        rows.row(Eigen::Index(r)) = X.row(i);
+        weighted_rows.row(Eigen::Index(r)) = d_M[i] * X.row(i);
+        for (int h = 0; h < g; ++h) {
+          gathered[std::size_t(2 * p + h) * m + r] = column(3 + g + h)[i];
+        }
+      }
+      products.noalias() = rows.transpose() * weighted_rows;
+    } else {
+      weighted = dM.asDiagonal() * X;
+      products.noalias() = X.transpose() * weighted;
+    }
     for (int j = 0; j < p; ++j) {
       for (int l = 0; l <= j; ++l) {
         M[j * K + l] = products(j, l);
@@ -519,7 +546,13 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
       for (int j = 0; j < p; ++j) {
         C[(p + h) * K + j] = sums(j);
       }
-      sums.noalias() = X.transpose() * Eigen::Map<Eigen::VectorXd const>(column(3 + g + h), n);
+      if (few) {
+        Eigen::Map<Rows const> const rows(gathered.data(), Eigen::Index(m), p);
+        sums.noalias() =
+            rows.transpose() * Eigen::Map<Eigen::VectorXd const>(gathered.data() + std::size_t(2 * p + h) * m, m);
+      } else {
+        sums.noalias() = X.transpose() * Eigen::Map<Eigen::VectorXd const>(column(3 + g + h), n);
+      }
       for (int j = 0; j < p; ++j) {
         M[(p + h) * K + j] = sums(j);
       }

@@ -69,6 +69,10 @@ struct MissingDataPassStorage {
   // Their products with the covariate columns.
   Eigen::MatrixXd cross_products;
   Eigen::VectorXd column_products;
+  // The samples that may carry more than one genotype, and their rows and
+  // weights gathered.
+  std::vector<int> uncertain;
+  std::vector<double> gathered;
 };
 
 // The result of one pass. K = p + g parameters: the non-genetic ones first,
