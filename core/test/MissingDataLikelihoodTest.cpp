@@ -132,6 +132,82 @@ TEST(MissingDataLikelihood, ProbabilitiesAreNormalisedPerSample) {
   }
 }
 
+// The score and both informations of a pass against Louis' identity
+// summed sample by sample: the complete-data score r_k z_k and information
+// v_k z_k z_k' of each genotype k (z_k the covariate row and the coding,
+// r_k the outcome less mu_k, v_k = mu_k (1 - mu_k)) averaged over the
+// posterior weights, less the spread of the score for the missing
+// information. Two covariate columns; a rare variant whose uncertain
+// samples are few (a twentieth of all) and a common one (half of them
+// uncertain); at the null point and away from it.
+TEST(MissingDataLikelihood, InformationsFollowLouisIdentity) {
+  struct Case {
+    int n, uncertain_every;
+  };
+  for (Case const c : {Case{80, 20}, Case{16, 2}}) {
+    NEWMAT::Matrix covariates(c.n, 2), outcome(c.n, 1), probabilities(c.n, 3);
+    for (int i = 1; i <= c.n; ++i) {
+      covariates(i, 1) = 1;
+      covariates(i, 2) = std::sin(1.7 * i);
+      outcome(i, 1) = (i % 3 == 0) ? 1 : 0;
+      bool const uncertain = i % c.uncertain_every == 1;
+      probabilities(i, 1) = uncertain ? 0.2 + 0.01 * (i % 7) : 1;
+      probabilities(i, 2) = uncertain ? 0.5 : 0;
+      probabilities(i, 3) = uncertain ? 0.1 : 0;
+    }
+    core::MissingDataModel model;
+    model.covariates = &covariates;
+    model.outcome = &outcome;
+    model.probabilities = &probabilities;
+    model.n = c.n;
+    model.p = 2;
+    model.g = 1;
+    for (int k = 0; k < 3; ++k) {
+      model.coding[k][0] = k - 0.3;
+    }
+    for (double gamma : {0.0, 0.8}) {
+      double const theta[3] = {-0.4, 0.6, gamma};
+      Eigen::Vector3d score = Eigen::Vector3d::Zero();
+      Eigen::Matrix3d complete = Eigen::Matrix3d::Zero(), missing = Eigen::Matrix3d::Zero();
+      double log_likelihood = 0;
+      for (int i = 1; i <= c.n; ++i) {
+        double const y = outcome(i, 1);
+        double const total = probabilities(i, 1) + probabilities(i, 2) + probabilities(i, 3);
+        Eigen::Vector3d z[3];
+        double joint[3], r[3], v[3], sum = 0;
+        for (int k = 0; k < 3; ++k) {
+          z[k] = Eigen::Vector3d(covariates(i, 1), covariates(i, 2), model.coding[k][0]);
+          double const mu = 1 / (1 + std::exp(-(z[k](0) * theta[0] + z[k](1) * theta[1] + z[k](2) * theta[2])));
+          joint[k] = probabilities(i, k + 1) / total * (y == 1 ? mu : 1 - mu);
+          r[k] = y - mu;
+          v[k] = mu * (1 - mu);
+          sum += joint[k];
+        }
+        log_likelihood += std::log(sum);
+        Eigen::Vector3d S = Eigen::Vector3d::Zero();
+        for (int k = 0; k < 3; ++k) {
+          double const w = joint[k] / sum;
+          S += w * r[k] * z[k];
+          complete += w * v[k] * z[k] * z[k].transpose();
+          missing += w * r[k] * r[k] * z[k] * z[k].transpose();
+        }
+        score += S;
+        missing -= S * S.transpose();
+      }
+      core::MissingDataEvaluation pass;
+      core::evaluate_logistic_missing_data(model, theta, nullptr, &pass);
+      EXPECT_NEAR(pass.log_likelihood, log_likelihood, 1e-12 * c.n) << c.n << " " << gamma;
+      for (int j = 0; j < 3; ++j) {
+        EXPECT_NEAR(pass.score(j + 1), score(j), 1e-12 * c.n) << c.n << " " << gamma;
+        for (int l = 0; l < 3; ++l) {
+          EXPECT_NEAR(pass.complete_information(j + 1, l + 1), complete(j, l), 1e-12 * c.n) << c.n << " " << gamma;
+          EXPECT_NEAR(pass.missing_information(j + 1, l + 1), missing(j, l), 1e-12 * c.n) << c.n << " " << gamma;
+        }
+      }
+    }
+  }
+}
+
 // The genetic parameter is determined by the rows of the genotypes each
 // sample may carry unless its coding over those rows is a combination of
 // the covariates: the covariate column here is an intercept (1) or a
