@@ -469,7 +469,7 @@ void evaluate_logistic_missing_data(MissingDataModel const& model, double const*
     }
     d_C[s] = complete;
     d_M[s] = square - score * score;
-    result->work.uncertain.push_back(int(s));
+    uncertain.push_back(int(s));
     A[s] = score;
     for (int j = 0; j < g; ++j) {
       column(3 + j)[s] = complete_coded[j];
