@@ -9,6 +9,9 @@
 #include <vector>
 
 #include <sqlite3.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "appcontext/HaltProgramWithReturnCode.hpp"
 #include "appcontext/OptionProcessingException.hpp"
@@ -84,6 +87,16 @@ int main(int argc, char** argv) {
   // A results stream into a closed pipe ("-o -" into head) must end as a
   // reported write error with status 255, not as a death by signal.
   std::signal(SIGPIPE, SIG_IGN);
+#ifdef __GLIBC__
+  // Storage of the size of the samples that a variant's fits take and give
+  // back (the copies of the separation programme, say) is served again
+  // from the heap, not mapped anew at every variant, each page of it a
+  // fault: the allocator's own threshold rises so only once a block that
+  // large has been given back, which storage kept from variant to variant
+  // never is.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
   core::parameters params;
   try {
     return impl::run(params, argc, argv);
