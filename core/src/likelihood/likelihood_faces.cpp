@@ -136,6 +136,7 @@ private:
 // dense sums below run over thousands of samples.
 typedef double Lanes __attribute__((vector_size(16)));
 typedef double UnalignedLanes __attribute__((vector_size(16), aligned(8), may_alias));
+typedef std::int64_t LaneInts __attribute__((vector_size(16)));
 inline Lanes lanes_at(double const* p) {
   return *reinterpret_cast<UnalignedLanes const*>(p);
 }
@@ -206,38 +207,67 @@ int const most_levels = 12;
 
 // The sums of sum_dense over `pairs` pairs of samples, added in lanes: at
 // each sample, with e and flag (1 for a case, 0 for a control) its values,
-// the weight of level g, p / (1 + e f) with f = f_case[g] or f_control[g],
-// over the sum of the levels' weights; and p over that sum; each times
-// flag and not, into sums[4 g] to sums[4 g + 3]. Levels, where not 0, is
-// the number of levels, so that its loops are unrolled.
-template <int Levels>
-void add_level_sums(int levels, double const* const* probability, double const* e, double const* flag,
-                    double const* f_case, double const* f_control, int pairs, Lanes* sums) {
-  int const L = Levels > 0 ? Levels : levels;
-  // (Summed apart from `sums`, which the compiler could not otherwise keep
-  // in registers: it might be the memory the loop reads.)
-  Lanes added[4 * most_levels] = {};
+// the weight of level g, p / (1 + e f) with f = f_control[g] + flag
+// f_change[g], over the sum of the levels' weights; and p over that sum;
+// each times flag and not, into sums[4 g] to sums[4 g + 3].
+void add_level_sums(int L, double const* const* probability, double const* e, double const* flag,
+                    double const* f_control, double const* f_change, int pairs, Lanes* sums) {
   for (int k = 0; k < 2 * pairs; k += 2) {
     Lanes const exp_common = lanes_at(e + k);
     Lanes const is_case = lanes_at(flag + k);
     Lanes weight[most_levels];
     Lanes total = {0, 0};
     for (int g = 0; g < L; ++g) {
-      weight[g] =
-          lanes_at(probability[g] + k) / (1 + exp_common * (f_control[g] + is_case * (f_case[g] - f_control[g])));
+      weight[g] = lanes_at(probability[g] + k) / (1 + exp_common * (f_control[g] + is_case * f_change[g]));
       total += weight[g];
     }
     Lanes const inverse = 1 / total;
     for (int g = 0; g < L; ++g) {
       Lanes const w = weight[g] * inverse;
       Lanes const share = lanes_at(probability[g] + k) * inverse;
-      added[4 * g] += is_case * w;
-      added[4 * g + 1] += w;
-      added[4 * g + 2] += is_case * share;
-      added[4 * g + 3] += share;
+      sums[4 * g] += is_case * w;
+      sums[4 * g + 1] += w;
+      sums[4 * g + 2] += is_case * share;
+      sums[4 * g + 3] += share;
     }
   }
-  for (int j = 0; j < 4 * L; ++j) {
+}
+
+// The same for three levels (the usual genotypes), written out so that the
+// sums stay in registers.
+void add_level_sums_of_three(double const* const* probability, double const* e, double const* flag,
+                             double const* f_control, double const* f_change, int pairs, Lanes* sums) {
+  Lanes const zero = {0, 0};
+  Lanes c0 = zero, a0 = zero, s0 = zero, t0 = zero;
+  Lanes c1 = zero, a1 = zero, s1 = zero, t1 = zero;
+  Lanes c2 = zero, a2 = zero, s2 = zero, t2 = zero;
+  for (int k = 0; k < 2 * pairs; k += 2) {
+    Lanes const exp_common = lanes_at(e + k);
+    Lanes const is_case = lanes_at(flag + k);
+    Lanes const p0 = lanes_at(probability[0] + k);
+    Lanes const p1 = lanes_at(probability[1] + k);
+    Lanes const p2 = lanes_at(probability[2] + k);
+    Lanes const w0 = p0 / (1 + exp_common * (f_control[0] + is_case * f_change[0]));
+    Lanes const w1 = p1 / (1 + exp_common * (f_control[1] + is_case * f_change[1]));
+    Lanes const w2 = p2 / (1 + exp_common * (f_control[2] + is_case * f_change[2]));
+    Lanes const inverse = 1 / (w0 + w1 + w2);
+    Lanes const v0 = w0 * inverse, v1 = w1 * inverse, v2 = w2 * inverse;
+    Lanes const q0 = p0 * inverse, q1 = p1 * inverse, q2 = p2 * inverse;
+    c0 += is_case * v0;
+    a0 += v0;
+    s0 += is_case * q0;
+    t0 += q0;
+    c1 += is_case * v1;
+    a1 += v1;
+    s1 += is_case * q1;
+    t1 += q1;
+    c2 += is_case * v2;
+    a2 += v2;
+    s2 += is_case * q2;
+    t2 += q2;
+  }
+  Lanes const added[12] = {c0, a0, s0, t0, c1, a1, s1, t1, c2, a2, s2, t2};
+  for (int j = 0; j < 12; ++j) {
     sums[j] += added[j];
   }
 }
@@ -485,9 +515,18 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
   // The samples of [begin, end) counted in their classes.
   auto count = [&](int begin, int end) {
     if (L == 3 && interactions == 0) {
-      // The usual three genotypes, unrolled.
+      // The usual three genotypes, two samples at a time: each class is
+      // 2 mask + outcome (1 for a case, 0 for a control).
       double const *const p0 = probability[0], *const p1 = probability[1], *const p2 = probability[2];
-      for (int i = begin; i < end; ++i) {
+      int i = begin;
+      for (; i + 2 <= end; i += 2) {
+        impl::LaneInts const c = ((impl::lanes_at(p0 + i) > 0.0) & 2) | ((impl::lanes_at(p1 + i) > 0.0) & 4) |
+                                 ((impl::lanes_at(p2 + i) > 0.0) & 8) |
+                                 __builtin_convertvector(impl::lanes_at(outcome + i), impl::LaneInts);
+        ++m_class_count[std::size_t(c[0])];
+        ++m_class_count[std::size_t(c[1])];
+      }
+      for (; i < end; ++i) {
         std::size_t const mask = std::size_t(p0[i] > 0) | std::size_t(p1[i] > 0) << 1 | std::size_t(p2[i] > 0) << 2;
         ++m_class_count[2 * mask + std::size_t(outcome[i] == 1)];
       }
@@ -517,6 +556,10 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
       }
     }
     included += std::size_t(range.end() - range.begin());
+  }
+  double cases = 0;
+  for (std::size_t c = 1; c < classes; c += 2) {
+    cases += double(m_class_count[c]);
   }
 
   // Each level's own-outcome probability at the peak (NaN where the level
@@ -621,7 +664,7 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
             double const* const sums = &m_level_sums[4 * std::size_t(g) + (s == 0 ? 0 : 2)];
             mean += s == 0 || toward ? (control == 0 ? sums[0] : sums[1] - sums[0]) : 0.0;
           }
-          double const count = control == 0 ? m_dense_cases : double(included) - m_dense_cases;
+          double const count = control == 0 ? cases : double(included) - cases;
           jensen += count > 0 ? count * std::log(mean / count) : 0.0;
         }
         if (!(value + jensen >= value - margin)) {
@@ -827,7 +870,6 @@ void LikelihoodRays::sum_dense(case_control::LogLikelihood const& ll, Eigen::Vec
   int const L = design.number_of_predictor_levels();
   m_summed = true;
   m_level_sums.assign(4 * std::size_t(L), 0.0);
-  m_dense_cases = 0;
   if (design.number_of_interactions() > 0) {
     // Levels whose columns differ from sample to sample: from the arrays.
     if (!m_dense) {
@@ -845,7 +887,6 @@ void LikelihoodRays::sum_dense(case_control::LogLikelihood const& ll, Eigen::Vec
         sums[3] += share;
       }
     }
-    m_dense_cases = m_dense_case.sum();
     return;
   }
   // Without interactions each level's predictor columns are the same at
@@ -865,32 +906,29 @@ void LikelihoodRays::sum_dense(case_control::LogLikelihood const& ll, Eigen::Vec
       common_beta.push_back(beta(c));
     }
   }
-  std::vector<double> f_case(static_cast<std::size_t>(L)), f_control(static_cast<std::size_t>(L));
+  // Each level's f at a control, and its change at a case.
+  std::vector<double> f_control(static_cast<std::size_t>(L)), f_change(static_cast<std::size_t>(L));
   for (int g = 0; g < L; ++g) {
     double d = 0;
     for (int c = 0; c < H; ++c) {
       d += beta(1 + c) * m_level_columns[std::size_t(g * H + c)][first];
     }
-    f_case[std::size_t(g)] = std::exp(std::min(-d, impl::largest_exponent));
     f_control[std::size_t(g)] = std::exp(std::min(d, impl::largest_exponent));
+    f_change[std::size_t(g)] = std::exp(std::min(-d, impl::largest_exponent)) - f_control[std::size_t(g)];
   }
   std::size_t const block = impl::samples_between_looks;
   m_block_exponent.resize(block);
   m_block_exp.resize(block);
-  m_block_case.resize(block);
   impl::Lanes lane_sums[4 * impl::most_levels] = {};
   m_block_probability.resize(std::size_t(L));
   for (SampleRange const& range : design.included_samples()) {
     for (int begin = range.begin(); begin < range.end(); begin += int(block)) {
       int const size = std::min(range.end() - begin, int(block));
       // The common linear predictor column by column, then its sign turned
-      // for the cases.
+      // for the cases (the outcome is 1 for a case and 0 for a control).
       double* const exponent = m_block_exponent.data();
-      double* const flags = m_block_case.data();
-      for (int k = 0; k < size; ++k) {
-        flags[k] = outcome[begin + k] == 1 ? 1.0 : 0.0;
-        exponent[k] = 0;
-      }
+      double const* const flags = outcome + begin;
+      std::fill(exponent, exponent + size, 0.0);
       for (std::size_t c = 0; c < common_columns.size(); ++c) {
         double const* const column = common_columns[c] + begin;
         impl::Lanes const factor = {common_beta[c], common_beta[c]};
@@ -902,28 +940,33 @@ void LikelihoodRays::sum_dense(case_control::LogLikelihood const& ll, Eigen::Vec
           exponent[k] += common_beta[c] * column[k];
         }
       }
-      for (int k = 0; k < size; ++k) {
+      int k = 0;
+      for (; k + 2 <= size; k += 2) {
+        impl::store_lanes(exponent + k, impl::lanes_at(exponent + k) * (1 - 2 * impl::lanes_at(flags + k)));
+      }
+      for (; k < size; ++k) {
         exponent[k] *= 1 - 2 * flags[k];
-        m_dense_cases += flags[k];
       }
       logistic_exp(m_block_exponent.data(), size, m_block_exp.data());
       for (int g = 0; g < L; ++g) {
         m_block_probability[std::size_t(g)] = m_probability_columns[std::size_t(g)] + begin;
       }
       int const pairs = size / 2;
-      (L == 3 ? impl::add_level_sums<3> : impl::add_level_sums<0>)(L, m_block_probability.data(), m_block_exp.data(),
-                                                                   m_block_case.data(), f_case.data(), f_control.data(),
-                                                                   pairs, lane_sums);
-      int k = 2 * pairs;
-      for (; k < size; ++k) {
+      if (L == 3) {
+        impl::add_level_sums_of_three(m_block_probability.data(), m_block_exp.data(), flags, f_control.data(),
+                                      f_change.data(), pairs, lane_sums);
+      } else {
+        impl::add_level_sums(L, m_block_probability.data(), m_block_exp.data(), flags, f_control.data(),
+                             f_change.data(), pairs, lane_sums);
+      }
+      for (k = 2 * pairs; k < size; ++k) {
         double const e = m_block_exp[std::size_t(k)];
-        double const flag = m_block_case[std::size_t(k)];
+        double const flag = flags[k];
         double weight[impl::most_levels];
         double total = 0;
         for (int g = 0; g < L; ++g) {
           double const p = m_probability_columns[std::size_t(g)][begin + k];
-          weight[g] =
-              p / (1 + e * (f_control[std::size_t(g)] + flag * (f_case[std::size_t(g)] - f_control[std::size_t(g)])));
+          weight[g] = p / (1 + e * (f_control[std::size_t(g)] + flag * f_change[std::size_t(g)]));
           total += weight[g];
         }
         double const inverse = 1 / total;

@@ -74,9 +74,9 @@ private:
   void fill_dense(case_control::LogLikelihood const& ll, Eigen::VectorXd const& beta);
   // Of the same, only each level's sums over the cases and over all
   // samples of its probability times its own-outcome probability, and of
-  // its probability, each over the sample's likelihood, and the number of
-  // cases (m_level_sums, m_dense_cases): what bounds the limits of kinds
-  // of ray without an interaction from their means.
+  // its probability, each over the sample's likelihood (m_level_sums):
+  // what bounds the limits of kinds of ray without an interaction from
+  // their means.
   void sum_dense(case_control::LogLikelihood const& ll, Eigen::VectorXd const& beta);
 
   // The columns of the levels' probabilities and predictors.
@@ -109,12 +109,10 @@ private:
   // What sum_dense computes: whether it has in this call; for each level,
   // the sums over the cases and over all samples of its probability times
   // the own-outcome probability, and of its probability, over each
-  // sample's likelihood; the number of cases; and its work storage for a
-  // block of samples.
+  // sample's likelihood; and its work storage for a block of samples.
   bool m_summed = false;
   std::vector<double> m_level_sums;
-  double m_dense_cases = 0;
-  std::vector<double> m_block_exponent, m_block_exp, m_block_case;
+  std::vector<double> m_block_exponent, m_block_exp;
   std::vector<double const*> m_block_probability;
   // The columns of a kind of ray's sums (see impl::sum_over_shares).
   std::vector<double const*> m_kept, m_for_cases, m_for_controls;
