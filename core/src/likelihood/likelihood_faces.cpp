@@ -811,25 +811,18 @@ void LikelihoodRays::fill_dense(case_control::LogLikelihood const& ll, Eigen::Ve
   }
   m_dense_probability.resize(n, L);
   m_dense_fitted.resize(n, L);
-  // A level's predictor columns are mostly the same at every sample: then
-  // its linear predictor differs from the common one by a constant d, and
-  // the logistic probability of a sample's outcome is 1 / (1 + e f), where
-  // e = exp(-common) for a case and exp(common) for a control (one exp for
-  // every level) and f = exp(-d) or exp(d) likewise. Each level's d, or
-  // NaN where its columns differ from sample to sample:
-  std::vector<double> move(std::size_t(L), 0.0);
-  for (int g = 0; g < L; ++g) {
+  // Without interactions a level's predictor columns are the same at every
+  // sample: its linear predictor then differs from the common one by a
+  // constant d, and the logistic probability of a sample's outcome is
+  // 1 / (1 + e f), where e = exp(-common) for a case and exp(common) for a
+  // control (one exp for every level) and f = exp(-d) or exp(d) likewise.
+  // Each level's d, or NaN where its columns differ from sample to sample:
+  bool const constant_levels = design.number_of_interactions() == 0;
+  int const first = design.included_samples().front().begin();
+  std::vector<double> move(std::size_t(L), constant_levels ? 0.0 : std::numeric_limits<double>::quiet_NaN());
+  for (int g = 0; g < L && constant_levels; ++g) {
     for (int c = 0; c < H; ++c) {
-      double const* const column = m_level_columns[std::size_t(g * H + c)];
-      double const at_first = column[design.included_samples().front().begin()];
-      bool differs = false;
-      for (SampleRange const& range : design.included_samples()) {
-        for (int i = range.begin(); i < range.end(); ++i) {
-          differs |= column[i] != at_first;
-        }
-      }
-      bool const same = !differs;
-      move[std::size_t(g)] += same ? beta(1 + c) * at_first : std::numeric_limits<double>::quiet_NaN();
+      move[std::size_t(g)] += beta(1 + c) * m_level_columns[std::size_t(g * H + c)][first];
     }
   }
   // exp(-common) for a case, exp(common) for a control.

@@ -8,6 +8,7 @@
 #include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
 
+#include "numerics/climb_within.hpp"
 #include "numerics/information.hpp"
 #include "numerics/run_off.hpp"
 #include "numerics/settling.hpp"
@@ -475,62 +476,6 @@ bool falls_as_foretold(ClimbedLikelihood& likelihood, Eigen::VectorXd const& the
   return true;
 }
 
-namespace impl {
-namespace {
-// The likelihood with one parameter held where a point has it: the others
-// are climbed.
-class HeldLikelihood : public ClimbedLikelihood {
-public:
-  HeldLikelihood(ClimbedLikelihood& whole, Eigen::VectorXd const& at, Eigen::Index held)
-      : m_whole(whole), m_at(at), m_held(held) {}
-  Eigen::Index number_of_parameters() const override { return m_at.size() - 1; }
-  // The point of the whole at the others' values theta (the held one's
-  // place filled from `filler`).
-  Eigen::VectorXd whole_point(Eigen::VectorXd const& theta, double filler) const {
-    Eigen::VectorXd result(m_at.size());
-    result.head(m_held) = theta.head(m_held);
-    result(m_held) = filler;
-    result.tail(m_at.size() - m_held - 1) = theta.tail(m_at.size() - m_held - 1);
-    return result;
-  }
-  Eigen::VectorXd others(Eigen::VectorXd const& whole) const {
-    Eigen::VectorXd result(whole.size() - 1);
-    result.head(m_held) = whole.head(m_held);
-    result.tail(whole.size() - m_held - 1) = whole.tail(whole.size() - m_held - 1);
-    return result;
-  }
-  double evaluate(Eigen::VectorXd const& theta) override {
-    double const value = m_whole.evaluate(whole_point(theta, m_at(m_held)));
-    m_score = others(m_whole.score());
-    Eigen::MatrixXd const& information = m_whole.information();
-    Eigen::Index const h = m_held;
-    Eigen::Index const after = information.rows() - h - 1;
-    m_information.resize(h + after, h + after);
-    m_information.topLeftCorner(h, h) = information.topLeftCorner(h, h);
-    m_information.topRightCorner(h, after) = information.topRightCorner(h, after);
-    m_information.bottomLeftCorner(after, h) = information.bottomLeftCorner(after, h);
-    m_information.bottomRightCorner(after, after) = information.bottomRightCorner(after, after);
-    m_damping = others(m_whole.damping());
-    return value;
-  }
-  double value_at(Eigen::VectorXd const& theta) override { return m_whole.value_at(whole_point(theta, m_at(m_held))); }
-  Eigen::VectorXd const& score() const override { return m_score; }
-  Eigen::MatrixXd const& information() const override { return m_information; }
-  Eigen::VectorXd damping() const override { return m_damping; }
-  double largest_move(Eigen::VectorXd const& step) override { return m_whole.largest_move(whole_point(step, 0)); }
-  double least_move(Eigen::VectorXd const& step) override { return m_whole.least_move(whole_point(step, 0)); }
-
-private:
-  ClimbedLikelihood& m_whole;
-  Eigen::VectorXd m_at;
-  Eigen::Index m_held;
-  Eigen::VectorXd m_score;
-  Eigen::MatrixXd m_information;
-  Eigen::VectorXd m_damping;
-};
-}  // namespace
-}  // namespace impl
-
 ClimbResult look_beyond(ClimbedLikelihood& likelihood, Eigen::VectorXd const& from, Eigen::VectorXd const& direction,
                         double floor) {
   ClimbResult none;
@@ -541,28 +486,30 @@ ClimbResult look_beyond(ClimbedLikelihood& likelihood, Eigen::VectorXd const& fr
     return none;
   }
   Eigen::VectorXd const far = from + (impl::saturated_move / move) * direction;
+  // The face of the ray: every parameter but the one it moves most.
   Eigen::Index held = 0;
   direction.cwiseAbs().maxCoeff(&held);
-  impl::HeldLikelihood face(likelihood, far, held);
-  Eigen::VectorXd const start = face.others(far);
+  Eigen::Index const n = direction.size();
+  Eigen::MatrixXd const identity = Eigen::MatrixXd::Identity(n, n);
+  Eigen::MatrixXd face(n, n - 1);
+  face << identity.leftCols(held), identity.rightCols(n - held - 1);
   // The climb of the other parameters gains about the Newton step's gain
   // there: a limit that falls short of the floor by more is passed over.
-  double const at_far = face.evaluate(start);
+  double const at_far = likelihood.evaluate(far);
   if (!std::isfinite(at_far)) {
     return none;
   }
-  Eigen::LLT<Eigen::MatrixXd> const llt(face.information());
+  Eigen::VectorXd const score = face.transpose() * likelihood.score();
+  Eigen::LLT<Eigen::MatrixXd> const llt(face.transpose() * likelihood.information() * face);
   if (llt.info() == Eigen::Success) {
-    double const gain = 0.5 * face.score().dot(llt.solve(face.score()));
+    double const gain = 0.5 * score.dot(llt.solve(score));
     if (std::isfinite(gain) && at_far + impl::gain_allowance * gain + impl::plateau_margin < floor) {
       return none;
     }
   }
-  ClimbResult found = climb(face, start);
-  found.theta = face.whole_point(found.theta, far(held));
+  // (On a plateau, the climb runs off along a ray of the face in turn.)
+  ClimbResult const found = climb_within(likelihood, far, face);
   if (found.end == ClimbEnd::plateau) {
-    // A ray of the face, along which the likelihood runs off in turn.
-    found.direction = face.whole_point(found.direction, 0);
     return found;
   }
   double limit = 0;

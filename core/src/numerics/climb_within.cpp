@@ -45,6 +45,9 @@ ClimbResult climb_within(ClimbedLikelihood& likelihood, Eigen::VectorXd const& s
   ClimbResult result = climb(within, Eigen::VectorXd::Zero(directions.cols()));
   result.theta = point_or_empty(within, result.theta);
   result.evaluated_at = point_or_empty(within, result.evaluated_at);
+  if (result.direction.size() > 0) {
+    result.direction = directions * result.direction;
+  }
   return result;
 }
 

@@ -10,8 +10,8 @@ namespace core {
 
 // The climb of likelihood from start over the points start + directions
 // phi alone (directions: a column per direction, as many rows as the
-// likelihood has parameters), as climb() climbs; the result's points are
-// those of the likelihood. Along a flat ridge of the likelihood (a
+// likelihood has parameters), as climb() climbs; the result's points, and
+// the ray of a plateau, are those of the likelihood. Along a flat ridge of the likelihood (a
 // direction that no row it reads is moved by), a climb over every
 // parameter wanders along the ridge on the rounding of its score, to
 // estimates so far out that the linear predictors are their rounding, and
