@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <Eigen/Eigenvalues>
@@ -22,6 +23,112 @@ typedef case_control::LogLikelihood::Vector Vector;
 typedef case_control::LogLikelihood::Matrix Matrix;
 typedef case_control::LogLikelihood::SampleRanges SampleRanges;
 
+// Column o - 1 holds the step of the parameters of outcome level o, by
+// design column.
+Matrix step_by_column(case_control::LogLikelihood const& ll, Vector const& step) {
+  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  int const outcome_levels = identity.rows() == 0 ? 0 : identity.col(0).maxCoeff();
+  Matrix by_column = Matrix::Zero(ll.get_design().matrix().cols(), outcome_levels);
+  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+    by_column(identity(j, 1), identity(j, 0) - 1) = step(j);
+  }
+  return by_column;
+}
+
+// Where the design has no interactions, each predictor level's columns are
+// the same at every sample: the change of a level's linear predictor under
+// a step is then that of the columns that do not depend on the level plus
+// a constant of the level, for each outcome level (a row of the result).
+Matrix constant_level_moves(case_control::RegressionDesign const& design, Matrix const& by_column) {
+  int const levels = design.number_of_predictor_levels();
+  int const predictor_columns = design.number_of_predictor_columns();
+  int const first = design.included_samples().front().begin();
+  Matrix level_move(levels, by_column.cols());
+  for (int level = 0; level < levels; ++level) {
+    level_move.row(level) =
+        design.predictor_level_columns(level).row(first) * by_column.middleRows(1, predictor_columns);
+  }
+  return level_move;
+}
+
+// Whether a step of the columns that do not depend on the level
+// (fixed_step) moves the baseline alone: the same change at every sample.
+bool moves_baseline_alone(Matrix const& fixed_step) {
+  return fixed_step.bottomRows(fixed_step.rows() - 1).isZero(0);
+}
+
+// visit_moves where the design has no interactions (see
+// constant_level_moves). Where the step moves the baseline alone, there is
+// one change for each level of positive probability at some sample.
+template <typename Visit>
+void visit_moves_of_constant_levels(case_control::RegressionDesign const& design, SampleRanges const& samples,
+                                    Matrix const& by_column, Matrix const& fixed_step, Visit const& visit) {
+  int const levels = design.number_of_predictor_levels();
+  Eigen::Index const outcome_levels = by_column.cols();
+  Matrix const& probabilities = design.predictor_level_probabilities();
+  Matrix const& X = design.matrix();
+  Matrix const level_move = constant_level_moves(design, by_column);
+  if (moves_baseline_alone(fixed_step)) {
+    for (int level = 0; level < levels; ++level) {
+      bool carried = false;
+      for (auto range = samples.begin(); range != samples.end() && !carried; ++range) {
+        for (int i = range->begin(); i < range->end() && !carried; ++i) {
+          carried = probabilities(i, level) > 0;
+        }
+      }
+      for (Eigen::Index outcome = 0; carried && outcome < outcome_levels; ++outcome) {
+        visit(std::abs(fixed_step(0, outcome) + level_move(level, outcome)));
+      }
+    }
+    return;
+  }
+  // The columns the step moves, with their steps, for each outcome level.
+  std::vector<std::pair<Eigen::Index, double>> moved;
+  std::vector<std::size_t> outcome_end;
+  for (Eigen::Index outcome = 0; outcome < outcome_levels; ++outcome) {
+    for (Eigen::Index c = 0; c < fixed_step.rows(); ++c) {
+      if (fixed_step(c, outcome) != 0) {
+        moved.emplace_back(c, fixed_step(c, outcome));
+      }
+    }
+    outcome_end.push_back(moved.size());
+  }
+  Matrix fixed;
+  for (SampleRange const& range : samples) {
+    if (range.size() >= 16) {
+      // A product of matrices where it pays.
+      fixed.noalias() = X.middleRows(range.begin(), range.size()) * fixed_step;
+      for (int level = 0; level < levels; ++level) {
+        double const* const p = probabilities.col(level).data();
+        for (Eigen::Index outcome = 0; outcome < outcome_levels; ++outcome) {
+          double const* const a = fixed.col(outcome).data();
+          double const c = level_move(level, outcome);
+          for (int i = range.begin(); i < range.end(); ++i) {
+            if (p[i] > 0) {
+              visit(std::abs(a[i - range.begin()] + c));
+            }
+          }
+        }
+      }
+      continue;
+    }
+    for (int i = range.begin(); i < range.end(); ++i) {
+      std::size_t k = 0;
+      for (Eigen::Index outcome = 0; outcome < outcome_levels; ++outcome) {
+        double common = 0;
+        for (; k < outcome_end[std::size_t(outcome)]; ++k) {
+          common += X(i, moved[k].first) * moved[k].second;
+        }
+        for (int level = 0; level < levels; ++level) {
+          if (probabilities(i, level) > 0) {
+            visit(std::abs(common + level_move(level, outcome)));
+          }
+        }
+      }
+    }
+  }
+}
+
 // Calls visit(change) for the change under a finite step of the linear
 // predictor of every outcome level, included sample and predictor level of
 // positive probability. The changes are those of the design matrix times
@@ -38,18 +145,17 @@ void visit_moves(case_control::LogLikelihood const& ll, SampleRanges const& samp
   int const outcome_levels = identity.rows() == 0 ? 0 : identity.col(0).maxCoeff();
   int const predictor_columns = design.number_of_predictor_columns();
   Matrix const& probabilities = design.predictor_level_probabilities();
-  // Column o - 1 holds the step of the parameters of outcome level o, by
-  // design column.
-  Matrix by_column = Matrix::Zero(design.matrix().cols(), outcome_levels);
-  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
-    by_column(identity(j, 1), identity(j, 0) - 1) = step(j);
-  }
+  Matrix const by_column = step_by_column(ll, step);
   Matrix fixed_step = by_column;
   fixed_step.middleRows(1, predictor_columns).setZero();
+  Matrix const& X = design.matrix();
+  if (design.number_of_interactions() == 0 && !samples.empty()) {
+    visit_moves_of_constant_levels(design, samples, by_column, fixed_step, visit);
+    return;
+  }
   // Range by range: a few samples' moves cost no pass over the others (and
   // a short range no products of matrices).
   Matrix fixed, moves;
-  Matrix const& X = design.matrix();
   for (SampleRange const& range : samples) {
     if (range.size() < 16) {
       for (int i = range.begin(); i < range.end(); ++i) {
@@ -462,13 +568,17 @@ public:
   double evaluate(Eigen::VectorXd const& theta) override {
     double value = 0;
     Matrix hessian;
-    m_ll.evaluate_part(m_part, theta, &value, &m_score, &hessian);
+    if (!m_ll.evaluate_part(m_part, theta, &value, &m_score, &hessian)) {
+      return std::numeric_limits<double>::quiet_NaN();
+    }
     m_information = -hessian;
     return value;
   }
   double value_at(Eigen::VectorXd const& theta) override {
     double value = 0;
-    m_ll.evaluate_part(m_part, theta, &value, nullptr, nullptr);
+    if (!m_ll.evaluate_part(m_part, theta, &value, nullptr, nullptr)) {
+      return std::numeric_limits<double>::quiet_NaN();
+    }
     return value;
   }
   Eigen::VectorXd const& score() const override { return m_score; }
@@ -642,6 +752,73 @@ double LogLikelihoodClimb::evaluate(Eigen::VectorXd const& theta) {
 double LogLikelihoodClimb::value_at(Eigen::VectorXd const& theta) {
   m_ll.evaluate_at(theta, 0);
   return m_ll.get_value_of_function();
+}
+
+namespace impl {
+namespace {
+// The included samples whose rows the step moves, where ll evaluates parts
+// of its samples, the design has no interactions and the step moves no
+// covariate (each level's rows then move alike at every sample: a sample
+// is moved where some level that moves has positive probability); false
+// elsewhere, and where they are half of the included samples or more.
+bool samples_moved(case_control::LogLikelihood const& ll, Vector const& step, SampleRanges* moved) {
+  case_control::RegressionDesign const& design = ll.get_design();
+  int const predictor_columns = design.number_of_predictor_columns();
+  if (!ll.evaluates_parts() || design.number_of_interactions() != 0 || design.included_samples().empty() ||
+      !step.allFinite()) {
+    return false;
+  }
+  Matrix const by_column = step_by_column(ll, step);
+  Matrix fixed_step = by_column;
+  fixed_step.middleRows(1, predictor_columns).setZero();
+  if (!moves_baseline_alone(fixed_step)) {
+    return false;
+  }
+  Matrix const level_move = constant_level_moves(design, by_column);
+  std::vector<int> moving;
+  for (int level = 0; level < design.number_of_predictor_levels(); ++level) {
+    bool moves = false;
+    for (Eigen::Index outcome = 0; outcome < by_column.cols(); ++outcome) {
+      moves = moves || fixed_step(0, outcome) + level_move(level, outcome) != 0;
+    }
+    if (moves) {
+      moving.push_back(level);
+    }
+  }
+  Matrix const& probabilities = design.predictor_level_probabilities();
+  int const total = count_range(design.included_samples());
+  int count = 0;
+  moved->clear();
+  for (SampleRange const& range : design.included_samples()) {
+    for (int i = range.begin(); i < range.end(); ++i) {
+      bool moves = false;
+      for (int level : moving) {
+        moves = moves || probabilities(i, level) > 0;
+      }
+      if (!moves) {
+        continue;
+      }
+      if (++count * 2 >= total) {
+        return false;
+      }
+      if (!moved->empty() && moved->back().end() == i) {
+        moved->back() = SampleRange(moved->back().begin(), i + 1);
+      } else {
+        moved->push_back(SampleRange(i, i + 1));
+      }
+    }
+  }
+  return !moved->empty();
+}
+}  // namespace
+}  // namespace impl
+
+std::unique_ptr<ClimbedLikelihood> LogLikelihoodClimb::moved_part(Eigen::VectorXd const& step) {
+  case_control::LogLikelihood::SampleRanges moved;
+  if (!impl::samples_moved(m_ll, step, &moved)) {
+    return nullptr;
+  }
+  return std::unique_ptr<ClimbedLikelihood>(new impl::PartClimb(m_ll, std::move(moved)));
 }
 
 double LogLikelihoodClimb::least_move(Eigen::VectorXd const& step) {

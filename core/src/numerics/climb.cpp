@@ -346,6 +346,9 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, C
         double const gain = 0.5 * step.dot(at.score);
         result.end = ClimbEnd::peak;
         result.evaluated_at = at.theta;
+        result.evaluated_value = at.value;
+        result.evaluated_score = at.score;
+        result.evaluated_information = at.information;
         result.theta = at.theta + step;
         result.value = at.value + ((std::isfinite(gain) && gain > 0) ? gain : 0.0);
         return result;
@@ -476,8 +479,38 @@ bool falls_as_foretold(ClimbedLikelihood& likelihood, Eigen::VectorXd const& the
   return true;
 }
 
-ClimbResult look_beyond(ClimbedLikelihood& likelihood, Eigen::VectorXd const& from, Eigen::VectorXd const& direction,
-                        double floor) {
+namespace impl {
+namespace {
+// The likelihood's value, score and information `along` from a peak: from
+// where it was evaluated, which its last step barely leaves, by a pass over
+// the samples the ray moves alone where the likelihood gives them (the
+// others' terms are the same at both points); else from its estimates, by
+// a pass over all. False where the value is not a number.
+bool evaluate_along(ClimbedLikelihood& likelihood, ClimbResult const& peak, Eigen::VectorXd const& along, double* value,
+                    Eigen::VectorXd* score, Eigen::MatrixXd* information) {
+  bool const known = peak.evaluated_score.size() == along.size() && peak.evaluated_at.size() == along.size();
+  std::unique_ptr<ClimbedLikelihood> const moved = known ? likelihood.moved_part(along) : nullptr;
+  if (!moved) {
+    *value = likelihood.evaluate(peak.theta + along);
+    *score = likelihood.score();
+    *information = likelihood.information();
+    return std::isfinite(*value);
+  }
+  double const there = moved->evaluate(peak.evaluated_at + along);
+  *score = peak.evaluated_score + moved->score();
+  *information = peak.evaluated_information + moved->information();
+  double const here = moved->evaluate(peak.evaluated_at);
+  *value = peak.evaluated_value + (there - here);
+  *score -= moved->score();
+  *information -= moved->information();
+  return std::isfinite(*value);
+}
+}  // namespace
+}  // namespace impl
+
+ClimbResult look_beyond(ClimbedLikelihood& likelihood, ClimbResult const& peak, Eigen::VectorXd const& direction) {
+  Eigen::VectorXd const& from = peak.theta;
+  double const floor = peak.value;
   ClimbResult none;
   none.theta = from;
   none.value = -impl::infinity;
@@ -485,7 +518,8 @@ ClimbResult look_beyond(ClimbedLikelihood& likelihood, Eigen::VectorXd const& fr
   if (!(move > 0) || !std::isfinite(move) || direction.size() < 2) {
     return none;
   }
-  Eigen::VectorXd const far = from + (impl::saturated_move / move) * direction;
+  Eigen::VectorXd const along = (impl::saturated_move / move) * direction;
+  Eigen::VectorXd const far = from + along;
   // The face of the ray: every parameter but the one it moves most.
   Eigen::Index held = 0;
   direction.cwiseAbs().maxCoeff(&held);
@@ -495,12 +529,14 @@ ClimbResult look_beyond(ClimbedLikelihood& likelihood, Eigen::VectorXd const& fr
   face << identity.leftCols(held), identity.rightCols(n - held - 1);
   // The climb of the other parameters gains about the Newton step's gain
   // there: a limit that falls short of the floor by more is passed over.
-  double const at_far = likelihood.evaluate(far);
-  if (!std::isfinite(at_far)) {
+  double at_far = 0;
+  Eigen::VectorXd score_there;
+  Eigen::MatrixXd information_there;
+  if (!impl::evaluate_along(likelihood, peak, along, &at_far, &score_there, &information_there)) {
     return none;
   }
-  Eigen::VectorXd const score = face.transpose() * likelihood.score();
-  Eigen::LLT<Eigen::MatrixXd> const llt(face.transpose() * likelihood.information() * face);
+  Eigen::VectorXd const score = face.transpose() * score_there;
+  Eigen::LLT<Eigen::MatrixXd> const llt(face.transpose() * information_there * face);
   if (llt.info() == Eigen::Success) {
     double const gain = 0.5 * score.dot(llt.solve(score));
     if (std::isfinite(gain) && at_far + impl::gain_allowance * gain + impl::plateau_margin < floor) {
@@ -679,7 +715,7 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
   // crosses, the likelihood may rise to a plateau above it.
   if (have_peak && !impl::no_fall(result.plateau, result.peak.value) && starts.rays) {
     for (Eigen::VectorXd const& direction : starts.rays(result.peak.theta, result.peak.value)) {
-      ClimbResult const beyond = look_beyond(likelihood, result.peak.theta, direction, result.peak.value);
+      ClimbResult const beyond = look_beyond(likelihood, result.peak, direction);
       consider(beyond);
       ++result.climbs;
       if (impl::no_fall(result.plateau, result.peak.value)) {

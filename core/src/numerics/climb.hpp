@@ -74,6 +74,12 @@ public:
   // not finite, and the largest change where the likelihood has no plateau
   // to look for (a normal mixture). Never throws.
   virtual double least_move(Eigen::VectorXd const& step) = 0;
+  // The likelihood of the samples whose rows the step moves (the terms of
+  // the others are the same at every point along it), in the same
+  // parameters, where those samples are few enough that two passes over
+  // them cost less than one over all; none (an empty pointer) elsewhere,
+  // and where the likelihood cannot tell them apart at little cost.
+  virtual std::unique_ptr<ClimbedLikelihood> moved_part(Eigen::VectorXd const& /*step*/) { return nullptr; }
 };
 
 // ClimbedLikelihood::least_move from the largest change and a function
@@ -120,6 +126,11 @@ struct ClimbResult {
   // and information that the results take were evaluated (they differ
   // from those at the estimates by less than the step's moves).
   Eigen::VectorXd evaluated_at;
+  // At a peak a climb reached: the likelihood's value, score and
+  // information at evaluated_at (empty where not known).
+  double evaluated_value = 0;
+  Eigen::VectorXd evaluated_score;
+  Eigen::MatrixXd evaluated_information;
   // On a plateau: the direction of the ray along which the likelihood
   // rises to it.
   Eigen::VectorXd direction;
@@ -293,20 +304,21 @@ private:
 // least as high makes the answer a supremum at infinity.
 SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts const& starts);
 
-// The plateau at the end of the ray from `from` along `direction`, where
-// the likelihood's limit along it lies: the climb starts where the rows
-// the ray moves have saturated (moved by some 40 in linear predictor), and
-// climbs the other parameters with the parameter that the direction moves
-// most held there, to the highest point of that limit; the likelihood then
-// rises, or stays, along the ray from there to its limit (or the climb
-// runs off along another ray of that face), which is its value. Where that
-// plateau is at least as high as `floor`, the peak that a climb from
-// nearer (where the ray's rows have moved by some 4) finds instead, where
-// it is higher still. Stalled, after one pass, where the limit with the
-// Newton step of the other parameters falls short of `floor`, and where
-// the climb ends elsewhere than a plateau. Never throws but for memory.
-ClimbResult look_beyond(ClimbedLikelihood& likelihood, Eigen::VectorXd const& from, Eigen::VectorXd const& direction,
-                        double floor);
+// The plateau at the end of the ray from a peak's estimates along
+// `direction`, where the likelihood's limit along it lies: the climb starts
+// where the rows the ray moves have saturated (moved by some 40 in linear
+// predictor), and climbs the other parameters with the parameter that the
+// direction moves most held there, to the highest point of that limit; the
+// likelihood then rises, or stays, along the ray from there to its limit
+// (or the climb runs off along another ray of that face), which is its
+// value. Where that plateau is at least as high as the peak, the peak that
+// a climb from nearer (where the ray's rows have moved by some 4) finds
+// instead, where it is higher still. Stalled, after one pass (over the
+// samples the ray moves, where the likelihood gives them and the peak's
+// evaluation is known), where the limit with the Newton step of the other
+// parameters falls short of the peak, and where the climb ends elsewhere
+// than a plateau. Never throws but for memory.
+ClimbResult look_beyond(ClimbedLikelihood& likelihood, ClimbResult const& peak, Eigen::VectorXd const& direction);
 
 // Whether, from a peak (theta, value) where the information is `information`
 // (positive definite), the likelihood falls by at least 1 at 2.5 standard

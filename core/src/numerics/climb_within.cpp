@@ -45,6 +45,9 @@ ClimbResult climb_within(ClimbedLikelihood& likelihood, Eigen::VectorXd const& s
   ClimbResult result = climb(within, Eigen::VectorXd::Zero(directions.cols()));
   result.theta = point_or_empty(within, result.theta);
   result.evaluated_at = point_or_empty(within, result.evaluated_at);
+  // (Its score and information are the face's.)
+  result.evaluated_score.resize(0);
+  result.evaluated_information.resize(0, 0);
   if (result.direction.size() > 0) {
     result.direction = directions * result.direction;
   }

@@ -71,6 +71,8 @@ public:
     (void)part, (void)parameters, (void)value, (void)gradient, (void)hessian;
     return false;
   }
+  // Whether evaluate_part computes.
+  virtual bool evaluates_parts() const { return false; }
 
   // The largest change, under a finite step of the parameters, of a linear
   // predictor of a sample of `samples` (the included samples, or the part

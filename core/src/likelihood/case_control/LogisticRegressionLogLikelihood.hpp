@@ -34,6 +34,7 @@ public:
   void evaluate_at(Point const& parameters, int number_of_derivatives) override;
   bool evaluate_part(SampleRanges const& part, Point const& parameters, double* value, Vector* gradient,
                      Matrix* hessian) override;
+  bool evaluates_parts() const override { return true; }
   // Of the included samples (where those certain of one level are taken
   // apart, their moves are those of that level's row, found lanes at a
   // time) and of the part of evaluate_part, from their columns a range of

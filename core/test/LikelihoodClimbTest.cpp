@@ -1,0 +1,194 @@
+// The likelihood-model fits as the climbs see them: the least move of a
+// step against every row it moves, and the part of the samples a step
+// moves against the whole likelihood's change along it.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LikelihoodFixture.hpp"
+#include "likelihood/case_control/LogisticRegressionLogLikelihood.hpp"
+#include "likelihood/case_control/MultinomialRegressionLogLikelihood.hpp"
+#include "likelihood/likelihood_climb.hpp"
+
+using namespace likelihood_test;
+using core::LogLikelihoodClimb;
+using core::case_control::LogisticRegressionLogLikelihood;
+using core::case_control::LogLikelihood;
+using core::case_control::MultinomialRegressionLogLikelihood;
+
+namespace {
+
+struct Shape {
+  char const* name;
+  int outcomes;      // 2: logistic, 3: multinomial
+  bool interaction;  // with c0
+  int carriers;      // samples that may carry levels 1 and 2, of 60
+  int long_ranges;   // 1: one range of included samples; 0: ranges of 1 to 3
+};
+
+// 60 samples, covariates c0 (continuous) and c1 (0 or 1). The first
+// `carriers` odd samples carry uncertain genotypes; the
+// others are certain of level 0.
+LogLikelihood::UniquePtr make_ll(Shape const& shape) {
+  int const N = 60;
+  Vector outcome(N);
+  Matrix covariates(N, 2);
+  Matrix probabilities = Matrix::Zero(N, 3);
+  int carried = 0;
+  for (int i = 0; i < N; ++i) {
+    outcome(i) = (i * 7 + 3) % shape.outcomes;
+    covariates(i, 0) = std::sin(1.3 * i);
+    covariates(i, 1) = (i % 3 == 0) ? 1 : 0;
+    if (i % 2 == 1 && carried < shape.carriers) {
+      ++carried;
+      double const a = 0.2 + 0.1 * (i % 5), b = 0.3, c = (i % 3 == 0) ? 0.0 : 0.15;
+      probabilities.row(i) << a / (a + b + c), b / (a + b + c), c / (a + b + c);
+    } else {
+      probabilities(i, 0) = 1;
+    }
+  }
+  std::vector<int> interactions;
+  if (shape.interaction) {
+    interactions.push_back(0);
+  }
+  auto design = make_design(outcome, covariates, {"add"}, interactions);
+  LogLikelihood::UniquePtr ll;
+  if (shape.outcomes == 2) {
+    ll = LogisticRegressionLogLikelihood::create(std::move(design));
+  } else {
+    ll = MultinomialRegressionLogLikelihood::create(std::move(design), shape.outcomes);
+  }
+  Ranges included;
+  if (shape.long_ranges) {
+    included = {core::SampleRange(0, 40), core::SampleRange(42, N)};
+  } else {
+    for (int begin = 0; begin < N; begin += 4) {
+      included.push_back(core::SampleRange(begin, begin + 1 + begin % 3));
+    }
+  }
+  ll->set_predictor_levels(additive_levels(), probabilities, included);
+  return ll;
+}
+
+// Every change of a row's linear predictor under the step, row by row from
+// the design: each outcome level's, at each included sample and level of
+// positive probability.
+std::vector<double> row_moves(LogLikelihood const& ll, Vector const& step) {
+  core::case_control::RegressionDesign const& design = ll.get_design();
+  LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  int const H = design.number_of_predictor_columns();
+  std::vector<double> moves;
+  for (int outcome = 1; outcome <= identity.col(0).maxCoeff(); ++outcome) {
+    Vector by_column = Vector::Zero(design.matrix().cols());
+    for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+      if (identity(j, 0) == outcome) {
+        by_column(identity(j, 1)) = step(j);
+      }
+    }
+    for (core::SampleRange const& range : design.included_samples()) {
+      for (int i = range.begin(); i < range.end(); ++i) {
+        for (int l = 0; l < design.number_of_predictor_levels(); ++l) {
+          if (design.predictor_level_probabilities()(i, l) > 0) {
+            Vector row = design.matrix().row(i).transpose();
+            row.segment(1, H) = design.predictor_level_columns(l).row(i).transpose();
+            moves.push_back(std::abs(row.dot(by_column)));
+          }
+        }
+      }
+    }
+  }
+  return moves;
+}
+
+// A step that moves the predictor by 1 and the baseline so that the rows of
+// level 0 stay where they are (and the covariates by `covariate_move`).
+Vector ray_leaving_level_0(LogLikelihood const& ll, double covariate_move = 0) {
+  core::case_control::RegressionDesign const& design = ll.get_design();
+  LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  double const level_0 = design.predictor_level_columns(0)(design.included_samples().front().begin(), 0);
+  Vector step = Vector::Zero(identity.rows());
+  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+    int const column = identity(j, 1);
+    step(j) = column == 0 ? -level_0 : column == 1 ? 1.0 : column == design.matrix().cols() - 1 ? covariate_move : 0.0;
+  }
+  return step;
+}
+
+Shape const shapes[] = {
+    {"logistic, few carriers", 2, false, 6, 1},    {"logistic, few carriers, short ranges", 2, false, 6, 0},
+    {"logistic, many carriers", 2, false, 30, 1},  {"logistic, interaction", 2, true, 6, 1},
+    {"multinomial, few carriers", 3, false, 6, 1}, {"multinomial, interaction, short ranges", 3, true, 6, 0},
+};
+
+TEST(LikelihoodClimb, LeastMoveIsTheLeastRowMoveAboveAShareOfTheLargest) {
+  for (Shape const& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    LogLikelihood::UniquePtr ll = make_ll(shape);
+    LogLikelihoodClimb climbed(*ll);
+    Eigen::Index const Q = ll->get_parameters().size();
+    Vector general(Q);
+    for (Eigen::Index p = 0; p < Q; ++p) {
+      general(p) = 0.7 * std::cos(2.1 * double(p) + 0.3);
+    }
+    for (Vector const& step : {general, ray_leaving_level_0(*ll), ray_leaving_level_0(*ll, 0.4)}) {
+      std::vector<double> const moves = row_moves(*ll, step);
+      double const largest = *std::max_element(moves.begin(), moves.end());
+      double least = largest;
+      for (double move : moves) {
+        if (move > 1e-6 * largest) {
+          least = std::min(least, move);
+        }
+      }
+      EXPECT_NEAR(climbed.least_move(step), least, 1e-13 * largest);
+      EXPECT_NEAR(climbed.largest_move(step), largest, 1e-13 * largest);
+    }
+  }
+}
+
+// Along a ray that leaves level 0 where it is, the certain samples' terms
+// do not change: the part of the carriers changes as the whole does, in
+// value, score and information, far along it as near.
+TEST(LikelihoodClimb, ThePartAStepMovesChangesAsTheWhole) {
+  for (Shape const& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    LogLikelihood::UniquePtr ll = make_ll(shape);
+    LogLikelihoodClimb climbed(*ll);
+    Eigen::Index const Q = ll->get_parameters().size();
+    Vector from(Q);
+    for (Eigen::Index p = 0; p < Q; ++p) {
+      from(p) = 0.3 * std::sin(1.7 * double(p) + 1);
+    }
+    Vector const ray = ray_leaving_level_0(*ll);
+    std::unique_ptr<core::ClimbedLikelihood> part = climbed.moved_part(ray);
+    // Only for a logistic model without interactions whose carriers are
+    // fewer than half the samples (29 of 58 are not).
+    bool const expected = shape.outcomes == 2 && !shape.interaction && shape.carriers < 30;
+    ASSERT_EQ(part != nullptr, expected);
+    EXPECT_EQ(climbed.moved_part(ray_leaving_level_0(*ll, 0.4)), nullptr);
+    if (!part) {
+      continue;
+    }
+    double const whole_here = climbed.evaluate(from);
+    Vector const score_here = climbed.score();
+    Matrix const information_here = climbed.information();
+    double const part_here = part->evaluate(from);
+    Vector const part_score_here = part->score();
+    Matrix const part_information_here = part->information();
+    for (double t : {0.5, 40.0}) {
+      SCOPED_TRACE(t);
+      Vector const there = from + t * ray;
+      double const whole_change = climbed.evaluate(there) - whole_here;
+      double const part_change = part->evaluate(there) - part_here;
+      EXPECT_NEAR(part_change, whole_change, 1e-9 * (1 + std::abs(whole_change)));
+      EXPECT_LT((part->score() - part_score_here - (climbed.score() - score_here)).norm(), 1e-9);
+      EXPECT_LT((part->information() - part_information_here - (climbed.information() - information_here)).norm(),
+                1e-9);
+    }
+  }
+}
+
+}  // namespace
