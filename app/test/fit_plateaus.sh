@@ -2,7 +2,8 @@
 # Likelihood-model fits whose likelihood dips from a local peak and rises
 # again, beyond the dip, to a limit at infinity above it (a rare variant
 # with an interaction, its carriers on either side of a covariate
-# threshold): the fit says separation; and variants with no call in one
+# threshold; a rare imputed variant whose effect runs off): the fit says
+# separation; and variants with no call in one
 # level of a discrete covariate, whose column is then 0 on every sample
 # the fit uses: the fit is that of the other columns. Fixtures:
 # data/plateaus/<case>/ (cmd.txt the options), decided outside the program

@@ -272,6 +272,29 @@ void add_level_sums_of_three(double const* const* probability, double const* e, 
   }
 }
 
+// The mean share of the cases and that of the controls of a set of samples
+// bound the sum of their shares' logarithms, along a kind of ray without an
+// interaction on one side (0: the ray's sign positive), from above (the
+// logarithm is concave): from the set's sums of sum_dense (4 for each of L
+// levels) and its counts of cases and controls. The sum over the samples
+// a kind leaves where they are is 0, so the bounds of disjoint sets add up
+// to a bound of the kind's limit less the peak's value.
+double mean_share_bound(Kind const& kind, int side, int L, double const* level_sums, double cases, double controls) {
+  double bound = 0;
+  for (int control = 0; control < 2; ++control) {
+    double mean = 0;
+    for (int g = 0; g < L; ++g) {
+      int const s = kind.sign[std::size_t(g)];
+      bool const toward = s != 0 && ((s > 0) == (side == 0)) == (control == 0);
+      double const* const sums = level_sums + 4 * g + (s == 0 ? 0 : 2);
+      mean += s == 0 || toward ? (control == 0 ? sums[0] : sums[1] - sums[0]) : 0.0;
+    }
+    double const count = control == 0 ? cases : controls;
+    bound += count > 0 ? count * std::log(mean / count) : 0.0;
+  }
+  return bound;
+}
+
 // p[i] / (1 + e[i] f) into out[i] for i < n, f = f_case where case_flag[i]
 // is 1 and f_control where it is 0: a level's probability times the
 // logistic probability of the sample's outcome (see fill_dense).
@@ -299,6 +322,13 @@ double const largest_exponent = 700;
 // The fewest samples a kind of ray must move for their probabilities to be
 // computed for every sample at once (see LikelihoodRays::fill_dense).
 std::size_t const dense_samples = 64;
+
+// Whether a kind of ray that moves `moved` of the `included` samples moves
+// many of them (so that a pass over all the samples costs little more than
+// one over those it moves).
+bool moves_many(std::size_t moved, std::size_t included) {
+  return moved >= dense_samples && 4 * moved >= included;
+}
 
 // The rays of a kind in one sign (side 0: +1, side 1: -1) among the
 // thresholds allowed (without an interaction, the one ray), each passed to
@@ -557,10 +587,6 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
     }
     included += std::size_t(range.end() - range.begin());
   }
-  double cases = 0;
-  for (std::size_t c = 1; c < classes; c += 2) {
-    cases += double(m_class_count[c]);
-  }
 
   // Each level's own-outcome probability at the peak (NaN where the level
   // has no probability), then the sample's likelihood: computed once per
@@ -626,7 +652,32 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
     std::sort(rays.begin() + std::ptrdiff_t(first_ray), rays.end(), by_limit);
     rays.resize(std::min(rays.size(), first_ray + impl::rays_of_a_side));
   };
-  for (impl::Kind const& kind : kinds) {
+  // The mean-share bounds of the limits of the kinds of ray without an
+  // interaction that move many samples (see below), for each side, summed
+  // over blocks of samples until none comes near.
+  std::vector<double>& jensen = m_mean_share_bounds;
+  jensen.assign(2 * kinds.size(), -impl::infinity);
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    impl::Allowed allowed[2];
+    std::size_t moved = 0;
+    if (kinds[k].interaction < 0 && classify(kinds[k], allowed, &moved) && impl::moves_many(moved, included)) {
+      for (int side = 0; side < 2; ++side) {
+        jensen[2 * k + std::size_t(side)] = allowed[side].empty() ? -impl::infinity : 0.0;
+      }
+    }
+  }
+  auto add_block = [&](double const* level_sums, double block_cases, double block_controls) {
+    bool near = false;
+    for (std::size_t j = 0; j < jensen.size(); ++j) {
+      if (value + jensen[j] >= value - margin) {
+        jensen[j] += impl::mean_share_bound(kinds[j / 2], int(j % 2), L, level_sums, block_cases, block_controls);
+        near = near || value + jensen[j] >= value - margin;
+      }
+    }
+    return near;
+  };
+  for (std::size_t kind_index = 0; kind_index < kinds.size(); ++kind_index) {
+    impl::Kind const& kind = kinds[kind_index];
     impl::Allowed allowed[2];
     std::size_t moved = 0;
     if (!classify(kind, allowed, &moved)) {
@@ -640,34 +691,18 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
     // peak are computed for all samples at once, and without an interaction
     // its limits are sums over all of them (those it does not move keep
     // their likelihood, a share of exactly 1).
-    bool const many = moved >= impl::dense_samples && 4 * moved >= included;
+    bool const many = impl::moves_many(moved, included);
     if (many && kind.interaction >= 0 && !m_dense) {
       fill_dense(ll, beta);
     }
     if (many && kind.interaction < 0 && !m_summed) {
-      sum_dense(ll, beta);
+      sum_dense(ll, beta, add_block);
     }
     if (many && kind.interaction < 0) {
       for (int side = 0; side < 2; ++side) {
-        if (allowed[side].empty()) {
-          continue;
-        }
-        // The mean share of the cases and that of the controls bound the
-        // limit from above (the logarithm is concave): a few sums instead
-        // of a pass over the samples, where it falls short.
-        double jensen = 0;
-        for (int control = 0; control < 2; ++control) {
-          double mean = 0;
-          for (int g = 0; g < L; ++g) {
-            int const s = kind.sign[std::size_t(g)];
-            bool const toward = s != 0 && ((s > 0) == (side == 0)) == (control == 0);
-            double const* const sums = &m_level_sums[4 * std::size_t(g) + (s == 0 ? 0 : 2)];
-            mean += s == 0 || toward ? (control == 0 ? sums[0] : sums[1] - sums[0]) : 0.0;
-          }
-          double const count = control == 0 ? cases : double(included) - cases;
-          jensen += count > 0 ? count * std::log(mean / count) : 0.0;
-        }
-        if (!(value + jensen >= value - margin)) {
+        // The mean-share bound: a few sums for each block of samples
+        // instead of a pass over the samples, where it falls short.
+        if (allowed[side].empty() || !(value + jensen[2 * kind_index + std::size_t(side)] >= value - margin)) {
           continue;
         }
         if (!m_dense) {
@@ -858,13 +893,15 @@ void LikelihoodRays::fill_dense(case_control::LogLikelihood const& ll, Eigen::Ve
   m_dense_inverse_total = m_dense_inverse_total.inverse();
 }
 
-void LikelihoodRays::sum_dense(case_control::LogLikelihood const& ll, Eigen::VectorXd const& beta) {
+void LikelihoodRays::sum_dense(case_control::LogLikelihood const& ll, Eigen::VectorXd const& beta,
+                               BlockSums const& add_block) {
   case_control::RegressionDesign const& design = ll.get_design();
   int const L = design.number_of_predictor_levels();
   m_summed = true;
   m_level_sums.assign(4 * std::size_t(L), 0.0);
   if (design.number_of_interactions() > 0) {
-    // Levels whose columns differ from sample to sample: from the arrays.
+    // Levels whose columns differ from sample to sample: from the arrays,
+    // as one block.
     if (!m_dense) {
       fill_dense(ll, beta);
     }
@@ -880,6 +917,8 @@ void LikelihoodRays::sum_dense(case_control::LogLikelihood const& ll, Eigen::Vec
         sums[3] += share;
       }
     }
+    double const cases = m_dense_case.sum();
+    add_block(m_level_sums.data(), cases, double(n) - cases);
     return;
   }
   // Without interactions each level's predictor columns are the same at
@@ -912,7 +951,6 @@ void LikelihoodRays::sum_dense(case_control::LogLikelihood const& ll, Eigen::Vec
   std::size_t const block = impl::samples_between_looks;
   m_block_exponent.resize(block);
   m_block_exp.resize(block);
-  impl::Lanes lane_sums[4 * impl::most_levels] = {};
   m_block_probability.resize(std::size_t(L));
   for (SampleRange const& range : design.included_samples()) {
     for (int begin = range.begin(); begin < range.end(); begin += int(block)) {
@@ -945,12 +983,20 @@ void LikelihoodRays::sum_dense(case_control::LogLikelihood const& ll, Eigen::Vec
         m_block_probability[std::size_t(g)] = m_probability_columns[std::size_t(g)] + begin;
       }
       int const pairs = size / 2;
+      impl::Lanes lane_sums[4 * impl::most_levels] = {};
       if (L == 3) {
         impl::add_level_sums_of_three(m_block_probability.data(), m_block_exp.data(), flags, f_control.data(),
                                       f_change.data(), pairs, lane_sums);
       } else {
         impl::add_level_sums(L, m_block_probability.data(), m_block_exp.data(), flags, f_control.data(),
                              f_change.data(), pairs, lane_sums);
+      }
+      for (int j = 0; j < 4 * L; ++j) {
+        m_level_sums[std::size_t(j)] = lane_sums[j][0] + lane_sums[j][1];
+      }
+      double cases = 0;
+      for (k = 0; k < size; ++k) {
+        cases += flags[k];
       }
       for (k = 2 * pairs; k < size; ++k) {
         double const e = m_block_exp[std::size_t(k)];
@@ -972,10 +1018,10 @@ void LikelihoodRays::sum_dense(case_control::LogLikelihood const& ll, Eigen::Vec
           sums[3] += share;
         }
       }
+      if (!add_block(m_level_sums.data(), cases, double(size) - cases)) {
+        return;
+      }
     }
-  }
-  for (int j = 0; j < 4 * L; ++j) {
-    m_level_sums[std::size_t(j)] += lane_sums[j][0] + lane_sums[j][1];
   }
 }
 

@@ -11,6 +11,7 @@
 #define CORE_LIKELIHOOD_FACES_HPP
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -74,10 +75,13 @@ private:
   void fill_dense(case_control::LogLikelihood const& ll, Eigen::VectorXd const& beta);
   // Of the same, only each level's sums over the cases and over all
   // samples of its probability times its own-outcome probability, and of
-  // its probability, each over the sample's likelihood (m_level_sums):
-  // what bounds the limits of kinds of ray without an interaction from
-  // their means.
-  void sum_dense(case_control::LogLikelihood const& ll, Eigen::VectorXd const& beta);
+  // its probability, each over the sample's likelihood: what bounds the
+  // limits of kinds of ray without an interaction from their means. Taken
+  // a block of samples at a time: add_block is given each block's sums (4
+  // for each level, as above) and its counts of cases and of controls, and
+  // the blocks stop where it returns false.
+  typedef std::function<bool(double const* level_sums, double cases, double controls)> BlockSums;
+  void sum_dense(case_control::LogLikelihood const& ll, Eigen::VectorXd const& beta, BlockSums const& add_block);
 
   // The columns of the levels' probabilities and predictors.
   std::vector<double const*> m_probability_columns;
@@ -106,12 +110,12 @@ private:
   Eigen::ArrayXXd m_dense_fitted;
   Eigen::ArrayXd m_dense_inverse_total;
   Eigen::ArrayXd m_dense_case;
-  // What sum_dense computes: whether it has in this call; for each level,
-  // the sums over the cases and over all samples of its probability times
-  // the own-outcome probability, and of its probability, over each
-  // sample's likelihood; and its work storage for a block of samples.
+  // Whether sum_dense has run in this call; the sums of a block (see
+  // sum_dense), its work storage for a block of samples, and the bounds
+  // that above sums from them.
   bool m_summed = false;
   std::vector<double> m_level_sums;
+  std::vector<double> m_mean_share_bounds;
   std::vector<double> m_block_exponent, m_block_exp;
   std::vector<double const*> m_block_probability;
   // The columns of a kind of ray's sums (see impl::sum_over_shares).
