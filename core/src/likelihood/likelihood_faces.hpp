@@ -41,8 +41,12 @@ struct MovedSample {
 // How far below a peak the limit along a ray, with the rest of the
 // parameters where they are at the peak, may lie for the ray to be looked
 // along: the climb of the other parameters there raises it by the few
-// hundredths that the samples the ray moves shift them by.
-double const ray_limit_margin = 0.5;
+// hundredths that the samples the ray moves shift them by at most
+// variants, but by more than half a unit where a few carriers at a
+// covariate's threshold pull the covariates' fit (a rare variant with an
+// interaction, whose plateau lay 0.515 below its peak at the peak's
+// parameters and above it once they were climbed).
+double const ray_limit_margin = 1.0;
 
 // The rays of a fit's likelihood whose limits come near a peak. Keeps its
 // storage from call to call.
