@@ -975,11 +975,7 @@ LogisticMissingDataClimb::LogisticMissingDataClimb(MissingDataModel const& model
     }
     double q[3] = {0, 0, 0};
     if (impl::normalised_probabilities(model, i + 1, nullptr, q)) {
-      if (!samples.empty() && samples.back().end() == i) {
-        samples.back() = SampleRange(samples.back().begin(), i + 1);
-      } else {
-        samples.push_back(SampleRange(i, i + 1));
-      }
+      core::impl::append_sample(&samples, i);
     }
     for (int k = 0; k < 3; ++k) {
       column(p + 3 * g + k)[i] = q[k];

@@ -43,6 +43,11 @@ std::vector<SampleRange> intersect_ranges(std::vector<SampleRange> const& a, std
 // The sum of the range sizes: the number of samples of a canonical list.
 int count_range(std::vector<SampleRange> const& ranges);
 
+// Adds sample i, which lies past every sample of a canonical list built in
+// order, to it: to the last range where i ends it, else as a range of its
+// own.
+void append_sample(std::vector<SampleRange>* ranges, int i);
+
 // The samples of a fixed set that are among those given at each call, as
 // intersect_ranges forms them; formed again only when the given samples
 // differ from the last call's (from variant to variant they change only

@@ -12,5 +12,13 @@ int count_range(std::vector<SampleRange> const& ranges) {
   }
   return result;
 }
+
+void append_sample(std::vector<SampleRange>* ranges, int i) {
+  if (!ranges->empty() && ranges->back().end() == i) {
+    ranges->back() = SampleRange(ranges->back().begin(), i + 1);
+  } else {
+    ranges->push_back(SampleRange(i, i + 1));
+  }
+}
 }  // namespace impl
 }  // namespace core

@@ -51,10 +51,11 @@ Matrix constant_level_moves(case_control::RegressionDesign const& design, Matrix
   return level_move;
 }
 
-// Whether a step of the columns that do not depend on the level
-// (fixed_step) moves the baseline alone: the same change at every sample.
-bool moves_baseline_alone(Matrix const& fixed_step) {
-  return fixed_step.bottomRows(fixed_step.rows() - 1).isZero(0);
+// Whether a step (by design column, see step_by_column) moves no covariate
+// column: of the columns that do not depend on the level, the baseline
+// alone, the same change at every sample.
+bool moves_no_covariate(Matrix const& by_column, int predictor_columns) {
+  return by_column.bottomRows(by_column.rows() - 1 - predictor_columns).isZero(0);
 }
 
 // visit_moves where the design has no interactions (see
@@ -63,12 +64,13 @@ bool moves_baseline_alone(Matrix const& fixed_step) {
 template <typename Visit>
 void visit_moves_of_constant_levels(case_control::RegressionDesign const& design, SampleRanges const& samples,
                                     Matrix const& by_column, Matrix const& fixed_step, Visit const& visit) {
+  int const predictor_columns = design.number_of_predictor_columns();
   int const levels = design.number_of_predictor_levels();
   Eigen::Index const outcome_levels = by_column.cols();
   Matrix const& probabilities = design.predictor_level_probabilities();
   Matrix const& X = design.matrix();
   Matrix const level_move = constant_level_moves(design, by_column);
-  if (moves_baseline_alone(fixed_step)) {
+  if (moves_no_covariate(by_column, predictor_columns)) {
     for (int level = 0; level < levels; ++level) {
       bool carried = false;
       for (auto range = samples.begin(); range != samples.end() && !carried; ++range) {
@@ -653,11 +655,7 @@ std::unique_ptr<ClimbedLikelihood> likelihood_screen(case_control::LogLikelihood
         if (++count * 3 > total) {
           return nullptr;
         }
-        if (!few.empty() && few.back().end() == i) {
-          few.back() = SampleRange(few.back().begin(), i + 1);
-        } else {
-          few.push_back(SampleRange(i, i + 1));
-        }
+        impl::append_sample(&few, i);
       }
     }
   }
@@ -769,9 +767,7 @@ bool samples_moved(case_control::LogLikelihood const& ll, Vector const& step, Sa
     return false;
   }
   Matrix const by_column = step_by_column(ll, step);
-  Matrix fixed_step = by_column;
-  fixed_step.middleRows(1, predictor_columns).setZero();
-  if (!moves_baseline_alone(fixed_step)) {
+  if (!moves_no_covariate(by_column, predictor_columns)) {
     return false;
   }
   Matrix const level_move = constant_level_moves(design, by_column);
@@ -779,7 +775,7 @@ bool samples_moved(case_control::LogLikelihood const& ll, Vector const& step, Sa
   for (int level = 0; level < design.number_of_predictor_levels(); ++level) {
     bool moves = false;
     for (Eigen::Index outcome = 0; outcome < by_column.cols(); ++outcome) {
-      moves = moves || fixed_step(0, outcome) + level_move(level, outcome) != 0;
+      moves = moves || by_column(0, outcome) + level_move(level, outcome) != 0;
     }
     if (moves) {
       moving.push_back(level);
@@ -801,11 +797,7 @@ bool samples_moved(case_control::LogLikelihood const& ll, Vector const& step, Sa
       if (++count * 2 >= total) {
         return false;
       }
-      if (!moved->empty() && moved->back().end() == i) {
-        moved->back() = SampleRange(moved->back().begin(), i + 1);
-      } else {
-        moved->push_back(SampleRange(i, i + 1));
-      }
+      append_sample(moved, i);
     }
   }
   return !moved->empty();

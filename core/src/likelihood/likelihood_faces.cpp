@@ -117,6 +117,15 @@ struct Allowed {
   static Allowed none() { return Allowed{infinity, -infinity}; }
 };
 
+// What the count of the samples' classes says of a kind of ray: whether some
+// sign of it leaves every sample some probability, the thresholds each sign
+// allows, and how many samples it moves.
+struct Classified {
+  bool alive = false;
+  Allowed allowed[2];
+  std::size_t moved = 0;
+};
+
 // A sum of samples' changes of term, some of which may be -infinity (a
 // sample that keeps no probability): those are counted apart, so that
 // taking one off again leaves the finite sum as it was.
@@ -655,14 +664,15 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
   // The mean-share bounds of the limits of the kinds of ray without an
   // interaction that move many samples (see below), for each side, summed
   // over blocks of samples until none comes near.
+  std::vector<impl::Classified> classified(kinds.size());
   std::vector<double>& jensen = m_mean_share_bounds;
   jensen.assign(2 * kinds.size(), -impl::infinity);
   for (std::size_t k = 0; k < kinds.size(); ++k) {
-    impl::Allowed allowed[2];
-    std::size_t moved = 0;
-    if (kinds[k].interaction < 0 && classify(kinds[k], allowed, &moved) && impl::moves_many(moved, included)) {
+    impl::Classified& c = classified[k];
+    c.alive = classify(kinds[k], c.allowed, &c.moved);
+    if (c.alive && kinds[k].interaction < 0 && impl::moves_many(c.moved, included)) {
       for (int side = 0; side < 2; ++side) {
-        jensen[2 * k + std::size_t(side)] = allowed[side].empty() ? -impl::infinity : 0.0;
+        jensen[2 * k + std::size_t(side)] = c.allowed[side].empty() ? -impl::infinity : 0.0;
       }
     }
   }
@@ -678,11 +688,12 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
   };
   for (std::size_t kind_index = 0; kind_index < kinds.size(); ++kind_index) {
     impl::Kind const& kind = kinds[kind_index];
-    impl::Allowed allowed[2];
-    std::size_t moved = 0;
-    if (!classify(kind, allowed, &moved)) {
+    impl::Classified const& classes_of_kind = classified[kind_index];
+    if (!classes_of_kind.alive) {
       continue;
     }
+    impl::Allowed const* const allowed = classes_of_kind.allowed;
+    std::size_t const moved = classes_of_kind.moved;
     std::uint32_t moving_levels = 0;
     for (int g = 0; g < L; ++g) {
       moving_levels |= kind.sign[std::size_t(g)] != 0 ? std::uint32_t(1) << g : 0;
