@@ -5,7 +5,8 @@
 # threshold; a rare imputed variant whose effect runs off): the fit says
 # separation; and variants with no call in one
 # level of a discrete covariate, whose column is then 0 on every sample
-# the fit uses: the fit is that of the other columns. Fixtures:
+# the fit uses (or whose interaction with the dosage is): the fit is that of
+# the other columns, in whatever order the samples come. Fixtures:
 # data/plateaus/<case>/ (cmd.txt the options), decided outside the program
 # (references.txt).
 # Arguments: $1 the tamsel binary, $2 the app/test/data folder.
@@ -46,6 +47,29 @@ for b in bad:
 sys.exit(1 if bad else 0)
 PY
 done < "$data/references.txt"
+
+# A three-level outcome with a covariate (xb) that is 0 on every sample the
+# variant uses: the null model is the multinomial logit of yd on x1 over
+# those 208 samples, ll -226.969071 (decided outside the program), and the
+# row is the same whichever order the samples come in (g_perm.gen and
+# s_perm.sample hold them shuffled).
+run_folder="$data/multinomial_order"
+for order in "" _perm; do
+  run "order$order" -data "g$order.gen" "s$order.sample" -pheno yd -method newml -frequentist 1 \
+    -cov_names x1 xb -o "$work/order$order.txt"
+  expect_status "order$order" 0
+done
+"$python" - "$work/order.txt" "$work/order_perm.txt" <<'PY' || fail "multinomial_order: rows differ by order or null ll"
+import sys
+def row(path):
+    lines = [l.split() for l in open(path) if not l.startswith("#")]
+    return {k: v for k, v in zip(lines[0], lines[1]) if not k.endswith("_fit_time")}
+a, b = row(sys.argv[1]), row(sys.argv[2])
+ok = a == b and a["null_ll"] == "-226.969" and a["comment"] == "NA"
+for k in (k for k in a if not ok and (a[k] != b.get(k) or k in ("null_ll", "comment"))):
+    print("    %s: %s and %s" % (k, a[k], b.get(k)))
+sys.exit(0 if ok else 1)
+PY
 
 [ "$failures" = 0 ] || exit 1
 echo "all plateau fits as decided outside the program"

@@ -26,6 +26,7 @@
 #include "genfile/values/Chromosome.hpp"
 #include "likelihood/PerVariantComputation.hpp"
 #include "likelihood/SampleStratification.hpp"
+#include "likelihood/case_control/HeldParametersLogLikelihood.hpp"
 #include "likelihood/case_control/LogLikelihood.hpp"
 #include "likelihood/likelihood_faces.hpp"
 
@@ -106,6 +107,12 @@ public:
   // Returns whether it converged and its number of iterations; adds the
   // failure comment when it did not.
   std::pair<bool, int> fit_model(case_control::LogLikelihood& ll, std::string const& name, Vector const& start);
+  // fit_model of ll with the parameters of parameters_to_hold held at 0
+  // (start: one entry per parameter of ll), where there are any; the fit's
+  // estimates are then those of every parameter of ll, 0 where held. The
+  // form fitted is left in *form (empty where nothing is held).
+  std::pair<bool, int> fit_holding(case_control::LogLikelihood& ll, std::string const& name, Vector const& start,
+                                   std::unique_ptr<case_control::HeldParametersLogLikelihood>* form);
 
   // Two-sided Wald p-value; NaN when beta is NaN or se is not positive.
   static double compute_twosided_wald_pvalue(double beta, double se);
@@ -208,6 +215,8 @@ private:
     // Whether the likelihood is flat along a ridge, leaving the predictors'
     // estimates undetermined (likelihood_predictors_determined).
     bool flat = false;
+    // The parameters held at 0 (parameters_to_hold), in increasing order.
+    std::vector<int> held;
   };
   std::map<std::string, Fitted> m_fitted;
   // What fit_model left for model i.

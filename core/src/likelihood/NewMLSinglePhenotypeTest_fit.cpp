@@ -1,5 +1,6 @@
 // The likelihood-model test: fitting one model by Newton-Raphson, and the
 // tests and outputs of every alternative model once the null model is fitted.
+#include <algorithm>
 #include <cassert>
 #include <cfenv>
 #include <cmath>
@@ -277,6 +278,32 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   return std::make_pair(converged, iterations);
 }
 
+std::pair<bool, int> NewMLSinglePhenotypeTest::fit_holding(
+    case_control::LogLikelihood& ll, std::string const& name, Vector const& start,
+    std::unique_ptr<case_control::HeldParametersLogLikelihood>* form) {
+  std::vector<int> held = case_control::parameters_to_hold(ll);
+  if (form) {
+    form->reset();
+  }
+  if (held.empty()) {
+    m_fitted[name].held.clear();
+    return fit_model(ll, name, start);
+  }
+  std::unique_ptr<case_control::HeldParametersLogLikelihood> reduced(
+      new case_control::HeldParametersLogLikelihood(ll, held));
+  Vector const reduced_start = reduced->reduce(start);
+  // (A fit refused before its first step leaves its start as its estimates.)
+  m_fitted[name].estimates = reduced_start;
+  std::pair<bool, int> const result = fit_model(*reduced, name, reduced_start);
+  Fitted& fitted = m_fitted[name];
+  fitted.estimates = reduced->expand(fitted.estimates);
+  fitted.held = std::move(held);
+  if (form) {
+    *form = std::move(reduced);
+  }
+  return result;
+}
+
 NewMLSinglePhenotypeTest::Vector NewMLSinglePhenotypeTest::compute_initial_parameters(
     case_control::LogLikelihood const& ll, Vector const& null_parameters) const {
   case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
@@ -396,7 +423,11 @@ double NewMLSinglePhenotypeTest::compute_log10_bayes_factor(double null_value, i
 void NewMLSinglePhenotypeTest::output_parameter_estimates(std::size_t i, Matrix const& covariance,
                                                           ResultCallback const& callback) const {
   std::string const& M = m_model_names[i];
-  Vector const& beta = fitted(i).estimates;
+  // A parameter held at 0 has no estimate.
+  Vector beta = fitted(i).estimates;
+  for (int j : fitted(i).held) {
+    beta(j) = std::numeric_limits<double>::quiet_NaN();
+  }
   std::vector<int> const selected = selected_parameters(i);
   for (int j : selected) {
     callback(M + "_beta_" + std::to_string(j) + ":" + m_parameter_naming_schemes[i](j), beta(j));
@@ -421,7 +452,8 @@ void NewMLSinglePhenotypeTest::output_parameter_estimates(std::size_t i, Matrix 
 void NewMLSinglePhenotypeTest::compute_frequentist_summary(std::size_t i, ResultCallback const& callback) {
   case_control::LogLikelihood const& null_model = *m_models[0];
   case_control::LogLikelihood const& model = *m_models[i];
-  int const df = int(model.get_parameters().size() - null_model.get_parameters().size());
+  int const df = int(model.get_parameters().size() - fitted(i).held.size()) -
+                 int(null_model.get_parameters().size() - fitted(0).held.size());
   double const p = lrt_pvalue_of_statistic(likelihood_ratio_statistic(i, df), df);
   if (p < 0) {
     add_comment(m_model_names[i] + ":model_fit_error:numerical_error");
@@ -464,17 +496,35 @@ void NewMLSinglePhenotypeTest::perform_association_tests_impl(Matrix const& prob
     std::string const& M = m_model_names[i];
     case_control::LogLikelihood& model = *m_models[i];
     model.set_predictor_levels(levels, probabilities, included_samples);
-    std::pair<bool, int> const fit = fit_model(model, M, compute_initial_parameters(model, fitted(0).estimates));
+    std::unique_ptr<case_control::HeldParametersLogLikelihood> held_form;
+    std::pair<bool, int> const fit =
+        fit_holding(model, M, compute_initial_parameters(model, fitted(0).estimates), &held_form);
+    // The form fitted: the model, or the model with some parameters held.
+    case_control::LogLikelihood& form = held_form ? *held_form : model;
+    auto in_form = [&held_form](Vector const& full) { return held_form ? held_form->reduce(full) : full; };
     if (fit.first && fitted(i).flat) {
       // The likelihood's maximum is known, its predictors' estimates not.
       callback(M + "_ll", fitted(i).log_likelihood);
       add_comment(M + ":information_matrix_is_near_singular");
     } else if (fit.first) {
       callback(M + "_ll", fitted(i).log_likelihood);
-      std::vector<int> const shown = selected_parameters(i);
+      // The parameters shown, as the form fitted counts them (those held
+      // have no estimate).
+      std::vector<int> shown;
+      for (int j : selected_parameters(i)) {
+        if (!held_form) {
+          shown.push_back(j);
+          continue;
+        }
+        std::vector<int> const& kept = held_form->kept();
+        auto const place = std::lower_bound(kept.begin(), kept.end(), j);
+        if (place != kept.end() && *place == j) {
+          shown.push_back(int(place - kept.begin()));
+        }
+      }
       double log_determinant = 0;
       auto information_checked = [&]() {
-        log_determinant = decompose_information(model);
+        log_determinant = decompose_information(form);
         m_covariance = m_information_decomposition.solve(Matrix::Identity(m_information.rows(), m_information.cols()));
         return check_model_fit(m_information, &m_covariance, shown, M);
       };
@@ -486,9 +536,22 @@ void NewMLSinglePhenotypeTest::perform_association_tests_impl(Matrix const& prob
       for (int j : shown) {
         near_rounding = near_rounding || (checked && near_shown_rounding(std::sqrt(m_covariance(j, j))));
       }
-      if (near_rounding && model.get_parameters() != fitted(i).estimates) {
-        model.evaluate_at(fitted(i).estimates, 2);
+      Vector const estimates = in_form(fitted(i).estimates);
+      if (near_rounding && form.get_parameters() != estimates) {
+        form.evaluate_at(estimates, 2);
         checked = information_checked();
+      }
+      if (checked && held_form) {
+        // The covariance of every parameter of the model, none for those held.
+        std::vector<int> const& kept = held_form->kept();
+        Eigen::Index const K = model.get_parameters().size();
+        Matrix covariance = Matrix::Constant(K, K, std::numeric_limits<double>::quiet_NaN());
+        for (std::size_t a = 0; a < kept.size(); ++a) {
+          for (std::size_t b = 0; b < kept.size(); ++b) {
+            covariance(kept[a], kept[b]) = m_covariance(Eigen::Index(a), Eigen::Index(b));
+          }
+        }
+        m_covariance = covariance;
       }
       if (checked) {
         output_parameter_estimates(i, m_covariance, callback);
@@ -496,9 +559,16 @@ void NewMLSinglePhenotypeTest::perform_association_tests_impl(Matrix const& prob
           compute_frequentist_summary(i, callback);
         } else {
           assert(m_model_kinds[i] == "bayesian");
-          int const k0 = int(null_model.get_parameters().size());
-          int const k1 = int(model.get_parameters().size());
-          double const null_log_determinant = decompose_information(null_model);
+          int const k0 = int(null_model.get_parameters().size() - fitted(0).held.size());
+          int const k1 = int(model.get_parameters().size() - fitted(i).held.size());
+          double null_log_determinant = 0;
+          if (fitted(0).held.empty()) {
+            null_log_determinant = decompose_information(null_model);
+          } else {
+            case_control::HeldParametersLogLikelihood null_form(null_model, fitted(0).held);
+            null_form.evaluate_at(null_form.reduce(fitted(0).estimates), 2);
+            null_log_determinant = decompose_information(null_form);
+          }
           callback(M + "_degrees_of_freedom", k1 - k0);
           callback(M + "_log10_bf", compute_log10_bayes_factor(fitted(0).log_likelihood, k0, null_log_determinant,
                                                                fitted(i).log_likelihood, k1, log_determinant));

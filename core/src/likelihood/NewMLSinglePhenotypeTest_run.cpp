@@ -181,7 +181,7 @@ void NewMLSinglePhenotypeTest::fit_null_and_alternative_models(Matrix const& pro
       *m_debug_log << "regression predictor sums = " << sums.transpose() << ".\n";
     }
     std::size_t const comments = m_comments.size();
-    fit = fit_model(null_model, m_model_names[0], Vector::Zero(null_model.get_parameters().size()));
+    fit = fit_holding(null_model, m_model_names[0], Vector::Zero(null_model.get_parameters().size()), nullptr);
     last.result = fit;
     last.comments.assign(m_comments.begin() + std::ptrdiff_t(comments), m_comments.end());
     last.included_samples = included_samples;

@@ -8,7 +8,6 @@
 
 #include <Eigen/Eigenvalues>
 
-#include "likelihood/case_control/NormalWeightedLogLikelihood.hpp"
 #include "likelihood/case_control/RegressionDesign.hpp"
 #include "numerics/column_independence.hpp"
 #include "numerics/information.hpp"
@@ -247,7 +246,7 @@ double move_bound(case_control::LogLikelihood const& ll, case_control::LogLikeli
 
 bool likelihood_outcomes_separated(case_control::LogLikelihood const& ll) {
   // A prior keeps the mode of its model finite, whatever the data.
-  if (dynamic_cast<case_control::NormalWeightedLogLikelihood const*>(&ll)) {
+  if (ll.prior_weighted()) {
     return false;
   }
   case_control::RegressionDesign const& design = ll.get_design();
@@ -289,7 +288,7 @@ bool likelihood_outcomes_separated(case_control::LogLikelihood const& ll) {
 }
 
 bool likelihood_predictor_column_separates(case_control::LogLikelihood const& ll) {
-  if (dynamic_cast<case_control::NormalWeightedLogLikelihood const*>(&ll)) {
+  if (ll.prior_weighted()) {
     return false;
   }
   case_control::RegressionDesign const& design = ll.get_design();
@@ -408,7 +407,7 @@ Eigen::MatrixXd cross_products_of_rows_read(case_control::RegressionDesign const
 }  // namespace impl
 
 bool likelihood_predictors_determined(case_control::LogLikelihood const& ll) {
-  if (dynamic_cast<case_control::NormalWeightedLogLikelihood const*>(&ll)) {
+  if (ll.prior_weighted()) {
     return true;
   }
   case_control::RegressionDesign const& design = ll.get_design();

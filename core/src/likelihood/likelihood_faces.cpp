@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "likelihood/case_control/NormalWeightedLogLikelihood.hpp"
 #include "likelihood/case_control/RegressionDesign.hpp"
 #include "numerics/logistic.hpp"
 #include "numerics/logistic_kernel.hpp"
@@ -451,7 +450,7 @@ Vector direction_of(case_control::LogLikelihood const& ll, Kind const& kind, dou
 std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood const& ll, Eigen::VectorXd const& peak,
                                                    double value, double margin) {
   std::vector<Eigen::VectorXd> result;
-  if (dynamic_cast<case_control::NormalWeightedLogLikelihood const*>(&ll)) {
+  if (ll.prior_weighted()) {
     return result;
   }
   case_control::RegressionDesign const& design = ll.get_design();

@@ -95,6 +95,10 @@ public:
     return false;
   }
 
+  // Whether the model is a likelihood weighted by a prior on its
+  // parameters, whose mode is finite whatever the data.
+  virtual bool prior_weighted() const { return false; }
+
   virtual Point const& get_parameters() const = 0;
   virtual double get_value_of_function() const = 0;
   virtual Vector const& get_value_of_first_derivative() const = 0;

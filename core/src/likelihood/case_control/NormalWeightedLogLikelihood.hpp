@@ -29,6 +29,7 @@ public:
                             SampleRanges const& included_samples) override;
   IntegerMatrix const& identify_parameters() const override { return m_loglikelihood->identify_parameters(); }
   void evaluate_at(Point const& parameters, int number_of_derivatives) override;
+  bool prior_weighted() const override { return true; }
   Point const& get_parameters() const override { return m_loglikelihood->get_parameters(); }
   double get_value_of_function() const override;
   Vector const& get_value_of_first_derivative() const override { return m_value_of_first_derivative; }

@@ -1,0 +1,160 @@
+#include "likelihood/case_control/HeldParametersLogLikelihood.hpp"
+
+#include <algorithm>
+#include <cassert>
+
+#include "likelihood/case_control/RegressionDesign.hpp"
+
+namespace core {
+namespace case_control {
+
+namespace impl {
+namespace {
+// Whether design column `column` is 0 on every included sample of positive
+// probability, or takes one value on all of them.
+bool column_says_nothing(RegressionDesign const& design, int column) {
+  RegressionDesign::Matrix const& X = design.matrix();
+  RegressionDesign::Matrix const& probabilities = design.predictor_level_probabilities();
+  bool seen = false;
+  double first = 0;
+  for (SampleRange const& range : design.included_samples()) {
+    for (int i = range.begin(); i < range.end(); ++i) {
+      if (!(probabilities.row(i).sum() > 0)) {
+        continue;
+      }
+      if (!seen) {
+        first = X(i, column);
+        seen = true;
+      } else if (X(i, column) != first) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+}  // namespace
+}  // namespace impl
+
+std::vector<int> parameters_to_hold(LogLikelihood const& ll) {
+  RegressionDesign const& design = ll.get_design();
+  int const D = int(design.matrix().cols());
+  int const P = design.number_of_uncertain_predictors();
+  int const first_covariate = 1 + design.number_of_predictor_columns();
+  std::vector<bool> held(std::size_t(D), false);
+  bool any = false;
+  for (int c = first_covariate; c < D; ++c) {
+    held[std::size_t(c)] = impl::column_says_nothing(design, c);
+    any = any || held[std::size_t(c)];
+  }
+  std::vector<int> result;
+  if (!any) {
+    return result;
+  }
+  // A product of the predictors with a covariate that is the same at every
+  // sample is a multiple of the predictors themselves.
+  for (int k = 0; k < design.number_of_interactions(); ++k) {
+    if (held[std::size_t(design.interaction_covariate_column(k))]) {
+      for (int p = 0; p < P; ++p) {
+        held[std::size_t(1 + (k + 1) * P + p)] = true;
+      }
+    }
+  }
+  LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  for (int j = 0; j < int(identity.rows()); ++j) {
+    if (held[std::size_t(identity(j, 1))]) {
+      result.push_back(j);
+    }
+  }
+  return result;
+}
+
+HeldParametersLogLikelihood::HeldParametersLogLikelihood(LogLikelihood& model, std::vector<int> const& held)
+    : m_model(model) {
+  IntegerMatrix const& identity = model.identify_parameters();
+  for (int j = 0; j < int(identity.rows()); ++j) {
+    if (!std::binary_search(held.begin(), held.end(), j)) {
+      m_kept.push_back(j);
+    }
+  }
+  m_identity.resize(Eigen::Index(m_kept.size()), identity.cols());
+  for (std::size_t k = 0; k < m_kept.size(); ++k) {
+    m_identity.row(Eigen::Index(k)) = identity.row(m_kept[k]);
+  }
+  m_full = Vector::Zero(identity.rows());
+  m_parameters = reduce(model.get_parameters());
+}
+
+void HeldParametersLogLikelihood::set_predictor_levels(Matrix const& levels, Matrix const& probabilities,
+                                                       SampleRanges const& included_samples) {
+  m_model.set_predictor_levels(levels, probabilities, included_samples);
+}
+
+LogLikelihood::Vector HeldParametersLogLikelihood::expand(Point const& parameters) const {
+  assert(parameters.size() == Eigen::Index(m_kept.size()));
+  m_full.setZero();
+  for (std::size_t k = 0; k < m_kept.size(); ++k) {
+    m_full(m_kept[k]) = parameters(Eigen::Index(k));
+  }
+  return m_full;
+}
+
+LogLikelihood::Vector HeldParametersLogLikelihood::reduce(Vector const& full) const {
+  Vector result(Eigen::Index(m_kept.size()));
+  for (std::size_t k = 0; k < m_kept.size(); ++k) {
+    result(Eigen::Index(k)) = full(m_kept[k]);
+  }
+  return result;
+}
+
+void HeldParametersLogLikelihood::evaluate_at(Point const& parameters, int number_of_derivatives) {
+  m_parameters = parameters;
+  m_model.evaluate_at(expand(parameters), number_of_derivatives);
+  Eigen::Index const K = Eigen::Index(m_kept.size());
+  if (number_of_derivatives >= 1) {
+    Vector const& gradient = m_model.get_value_of_first_derivative();
+    m_first_derivative.resize(K);
+    for (Eigen::Index a = 0; a < K; ++a) {
+      m_first_derivative(a) = gradient(m_kept[std::size_t(a)]);
+    }
+  }
+  if (number_of_derivatives >= 2) {
+    Matrix const& hessian = m_model.get_value_of_second_derivative();
+    m_second_derivative.resize(K, K);
+    for (Eigen::Index a = 0; a < K; ++a) {
+      for (Eigen::Index b = 0; b < K; ++b) {
+        m_second_derivative(a, b) = hessian(m_kept[std::size_t(a)], m_kept[std::size_t(b)]);
+      }
+    }
+  }
+}
+
+bool HeldParametersLogLikelihood::evaluate_part(SampleRanges const& part, Point const& parameters, double* value,
+                                                Vector* gradient, Matrix* hessian) {
+  Vector* const full_gradient = gradient ? &m_full_gradient : nullptr;
+  if (!m_model.evaluate_part(part, expand(parameters), value, full_gradient, &m_full_hessian)) {
+    return false;
+  }
+  if (gradient) {
+    *gradient = reduce(m_full_gradient);
+    Eigen::Index const K = Eigen::Index(m_kept.size());
+    hessian->resize(K, K);
+    for (Eigen::Index a = 0; a < K; ++a) {
+      for (Eigen::Index b = 0; b < K; ++b) {
+        (*hessian)(a, b) = m_full_hessian(m_kept[std::size_t(a)], m_kept[std::size_t(b)]);
+      }
+    }
+  }
+  return true;
+}
+
+double HeldParametersLogLikelihood::largest_move(SampleRanges const& samples, Vector const& step) {
+  return m_model.largest_move(samples, expand(step));
+}
+
+bool HeldParametersLogLikelihood::value_change(Point const& parameters, Point const& reference, double* change) const {
+  Vector const full = expand(parameters);
+  return m_model.value_change(full, expand(reference), change);
+}
+
+}  // namespace case_control
+}  // namespace core
