@@ -134,11 +134,6 @@ public:
   genfile::GenomePositionRange parse_position_range_spec(std::string const& spec) const;
   // The ranges of a text holding them separated by white space.
   std::set<genfile::GenomePositionRange> parse_position_ranges_spec(std::string const& spec) const;
-  // A variant passes when it is not excluded, is among the -snpid
-  // identifiers (when any) and lies in one of the ranges (when any).
-  genfile::SNPIdentifyingDataTest::UniquePtr get_SNP_filter(std::set<std::string> const& snpids,
-                                                            std::set<std::string> const& excluded_ids,
-                                                            std::set<genfile::GenomePositionRange> const& ranges) const;
   // Every cohort's variants, each source rewound and read to its end.
   std::vector<std::vector<genfile::SNPIdentifyingData>> get_all_cohort_snps(
       std::vector<genfile::SNPDataSource*> const& genotype_sources) const;

@@ -11,14 +11,11 @@
 #include "genfile/string_utils/conversion.hpp"
 #include "genfile/string_utils/string_utils.hpp"
 #include "genfile/values/Chromosome.hpp"
-#include "genfile/variant_tests/SNPIDFieldsInListTest.hpp"
 #include "genfile/variant_tests/SNPIdentifyingDataTestConjunction.hpp"
-#include "genfile/variant_tests/SNPIdentifyingDataTestDisjunction.hpp"
-#include "genfile/variant_tests/SNPIdentifyingDataTestNegation.hpp"
 #include "genfile/variant_tests/SNPInSetTest.hpp"
-#include "genfile/variant_tests/SNPPositionInRangeTest.hpp"
 #include "run/read_words.hpp"
 #include "run/replace_with_wrapper.hpp"
+#include "run/variant_selection.hpp"
 
 namespace core {
 
@@ -144,28 +141,6 @@ std::set<genfile::GenomePositionRange> context::parse_position_ranges_spec(std::
   return result;
 }
 
-genfile::SNPIdentifyingDataTest::UniquePtr context::get_SNP_filter(
-    std::set<std::string> const& snpids, std::set<std::string> const& excluded_ids,
-    std::set<genfile::GenomePositionRange> const& ranges) const {
-  std::unique_ptr<genfile::SNPIdentifyingDataTestConjunction> result(new genfile::SNPIdentifyingDataTestConjunction());
-  if (!excluded_ids.empty()) {
-    result->add_subtest(impl::TestPtr(
-        new genfile::SNPIdentifyingDataTestNegation(impl::TestPtr(new genfile::SNPIDFieldsInListTest(excluded_ids)))));
-  }
-  if (!snpids.empty()) {
-    result->add_subtest(impl::TestPtr(new genfile::SNPIDFieldsInListTest(snpids)));
-  }
-  if (!ranges.empty()) {
-    std::unique_ptr<genfile::SNPIdentifyingDataTestDisjunction> in_ranges(
-        new genfile::SNPIdentifyingDataTestDisjunction());
-    for (genfile::GenomePositionRange const& range : ranges) {
-      in_ranges->add_subtest(impl::TestPtr(new genfile::SNPPositionInRangeTest(range)));
-    }
-    result->add_subtest(std::move(in_ranges));
-  }
-  return result;
-}
-
 std::vector<std::vector<genfile::SNPIdentifyingData>> context::get_all_cohort_snps(
     std::vector<genfile::SNPDataSource*> const& genotype_sources) const {
   std::vector<std::vector<genfile::SNPIdentifyingData>> result;
@@ -203,11 +178,11 @@ void context::construct_snp_filtering_data_sources(std::vector<genfile::CohortIn
                                                    std::set<std::string> const& excluded_ids,
                                                    std::set<genfile::GenomePositionRange> const& ranges) const {
   std::size_t const C = genotype_sources->size();
-  impl::TestPtr const test = get_SNP_filter(snpids, excluded_ids, ranges);
+  impl::TestPtr const test = variant_selection(snpids, excluded_ids, ranges);
   params.tee << "Filtering SNPs based on filter:\n- " << test->display() << "\n\n";
   std::vector<impl::TestPtr> cohort_tests;
   for (std::size_t i = 0; i < C; ++i) {
-    cohort_tests.push_back(get_SNP_filter(snpids, excluded_ids, ranges));
+    cohort_tests.push_back(variant_selection(snpids, excluded_ids, ranges));
   }
 
   if (flag("overlap")) {
