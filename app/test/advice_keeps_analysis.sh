@@ -53,6 +53,26 @@ printf '%s' "$(cat "$data/a_chr01.gen")" >"$study/open.chunk1.gen"
 cp "$data/a_chr02.gen" "$study/open.chunk2.gen"
 gzip -c "$study/open.chunk1.gen" >"$study/open.chunk1.gen.gz"
 gzip -c "$study/open.chunk2.gen" >"$study/open.chunk2.gen.gz"
+# The same files in folders named with "=", and with a dash and blanks in
+# their names; a folder of shared data beside the study's own (GEN files of
+# chromosomes 1 and 2, VCF files of chromosomes 1 and X); a list of the
+# variants of chromosome X.
+mkdir "$study/chr=1" "$study/chr=2" "$study/pop=EUR" "$study/b" "$study/results"
+cp "$data/a_chr01.gen" "$study/chr=1/study.gen"
+cp "$data/a_chr02.gen" "$study/chr=2/study.gen"
+cp "$data/a_chr01.gen" "$study/pop=EUR/s.gen"
+cp "$data/a_chr02.gen" "$study/b/s.gen"
+cp "$data/a_chr01.gen" "$study/-part a.gen"
+cp "$data/a_chr02.gen" "$study/-part b.gen"
+mkdir -p "$study/shared/chr1" "$study/shared/chrX"
+cp "$data/a_chr01.gen" "$study/shared/one.gen"
+cp "$data/a_chr02.gen" "$study/shared/two.gen"
+cp "$study/chr1/study.vcf" "$study/shared/chr1/"
+cp "$study/chrX/study.vcf" "$study/shared/chrX/"
+cp "$data/a.sample" "$study/v.sample" "$study/shared/"
+grep -v '^#' "$study/chrX/study.vcf" | cut -f 3 >"$study/chrX.txt"
+# A file of the user's of the name that the first piece of a row would write.
+printf 'mine\n' >"$study/results/pieces-of-shared-data_1.txt"
 (cd "$study" && find . -type f -exec sha256sum -- {} +) >"$work/before.sha256"
 
 newml_x="-method newml -frequentist 1 -pheno status -sex_column sex -lower_sample_limit 1"
@@ -65,18 +85,26 @@ expected="-frequentist 1 -method expected -pheno status -lower_sample_limit 1"
 # of those they name; or runs as pieces, each with the other options of
 # ARGS (those a piece names itself taken from it), joined by
 # tamsel-join-pieces. Sets $followed to the results file of the run that
-# follows. Where $database names a file, every run writes to it with -odb
-# in place of an -o of its own, and pieces are its analyses.
+# follows. Every run writes -o NAME.txt, in the folder $outdir where that is
+# set (ending in /); where $database names a file, every run writes to it
+# with -odb in place of an -o of its own, and pieces are its analyses.
 follow() {
   local name=$1
   shift
   local typed=("$@")
-  local -a out=(-o "$name.txt")
+  local -a out=(-o "${outdir:-}$name.txt")
   [ -z "${database:-}" ] || out=(-odb "$database")
+  local database_before=
+  if [ -n "${database:-}" ] && [ -e "$study/$database" ]; then
+    database_before=$(sha256sum <"$study/$database")
+  fi
   run "$name" "${typed[@]}" "${out[@]}"
   expect_status "$name" 255
-  [ ! -e "$study/$name.txt" ] || fail "$name: the refused run wrote results"
-  followed=$study/$name-followed.txt
+  [ ! -e "$study/${outdir:-}$name.txt" ] || fail "$name: the refused run wrote results"
+  if [ -n "$database_before" ] && [ "$(sha256sum <"$study/$database")" != "$database_before" ]; then
+    fail "$name: the refused run changed the database"
+  fi
+  followed=$study/${outdir:-}$name-followed.txt
   [ -z "${database:-}" ] || followed=$study/$database
   if screen_holds "$name" "as pieces of one study"; then
     local fragments joined word
@@ -217,9 +245,14 @@ expect_same_rows reversed "$followed" "$study/reversed-meant.txt"
 # the run's other options: the advice, followed as printed, gives the rows
 # of each file run alone with the same options (the meant runs, each a -data
 # of a row, their rows one after another), but the index of each piece's
-# rows, which counts from 1. A piece of a chromosome that -range leaves out
-# is not run. With -odb the pieces are analyses of the database, as each
-# file run alone into a database of its own is.
+# rows, which counts from 1. A file of which the run's selections take no
+# variant is not run, and the screen names it (SHOWN). With -odb the pieces
+# are analyses of the database, as each file run alone into a database of
+# its own is, and no two analyses share a name, so that a look-up by name
+# reads one piece. Where no piece can carry the run's options, the advice
+# gives no command and says why (MEANT is then "none: " and the reason).
+# OUTPUT: empty for -o NAME.txt, DIR/ for -o DIR/NAME.txt, odb for -odb
+# NAME.db, and odb<SEED for an -odb that holds a copy of the database SEED.
 # db_rows FILE: the rows of each analysis of the database FILE, in turn,
 # without the columns that name the analysis and number the variants.
 db_rows() {
@@ -228,12 +261,37 @@ db_rows() {
     sqlite3 -header "$1" "SELECT * FROM $view" | cut -d '|' -f 1-5,10-
   done
 }
-while IFS='|' read -r name args meant output; do
+# A database that holds the first table name of pieces named mine and the
+# second analysis name of pieces named named.
+run seed -data v.vcf v.sample $expected -table_name mine_1 -analysis_name named_2 -odb seeded.db
+expect_status seed 0
+# Nothing may be advised into the folder of the shared data, which the user
+# may not write (as root these tests could, so its listing is compared).
+(cd "$study" && find shared | LC_ALL=C sort) >"$work/shared-before"
+chmod -R a-w "$study/shared"
+while IFS='|' read -r name args meant output shown; do
   [ -n "$name" ] || continue
   eval "typed=($args)"
   database=
-  [ -z "$output" ] || database=$name.db
+  outdir=
+  case $output in
+    odb) database=$name.db ;;
+    odb\<*)
+      database=$name.db
+      cp "$study/${output#odb<}" "$study/$database"
+      cp "$study/${output#odb<}" "$study/$name-meant.db"
+      ;;
+    */) outdir=$output ;;
+  esac
+  if [ "${meant%%:*}" = none ]; then
+    run "$name" "${typed[@]}" -o "$name.txt"
+    expect_status "$name" 255
+    expect_screen "$name" "here no command does: ${meant#none: }."
+    expect_no_screen "$name" "run tamsel once with"
+    continue
+  fi
   follow "$name" "${typed[@]}"
+  [ -z "$shown" ] || expect_screen "$name" "$shown"
   without -data "${typed[@]}"
   others=("${kept[@]}")
   meant_file=$study/$name-meant.txt
@@ -244,6 +302,7 @@ while IFS='|' read -r name args meant output; do
     k=$((k + 1))
     if [ -n "$database" ]; then
       without -table_name "${others[@]}"
+      without -analysis_name "${kept[@]}"
       run "$name-meant$k" "${data_args[@]}" "${kept[@]}" -odb "$meant_file"
     else
       run "$name-meant$k" "${data_args[@]}" "${others[@]}" -o "$name-meant$k.txt"
@@ -258,6 +317,8 @@ while IFS='|' read -r name args meant output; do
   if [ -n "$database" ]; then
     diff <(db_rows "$followed") <(db_rows "$meant_file") >"$work/$name.diff" ||
       fail "$name: the database's analyses differ from those of each file alone"
+    shared_names=$(sqlite3 "$followed" 'SELECT name FROM AnalysisView GROUP BY name HAVING count(*) > 1')
+    [ -z "$shared_names" ] || fail "$name: analyses share the names $shared_names"
   else
     expect_same_rows_but "$name" "$followed" "$meant_file" "^index\$|$times"
   fi
@@ -265,13 +326,28 @@ done <<EOF
 two-folders-gen|-data chr1/study.gen a.sample chr2/study.gen a.sample -summary_stats_only|-data chr1/study.gen a.sample;-data chr2/study.gen a.sample
 two-folders-vcf|-data chr1/study.vcf v.sample chrX/study.vcf v.sample $expected|-data chr1/study.vcf v.sample;-data chrX/study.vcf v.sample
 blanks-in-names|-data 'my v.part1.vcf' 'my v.sample' 'my v.part2.vcf' 'my v.sample' $expected|-data 'my v.part1.vcf' 'my v.sample';-data 'my v.part2.vcf' 'my v.sample'
-pieces-in-a-range|-data chr1/study.vcf v.sample chrX/study.vcf v.sample $expected -range 1:1-3000|-data chr1/study.vcf v.sample
+pieces-in-a-range|-data chr1/study.vcf v.sample chrX/study.vcf v.sample $expected -range 1:1-3000|-data chr1/study.vcf v.sample||chrX/study.vcf is left out: -range takes none of its variants.
 pieces-to-a-database|-data chr1/study.vcf v.sample chrX/study.vcf v.sample $expected|-data chr1/study.vcf v.sample;-data chrX/study.vcf v.sample|odb
 pieces-to-named-tables|-data chr1/study.vcf v.sample chrX/study.vcf v.sample $expected -table_name mine|-data chr1/study.vcf v.sample -table_name mine_1;-data chrX/study.vcf v.sample -table_name mine_2|odb
 gen-without-last-line-end|-data open.chunk1.gen a.sample open.chunk2.gen a.sample -summary_stats_only|-data chr1/study.gen a.sample;-data chr2/study.gen a.sample
 gen-gz-without-last-line-end|-data open.chunk1.gen.gz a.sample open.chunk2.gen.gz a.sample -summary_stats_only|-data chr1/study.gen a.sample;-data chr2/study.gen a.sample
+join-of-folders-named-with-equals|-data chr=1/study.gen a.sample chr=2/study.gen a.sample -summary_stats_only|-data chr1/study.gen a.sample;-data chr2/study.gen a.sample|results/
+join-of-shared-data|-data shared/one.gen shared/a.sample shared/two.gen shared/a.sample -summary_stats_only|-data chr1/study.gen a.sample;-data chr2/study.gen a.sample|results/
+join-of-an-assignment-and-a-name|-data pop=EUR/s.gen a.sample b/s.gen a.sample -summary_stats_only|-data chr1/study.gen a.sample;-data chr2/study.gen a.sample
+join-of-dashes-and-blanks|-data '-part a.gen' a.sample '-part b.gen' a.sample -summary_stats_only|-data chr1/study.gen a.sample;-data chr2/study.gen a.sample
+pieces-of-shared-data|-data shared/chr1/study.vcf shared/v.sample shared/chrX/study.vcf shared/v.sample $expected|-data chr1/study.vcf v.sample;-data chrX/study.vcf v.sample|results/
+snpid-of-one-file|-data chr1/study.vcf v.sample chrX/study.vcf v.sample $expected -snpid rs2000 rs4000|-data chr1/study.vcf v.sample||chrX/study.vcf is left out: -snpid takes none of its variants.
+exclusion-of-a-whole-file|-data chr1/study.vcf v.sample chrX/study.vcf v.sample $expected -exclude_snps chrX.txt|-data chr1/study.vcf v.sample||chrX/study.vcf is left out: -exclude_snps takes none of its variants.
+condition-on-one-file|-data chr1/study.vcf v.sample chrX/study.vcf v.sample $expected -condition_on rs2000|none: -condition_on rs2000 names a variant of chr1/study.vcf, which the piece of chrX/study.vcf would not find
+condition-on-the-one-piece|-data chr1/study.vcf v.sample chrX/study.vcf v.sample $expected -condition_on rs2000 -range 1:3000-|-data chr1/study.vcf v.sample||chrX/study.vcf is left out: -range takes none of its variants.
+second-cohort|-data chr1/study.vcf v.sample chrX/study.vcf v.sample v.vcf 'my v.sample' $expected|none: -data names beside them the cohort of v.vcf, which every piece would read whole
+names-taken-in-the-database|-data chr1/study.vcf v.sample chrX/study.vcf v.sample $expected -table_name mine -analysis_name named|-data chr1/study.vcf v.sample;-data chrX/study.vcf v.sample|odb<seeded.db
 EOF
+outdir=
 database=
+(cd "$study" && find shared | LC_ALL=C sort) | diff "$work/shared-before" - >/dev/null ||
+  fail "a file was written into the folder of the user's data"
+chmod -R u+w "$study/shared"
 
 # The user's files, as they were.
 (cd "$study" && sha256sum --quiet -c "$work/before.sha256") || fail "a file of the user's changed"

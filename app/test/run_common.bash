@@ -42,7 +42,8 @@ advised() {
 
 # without OPTION ARGS...: sets $kept to ARGS without any use of OPTION: the
 # option, the word after it, and the words after that up to the next one
-# written as options are (a dash and a letter).
+# written as options are (a dash and a letter, then letters, digits and
+# underscores: a file name such as "-part a.gen" is a value).
 without() {
   local option=$1 skipping=0
   shift
@@ -52,7 +53,7 @@ without() {
       skipping=2
     elif [ "$skipping" = 2 ]; then
       skipping=1
-    elif [ "$skipping" = 1 ] && [[ ! "$word" =~ ^-[a-zA-Z] ]]; then
+    elif [ "$skipping" = 1 ] && [[ ! "$word" =~ ^-[a-zA-Z][a-zA-Z0-9_]*$ ]]; then
       :
     else
       skipping=0

@@ -179,7 +179,13 @@ std::string two_genotype_files_advice(core::parameters const& params, std::size_
       }
       return "-data " + genfile::string_utils::join(study, " ");
     };
-    advice += " " + split_study_advice(genotype_files, params.options(), data_with) +
+    std::vector<std::string> others;
+    for (std::size_t k = 0; k < params.data.size(); ++k) {
+      if (k != i) {
+        others.push_back(params.data[k]);
+      }
+    }
+    advice += " " + split_study_advice(genotype_files, params.options(), data_with, others) +
               (sample_file.empty() ? " Give the study's sample file in place of <the sample file of the study>." : "") +
               " Where they are two cohorts,";
   }

@@ -777,16 +777,20 @@ void parameters::check_cohorts_are_distinct() {
       // one study split by chromosome where their names say so.
       std::vector<bool> dropped(C, false);
       std::vector<std::string> files;
+      std::vector<std::string> others;
       for (std::size_t k = 0; k < C; ++k) {
         if (k == i || same_samples(i, k)) {
           files.push_back(data[k]);
           dropped[k] = k != i;
+        } else {
+          others.push_back(data[k]);
         }
       }
       std::string const advice =
           "Each cohort needs a sample file of its own, which lists the samples of its genotype file in their "
           "order. " +
-          split_study_advice(files, m_options, [&](std::string const& word) { return advised_data(dropped, i, word); });
+          split_study_advice(
+              files, m_options, [&](std::string const& word) { return advised_data(dropped, i, word); }, others);
       fail("ERROR: -data gives the sample file \"" + sample_data[i] + "\" to cohort " + std::to_string(i + 1) + " (\"" +
            data[i] + "\") and to cohort " + std::to_string(j + 1) + " (\"" + data[j] +
            "\"): the same samples cannot be two cohorts, which would count them twice.\n        " + advice);

@@ -9,9 +9,10 @@
 #include "genfile/sources/SNPDataSource.hpp"
 #include "genfile/string_utils/string_utils.hpp"
 #include "genfile/values/Chromosome.hpp"
-#include "genfile/values/GenomePositionRange.hpp"
 #include "genfile/values/SNPIdentifyingData.hpp"
 #include "genfile/wildcard/wildcard.hpp"
+#include "settings/piece_names.hpp"
+#include "settings/piece_survey.hpp"
 
 namespace core {
 namespace impl {
@@ -169,51 +170,73 @@ std::string common_stem(std::vector<std::string> const& stems) {
   return first.substr(0, prefix) + join(middles, "+") + first.substr(first.size() - suffix);
 }
 
-// Where `stem` (made of the stems of files in several folders) lies in a
-// folder that does not exist ("chr1+2/study" for chr1/study and
-// chr2/study), the stem in the folder the stems share, the folders of the
-// rest of its name joined by "_" ("chr1+2_study"): a command cannot write
-// into a folder that is not there.
-std::string in_a_folder(std::string const& stem, std::vector<std::string> const& stems) {
-  boost::filesystem::path const folder = boost::filesystem::path(stem).parent_path();
-  boost::system::error_code error;
-  if (folder.empty() || boost::filesystem::is_directory(folder, error)) {
-    return stem;
-  }
+// The name of what is made of all the files, without their folder: the
+// common stem after the folder that the stems share, the folders of the
+// rest of it joined by "_" ("chr1+2_study" for chr1/study and chr2/study,
+// "study_chr01+02" for data/study_chr01 and data/study_chr02).
+std::string study_name(std::vector<std::string> const& stems) {
+  std::string const stem = common_stem(stems);
   std::size_t const shared = genfile::string_utils::shared_start_and_end(stems).first;
-  std::size_t const slash = stems.front().rfind('/', shared == 0 ? 0 : shared - 1);
-  std::size_t const start = shared == 0 || slash == std::string::npos ? 0 : slash + 1;
-  std::string rest = stem.substr(start);
-  std::replace(rest.begin(), rest.end(), '/', '_');
-  return stem.substr(0, start) + rest;
+  std::size_t const slash = shared == 0 ? std::string::npos : stems.front().rfind('/', shared - 1);
+  std::string name = stem.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
 }
 
-// The -range values of the run, where each names a chromosome; none where
-// the run has no -range, or one that takes positions on every chromosome
-// (or that cannot be read, which the run refuses).
-std::vector<genfile::GenomePositionRange> chromosome_ranges(appcontext::OptionProcessor const& options) {
-  std::vector<genfile::GenomePositionRange> ranges;
-  if (!options.check_if_option_was_supplied("-range")) {
-    return ranges;
+// The options of the run that choose its variants, with the verb "take":
+// "-snpid takes", "-snpid and -range take".
+std::string selections_take(appcontext::OptionProcessor const& options) {
+  std::vector<std::string> given;
+  for (char const* option : {"-snpid", "-exclude_snps", "-range"}) {
+    if (options.check_if_option_was_supplied(option)) {
+      given.push_back(option);
+    }
   }
-  try {
-    for (std::string const& value : options.get_values("-range")) {
-      ranges.push_back(genfile::GenomePositionRange::parse(value));
-      if (!ranges.back().has_chromosome()) {
-        return {};
+  return listed(given) + (given.size() == 1 ? " takes" : " take");
+}
+
+// What stands in the way of running the files kept (`kept`, of `files`) as
+// pieces, each with the run's options: a conditioning variant that a piece
+// would not find, and cohorts beside the study, which every piece would
+// read whole.
+std::vector<std::string> piece_obstacles(std::vector<std::string> const& files, std::vector<std::size_t> const& kept,
+                                         std::vector<PieceSurvey> const& surveys,
+                                         appcontext::OptionProcessor const& options,
+                                         std::vector<std::string> const& other_cohorts) {
+  std::vector<std::string> obstacles;
+  std::vector<std::string> const conditioning = conditioning_variants(options);
+  for (std::size_t m = 0; m < conditioning.size(); ++m) {
+    std::size_t holder = 0;
+    while (holder < files.size() && !surveys[holder].holds_conditioning[m]) {
+      ++holder;
+    }
+    std::vector<std::string> lacking;
+    for (std::size_t const k : kept) {
+      if (k != holder && surveys[k].read) {
+        lacking.push_back(files[k]);
       }
     }
-  } catch (std::exception const&) {
-    return {};
+    if (holder == files.size()) {
+      obstacles.push_back("-condition_on " + conditioning[m] + " names no variant of these files");
+    } else if (!lacking.empty()) {
+      obstacles.push_back("-condition_on " + conditioning[m] + " names a variant of " + files[holder] +
+                          ", which the piece" + (lacking.size() == 1 ? "" : "s") + " of " + listed(lacking) +
+                          " would not find");
+    }
   }
-  return ranges;
+  if (!other_cohorts.empty()) {
+    obstacles.push_back("-data names beside them the cohort" + std::string(other_cohorts.size() == 1 ? "" : "s") +
+                        " of " + listed(other_cohorts) + ", which every piece would read whole");
+  }
+  return obstacles;
 }
 
 }  // namespace
 }  // namespace impl
 
 std::string split_study_advice(std::vector<std::string> const& files, appcontext::OptionProcessor const& options,
-                               std::function<std::string(std::string const& word)> const& data_with) {
+                               std::function<std::string(std::string const& word)> const& data_with,
+                               std::vector<std::string> const& other_cohorts) {
   using genfile::string_utils::join;
   using genfile::string_utils::shell_word;
   std::string const default_chromosome =
@@ -223,13 +246,9 @@ std::string split_study_advice(std::vector<std::string> const& files, appcontext
   std::string const fault =
       pattern.empty() ? std::string() : impl::wildcard_fault(files, pattern, default_chromosome, filetype);
   if (!pattern.empty() && fault.empty()) {
-    std::vector<std::string> words;
-    for (std::string const& file : files) {
-      words.push_back(file);
-    }
     return "Files of one study split by chromosome are read together, as one cohort, by the chromosome wildcard #, "
            "which here reads " +
-           impl::listed(words) + ", each as the chromosome that its name gives: " + data_with(shell_word(pattern)) +
+           impl::listed(files) + ", each as the chromosome that its name gives: " + data_with(shell_word(pattern)) +
            ".";
   }
   std::string const why = fault.empty() ? std::string() : " (" + fault + ")";
@@ -237,7 +256,9 @@ std::string split_study_advice(std::vector<std::string> const& files, appcontext
   for (std::string const& file : files) {
     stems.push_back(impl::stem_of(file));
   }
-  std::string const study = impl::in_a_folder(impl::common_stem(stems), stems);
+  // What the advice makes goes where the run's results go: the files' own
+  // folder may be one the user cannot write.
+  std::string const study = in_folder(output_folder(options), impl::study_name(stems));
 
   // GEN files of one layout are one GEN file once joined, each last line
   // ended (a file may lack its last line end, which would join that line to
@@ -259,10 +280,10 @@ std::string split_study_advice(std::vector<std::string> const& files, appcontext
       return "Files of one study split in parts are read as one cohort from one file that holds them all" + why + ", " +
              how + ": write it under a name of your own, then give it to -data.";
     }
-    std::string const joined = shell_word(*free + ending);
+    std::string const joined = file_word(*free + ending);
     std::vector<std::string> words;
     for (std::string const& file : files) {
-      words.push_back(shell_word(file));
+      words.push_back(file_word(file));
     }
     std::string const command =
         compressed ? "for file in " + join(words, " ") + "; do gzip -dc -- \"$file\" | awk 1; done | gzip > " + joined
@@ -272,86 +293,101 @@ std::string split_study_advice(std::vector<std::string> const& files, appcontext
   }
 
   // Other formats are run file by file, as pieces of one study, whose
-  // results are then joined, or stored as analyses of one database. A file
-  // of a chromosome that no -range takes would stop its piece without a
-  // variant, where the run of all files reads none of it.
-  std::vector<genfile::GenomePositionRange> const ranges = impl::chromosome_ranges(options);
+  // results are then joined, or stored as analyses of one database. Each
+  // piece is a run of the user's options but its -data, and gives its part
+  // of the rows only where those options can be carried by a run of one
+  // file: a file of which the run's selections take no variant would stop
+  // its piece without one, where the run of all files reads none of it.
+  std::vector<PieceSurvey> const surveys = survey_pieces(files, options);
   std::vector<std::size_t> kept;
-  std::vector<std::string> left_out;
+  std::vector<std::string> empty;
+  std::vector<std::string> passed_over;
   for (std::size_t k = 0; k < files.size(); ++k) {
-    boost::optional<genfile::Chromosome> const chromosome =
-        ranges.empty() ? boost::none
-                       : impl::first_chromosome(files[k], genfile::Chromosome(default_chromosome), filetype);
-    bool const taken = !chromosome || chromosome->is_missing() ||
-                       std::any_of(ranges.begin(), ranges.end(), [&](genfile::GenomePositionRange const& range) {
-                         return range.start().chromosome == *chromosome;
-                       });
-    if (taken) {
+    if (!surveys[k].read || surveys[k].selected) {
       kept.push_back(k);
     } else {
-      left_out.push_back(files[k]);
+      (surveys[k].holds_variants ? passed_over : empty).push_back(files[k]);
     }
   }
+  std::vector<std::string> obstacles = impl::piece_obstacles(files, kept, surveys, options, other_cohorts);
   if (kept.empty()) {
-    // The run reads no variant either: its own message says so.
-    left_out.clear();
-    for (std::size_t k = 0; k < files.size(); ++k) {
-      kept.push_back(k);
-    }
-  }
-  std::string const outside = left_out.empty() ? std::string()
-                                               : " " + impl::listed(left_out) +
-                                                     (left_out.size() == 1 ? " is" : " are") + " left out: -range " +
-                                                     join(options.get_values("-range"), " ") + " takes no variant of " +
-                                                     (left_out.size() == 1 ? "its chromosome." : "their chromosomes.");
-  bool const database = options.check_if_option_was_supplied("-odb");
-  std::string const table =
-      database && options.check_if_option_was_supplied("-table_name") ? options.get_value("-table_name") : "";
-  std::vector<std::string> runs;
-  std::vector<std::string> results;
-  boost::optional<std::string> joined = genfile::free_file_stem(study + "_results", "joined_results", {".txt"});
-  for (std::size_t n = 0; n < kept.size() && joined; ++n) {
-    std::size_t const k = kept[n];
-    std::string const number = std::to_string(n + 1);
-    std::vector<std::string> const endings =
-        database ? std::vector<std::string>{".log"} : std::vector<std::string>{".txt", ".log"};
-    boost::optional<std::string> const stem = genfile::free_file_stem(
-        stems[k] + "_results" + (std::count(stems.begin(), stems.end(), stems[k]) > 1 ? number : ""),
-        "piece" + number + "_results", endings);
-    if (!stem) {
-      joined = boost::none;
-      break;
-    }
-    std::string run = data_with(shell_word(files[k]));
-    if (!database) {
-      results.push_back(shell_word(*stem + ".txt"));
-      run += " -o " + results.back();
-    } else if (!table.empty()) {
-      run += " -table_name " + shell_word(table + "_" + number);
-    }
-    runs.push_back(run + " -log " + shell_word(*stem + ".log"));
+    obstacles.insert(obstacles.begin(), passed_over.empty()
+                                            ? "none of them holds a variant"
+                                            : impl::selections_take(options) + " no variant of any of them");
   }
   std::string const each =
       "Files of one study split in parts are run one by one, as pieces of one study, each with the other options of "
       "this run";
+  if (!obstacles.empty()) {
+    return each + ", only where each piece so run gives its part of this run's rows" + why +
+           "; here no command does: " + join(obstacles, "; ") + ".";
+  }
+  std::string outside;
+  if (!passed_over.empty()) {
+    bool const one = passed_over.size() == 1;
+    outside += " " + impl::listed(passed_over) + (one ? " is" : " are") +
+               " left out: " + impl::selections_take(options) + " none of " + (one ? "its" : "their") + " variants.";
+  }
+  if (!empty.empty()) {
+    bool const one = empty.size() == 1;
+    outside +=
+        " " + impl::listed(empty) + (one ? " is left out: it holds" : " are left out: they hold") + " no variant.";
+  }
+  bool const database = options.check_if_option_was_supplied("-odb");
+  boost::optional<std::vector<PieceOutputs>> const pieces = piece_outputs(kept.size(), options, study);
+  boost::optional<std::string> const joined = joined_results(options, study);
+  std::vector<std::string> runs;
+  std::vector<std::string> results;
+  for (std::size_t n = 0; pieces && n < kept.size(); ++n) {
+    PieceOutputs const& piece = (*pieces)[n];
+    std::string run = data_with(shell_word(files[kept[n]]));
+    if (!database) {
+      results.push_back(file_word(piece.results));
+      run += " -o " + results.back();
+    }
+    if (!piece.table.empty()) {
+      run += " -table_name " + shell_word(piece.table);
+    }
+    if (!piece.analysis.empty()) {
+      run += " -analysis_name " + shell_word(piece.analysis);
+    }
+    runs.push_back(run + " -log " + file_word(piece.log));
+  }
   if (database) {
-    // Each piece is an analysis of the database; no join is needed, and
-    // pieces that share a table name would be refused.
-    std::string const how =
-        std::string(table.empty() ? "" : " but -table_name") + " (-odb among them), each an analysis of its own in " +
-        shell_word(options.get_value("-odb")) + (table.empty() ? "" : " with a table of its own") + why;
-    if (!joined) {
-      return each + how + ", a -log of a name of your own" + (table.empty() ? "" : " and a -table_name of its own") +
-             "." + outside;
+    // Each piece is an analysis of the database; no join is needed. Pieces
+    // that shared a table name would be refused, and pieces that shared an
+    // analysis name could not be looked up by it.
+    std::vector<std::string> options_of_its_own;
+    std::vector<std::string> names_of_its_own;
+    if (options.check_if_option_was_supplied("-table_name")) {
+      options_of_its_own.push_back("-table_name");
+      names_of_its_own.push_back("a table");
+    }
+    if (options.check_if_option_was_supplied("-analysis_name")) {
+      options_of_its_own.push_back("-analysis_name");
+      names_of_its_own.push_back("a name");
+    }
+    std::string const but = options_of_its_own.empty() ? std::string() : " but " + impl::listed(options_of_its_own);
+    std::string const with =
+        names_of_its_own.empty() ? std::string() : " with " + impl::listed(names_of_its_own) + " of its own";
+    std::string const how = but + " (-odb among them), each an analysis of its own in " +
+                            shell_word(options.get_value("-odb")) + with + why;
+    if (!pieces) {
+      std::string const names = options_of_its_own.empty() ? std::string()
+                                                           : " and " + impl::listed(options_of_its_own) +
+                                                                 " of names that the database does not hold";
+      return each + how + ", a -log of a name of your own" + names + "." + outside;
     }
     return each + how + ": run tamsel once with " + join(runs, ", once with ") + "." + outside;
   }
-  if (!joined) {
+  if (!pieces || !joined) {
     return each + " and an -o of a name of your own, and the pieces' results joined by tamsel-join-pieces" + why + "." +
            outside;
   }
+  std::string const into = joined->empty()                                    ? std::string()
+                           : genfile::string_utils::ends_with(*joined, ".gz") ? " | gzip > " + file_word(*joined)
+                                                                              : " > " + file_word(*joined);
   return each + ", and the pieces' results joined by tamsel-join-pieces" + why + ": run tamsel once with " +
-         join(runs, ", once with ") + ", then tamsel-join-pieces " + join(results, " ") + " > " +
-         shell_word(*joined + ".txt") + "." + outside;
+         join(runs, ", once with ") + ", then tamsel-join-pieces " + join(results, " ") + into + "." + outside;
 }
 }  // namespace core
