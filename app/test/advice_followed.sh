@@ -20,7 +20,12 @@ long_a=$(printf 'a%.0s' {1..130})
 long_b=$(printf 'b%.0s' {1..130})
 cp "$study/a.txt" "$study/$long_a.txt"
 cp "$study/b.txt" "$study/$long_b.txt"
-(cd "$study" && sha256sum -- *) >"$work/before.sha256"
+# A list whose name awk would take for an assignment, and lists in a folder
+# of their own, which the user may not write.
+cp "$study/a.txt" "$study/pop=EUR.txt"
+mkdir "$study/lists"
+cp "$study/a.txt" "$study/b.txt" "$study/lists/"
+(cd "$study" && find . -type f -exec sha256sum -- {} +) >"$work/before.sha256"
 
 # Every run is made in the scratch folder.
 run_folder=$study
@@ -123,6 +128,8 @@ include-not-equal|-data a.gen a.sample -summary_stats_only -include_samples_wher
 exclude-not-equal|-data a.gen a.sample -summary_stats_only -exclude_samples_where sex!=male -o OUT|!! "sex!=male" compares with !=, which -exclude_samples_where does not take|replace -exclude_samples_where|write | in its place|screen ...after exclusions : 3 
 exclusion-lists|-data a.gen a.sample -summary_stats_only -exclude_snps a.txt b.txt -o OUT|!! Error (OptionProcessingException): The following options were not recognised: b.txt.\n-exclude_snps takes one value per use, the name of a file that lists variants: "b.txt" follows its value "a.txt" and is not one of them.|command|join them into one file (awk 1 ends the last line of each): |, then give|rsids rs3 rs4 rs5 rs6 rs7
 exclusion-lists-long-names|-data a.gen a.sample -summary_stats_only -exclude_snps $long_a.txt $long_b.txt -o OUT|-exclude_snps takes one value per use|command|join them into one file (awk 1 ends the last line of each): |, then give|rsids rs3 rs4 rs5 rs6 rs7
+exclusion-list-named-as-assignment|-data a.gen a.sample -summary_stats_only -exclude_snps pop=EUR.txt b.txt -o OUT|-exclude_snps takes one value per use|command|join them into one file (awk 1 ends the last line of each): |, then give|rsids rs3 rs4 rs5 rs6 rs7
+exclusion-lists-in-their-folder|-data a.gen a.sample -summary_stats_only -exclude_snps lists/a.txt lists/b.txt -o OUT|-exclude_snps takes one value per use|command|join them into one file (awk 1 ends the last line of each): |, then give|rsids rs3 rs4 rs5 rs6 rs7
 exclusion-lists-repeated|-data a.gen a.sample -summary_stats_only -exclude_snps a.txt -exclude_snps b.txt -o OUT|!! Error (OptionProcessingException): Option "-exclude_snps" takes at most 1 value.\nTo leave out the variants of several lists|command|join them into one file (awk 1 ends the last line of each): |, then give|rsids rs3 rs4 rs5 rs6 rs7
 condition-on-range|-data a.gen a.sample $expected -condition_on pos=1:2000-3000 -o OUT|!! Error (OptionProcessingException): Option "-condition_on" takes variants, each named by its rsid, by snpid=ID or by pos=chromosome:position: in "pos=1:2000-3000", the position "2000-3000" is not a whole number|refused|||
 condition-on-letters|-data a.gen a.sample $expected -condition_on pos=01:abc -o OUT|in "pos=01:abc", the position "abc" is not a whole number|refused|||
@@ -160,7 +167,9 @@ for option in -o -log -odb; do
   rm -f -- "$study/-results.file" "$study/typo.txt"
 done
 
-# The user's files, as they were.
+# The user's files, as they were, and nothing written beside the lists in
+# their own folder.
 (cd "$study" && sha256sum --quiet -c "$work/before.sha256") || fail "a file of the user's changed"
+[ "$(ls -A "$study/lists")" = "$(printf 'a.txt\nb.txt')" ] || fail "a file was written beside the lists"
 
 finish

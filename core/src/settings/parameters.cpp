@@ -18,6 +18,7 @@
 #include "genfile/io/file_utils.hpp"
 #include "genfile/samples/WithSNPDosagesCohortIndividualSource.hpp"
 #include "genfile/string_utils/string_utils.hpp"
+#include "settings/piece_names.hpp"
 
 namespace core {
 namespace impl {
@@ -33,9 +34,10 @@ std::string as_lines(std::vector<std::string> const& sentences) {
 }
 
 // -exclude_snps takes one file: a command that joins the lists `files`
-// into one, under a name no file has yet, where they are files that awk
-// reads (not compressed). "" for other values.
-std::string exclusion_lists_remedy(std::vector<std::string> const& files) {
+// into one, under a name no file has yet in the folder the run writes to
+// (the lists' own may be one the user cannot write), where they are files
+// that awk reads (not compressed). "" for other values.
+std::string exclusion_lists_remedy(std::vector<std::string> const& files, appcontext::OptionProcessor const& options) {
   if (files.size() < 2) {
     return "";
   }
@@ -46,7 +48,7 @@ std::string exclusion_lists_remedy(std::vector<std::string> const& files) {
     }
   }
   boost::filesystem::path const first(files.front());
-  std::string stem = (first.parent_path() / first.stem()).string();
+  std::string stem = in_folder(output_folder(options), first.stem().string());
   for (std::size_t i = 1; i < files.size(); ++i) {
     stem += "_and_" + boost::filesystem::path(files[i]).stem().string();
   }
@@ -60,12 +62,12 @@ std::string exclusion_lists_remedy(std::vector<std::string> const& files) {
   std::string const joined = *free + extension;
   std::vector<std::string> words;
   for (std::string const& file : files) {
-    words.push_back(genfile::string_utils::shell_word(file));
+    words.push_back(file_word(file));
   }
   return "To leave out the variants of several lists, join them into one file (awk 1 ends the last line of each): "
          "awk 1 " +
-         genfile::string_utils::join(words, " ") + " > " + genfile::string_utils::shell_word(joined) +
-         ", then give -exclude_snps " + genfile::string_utils::shell_word(joined);
+         genfile::string_utils::join(words, " ") + " > " + file_word(joined) + ", then give -exclude_snps " +
+         file_word(joined);
 }
 
 // What is wrong with `position`, the text after pos= that did not convert
@@ -182,14 +184,14 @@ void parameters::process_options(int argc, char** argv) {
     m_options.process(argc, argv);
   } catch (appcontext::OptionParseException const& e) {
     std::string const remedy =
-        e.option().empty() ? impl::exclusion_lists_remedy(impl::exclusion_lists_given(m_options)) : "";
+        e.option().empty() ? impl::exclusion_lists_remedy(impl::exclusion_lists_given(m_options), m_options) : "";
     if (remedy.empty()) {
       throw;
     }
     throw appcontext::OptionParseException(e.option(), e.values(), e.message() + ".\n" + remedy);
   } catch (appcontext::OptionValueInvalidException const& e) {
     // -exclude_snps given once per list.
-    std::string const remedy = e.option() == "-exclude_snps" ? impl::exclusion_lists_remedy(e.values()) : "";
+    std::string const remedy = e.option() == "-exclude_snps" ? impl::exclusion_lists_remedy(e.values(), m_options) : "";
     if (remedy.empty()) {
       throw;
     }
