@@ -2,8 +2,9 @@
 # What of the genotype data a run takes: a sample whose probabilities as
 # read sum to less than -total_prob_limit is missing for every classical
 # method, the summaries included, also where the probabilities are
-# renormalised; under -method newml the limit bounds -renorm; and phased
-# BGEN data are refused, naming the file and the variant.
+# renormalised; under -method newml the limit bounds -renorm; the missing
+# proportion is exactly what the samples miss; and phased BGEN data are
+# refused, naming the file and the variant.
 fixtures=genotype_reading
 source "$(dirname "$0")/run_common.bash"
 
@@ -77,6 +78,65 @@ done <<'EOF'
 newml-renorm default 2 2 1 1
 newml-renorm-low-limit 0.01 2.4 2.2 1.4 0
 EOF
+
+# missing_data_proportion and the NULL counts are what the samples miss:
+# exactly 0 where nothing is missing, though imputed probabilities (255ths
+# of an 8-bit BGEN file, four decimals of a GEN file) sum to 1 only up to
+# rounding, and otherwise, to the 6 digits written, the missing mass that
+# the generator of the data gives (samples flagged missing in the BGEN
+# file, probabilities that sum to less than 1 in the GEN file), whatever
+# the method. A run that subtracted sums of probabilities printed residues
+# such as 1e-16 where nothing is missing.
+"$python" "$data/make_imputed.py" "$work"
+# (Method expected renormalises what a sample's probabilities sum to, so
+# it misses nothing of a sample it reads: it runs on the BGEN file alone,
+# one phenotype and two jointly.)
+for file in imputed.bgen imputed.gen; do
+  methods=(summaries ml)
+  [ "$file" != imputed.bgen ] || methods+=(expected joint)
+  for method in "${methods[@]}"; do
+    name=missing-${file#imputed.}-$method
+    case $method in
+      summaries) options=(-summary_stats_only) ;;
+      joint)
+        options=(-mpheno y1 y2 -bayesian 1 -method expected -prior_qt_mean_b 0 -prior_qt_V_b 0.04 -prior_mqt_c 1
+          -prior_mqt_Q 1)
+        ;;
+      *) options=(-frequentist 1 -method "$method" -pheno status) ;;
+    esac
+    run "$name" -data "$work/$file" "$work/imputed.sample" "${options[@]}" -o "$work/$name.txt"
+    expect_status "$name" 0
+    "$python" - "$work/$name.txt" "$work/missing.txt" "$file" <<'PYTHON' || fail "$name: missing_data_proportion or all_NULL"
+import sys
+from fractions import Fraction
+results, expected_file, genotypes = sys.argv[1:]
+expected = {}
+for line in open(expected_file):
+    name, rsid, fraction = line.split()
+    if name == genotypes:
+        expected[rsid] = Fraction(fraction)
+lines = [line.split() for line in open(results) if not line.startswith("#")]
+columns = lines[0]
+ok = len(lines) == 1 + len(expected)
+for row in lines[1:]:
+    value = dict(zip(columns, row))
+    share = expected[value["rsid"]]
+    proportion = value["missing_data_proportion"]
+    null = Fraction(value["all_NULL"])
+    total = Fraction(value["all_total"])
+    if share == 0:
+        good = proportion == "0" and value["all_NULL"] == "0"
+    else:
+        good = abs(Fraction(proportion) - share) <= share * Fraction(1, 10**5) and \
+            abs(null - share * total) <= share * total * Fraction(1, 10**5)
+    if not good:
+        print("%s: missing_data_proportion %s, all_NULL %s; expected %s" % (value["rsid"], proportion,
+                                                                            value["all_NULL"], float(share)))
+        ok = False
+sys.exit(0 if ok else 1)
+PYTHON
+  done
+done
 
 # Phased BGEN data (written by plink2) cannot be genotypes.
 run phased -data phased.bgen samples.sample -summary_stats_only -o "$work/phased.txt"

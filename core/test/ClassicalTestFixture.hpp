@@ -141,6 +141,7 @@ public:
     record.controls_sample_counts.assign(cohorts.size(), 0);
     record.cases_sample_counts.assign(cohorts.size(), 0);
     record.sample_counts.assign(cohorts.size(), 0);
+    record.null_counts.assign(cohorts.size(), 0);
     record.frequentist_pvalues.assign(frequentist.size(), 0);
     record.frequentist_infos.assign(frequentist.size(), 0);
     record.frequentist_betas.assign(frequentist.size(), std::vector<double>());

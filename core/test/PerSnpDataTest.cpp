@@ -20,6 +20,7 @@ core::PerSnpData make_record(std::size_t cohorts, std::size_t frequentist, std::
   r.controls_sample_counts.assign(cohorts, 2);
   r.cases_sample_counts.assign(cohorts, 3);
   r.sample_counts.assign(cohorts, 4);
+  r.null_counts.assign(cohorts, 5);
   r.frequentist_pvalues.assign(frequentist, 0.01);
   r.frequentist_infos.assign(frequentist, 0.9);
   r.frequentist_betas.assign(frequentist, {0.1, 0.2});
@@ -69,6 +70,7 @@ TEST(PerSnpDataTest, ClearMakesEveryNumberMissingAndKeepsEverySize) {
     expect_all_missing(r.controls_sample_counts, c.cohorts, "controls_sample_counts");
     expect_all_missing(r.cases_sample_counts, c.cohorts, "cases_sample_counts");
     expect_all_missing(r.sample_counts, c.cohorts, "sample_counts");
+    expect_all_missing(r.null_counts, c.cohorts, "null_counts");
     expect_all_missing(r.frequentist_pvalues, c.frequentist, "frequentist_pvalues");
     expect_all_missing(r.frequentist_infos, c.frequentist, "frequentist_infos");
     expect_all_missing(r.bayesian_log10_bfs, c.bayesian, "bayesian_log10_bfs");

@@ -140,6 +140,7 @@ TEST(ResultRow, CountsFrequenciesAndMissingness) {
   record.cases_sample_counts[0] = 25;
   record.controls_sample_counts[0] = 80.0001;
   record.sample_counts[0] = 105.0001;
+  record.null_counts[0] = 5.00005;
   Row const row = emit(run);
   auto value = [&row](char const* name) { return find(row, name).as<double>(); };
   EXPECT_NEAR(value("all_AA"), 10, 1e-12);
@@ -164,6 +165,7 @@ TEST(ResultRow, NaNAndTinyValues) {
   record.controls_genotype_counts[0] = {0.00005, NaN, 2};
   record.cases_genotype_counts[0] = {0, 0, 0};
   record.sample_counts[0] = 2;
+  record.null_counts[0] = 0;
   Row const row = emit(run);
   EXPECT_EQ(find(row, "cohort_1_AA").as<double>(), 0.0);
   EXPECT_TRUE(std::isnan(find(row, "cohort_1_AB").as<double>()));
@@ -171,10 +173,12 @@ TEST(ResultRow, NaNAndTinyValues) {
   // No genotype counts at all: the frequency is 0, not NaN.
   record.controls_genotype_counts[0] = {0, 0, 0};
   EXPECT_EQ(find(emit(run), "all_maf").as<double>(), 0.0);
-  // Probabilities that sum a hair above the number of samples leave no
-  // negative missing proportion; no samples leave it undefined.
+  // Nothing missing is no missing proportion, whatever the counts' sums
+  // round to; no samples leave it undefined.
   record.controls_genotype_counts[0] = {1 + 1e-15, 0, 0};
   record.sample_counts[0] = 1;
+  EXPECT_EQ(find(emit(run), "missing_data_proportion").as<double>(), 0.0);
+  record.controls_genotype_counts[0] = {1 - 1e-15, 0, 0};
   EXPECT_EQ(find(emit(run), "missing_data_proportion").as<double>(), 0.0);
   record.sample_counts[0] = 0;
   record.controls_genotype_counts[0] = {0, 0, 0};

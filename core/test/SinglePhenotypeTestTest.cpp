@@ -642,6 +642,56 @@ TEST(SinglePhenotypeTest, SummaryOnlyWithoutPhenotype) {
   EXPECT_EQ(find(row, "all_total").as<double>(), 3.0);
 }
 
+// Imputed probabilities stored as whole numbers of 255ths that sum to 255,
+// as an 8-bit BGEN file stores them: their sums differ from 1 by rounding
+// alone, and nothing is missing, so the NULL counts and the missing
+// proportion are exactly 0, for one phenotype and several, with and without
+// a test. A sample of no mass and one whose (exact) probabilities lack
+// 1/8 make them 1 + 1/8 and its share of all samples.
+TEST(SinglePhenotypeTest, NullCountsAreExactlyWhatIsMissing) {
+  int const n = 400;
+  Cohort imputed;
+  for (int i = 0; i < n; ++i) {
+    int const aa = (i * 37) % 256, ab = ((i * 101) % 256) * (255 - aa) / 255;
+    imputed.push_back({{{aa / 255.0, ab / 255.0, (255 - aa - ab) / 255.0}}, double(i % 2), {}});
+  }
+  Cohort lacking = imputed;
+  lacking[3].probabilities = {{0, 0, 0}};
+  lacking[7].probabilities = {{0.5, 0.25, 0.125}};
+  struct Case {
+    char const* name;
+    std::string phenotype;
+    std::vector<int> frequentist;
+    bool jointly;
+  } const cases[] = {
+      {"summaries", "", {}, false},
+      {"binary test", "B", {1}, false},
+      {"quantitative tests", "P", {1, 4}, false},
+      {"joint test", "P", {}, true},
+  };
+  for (Case const& c : cases) {
+    for (bool const with_lack : {false, true}) {
+      Cohort const& cohort = with_lack ? lacking : imputed;
+      ClassicalRun run({cohort, cohort}, c.phenotype, core::METHOD_EXPECTED, c.frequentist, {},
+                       c.jointly ? std::vector<int>{1} : std::vector<int>{});
+      if (c.jointly) {
+        std::vector<std::vector<double>> values;
+        for (int i = 0; i < n; ++i) {
+          values.push_back({double(i % 3), double(i % 5)});
+        }
+        run.test_jointly({values, values});
+      }
+      Row const row = run.run();
+      double const null = with_lack ? 1.125 : 0.0;
+      std::string const context = std::string(c.name) + (with_lack ? ", lacking" : "");
+      EXPECT_EQ(find(row, "cohort_1_NULL").as<double>(), null) << context;
+      EXPECT_EQ(find(row, "cohort_2_NULL").as<double>(), null) << context;
+      EXPECT_EQ(find(row, "all_NULL").as<double>(), 2 * null) << context;
+      EXPECT_EQ(find(row, "missing_data_proportion").as<double>(), 2 * null / (2 * n)) << context;
+    }
+  }
+}
+
 TEST(SinglePhenotypeTest, HypotheticalGenotypeRow) {
   NEWMAT::Matrix row(1, 4);
   row = 9;

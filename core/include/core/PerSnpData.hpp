@@ -31,6 +31,11 @@ struct PerSnpData {
   std::vector<double> controls_sample_counts;
   std::vector<double> cases_sample_counts;
   std::vector<double> sample_counts;
+  // Per cohort: what its genotype counts lack of its sample count (its
+  // NULL): 1 for each sample left without a genotype, and for each other
+  // what its probabilities lack of 1, which is exactly 0 where they sum to
+  // 1 but for rounding.
+  std::vector<double> null_counts;
   // Per requested model (-frequentist, -bayesian), in the order given.
   std::vector<double> frequentist_pvalues;
   std::vector<double> bayesian_log10_bfs;

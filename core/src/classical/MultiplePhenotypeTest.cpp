@@ -102,7 +102,7 @@ void MultiplePhenotypeTest::create_matrices_mpheno(PerSnpData& snp) {
     std::vector<double>& counts = snp.controls_genotype_counts[c];
     counts.assign(3, 0.0);
     snp.cases_genotype_counts[c].assign(3, 0.0);
-    double included = 0, counted = 0;
+    double included = 0, counted = 0, lacking = 0;
     for (Eigen::Index i = 0; i < probabilities.rows(); ++i, ++run_sample) {
       std::size_t const sample = std::size_t(i);
       design_samples[run_sample] = 0;
@@ -122,6 +122,7 @@ void MultiplePhenotypeTest::create_matrices_mpheno(PerSnpData& snp) {
 
       double const p[3] = {probabilities(i, 0), probabilities(i, 1), probabilities(i, 2)};
       int called = 0;
+      double const total = ((0 + p[0]) + p[1]) + p[2];
       if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
         continue;
       } else if (threshold) {
@@ -129,8 +130,10 @@ void MultiplePhenotypeTest::create_matrices_mpheno(PerSnpData& snp) {
         if (!(p[called] > params.call_thresh)) {
           continue;
         }
-      } else if (((0 + p[0]) + p[1]) + p[2] < params.total_prob_limit) {
+      } else if (total < params.total_prob_limit) {
         continue;
+      } else {
+        lacking += missing_share(total);
       }
 
       cols = 2;
@@ -160,6 +163,7 @@ void MultiplePhenotypeTest::create_matrices_mpheno(PerSnpData& snp) {
     }
     snp.included_sample_counts[c] = included;
     snp.sample_counts[c] = counted;
+    snp.null_counts[c] = (counted - included) + lacking;
     snp.cases_sample_counts[c] = 0;
     snp.controls_sample_counts[c] = 0;
   }

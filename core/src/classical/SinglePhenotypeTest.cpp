@@ -356,6 +356,9 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     // (no cases) only the others' counts are summed.
     double cases0 = 0, cases1 = 0, cases2 = 0, others0 = 0, others1 = 0, others2 = 0;
     double included = 0;
+    // What the probabilities of the samples taken lack (none under a call
+    // threshold, where each sample taken counts as one call).
+    double lacking = 0;
     // The loop is compiled once per method of calling, for phenotypes with
     // and without cases and for runs with and without tests, so that no
     // sample pays for a choice made once per run.
@@ -376,6 +379,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
         std::size_t const i = run_sample - offset;
         double const p[3] = {p0[i], p1[i], p2[i]};
         int status = 0;
+        double total = 1;
         if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
           // Unusable probabilities make the sample missing for this variant.
           status = -1;
@@ -383,7 +387,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
           int const called = called_genotype(p[0], p[1], p[2]);
           status = (p[called] >= call_threshold) ? called : -1;
         } else {
-          double const total = ((0 + p[0]) + p[1]) + p[2];
+          total = ((0 + p[0]) + p[1]) + p[2];
           status = (total < total_limit) ? -1 : 0;
         }
         if (status == -1) {
@@ -391,6 +395,9 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
             left_out.push_back(Eigen::Index(k));
           }
           continue;
+        }
+        if (!with_threshold) {
+          lacking += missing_share(total);
         }
         if (with_rows) {
           double* const row = genotype_rows + 3 * r;
@@ -566,6 +573,7 @@ void SinglePhenotypeTest::create_matrices(PerSnpData& snp, int pheno_num) {
     snp.cases_sample_counts[c] = sample_tables.cases_counted[c];
     snp.controls_sample_counts[c] = sample_tables.controls_counted[c];
     snp.sample_counts[c] = double(end - first);
+    snp.null_counts[c] = (double(end - first) - included) + lacking;
     first = end;
   }
   number_of_samples = int(r);

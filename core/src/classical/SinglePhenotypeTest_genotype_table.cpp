@@ -117,6 +117,7 @@ bool SinglePhenotypeTest::tabulate_design_calls(PerSnpData& snp) {
     snp.cases_sample_counts[c] = sample_tables.cases_counted[c];
     snp.controls_sample_counts[c] = sample_tables.controls_counted[c];
     snp.sample_counts[c] = double(end - first);
+    snp.null_counts[c] = snp.sample_counts[c] - snp.included_sample_counts[c];
     first = end;
   }
   table.whole = true;

@@ -30,13 +30,18 @@ double b_allele_frequency(double aa, double ab, double bb) {
 
 struct Counts {
   double aa = 0, ab = 0, bb = 0, null = 0, total = 0;
+  // null: what the genotypes lack of the samples.
   template <typename Genotypes>
-  void add(Genotypes const& genotypes, double samples) {
+  void add(Genotypes const& genotypes, double samples, double lacking) {
     aa += genotypes[0];
     ab += genotypes[1];
     bb += genotypes[2];
-    null += samples - (genotypes[0] + genotypes[1] + genotypes[2]);
+    null += lacking;
     total += samples;
+  }
+  template <typename Genotypes>
+  void add(Genotypes const& genotypes, double samples) {
+    add(genotypes, samples, samples - (genotypes[0] + genotypes[1] + genotypes[2]));
   }
 };
 }  // namespace
@@ -87,13 +92,15 @@ void Tamsel2Base::output_snp(PerSnpData const& record, ResultCallback callback) 
     for (std::size_t g = 0; g < 3; ++g) {
       cohort[g] = record.cases_genotype_counts[c][g] + record.controls_genotype_counts[c][g];
     }
-    double const null = record.sample_counts[c] - (cohort[0] + cohort[1] + cohort[2]);
+    // Summed sample by sample where the counts are: a difference of the
+    // sums would leave their rounding where nothing is missing.
+    double const null = record.null_counts[c];
     std::string const stem = "cohort_" + std::to_string(c + 1) + "_";
     callback(stem + "AA", Entry(impl::floored(cohort[0])));
     callback(stem + "AB", Entry(impl::floored(cohort[1])));
     callback(stem + "BB", Entry(impl::floored(cohort[2])));
     callback(stem + "NULL", Entry(impl::floored(null)));
-    all.add(cohort, record.sample_counts[c]);
+    all.add(cohort, record.sample_counts[c], null);
     cases.add(record.cases_genotype_counts[c], record.cases_sample_counts[c]);
     controls.add(record.controls_genotype_counts[c], record.controls_sample_counts[c]);
   }
@@ -127,10 +134,7 @@ void Tamsel2Base::output_snp(PerSnpData const& record, ResultCallback callback) 
     callback("cases_maf", Entry(impl::floored(cases_maf)));
     callback("controls_maf", Entry(impl::floored(controls_maf)));
   }
-  // The missing mass is a difference of sums of probabilities; its rounding
-  // residue must not show as a negative proportion.
-  double const missing_proportion = all.null / all.total;
-  callback("missing_data_proportion", Entry(missing_proportion < 0 ? 0.0 : missing_proportion));
+  callback("missing_data_proportion", Entry(all.null / all.total));
 
   if (params.hwe) {
     for (std::size_t c = 0; c < cohorts; ++c) {

@@ -39,6 +39,7 @@ void PerSnpData::clear_except_genotypes() {
   impl::set_missing(controls_sample_counts);
   impl::set_missing(cases_sample_counts);
   impl::set_missing(sample_counts);
+  impl::set_missing(null_counts);
   impl::set_missing(frequentist_pvalues);
   impl::set_missing(bayesian_log10_bfs);
   impl::set_missing(frequentist_betas);

@@ -79,6 +79,7 @@ void context::set_storage() {
     prototype.cases_sample_counts.push_back(0.0);
     prototype.controls_sample_counts.push_back(0.0);
     prototype.sample_counts.push_back(0.0);
+    prototype.null_counts.push_back(0.0);
     // Sized by read_chunk and filled by the setter for each variant it
     // reads: a copy of a full matrix here would only be written over.
     prototype.genotype_probabilities.push_back(Eigen::MatrixXd(0, 3));
