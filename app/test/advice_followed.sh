@@ -73,7 +73,7 @@ while IFS='|' read -r name args text how prefix end check; do
         for i in "${!followed[@]}"; do
           [ "${followed[$i]}" != "$typo" ] || followed[$i]=$meant
         done
-      done < <(grep -oE 'for [^ ]+ the nearest option is [^ .;]+' "$work/$name.screen" | awk '{ print $2, $7 }')
+      done < <(grep -oE '[Ff]or [^ ]+ the nearest option is [^ .;]+' "$work/$name.screen" | awk '{ print $2, $7 }')
       ;;
     command)
       command=$(advised "$name" "$prefix" "$end")
@@ -137,6 +137,8 @@ condition-on-no-chromosome|-data a.gen a.sample $expected -condition_on pos=:200
 condition-on-option|-data a.gen a.sample $expected -condition_on rs1 dom -hwe=1 -o OUT|!! Error (genfile::BadArgumentError): In argument(s) test_spec = "-hwe=1" to function genfile::create_matcher()\n!! -condition_on takes variants|nearest|||column cohort_1_hwe
 nearest-by-a-letter|-data a.gen a.sample -summary_stats_only -snpid rs1 -o2 OUT|"-o2" $read_as -snpid, whose values run up to the next option name; for -o2 the nearest option is -o.|nearest|||rsids rs1
 nearest-in-case|-data a.gen a.sample -summary_stats_only -snpid rs1 -HWE -o OUT|"-HWE" $read_as -snpid, whose values run up to the next option name; for -HWE the nearest option is -hwe.|nearest|||column cohort_1_hwe
+nearest-hidden|-data a.gen a.sample $expected -singluar_value_limit 0.5 -o OUT|The following options were not recognised: -singluar_value_limit, 0.5.\nFor -singluar_value_limit the nearest option is -singular_value_limit|nearest|||column frequentist_add_pvalue
+nearest-begun|-data a.gen a.sample $newml -stratify sex -o OUT|The following options were not recognised: -stratify, sex.\nFor -stratify the nearest option is -stratify_on|nearest|||column frequentist_add_beta_2:add/sex=male/status=1
 prior-typo-among-values|-data a.gen a.sample -bayesian 1 -method ml -pheno status -prior_add 0 1 -hwee 0 0.2 -o OUT|!! Error (OptionProcessingException): The following options were not recognised: 0.2.\n"-hwee" $read_as -prior_add, which takes 4 values per use; for -hwee the nearest option is -hwe.|refused|||
 prior-typo-last|-data a.gen a.sample -bayesian 1 -method ml -pheno status -prior_add 0 1 0 -hwee -o OUT|!! Error (OptionProcessingException): Type error.\nOption "-prior_add" takes numbers (a mean and a standard deviation, in turn), not "-hwee" (its value 4).\n"-hwee" $read_as -prior_add, which takes 4 values per use; for -hwee the nearest option is -hwe.|refused|||
 prior-options-among-values|-data a.gen a.sample -bayesian 1 -method ml -pheno status -prior_add 0 1 -hwe -o OUT|The following options were not recognised: prior-options-among-values.txt.\n"-hwe" $read_as -prior_add, which takes 4 values per use; -hwe is an option: give -prior_add its 4 values before it.\n"-o" $read_as -prior_add, which takes 4 values per use; -o is an option: give -prior_add its 4 values before it.|refused|||
@@ -146,13 +148,14 @@ EOF
 
 # A mistyped option after an option that takes a file name: two letters
 # swapped are a slip as one wrong letter is, so the value is refused with
-# the option it resembles, whatever the option that took it; a name that
-# begins with a dash but resembles no option is a file name.
+# the option it resembles (one that -help leaves out included), whatever
+# the option that took it; a name that begins with a dash but resembles no
+# option is a file name.
 for option in -o -log -odb; do
   output=(-o typo.txt)
   [ "$option" != -o ] || output=()
   [ "$option" != -odb ] || output=()
-  for typo in -hew:-hwe -whe:-hwe -ehlp:-help -hepl:-help -hlep:-help; do
+  for typo in -hew:-hwe -whe:-hwe -ehlp:-help -hepl:-help -hlep:-help -singluar_value_limit:-singular_value_limit; do
     name="typo$option${typo%%:*}"
     ls -A "$study" >"$work/files-before"
     run "$name" -data a.gen a.sample -summary_stats_only "${output[@]}" "$option" "${typo%%:*}"

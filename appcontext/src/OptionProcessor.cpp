@@ -213,10 +213,10 @@ std::string OptionProcessor::find_near_option(std::string const& name) const {
       nearest = candidate;
     }
   };
+  // Hidden options are among them: the command line takes them as it takes
+  // the others, so a misspelt one would otherwise pass as a value.
   for (auto const& entry : m_option_definitions) {
-    if (!entry.second.is_hidden()) {
-      consider(entry.first);
-    }
+    consider(entry.first);
   }
   for (std::string const& request : {m_help_option_name, m_spec_option_name}) {
     if (!request.empty()) {
@@ -224,6 +224,25 @@ std::string OptionProcessor::find_near_option(std::string const& name) const {
     }
   }
   return nearest;
+}
+
+std::string OptionProcessor::find_option_begun_by(std::string const& name) const {
+  std::string const lower = genfile::string_utils::to_lower(name);
+  std::string found;
+  if (name.size() <= 2) {
+    return found;
+  }
+  for (auto const& entry : m_option_definitions) {
+    std::string const candidate = genfile::string_utils::to_lower(entry.first);
+    if (candidate.size() > lower.size() && candidate.compare(0, lower.size(), lower) == 0 &&
+        candidate[lower.size()] == '_') {
+      if (!found.empty()) {
+        return "";
+      }
+      found = entry.first;
+    }
+  }
+  return found;
 }
 
 OptionProcessor::Misspelling OptionProcessor::read_misspelling(std::string const& argument) const {
@@ -253,7 +272,11 @@ std::string OptionProcessor::advise_on_unknown_option(std::string const& argumen
   if (misspelling.exact) {
     return "for " + argument + " write " + misspelling.one_dash + " (options take one dash)";
   }
-  std::string const& nearest = misspelling.nearest;
+  // An argument that no option took may be an option's name with its last
+  // words left off (-stratify of -stratify_on); a value, such as a column
+  // named -sex, is not refused for that.
+  std::string const nearest =
+      misspelling.nearest.empty() ? find_option_begun_by(misspelling.one_dash) : misspelling.nearest;
   if (misspelling.two_dashes) {
     return argument + ": options take one dash, and " +
            (nearest.empty() ? "there is no option " + misspelling.one_dash

@@ -121,11 +121,13 @@ TEST(OptionProcessorTest, command_lines_are_accepted_or_rejected_with_exact_mess
 }
 
 // Arguments that look like misspelt options get advice after the list: two
-// dashes where options take one, or the nearest visible option name (the
-// help and specification requests included), letter case aside. Stray
-// values, names of two characters and hidden options get none. An option
-// that takes a fixed number of values is said to have taken an option
-// typed among them, or else to be followed by what was left over.
+// dashes where options take one, or the nearest option name, hidden or
+// not (the help and specification requests included), letter case aside,
+// or else the one option that the name begins, up to an underscore. Stray
+// values, names of two characters and the start of several options get
+// none. An option that takes a fixed number of values is said to have
+// taken an option typed among them, or else to be followed by what was
+// left over.
 TEST(OptionProcessorTest, unrecognised_options_get_advice_on_dashes_and_near_names) {
   std::string const unknown = "The following options were not recognised: ";
   struct Case {
@@ -140,7 +142,10 @@ TEST(OptionProcessorTest, unrecognised_options_get_advice_on_dashes_and_near_nam
       {{"--one", "1", "-lisst"},
        unknown +
            "--one, 1, -lisst.\nFor --one write -one (options take one dash); for -lisst the nearest option is -list"},
-      {{"-x", "--", "-secrets", "y"}, unknown + "-x, --, -secrets, y."},
+      {{"-x", "--", "y"}, unknown + "-x, --, y."},
+      // A hidden option is taken as any other, so its misspellings too.
+      {{"-secrets", "y"}, unknown + "-secrets, y.\nFor -secrets the nearest option is -secret"},
+      {{"-group", "y", "-ex", "-grou"}, unknown + "-group, y, -ex, -grou.\nFor -group the nearest option is -group_by"},
       {{"-on"}, unknown + "-on.\nFor -on the nearest option is -one"},
       // Two neighbouring letters swapped are one slip, as a wrong letter is.
       {{"-oen", "-ehlp"},
@@ -166,6 +171,7 @@ TEST(OptionProcessorTest, unrecognised_options_get_advice_on_dashes_and_near_nam
     appcontext::OptionProcessor options;
     declare(options);
     options["-secret"].set_hidden();
+    options["-group_by"].set_takes_single_value();
     Result const result = outcome_of(options, c.args);
     EXPECT_EQ(result.outcome, eParse) << testing::PrintToString(c.args);
     EXPECT_EQ(result.message, c.message) << testing::PrintToString(c.args);

@@ -150,9 +150,10 @@ private:
   bool try_to_parse_positional_option(int argc, char** argv, int i);
   // Throws OptionParseException listing the arguments that no option took,
   // with advice where one looks like a misspelt option: two dashes where
-  // options take one, or a name near that of a visible option; then the
-  // values of fixed-count options that look like options, or else the
-  // arguments left over right after such an option's values.
+  // options take one, a name near that of an option (hidden or not), or
+  // the start of one option's name up to an underscore; then the values of
+  // fixed-count options that look like options, or else the arguments left
+  // over right after such an option's values.
   void process_unknown_options() const;
   std::string advise_on_unknown_option(std::string const& argument) const;
   // The unrecognised arguments from index end + 1 on, up to the first
@@ -170,9 +171,13 @@ private:
   Misspelling read_misspelling(std::string const& argument) const;
   // True for the names of the help and specification requests.
   bool is_request_name(std::string const& name) const;
-  // The visible option (or request name) nearest to name within a few
-  // letters' difference, letter case aside, or "" when none is that near.
+  // The option, hidden or not, (or request name) nearest to name within a
+  // few letters' difference, letter case aside, or "" when none is that near.
   std::string find_near_option(std::string const& name) const;
+  // The one option whose name begins with name (of three characters or
+  // more) and an underscore, letter case aside, or "" where none or several
+  // do.
+  std::string find_option_begun_by(std::string const& name) const;
   // "Type error." and the line on the value at `index` of the option, which
   // is not `words` (what T is: a singular and a plural form).
   std::string type_error_message(std::string const& name, std::size_t index,
