@@ -55,10 +55,11 @@ check swapped "!! but of the 2nd cohort file \"b_swapped.gen\" it is SNP3 rs3 01
 # The rows computed before the mismatch (variants 1 to 4 with -chunk 1) are
 # kept, without a completion line, in the temporary file that the message
 # names: only a completed run writes the results file.
-# kept_rows NAME RESULTS-FILE ROWS: sets $kept to the one temporary file
-# beside RESULTS-FILE, which the screen of run NAME names as holding ROWS rows.
+# kept_rows NAME RESULTS-FILE ROWS [STEM]: sets $kept to the one temporary
+# file beside RESULTS-FILE (STEM.tmp- and six characters, RESULTS-FILE by
+# default), which the screen of run NAME names as holding ROWS rows.
 kept_rows() {
-  kept=$(ls "$2".tmp-* 2>/dev/null || true)
+  kept=$(ls "${4:-$2}".tmp-?????? 2>/dev/null || true)
   if [ "$(echo "$kept" | wc -w)" != 1 ]; then
     fail "$1: expected one temporary file beside $2, found: $kept"
   fi
@@ -86,6 +87,18 @@ expect_screen broken-after-rows "!! Error: (genfile::MalformedInputError): Sourc
 cmp -s "$work/earlier.txt" "$work/earlier.copy" || fail "broken-after-rows: the earlier results file was replaced"
 kept_rows broken-after-rows "$work/earlier.txt" 2
 expect_rows broken-after-rows "$kept" <(head -n 3 "$data/expected_rows_a.txt")
+# So does a run whose results file's name leaves no room for ".tmp-" and
+# six characters: its temporary file takes the start of the name, all that
+# the file system allows.
+long=$(printf 'e%.0s' {1..250})
+run long-earlier -data a.gen a.sample "${summary[@]}" -o "$work/$long"
+expect_status long-earlier 0
+cp "$work/$long" "$work/long.copy"
+run long-broken -data a_broken.gen a.sample "${summary[@]}" -chunk 1 -o "$work/$long"
+expect_status long-broken 255
+cmp -s "$work/$long" "$work/long.copy" || fail "long-broken: the earlier results file was replaced"
+kept_rows long-broken "$work/$long" 2 "$work/${long:0:244}"
+expect_rows long-broken "$kept" <(head -n 3 "$data/expected_rows_a.txt")
 
 # Nothing to analyse.
 check no-samples "!! Error: after filtering, there are no samples left in the cohort 1.

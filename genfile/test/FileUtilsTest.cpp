@@ -676,6 +676,61 @@ TEST_F(FileUtilsTest, AReplacementKeepsTheOldFileUntilItIsClosed) {
   EXPECT_TRUE(S_ISLNK(status.st_mode));
 }
 
+// A name that the file system takes but that leaves no room for
+// ".tmp-XXXXXX" is replaced as any other, through a temporary file that takes
+// as much of the name as fits (cut before a character, never inside a UTF-8
+// sequence), which a run that stops keeps and names.
+TEST_F(FileUtilsTest, NamesAsLongAsTheFileSystemTakesAreReplacedToo) {
+  if (::pathconf(m_dir.c_str(), _PC_NAME_MAX) != 255) {
+    GTEST_SKIP() << "the cases are made for names of at most 255 bytes";
+  }
+  std::string const two_bytes = "\xc3\xa9";  // é
+  std::string wide = "x";
+  while (wide.size() < 255) {
+    wide += two_bytes;
+  }
+  struct Case {
+    std::string name, stem;
+  } const cases[] = {
+      {std::string(244, 'a'), std::string(244, 'a')},
+      {std::string(245, 'b'), std::string(244, 'b')},
+      {std::string(250, 'c'), std::string(244, 'c')},
+      {std::string(255, 'd'), std::string(244, 'd')},
+      // Byte 244 continues a character: the stem ends before it.
+      {wide, wide.substr(0, 243)},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    std::string const file = path(c.name);
+    write_bytes(file, "old\n");
+    for (bool const completed : {true, false}) {
+      std::string holder;
+      {
+        auto out = genfile::open_text_file_for_replacement(file, "no_compression");
+        *out << "new\n";
+        if (completed) {
+          genfile::close_output_file(*out);
+        } else {
+          holder = genfile::set_aside_output_file(*out);
+        }
+      }
+      if (completed) {
+        EXPECT_EQ(read_bytes(file), "new\n");
+        write_bytes(file, "old\n");
+        continue;
+      }
+      EXPECT_EQ(read_bytes(file), "old\n");
+      std::string const prefix = path(c.stem + ".tmp-");
+      ASSERT_EQ(holder.size(), prefix.size() + 6) << holder;
+      EXPECT_EQ(holder.compare(0, prefix.size(), prefix), 0) << holder;
+      EXPECT_EQ(read_bytes(holder), "new\n");
+      ::unlink(holder.c_str());
+    }
+    EXPECT_NE(run("ls '" + m_dir + "' | grep -q tmp-"), 0) << "a temporary file was left";
+    ::unlink(file.c_str());
+  }
+}
+
 TEST_F(FileUtilsTest, DashIsStandardOutputForTextOnly) {
   char original[4096];
   ASSERT_NE(::getcwd(original, sizeof(original)), nullptr);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,24 @@ std::string describe_open_failure(std::string const& filename, int error) {
     return "a part of its folder path is not a folder";
   }
   return std::strerror(error);
+}
+
+// What a temporary output file adds to the name of the file it stands for;
+// mkostemp replaces the six Xs.
+char const temporary_suffix[] = ".tmp-XXXXXX";
+
+// The longest start of name that leaves room for temporary_suffix within
+// the longest name that the file system of folder takes, cut before a
+// character (never inside a UTF-8 sequence).
+std::string stem_that_fits(std::string const& folder, std::string const& name) {
+  long const longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  std::size_t const room = std::size_t(longest > 0 ? longest : NAME_MAX);
+  std::size_t const suffix = sizeof(temporary_suffix) - 1;
+  std::size_t end = room > suffix ? std::min(name.size(), room - suffix) : 0;
+  while (end > 0 && end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
+    --end;
+  }
+  return name.substr(0, end);
 }
 
 // Throws ResourceNotOpenedError with the reason why filename cannot be read.
@@ -280,12 +299,26 @@ private:
       }
     }
     std::string const folder = folder_of(m_target);
-    std::string name = m_target.substr(m_target.rfind('/') == std::string::npos ? 0 : m_target.rfind('/') + 1);
+    std::string const name = m_target.substr(m_target.rfind('/') == std::string::npos ? 0 : m_target.rfind('/') + 1);
+    std::string const prefix = folder == "." ? "" : folder + "/";
     std::vector<char> name_template;
-    std::string const pattern = (folder == "." ? "" : folder + "/") + name + ".tmp-XXXXXX";
-    name_template.assign(pattern.begin(), pattern.end());
-    name_template.push_back('\0');
-    m_descriptor = ::mkostemp(name_template.data(), O_CLOEXEC);
+    auto const create = [&](std::string const& stem) {
+      std::string const pattern = prefix + stem + temporary_suffix;
+      name_template.assign(pattern.begin(), pattern.end());
+      name_template.push_back('\0');
+      return ::mkostemp(name_template.data(), O_CLOEXEC);
+    };
+    m_descriptor = create(name);
+    if (m_descriptor == -1 && errno == ENAMETOOLONG) {
+      // A name the file system takes may leave no room for the suffix:
+      // the temporary file then takes as much of the name as fits.
+      std::string const stem = stem_that_fits(folder, name);
+      if (stem.size() < name.size()) {
+        m_descriptor = create(stem);
+      } else {
+        errno = ENAMETOOLONG;
+      }
+    }
     if (m_descriptor == -1) {
       int const error = errno;
       if (exists && (error == EACCES || error == EPERM || error == EROFS)) {

@@ -22,7 +22,8 @@ public:
 
   // Opens the output now, so that an unusable name fails before any
   // analysis runs: a regular file is written under a temporary name in its
-  // folder ("<filename>.tmp-" and six characters) and replaces filename only
+  // folder ("<filename>.tmp-" and six characters, the name cut short where
+  // the whole is too long for the file system) and replaces filename only
   // when the outputter is finalised, so an existing file keeps its contents
   // until the run completes. The description and the table follow with the
   // first block of rows. Throws genfile::ResourceNotOpenedError naming the

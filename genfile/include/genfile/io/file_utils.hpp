@@ -65,15 +65,17 @@ std::unique_ptr<std::ostream> open_binary_file_for_output(std::string const& fil
 
 // Opens filename for writing as open_text_file_for_output does, except that
 // a regular file (or a new one) is written under a temporary name in the
-// same folder ("<name>.tmp-" and six characters), which close_output_file
-// (or destroying the stream) moves over filename once everything was
-// written without a failure; until then filename keeps its old contents. A
-// link is written through: the file it points to is replaced. The new file
-// gets the permissions of the file it replaces, or those of an ordinary new
-// file. The standard output ("-"), a device or a pipe is written directly. An
-// existing file that is not writable, or a folder in which no file can be
-// created, is refused now with genfile::ResourceNotOpenedError; a file that
-// is writable in a folder that is not is rewritten in place.
+// same folder ("<name>.tmp-" and six characters; where that is longer than
+// the file system takes, the name is cut short before ".tmp-"), which
+// close_output_file (or destroying the stream) moves over filename once
+// everything was written without a failure; until then filename keeps its
+// old contents. A link is written through: the file it points to is
+// replaced. The new file gets the permissions of the file it replaces, or
+// those of an ordinary new file. The standard output ("-"), a device or a
+// pipe is written directly. An existing file that is not writable, or a
+// folder in which no file can be created, is refused now with
+// genfile::ResourceNotOpenedError; a file that is writable in a folder that
+// is not is rewritten in place.
 std::unique_ptr<std::ostream> open_text_file_for_replacement(std::string const& filename,
                                                              CompressionType const& compression_type);
 
