@@ -3,8 +3,9 @@
 # a log that stops accepting writes makes it an error; an output in a missing
 # folder is refused before anything is read; -no_clobber refuses to touch an
 # existing output (status 0); a database table name is checked before any
-# database is opened, and a database that refuses the run says what to do;
-# empty text cells keep blank-separated rows whole.
+# database is opened, and a database that refuses the run says what to do
+# and leaves no file it made; empty text cells keep blank-separated rows
+# whole; -o and -odb take names as long as the file system takes.
 source "$(dirname "$0")/run_common.bash"
 one="-data a.gen a.sample -summary_stats_only"
 
@@ -58,4 +59,39 @@ PREPARE="cp '$data/a.gen' '$data/a.sample' . && '$tamsel' $first_analysis >/dev/
 run_case table_name_taken 255 $one -odb results.db -table_name Results -analysis_name second
 run_case analysis_name_taken 255 $one -odb results.db -analysis_name first -analysis_description plain
 PREPARE=
+
+# Names as long as the file system takes: the temporary file of -o and the
+# journal of -odb keep within that length, so a run completes and leaves
+# the one file named, which a second run replaces (-o) or adds to (-odb).
+new_workdir
+cp "$data/a.gen" "$data/a.sample" .
+for length in 245 250 255; do
+  name=$(printf 'n%.0s' $(seq "$length"))
+  for output in -o -odb; do
+    for run in 1 2; do
+      "$tamsel" $one "$output" "$name" -analysis_name "run $run" >screen.txt 2>&1 ||
+        fail "$output of $length bytes, run $run: $(tail -n 2 screen.txt)"
+    done
+    [ "$(ls | grep -c '^n')" = 1 ] || fail "$output of $length bytes left another file: $(ls | grep '^n' | cut -c 1-40)"
+    if [ "$output" = -o ]; then
+      [ "$(grep -c '^# Completed successfully at' "$name")" = 1 ] || fail "-o of $length bytes: not one complete run"
+    else
+      [ "$(sqlite3 "$name" "SELECT group_concat(name) FROM AnalysisView")" = "run 1,run 2" ] ||
+        fail "-odb of $length bytes: the analyses are not those of the two runs"
+    fi
+    rm -f -- "$name"
+  done
+done
+# A database that cannot be written (a folder has its journal's name) is
+# refused, and the file that opening it made is removed; a file that was
+# there before, empty as it may be, stays.
+mkdir results.db-journal empty.db-journal
+: >empty.db
+for database in results.db empty.db; do
+  if "$tamsel" $one -odb "$database" >screen.txt 2>&1; then
+    fail "$database: a database without a journal was written"
+  fi
+done
+[ ! -e results.db ] || fail "the refused -odb left results.db"
+[ -e empty.db ] || fail "the refused -odb removed the empty.db that was there before"
 finish

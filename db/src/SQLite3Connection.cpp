@@ -6,6 +6,7 @@
 
 #include "db/Error.hpp"
 #include "db/SQLite3Statement.hpp"
+#include "long_name_vfs.hpp"
 
 namespace db {
 namespace impl {
@@ -64,7 +65,7 @@ private:
 SQLite3Connection::SQLite3Connection(std::string const& filename, bool create_if_missing)
     : m_filename(filename), m_db_connection(nullptr), m_busy_limit(impl::default_busy_limit) {
   int const flags = SQLITE_OPEN_READWRITE | (create_if_missing ? SQLITE_OPEN_CREATE : 0);
-  int const code = sqlite3_open_v2(filename.c_str(), &m_db_connection, flags, nullptr);
+  int const code = sqlite3_open_v2(filename.c_str(), &m_db_connection, flags, impl::long_name_vfs());
   if (code != SQLITE_OK) {
     std::string const message = m_db_connection ? get_error_message() : sqlite3_errstr(code);
     sqlite3_close(m_db_connection);

@@ -1,6 +1,8 @@
 #include "kelso/DBOutputter.hpp"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -104,6 +106,20 @@ std::string folded(std::string text) {
   return text;
 }
 
+bool file_exists(std::string const& filename) {
+  struct stat status;
+  return ::lstat(filename.c_str(), &status) == 0;
+}
+
+// Removes filename where it is an empty file, as opening a new database
+// leaves it until its first transaction commits.
+void remove_if_empty(std::string const& filename) {
+  struct stat status;
+  if (::lstat(filename.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0) {
+    ::unlink(filename.c_str());
+  }
+}
+
 // The names of the objects that a results table brings.
 std::vector<std::string> results_objects(std::string const& table) {
   return {table, table + "View", table + "_index"};
@@ -115,6 +131,7 @@ DBOutputter::DBOutputter(std::string const& filename, std::string const& analysi
                          std::string const& analysis_description, Metadata const& metadata,
                          std::string const& results_table)
     : m_filename(filename),
+      m_file_existed(impl::file_exists(filename)),
       m_connection(db::Connection::create(filename)),
       m_analysis_name(analysis_name),
       m_analysis_description(analysis_description),
@@ -127,16 +144,25 @@ DBOutputter::DBOutputter(std::string const& filename, std::string const& analysi
   // a run that dies in the middle of a write leaves a journal from which
   // the next reader restores the last committed state. Syncing at the
   // critical moments only costs little and still survives a crash.
-  m_connection->run_statement("PRAGMA synchronous = NORMAL");
-  db::Transaction::UniquePtr transaction = m_connection->open_transaction(impl::max_wait_seconds);
-  create_schema();
-  construct_statements();
-  store_metadata();
-  // Checked now, so that a name already in use stops the run before it
-  // reads its data; claimed with the first rows (claim_results_table).
-  m_results_table = results_table.empty() ? "Analysis" + std::to_string(m_analysis_id) : results_table;
-  check_results_table_is_free();
-  transaction->commit();
+  try {
+    m_connection->run_statement("PRAGMA synchronous = NORMAL");
+    db::Transaction::UniquePtr transaction = m_connection->open_transaction(impl::max_wait_seconds);
+    create_schema();
+    construct_statements();
+    store_metadata();
+    // Checked now, so that a name already in use stops the run before it
+    // reads its data; claimed with the first rows (claim_results_table).
+    m_results_table = results_table.empty() ? "Analysis" + std::to_string(m_analysis_id) : results_table;
+    check_results_table_is_free();
+    transaction->commit();
+  } catch (...) {
+    // The transaction was rolled back: a file that opening the database
+    // made is as empty as it was made.
+    if (!m_file_existed) {
+      impl::remove_if_empty(m_filename);
+    }
+    throw;
+  }
 }
 
 DBOutputter::~DBOutputter() {}

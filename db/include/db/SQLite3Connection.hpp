@@ -18,7 +18,10 @@ namespace db {
 class SQLite3Connection : public Connection {
 public:
   // Opens filename read-write, creating it when create_if_missing is set.
-  // Throws db::ConnectionError naming the file when it cannot be opened.
+  // Throws db::ConnectionError naming the file when it cannot be opened. A
+  // database whose name leaves no room for "-journal" within the longest
+  // name its folder takes keeps its rollback journal beside it under a
+  // shorter name, which the connections of this program find.
   SQLite3Connection(std::string const& filename, bool create_if_missing);
   // Closes the database; never throws.
   ~SQLite3Connection();

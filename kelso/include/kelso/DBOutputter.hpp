@@ -49,7 +49,8 @@ public:
   // object in the file; the message names the file, the object and its
   // owner. Throws the db::Error family for every other failure (a file that
   // cannot be opened or written, a database locked by another process for
-  // more than 20 minutes). After an error the database is unchanged.
+  // more than 20 minutes). After an error the database is unchanged, and a
+  // file that the constructor created is removed while it holds nothing.
   DBOutputter(std::string const& filename, std::string const& analysis_name, std::string const& analysis_description,
               Metadata const& metadata, std::string const& results_table = "");
   // Releases the statements and the connection; writes nothing, so an
@@ -112,6 +113,8 @@ private:
   typedef std::map<std::pair<std::string, std::string>, int64_t> EntityCache;
 
   std::string const m_filename;
+  // Whether a file had the name before the database was opened.
+  bool const m_file_existed;
   db::Connection::UniquePtr m_connection;
   std::string m_analysis_name;
   std::string m_analysis_description;
