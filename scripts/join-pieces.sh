@@ -9,7 +9,9 @@
 # in genomic order, by the first variant of each. Each must have completed: a piece whose
 # results file is missing failed at its start (or never ran), one with only
 # a <name>.tmp- file beside it stopped while it ran (killed, or ended by an
-# error after writing rows, which stay in that file), and one without the
+# error after writing rows, which stay in that file; of a name too long for
+# ".tmp-" and six characters, the .tmp- file takes as much of its start as
+# the file system allows), and one without the
 # closing "# Completed successfully" line stopped on an error. A results file
 # with a .tmp- file beside it is refused too, whatever the files' times say
 # (a copy made with cp -r has fresh ones): the two come from different runs,
@@ -48,6 +50,41 @@ fi
 # The piece's text, whether plain or gzip-compressed.
 contents() {
   gzip -cdf -- "$1"
+}
+
+# temporary_stem PIECE: what the name of a temporary file that a run
+# writing PIECE writes through begins with: PIECE itself, or where PIECE's
+# own name leaves no room for ".tmp-" and six characters within the longest
+# name that its folder's file system takes, its folder and as much of that
+# name as fits, cut before a character (never inside a UTF-8 sequence), as
+# the run cuts it.
+temporary_stem() {
+  local LC_ALL=C
+  local folder=. name=$1 longest end
+  if [[ "$1" == */* ]]; then
+    folder=${1%/*}
+    name=${1##*/}
+  fi
+  longest=$(getconf NAME_MAX "${folder:-/}" 2>/dev/null) || longest=255
+  [[ "$longest" =~ ^[0-9]+$ ]] || longest=255
+  if ((${#name} + 11 <= longest)); then
+    printf '%s' "$1"
+    return
+  fi
+  end=$((longest > 11 ? longest - 11 : 0))
+  while ((end > 0)) && [[ "${name:end:1}" == [$'\x80'-$'\xbf'] ]]; do
+    end=$((end - 1))
+  done
+  printf '%s' "${1:0:${#1}-${#name}}${name:0:end}"
+}
+
+# The -o that a results file records among its analysis options (empty
+# where it holds none, as a temporary file of a run killed before its first
+# rows).
+recorded_output() {
+  contents "$1" | awk '
+    /^#   -o / { value = substr($0, 8); sub(/ \((user-supplied|default)\)$/, "", value); print value; exit }
+    !/^#/ { exit }'
 }
 
 # The time a results file's run started, from its "started:" comment line
@@ -396,9 +433,17 @@ for piece in "$@"; do
   seen[$identity]=$piece
 
   # Temporary files beside the piece, left by runs that stopped (or still run).
+  # A name cut short may begin other pieces' names too: a temporary file
+  # that records the -o of another file is that piece's; one that records
+  # none may be this piece's.
+  stem=$(temporary_stem "$piece")
   leftovers=()
-  for file in "$piece".tmp-??????; do
+  for file in "$stem".tmp-??????; do
     if [ -e "$file" ]; then
+      if [ "$stem" != "$piece" ]; then
+        output=$(recorded_output "$file")
+        [ -z "$output" ] || [ "${output##*/}" = "${piece##*/}" ] || continue
+      fi
       leftovers+=("$file")
     fi
   done

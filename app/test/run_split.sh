@@ -4,8 +4,10 @@
 # every row of the whole run, in order, whatever the order the pieces are
 # named in, apart from the running index, which restarts in every piece. A piece that failed or was killed, one run with
 # other analysis options, one named twice, one with a temporary file beside
-# it and a variant in two pieces stop the join (fixtures: data/classical,
-# ten variants on chromosome 01 at positions 1000 to 10000).
+# it (also one of a name too long for .tmp- and six characters, whose
+# temporary file takes its start) and a variant in two pieces stop the join
+# (fixtures: data/classical, ten variants on chromosome 01 at positions 1000
+# to 10000).
 fixtures=classical
 source "$(dirname "$0")/run_common.bash"
 
@@ -279,6 +281,49 @@ expect_refused leftovers \
   "$work/study/piece-1.txt: did not complete (no \"# Completed successfully\" line), and $work/study/piece-1.txt.tmp-Part01 beside it is left by a run of the piece that stopped: remove both" \
   "$work/study/piece-2.txt: $work/study/piece-2.txt.tmp-Later1 beside it is left by a later run of the piece that stopped (or still runs), killed or on an error (started 2026-03-03 10:00:00; $work/study/piece-2.txt, which completed, started 2026-03-02 10:00:00): remove $work/study/piece-2.txt.tmp-Later1, and if that run was to replace $work/study/piece-2.txt, see its log and run the piece again" \
   "$work/study/piece-3.txt: $work/study/piece-3.txt.tmp-Empty1 beside it is left by a run of the piece that stopped (or still runs), killed or on an error; $work/study/piece-3.txt completed: remove $work/study/piece-3.txt.tmp-Empty1"
+
+# A results name too long for ".tmp-" and six characters (here 251 bytes,
+# where the file system takes 255) is written through a temporary file of
+# its start, cut before the "é" in whose second byte the 244 bytes that fit
+# end: a piece so named that was killed leaves only that file, and the check
+# names it. Pieces whose names begin alike share that start: a temporary
+# file that records the -o of one of them is that piece's alone.
+if [ "$(getconf NAME_MAX "$work")" = 255 ]; then
+  start=$(printf 'p%.0s' {1..243})
+  mkdir "$work/long" "$work/long-killed"
+  (cd "$data" && exec "$tamsel" -data "$work/waiting.gen" cohort.sample -summary_stats_only \
+    -o "$work/long-killed/${start}é_5.txt") >"$work/long-5.screen" 2>&1 &
+  killed=$!
+  for _ in $(seq 1000); do
+    compgen -G "$work/long-killed/*.tmp-*" >/dev/null && break
+    sleep 0.01
+  done
+  kill -9 $killed
+  { wait $killed; } 2>/dev/null || true
+  join_status long-killed "$work"/pieces/piece-{1,2}.txt "$work/long-killed/${start}é_5.txt"
+  expect_refused long-killed "$work/long-killed/${start}é_5.txt: stopped while it ran, killed or on an error (only $work/long-killed/$start.tmp-"
+
+  long=$work/long/${start}é
+  for piece in "${pieces[@]}"; do
+    set -- $piece
+    run "long-$1" "${analysis[@]}" -range "$2" -o "${long}_$1.txt" -log "$work/long/$1.log"
+    expect_status "long-$1" 0
+  done
+  mv "${long}_3.txt" "$work/long/complete-3.txt"
+  grep -v '^# Completed successfully' "$work/long/complete-3.txt" >"$work/long/$start.tmp-Part03"
+  join_status long-stopped "${long}"_{1..3}.txt
+  expect_refused long-stopped "${long}_3.txt: stopped while it ran, killed or on an error (only $work/long/$start.tmp-Part03 is there)"
+  expect_no_screen long-stopped "${long}_1.txt:"
+  expect_no_screen long-stopped "${long}_2.txt:"
+  cp "$work/long/complete-3.txt" "${long}_3.txt"
+  join_status long-beside "${long}"_{1..3}.txt
+  expect_refused long-beside "${long}_3.txt: $work/long/$start.tmp-Part03 beside it is left by a run of the piece that stopped"
+  expect_no_screen long-beside "${long}_1.txt:"
+  rm "$work/long/$start.tmp-Part03"
+  join_status long-mended "${long}"_{1..3}.txt
+  expect_status long-mended 0
+  expect_same_rows long-mended "$work/long-mended.txt" "$work/joined.txt"
+fi
 
 # Chromosomes come in their genomic order, which is not that of their names
 # in results (0X sorts before 10 as text): pieces of chromosomes 0X, 10 and
