@@ -84,15 +84,17 @@ EOF
 # of an 8-bit BGEN file, four decimals of a GEN file) sum to 1 only up to
 # rounding, and otherwise, to the 6 digits written, the missing mass that
 # the generator of the data gives (samples flagged missing in the BGEN
-# file, probabilities that sum to less than 1 in the GEN file), whatever
-# the method. A run that subtracted sums of probabilities printed residues
-# such as 1e-16 where nothing is missing.
+# file, probabilities that sum to less than 1 in the GEN file), of all
+# samples, of the cases and of the controls, whatever the method, newml's
+# counts included. A run that subtracted sums of probabilities, or summed
+# what each sample's rounded sum left of 1, printed residues such as 1e-16
+# where nothing is missing.
 "$python" "$data/make_imputed.py" "$work"
 # (Method expected renormalises what a sample's probabilities sum to, so
 # it misses nothing of a sample it reads: it runs on the BGEN file alone,
 # one phenotype and two jointly.)
 for file in imputed.bgen imputed.gen; do
-  methods=(summaries ml)
+  methods=(summaries ml newml)
   [ "$file" != imputed.bgen ] || methods+=(expected joint)
   for method in "${methods[@]}"; do
     name=missing-${file#imputed.}-$method
@@ -106,33 +108,42 @@ for file in imputed.bgen imputed.gen; do
     esac
     run "$name" -data "$work/$file" "$work/imputed.sample" "${options[@]}" -o "$work/$name.txt"
     expect_status "$name" 0
-    "$python" - "$work/$name.txt" "$work/missing.txt" "$file" <<'PYTHON' || fail "$name: missing_data_proportion or all_NULL"
+    "$python" - "$work/$name.txt" "$work/missing.txt" "$file" <<'PYTHON' || fail "$name: missing_data_proportion or a NULL count"
 import sys
 from fractions import Fraction
 results, expected_file, genotypes = sys.argv[1:]
+# Per variant, the share missing of all samples, of the cases and of the
+# controls.
 expected = {}
 for line in open(expected_file):
-    name, rsid, fraction = line.split()
+    name, rsid, *shares = line.split()
     if name == genotypes:
-        expected[rsid] = Fraction(fraction)
+        expected[rsid] = dict(zip(("all", "cases", "controls"), map(Fraction, shares)))
 lines = [line.split() for line in open(results) if not line.startswith("#")]
 columns = lines[0]
-ok = len(lines) == 1 + len(expected)
+nulls = [column for column in columns if column.endswith("_NULL")]
+ok = len(lines) == 1 + len(expected) and "all_NULL" in nulls
+
+
+def exact(written, wanted):
+    """0 exactly where nothing is missing, else wanted to the 6 digits written."""
+    return written == "0" if wanted == 0 else abs(Fraction(written) - wanted) <= wanted * Fraction(1, 10**5)
+
+
 for row in lines[1:]:
     value = dict(zip(columns, row))
-    share = expected[value["rsid"]]
-    proportion = value["missing_data_proportion"]
-    null = Fraction(value["all_NULL"])
-    total = Fraction(value["all_total"])
-    if share == 0:
-        good = proportion == "0" and value["all_NULL"] == "0"
-    else:
-        good = abs(Fraction(proportion) - share) <= share * Fraction(1, 10**5) and \
-            abs(null - share * total) <= share * total * Fraction(1, 10**5)
-    if not good:
-        print("%s: missing_data_proportion %s, all_NULL %s; expected %s" % (value["rsid"], proportion,
-                                                                            value["all_NULL"], float(share)))
-        ok = False
+    shares = expected[value["rsid"]]
+    wanted = {}
+    if "missing_data_proportion" in value:
+        wanted["missing_data_proportion"] = shares["all"]
+    for column in nulls:
+        stem = column[:-len("_NULL")]
+        # A cohort's columns (cohort_1_NULL) are those of the one cohort.
+        wanted[column] = shares.get(stem, shares["all"]) * Fraction(value.get(stem + "_total", value["all_total"]))
+    for column, number in wanted.items():
+        if not exact(value[column], number):
+            print("%s: %s %s; expected %s" % (value["rsid"], column, value[column], float(number)))
+            ok = False
 sys.exit(0 if ok else 1)
 PYTHON
   done

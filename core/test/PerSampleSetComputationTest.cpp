@@ -135,6 +135,28 @@ TEST(GenotypeCountComputation, CountsByPloidyAndMinorAlleleFrequency) {
   }
 }
 
+// Imputed probabilities sum to 1 only up to rounding: (0.7 + 0.2) + 0.1 is
+// 1 less a unit in the last place, (0.1 + 0.2) + 0.7 is 1 and one more. Such
+// samples lack nothing, exactly, and a sample that lacks 0.125 adds just
+// that.
+TEST(GenotypeCountComputation, NullIsExactWhereProbabilitiesSumToOneButForRounding) {
+  struct Case {
+    char const* name;
+    std::vector<std::vector<double>> rows;
+    double null;
+  } const cases[] = {
+      {"rounded sums", {{0.7, 0.2, 0.1}, {0.7, 0.2, 0.1}, {0.1, 0.2, 0.7}, {0.7, 0.2, 0.1}}, 0},
+      {"beside a sample that lacks 0.125", {{0.7, 0.2, 0.1}, {0.5, 0.25, 0.125}, {0.7, 0.2, 0.1}}, 0.125},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::GenotypeCountComputation counts("s", Ranges{{0, int(c.rows.size())}});
+    Values const values =
+        compute(counts, c.rows, std::vector<double>(c.rows.size(), 2), Ranges{{0, int(c.rows.size())}});
+    EXPECT_EQ(values.at("s_NULL"), c.null);
+  }
+}
+
 TEST(GenotypeCountComputation, DeclaresEveryVariableItMayStore) {
   core::GenotypeCountComputation counts("cases", Ranges{{0, 1}});
   std::vector<std::string> names;

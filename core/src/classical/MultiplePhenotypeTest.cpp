@@ -13,6 +13,7 @@
 #include "core/context.hpp"
 #include "core/parameters.hpp"
 #include "internal_check.hpp"
+#include "missing_share.hpp"
 
 namespace core {
 

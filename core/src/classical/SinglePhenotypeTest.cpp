@@ -24,6 +24,7 @@
 #include "genfile/Error.hpp"
 #include "genfile/string_utils/conversion.hpp"
 #include "internal_check.hpp"
+#include "missing_share.hpp"
 #include "numerics/column_independence.hpp"
 #include "numerics/distributions.hpp"
 #include "numerics/logistic.hpp"

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -139,14 +138,6 @@ public:
   // uses it, so a sample is counted and coded as the same genotype. Never
   // throws.
   static int called_genotype(double p0, double p1, double p2);
-  // What a sample's genotype probabilities, whose sum is total, lack of 1:
-  // exactly 0 where they sum to 1 but for the rounding of the values and of
-  // their sum (a few units in the last place of 1), and where they sum to
-  // more. Never throws.
-  static double missing_share(double total) {
-    double const lack = 1.0 - total;
-    return lack > 4 * std::numeric_limits<double>::epsilon() ? lack : 0.0;
-  }
   // Log densities with which Bayesian fitters score their priors: normal
   // with variance v; Student t with squared scale v and df degrees of
   // freedom. No argument is checked.

@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "missing_share.hpp"
+
 namespace core {
 
 GenotypeCountComputation::GenotypeCountComputation(std::string const& name, SampleRanges const& samples)
@@ -55,7 +57,9 @@ void GenotypeCountComputation::operator()(genfile::SNPIdentifyingData2 const&, G
       u1 += g1[i];
       u2 += g2[i];
     }
-    lacking += 1 - total;
+    // Summed sample by sample, so that probabilities that sum to 1 but for
+    // rounding leave no residue in the NULL count.
+    lacking += missing_share(total);
   });
   double const haploid[3] = {h0, h1, h2};
   double const diploid[3] = {d0, d1, d2};

@@ -21,7 +21,8 @@ public:
   // the included samples; S_incorrectly_coded (probability of haploid
   // samples in the third column) and S_missing_ploidy (probability of
   // samples of missing ploidy) only when positive; S_NULL (the set's
-  // samples not included plus the probability the included ones lack);
+  // samples not included plus the probability the included ones lack,
+  // sample by sample, none where a sample's sum is 1 but for rounding);
   // S_maf (NaN without an included haploid or diploid sample).
   // Ploidy values outside -1 to 2 and genotypes without 3 columns are
   // internal errors.

@@ -11,8 +11,9 @@ folder given, for run_genotype_reading.sh, with what each variant misses:
                    probabilities sum to less;
   imputed.sample   the samples, with a binary and two quantitative phenotypes;
   missing.txt      per file and variant, the missing mass of the variant's
-                   samples as the fraction NUMERATOR/DENOMINATOR of all of
-                   them (0/1 where nothing is missing).
+                   samples as a fraction NUMERATOR/DENOMINATOR (0 where
+                   nothing is missing) of all of them, of the cases (status
+                   1) and of the controls, in three columns.
 
 Deterministic: the same folder content every time.
 """
@@ -20,6 +21,7 @@ import os
 import struct
 import sys
 import zlib
+from fractions import Fraction
 
 N = 240
 VARIANTS = 24
@@ -36,12 +38,18 @@ def numbers(seed):
 def call(total, draw, percent):
     """Three whole numbers summing to total, as imputation gives: at least
     nine tenths on the genotype of two alleles each B with the chance percent,
-    the rest on a neighbouring genotype."""
+    the rest on a neighbouring genotype, and at every other call some of it
+    on the third (three fractions whose sum, as floating-point numbers,
+    often misses 1 by a rounding step, where two such never do)."""
     genotype = (next(draw) % 100 < percent) + (next(draw) % 100 < percent)
     main = total - next(draw) % (total // 10)
+    rest = total - main
+    third = next(draw) % (rest + 1) if next(draw) % 2 else 0
+    neighbour = 1 if genotype != 1 else 2 * (next(draw) % 2)
     p = [0, 0, 0]
     p[genotype] = main
-    p[1 if genotype != 1 else 2 * (next(draw) % 2)] += total - main
+    p[neighbour] += rest - third
+    p[3 - genotype - neighbour] += third
     return tuple(p)
 
 
@@ -75,7 +83,7 @@ def bgen(draw):
         block = u32(N) + u16(2) + bytes([2, 2]) + ploidy + bytes([0, 8]) + values
         packed = zlib.compress(block, 9)
         out += u32(len(packed) + 4) + u32(len(block)) + packed
-        missing.append((rsid, len(absent), N))
+        missing.append((rsid, [1 if s in absent else 0 for s in range(N)], 1))
     return out, missing
 
 
@@ -84,14 +92,13 @@ def gen(draw):
     for v in range(VARIANTS):
         chrom, snpid, rsid, pos, a, b = variant(v)
         lacking = missing_samples(v)
-        fields, lost = [], 0
+        fields, lost = [], []
         percent = next(draw) % 50
         for s in range(N):
-            lack = 37 * (s % 7 + 1) if s in lacking else 0
-            lost += lack
-            fields += ["%.4f" % (x / 10000) for x in call(10000 - lack, draw, percent)]
+            lost.append(37 * (s % 7 + 1) if s in lacking else 0)
+            fields += ["%.4f" % (x / 10000) for x in call(10000 - lost[s], draw, percent)]
         lines.append("%s %s %s %d %s %s %s\n" % (chrom, snpid, rsid, pos, a, b, " ".join(fields)))
-        missing.append((rsid, lost, 10000 * N))
+        missing.append((rsid, lost, 10000))
     return "".join(lines), missing
 
 
@@ -110,8 +117,11 @@ def main():
             f.write("s%d s%d 0 %d %.1f %.1f\n" % (s + 1, s + 1, s % 2, (s * 7) % 13, (s * 5) % 11))
     with open(os.path.join(folder, "missing.txt"), "w") as f:
         for name, missing in (("imputed.bgen", bgen_missing), ("imputed.gen", gen_missing)):
-            for rsid, numerator, denominator in missing:
-                f.write("%s %s %d/%d\n" % (name, rsid, numerator, denominator if numerator else 1))
+            # lost: each sample's missing mass in units, `unit` to a sample.
+            for rsid, lost, unit in missing:
+                shares = [Fraction(sum(lost[s] for s in samples), unit * len(samples))
+                          for samples in (range(N), range(1, N, 2), range(0, N, 2))]
+                f.write("%s %s %s\n" % (name, rsid, " ".join(str(share) for share in shares)))
 
 
 if __name__ == "__main__":
