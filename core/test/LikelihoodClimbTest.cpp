@@ -1,9 +1,7 @@
-// The likelihood-model fits as the climbs see them: the least move of a
-// step against every row it moves, and the part of the samples a step
-// moves against the whole likelihood's change along it.
+// The likelihood-model fits as the climbs see them: the least and largest
+// moves of a step against every row it moves.
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -145,48 +143,6 @@ TEST(LikelihoodClimb, LeastMoveIsTheLeastRowMoveAboveAShareOfTheLargest) {
       }
       EXPECT_NEAR(climbed.least_move(step), least, 1e-13 * largest);
       EXPECT_NEAR(climbed.largest_move(step), largest, 1e-13 * largest);
-    }
-  }
-}
-
-// Along a ray that leaves level 0 where it is, the certain samples' terms
-// do not change: the part of the carriers changes as the whole does, in
-// value, score and information, far along it as near.
-TEST(LikelihoodClimb, ThePartAStepMovesChangesAsTheWhole) {
-  for (Shape const& shape : shapes) {
-    SCOPED_TRACE(shape.name);
-    LogLikelihood::UniquePtr ll = make_ll(shape);
-    LogLikelihoodClimb climbed(*ll);
-    Eigen::Index const Q = ll->get_parameters().size();
-    Vector from(Q);
-    for (Eigen::Index p = 0; p < Q; ++p) {
-      from(p) = 0.3 * std::sin(1.7 * double(p) + 1);
-    }
-    Vector const ray = ray_leaving_level_0(*ll);
-    std::unique_ptr<core::ClimbedLikelihood> part = climbed.moved_part(ray);
-    // Only for a logistic model without interactions whose carriers are
-    // fewer than half the samples (29 of 58 are not).
-    bool const expected = shape.outcomes == 2 && !shape.interaction && shape.carriers < 30;
-    ASSERT_EQ(part != nullptr, expected);
-    EXPECT_EQ(climbed.moved_part(ray_leaving_level_0(*ll, 0.4)), nullptr);
-    if (!part) {
-      continue;
-    }
-    double const whole_here = climbed.evaluate(from);
-    Vector const score_here = climbed.score();
-    Matrix const information_here = climbed.information();
-    double const part_here = part->evaluate(from);
-    Vector const part_score_here = part->score();
-    Matrix const part_information_here = part->information();
-    for (double t : {0.5, 40.0}) {
-      SCOPED_TRACE(t);
-      Vector const there = from + t * ray;
-      double const whole_change = climbed.evaluate(there) - whole_here;
-      double const part_change = part->evaluate(there) - part_here;
-      EXPECT_NEAR(part_change, whole_change, 1e-9 * (1 + std::abs(whole_change)));
-      EXPECT_LT((part->score() - part_score_here - (climbed.score() - score_here)).norm(), 1e-9);
-      EXPECT_LT((part->information() - part_information_here - (climbed.information() - information_here)).norm(),
-                1e-9);
     }
   }
 }

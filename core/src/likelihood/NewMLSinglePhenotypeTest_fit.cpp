@@ -218,7 +218,7 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   starts.null_value = start_value;
   starts.shown = predictors;
   starts.screen = [&]() { return likelihood_screen(ll, start_point, start_value, start_gradient, start_information); };
-  starts.rays = [&](Vector const& peak, double value) { return m_rays.above(ll, peak, value, ray_limit_margin); };
+  starts.rays = [&](ClimbResult const& peak) { return m_rays.look(ll, peak); };
   SearchResult const found = search_highest_point(climbed, starts);
   if (m_debug_log) {
     *m_debug_log << name << ": climbs to the maximum: " << found.climbs << ".\n";

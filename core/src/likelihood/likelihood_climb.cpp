@@ -751,67 +751,6 @@ double LogLikelihoodClimb::value_at(Eigen::VectorXd const& theta) {
   return m_ll.get_value_of_function();
 }
 
-namespace impl {
-namespace {
-// The included samples whose rows the step moves, where ll evaluates parts
-// of its samples, the design has no interactions and the step moves no
-// covariate (each level's rows then move alike at every sample: a sample
-// is moved where some level that moves has positive probability); false
-// elsewhere, and where they are half of the included samples or more.
-bool samples_moved(case_control::LogLikelihood const& ll, Vector const& step, SampleRanges* moved) {
-  case_control::RegressionDesign const& design = ll.get_design();
-  int const predictor_columns = design.number_of_predictor_columns();
-  if (!ll.evaluates_parts() || design.number_of_interactions() != 0 || design.included_samples().empty() ||
-      !step.allFinite()) {
-    return false;
-  }
-  Matrix const by_column = step_by_column(ll, step);
-  if (!moves_no_covariate(by_column, predictor_columns)) {
-    return false;
-  }
-  Matrix const level_move = constant_level_moves(design, by_column);
-  std::vector<int> moving;
-  for (int level = 0; level < design.number_of_predictor_levels(); ++level) {
-    bool moves = false;
-    for (Eigen::Index outcome = 0; outcome < by_column.cols(); ++outcome) {
-      moves = moves || by_column(0, outcome) + level_move(level, outcome) != 0;
-    }
-    if (moves) {
-      moving.push_back(level);
-    }
-  }
-  Matrix const& probabilities = design.predictor_level_probabilities();
-  int const total = count_range(design.included_samples());
-  int count = 0;
-  moved->clear();
-  for (SampleRange const& range : design.included_samples()) {
-    for (int i = range.begin(); i < range.end(); ++i) {
-      bool moves = false;
-      for (int level : moving) {
-        moves = moves || probabilities(i, level) > 0;
-      }
-      if (!moves) {
-        continue;
-      }
-      if (++count * 2 >= total) {
-        return false;
-      }
-      append_sample(moved, i);
-    }
-  }
-  return !moved->empty();
-}
-}  // namespace
-}  // namespace impl
-
-std::unique_ptr<ClimbedLikelihood> LogLikelihoodClimb::moved_part(Eigen::VectorXd const& step) {
-  case_control::LogLikelihood::SampleRanges moved;
-  if (!impl::samples_moved(m_ll, step, &moved)) {
-    return nullptr;
-  }
-  return std::unique_ptr<ClimbedLikelihood>(new impl::PartClimb(m_ll, std::move(moved)));
-}
-
 double LogLikelihoodClimb::least_move(Eigen::VectorXd const& step) {
   return impl::least_move(m_ll, m_ll.get_design().included_samples(), step);
 }

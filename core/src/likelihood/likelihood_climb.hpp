@@ -39,9 +39,6 @@ public:
   Eigen::VectorXd damping() const override { return m_information.diagonal().cwiseAbs(); }
   double largest_move(Eigen::VectorXd const& step) override;
   double least_move(Eigen::VectorXd const& step) override;
-  // Where the model evaluates parts of its samples, the design has no
-  // interactions and the step moves no covariate.
-  std::unique_ptr<ClimbedLikelihood> moved_part(Eigen::VectorXd const& step) override;
   // Whether largest_move(step) >= limit, without a pass over the samples
   // where the bounds of the design's columns show it below.
   bool moves_at_least(Eigen::VectorXd const& step, double limit);

@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <limits>
 
+#include <Eigen/Cholesky>
+
 #include "likelihood/case_control/RegressionDesign.hpp"
+#include "likelihood/ray_limit.hpp"
+#include "numerics/climb_within.hpp"
 #include "numerics/logistic.hpp"
 #include "numerics/logistic_kernel.hpp"
 
@@ -16,27 +20,6 @@ namespace {
 typedef case_control::LogLikelihood::Vector Vector;
 
 double const infinity = std::numeric_limits<double>::infinity();
-
-// A kind of ray: it leaves the levels of `reference` where they are and
-// moves each other level by its sign's direction (the change of its
-// linear predictor under the combination of the predictor columns), times
-// the ray's sign, or with an interaction times the ray's sign and the
-// covariate less a threshold.
-struct Kind {
-  int reference = 0;
-  Vector combination;
-  std::vector<int> sign;  // of each level's move: -1, 0 or 1
-  int interaction = -1;
-};
-
-// A ray of a kind in one sign: its threshold, and the likelihood's
-// limit along it from the peak.
-struct Ray {
-  Kind const* kind = nullptr;
-  double sign = 1;
-  double threshold = 0;
-  double limit = -infinity;
-};
 
 // The combinations of the predictor columns that the rays take: each
 // column, and with two columns (the general coding) their sum and
@@ -341,47 +324,78 @@ bool moves_many(std::size_t moved, std::size_t included) {
 // The rays of a kind in one sign (side 0: +1, side 1: -1) among the
 // thresholds allowed (without an interaction, the one ray), each passed to
 // visit(limit, threshold): the peak's value plus each moved sample's change
-// of term, change(share) of the share of its likelihood that it keeps. The
-// samples are in the order of their covariate where the kind has an
-// interaction: those above the threshold take the ray's sign, those below
-// the other, and every threshold between two samples' values is taken in
-// one sweep.
-template <typename Change, typename Visit>
-void sweep_rays(std::vector<MovedSample> const& moved, Kind const& kind, int side, Allowed const& allowed, double value,
-                Change const& change, Visit const& visit) {
-  auto keeps = [&change](MovedSample const& sample, bool positive) {
-    return change((sample.still + (positive ? sample.toward_if_positive : sample.toward_if_negative)) / sample.total);
-  };
+// of term, keeps(k, positive) for the k-th sample where its factor is
+// positive or not. The samples are in the order of their covariate where
+// the kind has an interaction: those above the threshold take the ray's
+// sign, those below the other, and every threshold between two samples'
+// values is taken in one sweep.
+template <typename Z, typename Keeps, typename Visit>
+void sweep_rays(std::size_t count, Z const& z, Kind const& kind, int side, Allowed const& allowed, double value,
+                Keeps const& keeps, Visit const& visit) {
   LimitSum limit(value);
-  for (MovedSample const& sample : moved) {
-    limit.add(keeps(sample, side == 0));
+  for (std::size_t k = 0; k < count; ++k) {
+    limit.add(keeps(k, side == 0));
   }
   if (kind.interaction < 0) {
     visit(limit.value(), 0.0);
     return;
   }
-  for (std::size_t k = 0; k <= moved.size(); ++k) {
+  for (std::size_t k = 0; k <= count; ++k) {
     if (k > 0) {
-      limit.add(keeps(moved[k - 1], side != 0));
-      limit.take(keeps(moved[k - 1], side == 0));
+      limit.add(keeps(k - 1, side != 0));
+      limit.take(keeps(k - 1, side == 0));
     }
-    if (k > 0 && k < moved.size() && moved[k].z == moved[k - 1].z) {
+    if (k > 0 && k < count && z(k) == z(k - 1)) {
       continue;
     }
-    double const threshold = k == 0              ? moved.front().z - 1
-                             : k == moved.size() ? moved.back().z + 1
-                                                 : 0.5 * (moved[k - 1].z + moved[k].z);
+    double const threshold = k == 0 ? z(0) - 1 : k == count ? z(count - 1) + 1 : 0.5 * (z(k - 1) + z(k));
     if (threshold > allowed.low && threshold < allowed.high) {
       visit(limit.value(), threshold);
     }
   }
 }
 
-// How many rays of a kind and sign are looked along: the highest limits
-// among thresholds whose neighbours' are no higher (the peak's other
-// parameters, climbed on the ray, may favour another threshold than the
-// one best where they are).
-std::size_t const rays_of_a_side = 3;
+// The share of its likelihood that a moved sample keeps along a ray where
+// its factor is positive or not.
+inline double share_kept(MovedSample const& sample, bool positive) {
+  return (sample.still + (positive ? sample.toward_if_positive : sample.toward_if_negative)) / sample.total;
+}
+
+// Rays without an interaction whose limits at the peak's other parameters
+// lie within this of the peak, or above it, are looked at: the other
+// parameters, climbed, raise a limit by the few hundredths that the
+// samples the ray moves shift them by at most variants, but by more than
+// half a unit where a few carriers at a covariate's threshold pull the
+// covariates' fit. Also how near the peak the climb of a limit must come to
+// move to another threshold.
+double const near_margin = 1;
+
+// From below the peak, the climb of a limit is foretold by the gain of its
+// Newton step from the peak's other parameters, which the climb has been
+// seen to exceed by up to some 2 times (a common variant of little
+// information, whose limit along a ray of its interaction has its highest
+// point far from the peak's other parameters, where the heterozygote's
+// effect is large): the ray is climbed where the limit plus gain_allowance
+// times that gain reaches the peak, to within gain_margin.
+double const gain_allowance = 3;
+
+// What the limit plus that many times the gain may fall short of the peak
+// by for the ray to be climbed: the rounding of a climb's gain.
+double const gain_margin = 0.01;
+
+// Rays of an interaction whose limits at the peak's other parameters lie
+// farther than this below the peak are passed over; without an
+// interaction, those beyond near_margin (their limits' sums over all the
+// samples are bounded first by the samples' mean shares).
+double const far_margin = 60;
+
+double reach(Kind const& kind) {
+  return kind.interaction < 0 ? near_margin : far_margin;
+}
+
+// The most times the climb of a ray's limit moves to the threshold best
+// where it stands.
+int const threshold_moves = 3;
 
 // The direction, in ll's parameters, of the ray of `kind` with `sign` and
 // `threshold`: the predictor (and interaction) columns moved as the kind
@@ -447,9 +461,34 @@ Vector direction_of(case_control::LogLikelihood const& ll, Kind const& kind, dou
 }  // namespace
 }  // namespace impl
 
-std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood const& ll, Eigen::VectorXd const& peak,
-                                                   double value, double margin) {
-  std::vector<Eigen::VectorXd> result;
+// The rays of LikelihoodRays::look, climbed as they are asked for.
+class LikelihoodRays::Looks : public RayLooks {
+public:
+  Looks(LikelihoodRays& rays, case_control::LogLikelihood& ll, ClimbResult const& peak)
+      : m_rays(rays), m_ll(ll), m_peak(peak) {}
+  bool next(RayLook* look) override {
+    while (m_next < m_rays.m_rays.size()) {
+      impl::Ray const& ray = m_rays.m_rays[m_next++];
+      if (m_rays.look_along(m_ll, m_peak, *ray.kind, ray.sign, ray.threshold, ray.limit, look)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+private:
+  LikelihoodRays& m_rays;
+  case_control::LogLikelihood& m_ll;
+  ClimbResult const m_peak;
+  std::size_t m_next = 0;
+};
+
+std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, ClimbResult const& at_peak) {
+  Eigen::VectorXd const& peak = at_peak.theta;
+  double const value = at_peak.value;
+  m_rays.clear();
+  m_rows_built = false;
+  std::unique_ptr<RayLooks> result(new Looks(*this, ll, at_peak));
   if (ll.prior_weighted()) {
     return result;
   }
@@ -498,7 +537,8 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
   std::size_t const stride = 2 * std::size_t(interactions);
   m_class_count.assign(classes, 0);
   m_class_z.resize(classes * stride);
-  std::vector<impl::Kind> const kinds = impl::kinds_of_rays(design, first);
+  m_kinds = impl::kinds_of_rays(design, first);
+  std::vector<impl::Kind> const& kinds = m_kinds;
   // Which signs (and thresholds) of a kind of ray leave every sample some
   // probability, from the classes counted so far; and how many samples it
   // moves.
@@ -636,30 +676,31 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
     return &m_fitted[m_slot_of_sample[s]];
   };
 
-  std::vector<impl::Ray> rays;
+  std::vector<impl::Ray>& rays = m_rays;
   m_dense = false;
   m_summed = false;
   // The rays of a kind and sign among the limits of its thresholds in
-  // m_limits: the highest of those that stand above their neighbours.
+  // m_tops: the highest of those that stand above their neighbours.
+  // The rays of a kind and sign among its top limits (see TopLimits): the
+  // best where it comes within the kind's reach of the peak, the next where
+  // it comes within near_margin.
   auto keep_rays = [&](impl::Kind const& kind, int side) {
-    std::size_t const first_ray = rays.size();
-    for (std::size_t k = 0; k < m_limits.size(); ++k) {
-      double const limit = m_limits[k].first;
-      bool const top =
-          (k == 0 || m_limits[k - 1].first <= limit) && (k + 1 == m_limits.size() || m_limits[k + 1].first < limit);
-      if (top && limit >= value - margin) {
-        impl::Ray ray;
-        ray.kind = &kind;
-        ray.sign = side == 0 ? 1.0 : -1.0;
-        ray.threshold = m_limits[k].second;
-        ray.limit = limit;
-        rays.push_back(ray);
+    std::vector<std::pair<double, double>> const& tops = m_tops.finish();
+    for (std::size_t k = 0; k < tops.size(); ++k) {
+      double const limit = tops[k].first;
+      if (!(limit >= value - (k == 0 ? impl::reach(kind) : impl::near_margin))) {
+        break;
       }
+      impl::Ray ray;
+      ray.kind = &kind;
+      ray.sign = side == 0 ? 1.0 : -1.0;
+      ray.threshold = tops[k].second;
+      ray.limit = limit;
+      rays.push_back(ray);
     }
-    auto const by_limit = [](impl::Ray const& a, impl::Ray const& b) { return a.limit > b.limit; };
-    std::sort(rays.begin() + std::ptrdiff_t(first_ray), rays.end(), by_limit);
-    rays.resize(std::min(rays.size(), first_ray + impl::rays_of_a_side));
+    m_tops.clear();
   };
+  auto to_tops = [this](double limit, double threshold) { m_tops.add(limit, threshold); };
   // The mean-share bounds of the limits of the kinds of ray without an
   // interaction that move many samples (see below), for each side, summed
   // over blocks of samples until none comes near.
@@ -678,9 +719,9 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
   auto add_block = [&](double const* level_sums, double block_cases, double block_controls) {
     bool near = false;
     for (std::size_t j = 0; j < jensen.size(); ++j) {
-      if (value + jensen[j] >= value - margin) {
+      if (value + jensen[j] >= value - impl::near_margin) {
         jensen[j] += impl::mean_share_bound(kinds[j / 2], int(j % 2), L, level_sums, block_cases, block_controls);
-        near = near || value + jensen[j] >= value - margin;
+        near = near || value + jensen[j] >= value - impl::near_margin;
       }
     }
     return near;
@@ -712,7 +753,8 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
       for (int side = 0; side < 2; ++side) {
         // The mean-share bound: a few sums for each block of samples
         // instead of a pass over the samples, where it falls short.
-        if (allowed[side].empty() || !(value + jensen[2 * kind_index + std::size_t(side)] >= value - margin)) {
+        if (allowed[side].empty() ||
+            !(value + jensen[2 * kind_index + std::size_t(side)] >= value - impl::near_margin)) {
           continue;
         }
         if (!m_dense) {
@@ -738,10 +780,45 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
           return impl::sum_over_shares(m_kept, m_for_cases, m_for_controls, m_dense_case.data(),
                                        m_dense_inverse_total.data(), m_dense_case.size(), exact);
         };
-        if (!(value + sum(false) >= value - margin)) {
+        if (!(value + sum(false) >= value - impl::near_margin)) {
           continue;
         }
-        m_limits.assign(1, std::make_pair(value + sum(true), 0.0));
+        m_tops.add(value + sum(true), 0.0);
+        keep_rays(kind, side);
+      }
+      continue;
+    }
+    if (many && kind.interaction >= 0) {
+      // Of every included sample at once: the share of its likelihood that
+      // it keeps where its factor is positive and where it is not, as
+      // logarithms; then the moved ones in the order of the covariate.
+      m_still_share.setZero(m_dense_case.size());
+      m_up = m_still_share;
+      m_down = m_still_share;
+      for (int g = 0; g < L; ++g) {
+        int const s = kind.sign[std::size_t(g)];
+        (s == 0 ? m_still_share : s > 0 ? m_up : m_down) += s == 0 ? m_dense_fitted.col(g) : m_dense_probability.col(g);
+      }
+      m_log_positive =
+          ((m_still_share + m_dense_case * m_up + (1 - m_dense_case) * m_down) * m_dense_inverse_total).log();
+      m_log_negative =
+          ((m_still_share + m_dense_case * m_down + (1 - m_dense_case) * m_up) * m_dense_inverse_total).log();
+      double const* const z = interaction_z[std::size_t(kind.interaction)];
+      m_sweep.clear();
+      for (int i : order_of(z, X.rows())) {
+        int const k = m_dense_place[std::size_t(i)];
+        if (k >= 0 && m_up(k) + m_down(k) > 0) {
+          m_sweep.push_back(impl::SweepSample{z[i], m_log_positive(k), m_log_negative(k)});
+        }
+      }
+      for (int side = 0; side < 2; ++side) {
+        if (allowed[side].empty() || m_sweep.empty()) {
+          continue;
+        }
+        impl::sweep_rays(
+            m_sweep.size(), [this](std::size_t k) { return m_sweep[k].z; }, kind, side, allowed[side], value,
+            [this](std::size_t k, bool positive) { return positive ? m_sweep[k].positive : m_sweep[k].negative; },
+            to_tops);
         keep_rays(kind, side);
       }
       continue;
@@ -787,35 +864,44 @@ std::vector<Eigen::VectorXd> LikelihoodRays::above(case_control::LogLikelihood c
       }
     }
     if (kind.interaction >= 0) {
-      std::sort(m_moved.begin(), m_moved.end(),
-                [](impl::MovedSample const& a, impl::MovedSample const& b) { return a.z < b.z; });
+      in_order_of(interaction_z[std::size_t(kind.interaction)], X.rows(), &m_moved);
     }
+    // Without an interaction, first a bound of each sample's change of
+    // term, a polynomial of its share less 1; the logarithms only where the
+    // bound comes near. With one, every threshold is looked at from far
+    // below: each sample's two logarithms, once for both signs.
+    auto moved_z = [this](std::size_t k) { return m_moved[k].z; };
+    auto bound_of = [this](std::size_t k, bool positive) {
+      return impl::cubic_log_bound(impl::share_kept(m_moved[k], positive));
+    };
+    if (kind.interaction >= 0) {
+      m_kept_logs.resize(2 * m_moved.size());
+      for (std::size_t k = 0; k < m_moved.size(); ++k) {
+        m_kept_logs[2 * k] = std::log(impl::share_kept(m_moved[k], true));
+        m_kept_logs[2 * k + 1] = std::log(impl::share_kept(m_moved[k], false));
+      }
+    }
+    auto log_of = [this, &kind](std::size_t k, bool positive) {
+      return kind.interaction >= 0 ? m_kept_logs[2 * k + (positive ? 0 : 1)]
+                                   : std::log(impl::share_kept(m_moved[k], positive));
+    };
     for (int side = 0; side < 2; ++side) {
       if (allowed[side].empty()) {
         continue;
       }
-      // First a bound of each sample's change of term, a polynomial of its
-      // share less 1; the logarithms only where the bound comes near.
-      double bound = -impl::infinity;
-      impl::sweep_rays(m_moved, kind, side, allowed[side], value, impl::cubic_log_bound<double>,
-                       [&bound](double limit, double) { bound = std::max(bound, limit); });
-      if (!(bound >= value - margin)) {
-        continue;
+      if (kind.interaction < 0) {
+        double bound = -impl::infinity;
+        impl::sweep_rays(m_moved.size(), moved_z, kind, side, allowed[side], value, bound_of,
+                         [&bound](double limit, double) { bound = std::max(bound, limit); });
+        if (!(bound >= value - impl::reach(kind))) {
+          continue;
+        }
       }
-      m_limits.clear();
-      impl::sweep_rays(
-          m_moved, kind, side, allowed[side], value, [](double share) { return std::log(share); },
-          [this](double limit, double threshold) { m_limits.emplace_back(limit, threshold); });
+      impl::sweep_rays(m_moved.size(), moved_z, kind, side, allowed[side], value, log_of, to_tops);
       keep_rays(kind, side);
     }
   }
   std::sort(rays.begin(), rays.end(), [](impl::Ray const& a, impl::Ray const& b) { return a.limit > b.limit; });
-  for (impl::Ray const& ray : rays) {
-    Eigen::VectorXd direction = impl::direction_of(ll, *ray.kind, ray.sign, ray.threshold, first);
-    if (direction.size() > 0) {
-      result.push_back(direction);
-    }
-  }
   return result;
 }
 
@@ -825,7 +911,7 @@ void LikelihoodRays::fill_dense(case_control::LogLikelihood const& ll, Eigen::Ve
   int const L = design.number_of_predictor_levels();
   int const H = design.number_of_predictor_columns();
   m_dense = true;
-  m_dense_place.resize(std::size_t(X.rows()));
+  m_dense_place.assign(std::size_t(X.rows()), -1);
   Eigen::Index n = 0;
   for (SampleRange const& range : design.included_samples()) {
     for (int i = range.begin(); i < range.end(); ++i) {
@@ -1033,6 +1119,453 @@ void LikelihoodRays::sum_dense(case_control::LogLikelihood const& ll, Eigen::Vec
       }
     }
   }
+}
+
+void LikelihoodRays::build_rows(case_control::LogLikelihood const& ll, Eigen::VectorXd const& peak) {
+  (void)peak;
+  case_control::RegressionDesign const& design = ll.get_design();
+  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  int const H = design.number_of_predictor_columns();
+  m_rows_built = true;
+  m_included.clear();
+  for (SampleRange const& range : design.included_samples()) {
+    for (int i = range.begin(); i < range.end(); ++i) {
+      m_included.push_back(i);
+    }
+  }
+  Eigen::Index const n = Eigen::Index(m_included.size());
+  m_outcome_sign.resize(n);
+  for (Eigen::Index k = 0; k < n; ++k) {
+    m_outcome_sign(k) = design.outcome()(m_included[std::size_t(k)]) == 1 ? 1.0 : -1.0;
+  }
+  m_common_parameters.clear();
+  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+    if (identity(j, 1) == 0 || identity(j, 1) > H) {
+      m_common_parameters.push_back(int(j));
+    }
+  }
+  m_common_rows.resize(n, Eigen::Index(m_common_parameters.size()));
+  for (std::size_t c = 0; c < m_common_parameters.size(); ++c) {
+    int const column = identity(m_common_parameters[c], 1);
+    for (Eigen::Index k = 0; k < n; ++k) {
+      m_common_rows(k, Eigen::Index(c)) = design.matrix()(m_included[std::size_t(k)], column);
+    }
+  }
+  int const L = design.number_of_predictor_levels();
+  m_level_rows.assign(std::size_t(L), Eigen::MatrixXd());
+  m_level_offsets.assign(std::size_t(L), Eigen::ArrayXd());
+  m_probabilities.resize(n, L);
+  for (Eigen::Index k = 0; k < n; ++k) {
+    m_probabilities.row(k) = design.predictor_level_probabilities().row(m_included[std::size_t(k)]);
+  }
+  m_interaction_z.resize(std::size_t(design.number_of_interactions()));
+  for (int interaction = 0; interaction < design.number_of_interactions(); ++interaction) {
+    Eigen::ArrayXd& z = m_interaction_z[std::size_t(interaction)];
+    z.resize(n);
+    for (Eigen::Index k = 0; k < n; ++k) {
+      z(k) = design.matrix()(m_included[std::size_t(k)], design.interaction_covariate_column(interaction));
+    }
+  }
+}
+
+std::vector<int> const& LikelihoodRays::order_of(double const* z, Eigen::Index N) {
+  auto cached =
+      std::find_if(m_orders.begin(), m_orders.end(), [&](std::pair<double const*, std::vector<int>> const& o) {
+        return o.first == z && Eigen::Index(o.second.size()) == N;
+      });
+  if (cached != m_orders.end()) {
+    return cached->second;
+  }
+  std::vector<int> order(static_cast<std::size_t>(N));
+  for (Eigen::Index i = 0; i < N; ++i) {
+    order[std::size_t(i)] = int(i);
+  }
+  // (Samples whose value is not a number are never moved: their place does
+  // not matter.)
+  std::stable_sort(order.begin(), order.end(), [z](int a, int b) { return z[a] < z[b]; });
+  m_orders.emplace_back(z, std::move(order));
+  return m_orders.back().second;
+}
+
+void LikelihoodRays::in_order_of(double const* z, Eigen::Index N, std::vector<impl::MovedSample>* moved) {
+  std::vector<int> const& order = order_of(z, N);
+  m_slot.assign(static_cast<std::size_t>(N), -1);
+  for (std::size_t k = 0; k < moved->size(); ++k) {
+    m_slot[std::size_t((*moved)[k].sample)] = int(k);
+  }
+  std::vector<impl::MovedSample> sorted;
+  sorted.reserve(moved->size());
+  for (int i : order) {
+    if (m_slot[std::size_t(i)] >= 0) {
+      sorted.push_back((*moved)[std::size_t(m_slot[std::size_t(i)])]);
+    }
+  }
+  moved->swap(sorted);
+}
+
+Eigen::ArrayXd LikelihoodRays::toward_mass(case_control::LogLikelihood const& ll, impl::Kind const& kind, double sign,
+                                           double threshold) const {
+  case_control::RegressionDesign const& design = ll.get_design();
+  int const L = design.number_of_predictor_levels();
+  Eigen::Index const n = Eigen::Index(m_included.size());
+  Eigen::ArrayXd factor = Eigen::ArrayXd::Constant(n, sign);
+  if (kind.interaction >= 0) {
+    factor *= m_interaction_z[std::size_t(kind.interaction)] - threshold;
+  }
+  Eigen::Array<bool, Eigen::Dynamic, 1> const cases = m_outcome_sign > 0;
+  Eigen::ArrayXd toward = Eigen::ArrayXd::Zero(n);
+  for (int g = 0; g < L; ++g) {
+    int const s = kind.sign[std::size_t(g)];
+    if (s != 0) {
+      toward += ((s * factor > 0) == cases).select(m_probabilities.col(g).array(), 0.0);
+    }
+  }
+  return toward;
+}
+
+double LikelihoodRays::best_threshold(case_control::LogLikelihood const& ll, impl::Kind const& kind, double sign,
+                                      Eigen::ArrayXd const& still) {
+  case_control::RegressionDesign const& design = ll.get_design();
+  int const L = design.number_of_predictor_levels();
+  double const* const z = design.matrix().col(design.interaction_covariate_column(kind.interaction)).data();
+  m_moved.clear();
+  for (std::size_t k = 0; k < m_included.size(); ++k) {
+    int const i = m_included[k];
+    double up = 0, down = 0;
+    for (int g = 0; g < L; ++g) {
+      int const s = kind.sign[std::size_t(g)];
+      (s > 0 ? up : down) += s == 0 ? 0.0 : design.predictor_level_probabilities()(i, g);
+    }
+    if (up == 0 && down == 0) {
+      continue;
+    }
+    bool const case_sample = m_outcome_sign(Eigen::Index(k)) > 0;
+    m_moved.push_back(
+        impl::MovedSample{i, z[i], still(Eigen::Index(k)), case_sample ? up : down, case_sample ? down : up, 1.0});
+  }
+  if (m_moved.empty()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  in_order_of(z, design.matrix().rows(), &m_moved);
+  double best = -impl::infinity, threshold = std::numeric_limits<double>::quiet_NaN();
+  impl::sweep_rays(
+      m_moved.size(), [this](std::size_t k) { return m_moved[k].z; }, kind, sign > 0 ? 0 : 1, impl::Allowed(), 0.0,
+      [this](std::size_t k, bool positive) { return std::log(impl::share_kept(m_moved[k], positive)); },
+      [&](double limit, double at) {
+        if (limit > best) {
+          best = limit;
+          threshold = at;
+        }
+      });
+  return threshold;
+}
+
+namespace impl {
+namespace {
+// The expansion, in the parameters `common` of ll (those that no level
+// changes), of the sum of the terms of the included samples (by place
+// `included`) other than those of `part` (places, increasing), about where
+// the peak's last step started (its evaluation there less the part's),
+// with the other parameters where the peak has them: into *at (the common
+// parameters there), *value, *score and *information. False where ll
+// cannot evaluate the part.
+bool expansion_of_others(case_control::LogLikelihood& ll, ClimbResult const& at_peak, Eigen::VectorXd const& peak,
+                         std::vector<int> const& included, std::vector<Eigen::Index> const& part,
+                         std::vector<int> const& common, Eigen::VectorXd* at, double* value, Eigen::VectorXd* score,
+                         Eigen::MatrixXd* information) {
+  case_control::LogLikelihood::SampleRanges ranges;
+  for (Eigen::Index k : part) {
+    append_sample(&ranges, included[std::size_t(k)]);
+  }
+  double part_value = 0;
+  Eigen::VectorXd part_gradient;
+  Eigen::MatrixXd part_hessian;
+  if (!ll.evaluate_part(ranges, at_peak.evaluated_at, &part_value, &part_gradient, &part_hessian)) {
+    return false;
+  }
+  double const whole = at_peak.evaluated_value - part_value;
+  Eigen::VectorXd const g = at_peak.evaluated_score - part_gradient;
+  Eigen::MatrixXd const I = at_peak.evaluated_information + part_hessian;
+  // The other parameters stand where the peak has them, a little from
+  // where it was evaluated.
+  Eigen::VectorXd shift = peak - at_peak.evaluated_at;
+  Eigen::Index const K = Eigen::Index(common.size());
+  at->resize(K);
+  for (Eigen::Index c = 0; c < K; ++c) {
+    (*at)(c) = at_peak.evaluated_at(common[std::size_t(c)]);
+    shift(common[std::size_t(c)]) = 0;
+  }
+  Eigen::VectorXd const pulled = I * shift;
+  *value = whole + g.dot(shift) - 0.5 * shift.dot(pulled);
+  score->resize(K);
+  information->resize(K, K);
+  for (Eigen::Index a = 0; a < K; ++a) {
+    (*score)(a) = g(common[std::size_t(a)]) - pulled(common[std::size_t(a)]);
+    for (Eigen::Index b = 0; b < K; ++b) {
+      (*information)(a, b) = I(common[std::size_t(a)], common[std::size_t(b)]);
+    }
+  }
+  return std::isfinite(*value) && score->allFinite() && information->allFinite();
+}
+
+// Every parameter's unit direction but that of the one `direction` moves
+// most (columns).
+Eigen::MatrixXd face_of(Eigen::VectorXd const& direction) {
+  Eigen::Index held = 0;
+  direction.cwiseAbs().maxCoeff(&held);
+  Eigen::Index const n = direction.size();
+  Eigen::MatrixXd const identity = Eigen::MatrixXd::Identity(n, n);
+  Eigen::MatrixXd face(n, n - 1);
+  face << identity.leftCols(held), identity.rightCols(n - held - 1);
+  return face;
+}
+}  // namespace
+}  // namespace impl
+
+bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult const& at_peak, impl::Kind const& kind,
+                                double sign, double threshold, double limit_at_peak, RayLook* look) {
+  Eigen::VectorXd const& peak = at_peak.theta;
+  double const value = at_peak.value;
+  case_control::RegressionDesign const& design = ll.get_design();
+  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  int const H = design.number_of_predictor_columns();
+  int const first = design.included_samples().front().begin();
+  if (!m_rows_built) {
+    build_rows(ll, peak);
+  }
+  Eigen::Index const n = Eigen::Index(m_included.size());
+  std::vector<int> still;
+  for (std::size_t g = 0; g < kind.sign.size(); ++g) {
+    if (kind.sign[g] == 0) {
+      still.push_back(int(g));
+    }
+  }
+  // Where one level stays, the limit depends on the parameters only through
+  // its rows, whose predictor columns are the same at every sample or a
+  // multiple of a covariate: it is climbed over the baseline and the
+  // covariates alone, the predictors' parameters where the peak has them.
+  bool const one_still = still.size() == 1;
+  for (int g : still) {
+    if (one_still && m_level_offsets[std::size_t(g)].size() == 0) {
+      Eigen::ArrayXd& offset = m_level_offsets[std::size_t(g)];
+      offset = Eigen::ArrayXd::Zero(n);
+      for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+        int const column = identity(j, 1);
+        if (column >= 1 && column <= H && peak(j) != 0) {
+          for (Eigen::Index k = 0; k < n; ++k) {
+            offset(k) += peak(j) * design.predictor_level_columns(g)(m_included[std::size_t(k)], column - 1);
+          }
+        }
+      }
+    }
+    if (!one_still && m_level_rows[std::size_t(g)].size() == 0) {
+      Eigen::MatrixXd& rows = m_level_rows[std::size_t(g)];
+      rows.resize(n, identity.rows());
+      for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+        int const column = identity(j, 1);
+        bool const predictor = column >= 1 && column <= H;
+        for (Eigen::Index k = 0; k < n; ++k) {
+          int const i = m_included[std::size_t(k)];
+          rows(k, j) = predictor ? design.predictor_level_columns(g)(i, column - 1) : design.matrix()(i, column);
+        }
+      }
+    }
+  }
+  // Where one level stays, the samples certain of it have the same term in
+  // the limit as in the likelihood itself; where they are most of the
+  // samples (a rare variant), their terms are taken as their expansion about
+  // where the peak's last step started (the likelihood's there, less the
+  // other samples'), which the limit's climb barely leaves, and the limit is
+  // summed over the others alone.
+  std::vector<Eigen::Index> part;
+  bool const expanded = one_still && ll.evaluates_parts() && at_peak.evaluated_at.size() == peak.size() &&
+                        at_peak.evaluated_score.size() == peak.size() &&
+                        at_peak.evaluated_information.rows() == peak.size();
+  Eigen::VectorXd expanded_at, expanded_score, column_bounds;
+  Eigen::MatrixXd expanded_information;
+  double expanded_value = 0;
+  if (expanded) {
+    int const reference = still.front();
+    for (Eigen::Index k = 0; k < n; ++k) {
+      if (m_probabilities(k, reference) < 1) {
+        part.push_back(k);
+      }
+    }
+  }
+  bool const use_part =
+      expanded && !part.empty() && 2 * Eigen::Index(part.size()) < n &&
+      impl::expansion_of_others(ll, at_peak, peak, m_included, part, m_common_parameters, &expanded_at, &expanded_value,
+                                &expanded_score, &expanded_information);
+  if (use_part) {
+    m_part_rows.resize(Eigen::Index(part.size()), m_common_rows.cols());
+    for (std::size_t j = 0; j < part.size(); ++j) {
+      m_part_rows.row(Eigen::Index(j)) = m_common_rows.row(part[j]);
+    }
+    column_bounds = m_common_rows.cwiseAbs().colwise().maxCoeff().transpose();
+  }
+  auto in_part = [&](Eigen::ArrayXd const& all) {
+    if (!use_part) {
+      return all;
+    }
+    Eigen::ArrayXd result(Eigen::Index(part.size()));
+    for (std::size_t j = 0; j < part.size(); ++j) {
+      result(Eigen::Index(j)) = all(part[j]);
+    }
+    return result;
+  };
+  Eigen::ArrayXd const sample_sign = in_part(m_outcome_sign);
+  auto limit_at = [&](double at) {
+    std::vector<StillRows> rows;
+    for (int g : still) {
+      StillRows level;
+      level.rows = one_still ? (use_part ? &m_part_rows : &m_common_rows) : &m_level_rows[std::size_t(g)];
+      if (one_still) {
+        level.offset = in_part(m_level_offsets[std::size_t(g)]);
+      }
+      level.probability = in_part(m_probabilities.col(g).array());
+      rows.push_back(std::move(level));
+    }
+    RayLimit limit(std::move(rows), sample_sign, in_part(toward_mass(ll, kind, sign, at)));
+    if (use_part) {
+      limit.add_expanded(expanded_at, expanded_value, expanded_score, expanded_information, column_bounds);
+    }
+    return limit;
+  };
+  Eigen::VectorXd start = peak;
+  if (one_still) {
+    start.resize(Eigen::Index(m_common_parameters.size()));
+    for (std::size_t c = 0; c < m_common_parameters.size(); ++c) {
+      start(Eigen::Index(c)) = peak(m_common_parameters[c]);
+    }
+  }
+  auto face_at = [&](double at) {
+    if (one_still) {
+      return Eigen::MatrixXd(Eigen::MatrixXd::Identity(start.size(), start.size()));
+    }
+    Eigen::VectorXd const direction = impl::direction_of(ll, kind, sign, at, first);
+    return direction.size() == 0 ? Eigen::MatrixXd() : impl::face_of(direction);
+  };
+  Eigen::MatrixXd face = face_at(threshold);
+  if (face.size() == 0) {
+    return false;
+  }
+  if (!(limit_at_peak >= value)) {
+    // The gain of the Newton step of the other parameters. Where one level
+    // stays, with the peak's information of the baseline and covariates
+    // (the limit's differs from it by the terms of the samples whose other
+    // levels the ray moves, which barely shift them at most variants): from
+    // each sample's share of that level and its slope at the peak, the same
+    // for every ray of that level, and the toward mass of the ray. Else with
+    // the limit's own information.
+    double gain = std::numeric_limits<double>::quiet_NaN();
+    if (one_still && at_peak.evaluated_information.rows() == peak.size()) {
+      gain = common_gain(at_peak, still.front(), start, toward_mass(ll, kind, sign, threshold));
+    } else {
+      RayLimit limit = limit_at(threshold);
+      double const limit_here = limit.evaluate(start);
+      Eigen::LLT<Eigen::MatrixXd> const llt(face.transpose() * limit.information() * face);
+      Eigen::VectorXd const score = face.transpose() * limit.score();
+      if (std::isfinite(limit_here) && llt.info() == Eigen::Success) {
+        gain = 0.5 * score.dot(llt.solve(score));
+      }
+    }
+    if (std::isfinite(gain) && !(limit_at_peak + impl::gain_allowance * gain >= value - impl::gain_margin)) {
+      return false;
+    }
+  }
+  RayLimit limit = limit_at(threshold);
+  if (!limit.possible()) {
+    return false;
+  }
+  ClimbResult found = one_still ? climb(limit, start) : climb_within(limit, start, face);
+  // A climb that comes near the peak at a threshold that is no longer the
+  // best where it stands climbs again from there at the best.
+  for (int move = 0; kind.interaction >= 0 && move < impl::threshold_moves && found.end == ClimbEnd::peak &&
+                     found.value >= value - impl::near_margin;
+       ++move) {
+    limit.value_at(found.theta);
+    // (Samples outside the part are moved by no ray of this kind.)
+    Eigen::ArrayXd still_share = Eigen::ArrayXd::Zero(n);
+    Eigen::ArrayXd const share = limit.still_share();
+    for (Eigen::Index j = 0; j < share.size(); ++j) {
+      still_share(use_part ? part[std::size_t(j)] : j) = share(j);
+    }
+    double const better = best_threshold(ll, kind, sign, still_share);
+    if (!(better == better) || better == threshold) {
+      break;
+    }
+    RayLimit other = limit_at(better);
+    Eigen::MatrixXd const other_face = face_at(better);
+    if (!other.possible() || other_face.size() == 0) {
+      break;
+    }
+    ClimbResult again = one_still ? climb(other, found.theta) : climb_within(other, found.theta, other_face);
+    if (!(again.value > found.value) || again.end == ClimbEnd::stalled) {
+      break;
+    }
+    found = again;
+    threshold = better;
+    limit = other;
+  }
+  look->direction = impl::direction_of(ll, kind, sign, threshold, first);
+  if (look->direction.size() == 0 || found.end == ClimbEnd::stalled) {
+    return false;
+  }
+  if (one_still) {
+    // Back to every parameter of ll.
+    auto in_ll = [&](Eigen::VectorXd const& common, bool is_step) {
+      Eigen::VectorXd result = is_step ? Eigen::VectorXd::Zero(peak.size()) : Eigen::VectorXd(peak);
+      for (std::size_t c = 0; c < m_common_parameters.size(); ++c) {
+        result(m_common_parameters[c]) = common(Eigen::Index(c));
+      }
+      return result;
+    };
+    found.theta = in_ll(found.theta, false);
+    if (found.direction.size() > 0) {
+      found.direction = in_ll(found.direction, true);
+    }
+  }
+  found.evaluated_at.resize(0);
+  found.evaluated_score.resize(0);
+  found.evaluated_information.resize(0, 0);
+  look->limit = found;
+  return true;
+}
+
+double LikelihoodRays::common_gain(ClimbResult const& at_peak, int level, Eigen::VectorXd const& start,
+                                   Eigen::ArrayXd const& toward) {
+  Eigen::Index const K = start.size();
+  if (m_common_llt_built != m_call) {
+    Eigen::MatrixXd information(K, K);
+    for (Eigen::Index a = 0; a < K; ++a) {
+      for (Eigen::Index b = 0; b < K; ++b) {
+        information(a, b) =
+            at_peak.evaluated_information(m_common_parameters[std::size_t(a)], m_common_parameters[std::size_t(b)]);
+      }
+    }
+    m_common_llt.compute(information);
+    m_common_llt_built = m_call;
+    m_level_share.assign(m_level_offsets.size(), Eigen::ArrayXd());
+    m_level_slope.assign(m_level_offsets.size(), Eigen::ArrayXd());
+  }
+  if (m_common_llt.info() != Eigen::Success) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  Eigen::ArrayXd& share = m_level_share[std::size_t(level)];
+  Eigen::ArrayXd& slope = m_level_slope[std::size_t(level)];
+  if (share.size() == 0) {
+    Eigen::ArrayXd const x = m_outcome_sign * ((m_common_rows * start).array() + m_level_offsets[std::size_t(level)]);
+    Eigen::ArrayXd const e = (-x.abs()).exp();
+    Eigen::ArrayXd const mu = (x >= 0).select(1 / (1 + e), e / (1 + e));
+    share = m_probabilities.col(level).array() * mu;
+    slope = m_outcome_sign * share * (1 - mu);
+  }
+  Eigen::ArrayXd const total = share + toward;
+  if (!(total > 0).all()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  Eigen::VectorXd const score = m_common_rows.transpose() * (slope / total).matrix();
+  return 0.5 * score.dot(m_common_llt.solve(score));
 }
 
 }  // namespace core

@@ -12,16 +12,104 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include <Eigen/Cholesky>
 #include <Eigen/Core>
 
 #include "likelihood/case_control/LogLikelihood.hpp"
+#include "numerics/climb.hpp"
 
 namespace core {
 
 namespace impl {
+// A kind of ray: it leaves the levels of `reference` where they are and
+// moves each other level by its sign's direction (the change of its
+// linear predictor under the combination of the predictor columns), times
+// the ray's sign, or with an interaction times the ray's sign and the
+// covariate less a threshold.
+struct Kind {
+  int reference = 0;
+  Eigen::VectorXd combination;
+  std::vector<int> sign;  // of each level's move: -1, 0 or 1
+  int interaction = -1;
+};
+
+// A ray of a kind in one sign: its threshold, and the likelihood's limit
+// along it from the peak.
+struct Ray {
+  Kind const* kind = nullptr;
+  double sign = 1;
+  double threshold = 0;
+  double limit = 0;
+};
+
+// How many rays of a kind and sign are looked at: the highest limits among
+// thresholds whose neighbours' are no higher (the peak's other parameters,
+// climbed on the ray, may favour another threshold than the one best where
+// they are; the climb of a ray's limit moves to the threshold best where
+// it stands, see LikelihoodRays::look).
+std::size_t const rays_of_a_side = 2;
+
+// The highest limits, in the order of their thresholds, among those whose
+// neighbours' are no higher (the one before no higher, the one after
+// lower): the best `most` of them, kept as the limits come.
+class TopLimits {
+public:
+  explicit TopLimits(std::size_t most) : m_most(most) {}
+  void add(double limit, double threshold) {
+    if (m_count > 0 && m_last.first >= m_before && m_last.first > limit) {
+      keep(m_last);
+    }
+    m_before = m_count > 0 ? m_last.first : -std::numeric_limits<double>::infinity();
+    m_last = std::make_pair(limit, threshold);
+    ++m_count;
+  }
+  // The tops, best first, once every limit has come.
+  std::vector<std::pair<double, double>> const& finish() {
+    if (m_count > 0 && m_last.first >= m_before) {
+      keep(m_last);
+    }
+    m_count = 0;
+    return m_best;
+  }
+  void clear() {
+    m_best.clear();
+    m_count = 0;
+  }
+
+private:
+  void keep(std::pair<double, double> const& top) {
+    if (!(top.first > -std::numeric_limits<double>::infinity())) {
+      return;
+    }
+    auto place = m_best.begin();
+    while (place != m_best.end() && place->first >= top.first) {
+      ++place;
+    }
+    m_best.insert(place, top);
+    if (m_best.size() > m_most) {
+      m_best.pop_back();
+    }
+  }
+  std::size_t m_most;
+  std::vector<std::pair<double, double>> m_best;
+  std::pair<double, double> m_last;
+  double m_before = -std::numeric_limits<double>::infinity();
+  std::size_t m_count = 0;
+};
+
+// A moved sample in a sweep of thresholds: its value of the covariate, and
+// its change of term where its factor is positive and where it is not.
+struct SweepSample {
+  double z;
+  double positive;
+  double negative;
+};
+
 // A sample that a kind of ray moves, at the peak: its index, its value of the
 // interaction's covariate; the probability of its levels that the ray
 // leaves, each times its own-outcome probability; that of its levels that
@@ -38,38 +126,32 @@ struct MovedSample {
 };
 }  // namespace impl
 
-// How far below a peak the limit along a ray, with the rest of the
-// parameters where they are at the peak, may lie for the ray to be looked
-// along: the climb of the other parameters there raises it by the few
-// hundredths that the samples the ray moves shift them by at most
-// variants, but by more than half a unit where a few carriers at a
-// covariate's threshold pull the covariates' fit (a rare variant with an
-// interaction, whose plateau lay 0.515 below its peak at the peak's
-// parameters and above it once they were climbed).
-double const ray_limit_margin = 1.0;
-
-// The rays of a fit's likelihood whose limits come near a peak. Keeps its
-// storage from call to call.
 class LikelihoodRays {
 public:
-  // The directions of ll's parameters along which the likelihood's limit,
-  // from the point `peak` where its value is `value`, lies no more than
-  // `margin` below value, or above it: the best of each kind of ray, best
-  // first. The rays looked at leave the levels of one genotype where they
-  // are and move the others, as one predictor column moves them (or the
-  // sum or difference of two), or as it does times the covariate of an
-  // interaction less a threshold, so that the rows of the samples on either
-  // side of the threshold run off in opposite directions (every threshold
-  // between two samples' values is looked at). Each limit is that of the
-  // rows' predictors at `peak`, the rows the ray moves saturated: the rest
-  // of the parameters may raise it a little further. A kind of ray along
-  // which some sample would keep no probability is passed over at a look
-  // at the samples' probabilities alone. None for a model of more than two
-  // outcome levels, a prior-weighted model (whose mode is finite whatever
-  // the data), one without predictors and one of more than 12 predictor
-  // levels. Never throws but for memory.
-  std::vector<Eigen::VectorXd> above(case_control::LogLikelihood const& ll, Eigen::VectorXd const& peak, double value,
-                                     double margin);
+  // The rays of ll's parameters along which the likelihood's limit, with
+  // the other parameters where they do best, may reach a climb's peak, each
+  // with the climb of that limit from the peak (see RayLimit). The rays looked at leave the levels of one
+  // genotype where they are and move the others, as one predictor column
+  // moves them (or the sum or difference of two), or as it does times the
+  // covariate of an interaction less a threshold, so that the rows of the
+  // samples on either side of the threshold run off in opposite directions
+  // (every threshold between two samples' values is looked at). Of each
+  // kind and sign, the thresholds whose limits at the peak's other
+  // parameters are highest are climbed where that limit comes within
+  // near_margin of the peak, or where it comes within far_margin and the
+  // limit plus gain_allowance times the gain of its Newton step reaches the
+  // peak (that gain with the peak's own information where one level stays,
+  // with the limit's where two do); a climb that comes near the peak moves
+  // to the threshold best where
+  // it stands, and climbs again. A kind of ray along which some sample
+  // would keep no probability is passed over at a look at the samples'
+  // probabilities alone. None for a model of more than two outcome levels,
+  // a prior-weighted model (whose mode is finite whatever the data), one
+  // without predictors and one of more than 12 predictor levels. Never
+  // throws but for memory.
+  // The looks refer to this and to ll, which must outlive them, and end
+  // with the next call.
+  std::unique_ptr<RayLooks> look(case_control::LogLikelihood& ll, ClimbResult const& peak);
 
 private:
   // The own-outcome probability of every included sample at each of its
@@ -102,8 +184,15 @@ private:
   std::vector<double> m_fitted;
   // The samples a kind of ray moves, and their probabilities at its limits.
   std::vector<impl::MovedSample> m_moved;
-  // The limits of a kind's rays in the order of their thresholds.
-  std::vector<std::pair<double, double>> m_limits;
+  // The logarithms of the shares each moved sample keeps, where its factor
+  // is positive and where it is not.
+  std::vector<double> m_kept_logs;
+  // The same of every included sample where many are moved, and the moved
+  // samples' in the order of the covariate.
+  Eigen::ArrayXd m_still_share, m_up, m_down, m_log_positive, m_log_negative;
+  std::vector<impl::SweepSample> m_sweep;
+  // The top limits of a kind's rays in one sign.
+  impl::TopLimits m_tops{impl::rays_of_a_side};
   // What fill_dense computes: whether it has in this call, each included
   // sample's place, the levels' probabilities and their products with the
   // levels' own-outcome probabilities (n x L), the inverses of the samples'
@@ -126,6 +215,59 @@ private:
   std::vector<double const*> m_kept, m_for_cases, m_for_controls;
   // Work arrays of fill_dense and of the kinds' limits.
   Eigen::ArrayXd m_common, m_column, m_level, m_exp_common;
+
+  class Looks;
+  // The ray of a kind, sign and threshold climbed (see look), from the peak
+  // where its limit is limit_at_peak, into *look; false where it is not.
+  bool look_along(case_control::LogLikelihood& ll, ClimbResult const& peak, impl::Kind const& kind, double sign,
+                  double threshold, double limit_at_peak, RayLook* look);
+  // The included samples' rows that the limits take, built once a call:
+  // of the parameters that no level changes (the baseline and covariates)
+  // and, by level, of every parameter; with each level's linear predictor
+  // at the peak of the parameters that the levels change.
+  void build_rows(case_control::LogLikelihood const& ll, Eigen::VectorXd const& peak);
+  // The samples in the order of their values of the covariate z (of N
+  // samples), found once a run.
+  std::vector<int> const& order_of(double const* z, Eigen::Index N);
+  // The samples moved, in the order of their values of the covariate z
+  // (of N samples).
+  void in_order_of(double const* z, Eigen::Index N, std::vector<impl::MovedSample>* moved);
+  // The threshold of the kind and sign whose limit is highest at a point
+  // where each included sample's share of its still levels is `still`
+  // (NaN where no threshold is allowed).
+  double best_threshold(case_control::LogLikelihood const& ll, impl::Kind const& kind, double sign,
+                        Eigen::ArrayXd const& still);
+  // The gain of the Newton step of the limit along a ray where one level
+  // stays (`level`) and the samples' toward masses are `toward`, from the
+  // baseline and covariates `start` of the peak, with the peak's
+  // information of them; NaN where that is not positive definite, and
+  // where some sample keeps nothing.
+  double common_gain(ClimbResult const& at_peak, int level, Eigen::VectorXd const& start, Eigen::ArrayXd const& toward);
+  // Each included sample's toward mass along a ray of the kind, sign and
+  // threshold.
+  Eigen::ArrayXd toward_mass(case_control::LogLikelihood const& ll, impl::Kind const& kind, double sign,
+                             double threshold) const;
+
+  // The kinds of ray of the last call, and its rays to look at, best first.
+  std::vector<impl::Kind> m_kinds;
+  std::vector<impl::Ray> m_rays;
+  bool m_rows_built = false;
+  std::vector<int> m_included;
+  Eigen::ArrayXd m_outcome_sign;
+  std::vector<int> m_common_parameters;
+  Eigen::MatrixXd m_common_rows;
+  Eigen::MatrixXd m_part_rows;
+  std::vector<Eigen::MatrixXd> m_level_rows;
+  std::vector<Eigen::ArrayXd> m_level_offsets;
+  Eigen::MatrixXd m_probabilities;
+  // What common_gain keeps for a call: the factor of the peak's information
+  // of the baseline and covariates, and each level's share and slope.
+  int m_common_llt_built = -1;
+  Eigen::LLT<Eigen::MatrixXd> m_common_llt;
+  std::vector<Eigen::ArrayXd> m_level_share, m_level_slope;
+  std::vector<Eigen::ArrayXd> m_interaction_z;
+  std::vector<std::pair<double const*, std::vector<int>>> m_orders;
+  std::vector<int> m_slot;
 };
 
 }  // namespace core

@@ -5,10 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
 
-#include "numerics/climb_within.hpp"
 #include "numerics/information.hpp"
 #include "numerics/run_off.hpp"
 #include "numerics/settling.hpp"
@@ -48,16 +46,10 @@ double const raised_move_limit = 8;
 // on that plateau (the margin by which searches screen their climbs).
 double const plateau_margin = 0.01;
 
-// A ray's limit, with the rest of the parameters where a peak has them,
-// is looked along where its value there plus this many times the gain of
-// the Newton step of the rest comes within plateau_margin of the peak: the
-// climb of the rest on the ray gains that step's gain to within a few
-// parts in a thousand where its limit is a sum over many rows.
-double const gain_allowance = 1.5;
-
-// Where the rows of a ray have moved by this much, they are far from
-// saturated: a climb from there finds a peak that lies out along the ray.
-double const nearer_move = 4;
+// Where the rows of a ray have moved by these much from the highest point
+// of its limit, a climb of the likelihood may find a peak that lies out
+// along the ray, beyond a dip from the peak found first.
+double const nearer_moves[] = {1, 4, 16};
 
 // The least cosine between a climb's step and the direction of a plateau
 // already found for the step to run along that plateau's ray (some 8
@@ -481,99 +473,31 @@ bool falls_as_foretold(ClimbedLikelihood& likelihood, Eigen::VectorXd const& the
 
 namespace impl {
 namespace {
-// The likelihood's value, score and information `along` from a peak: from
-// where it was evaluated, which its last step barely leaves, by a pass over
-// the samples the ray moves alone where the likelihood gives them (the
-// others' terms are the same at both points); else from its estimates, by
-// a pass over all. False where the value is not a number.
-bool evaluate_along(ClimbedLikelihood& likelihood, ClimbResult const& peak, Eigen::VectorXd const& along, double* value,
-                    Eigen::VectorXd* score, Eigen::MatrixXd* information) {
-  bool const known = peak.evaluated_score.size() == along.size() && peak.evaluated_at.size() == along.size();
-  std::unique_ptr<ClimbedLikelihood> const moved = known ? likelihood.moved_part(along) : nullptr;
-  if (!moved) {
-    *value = likelihood.evaluate(peak.theta + along);
-    *score = likelihood.score();
-    *information = likelihood.information();
-    return std::isfinite(*value);
+// The plateau of a ray whose limit was climbed: where the limit runs off
+// along a further ray, that; else the likelihood where every row the ray
+// moves has saturated, from the limit's highest point (a value the
+// likelihood takes, its limit along the ray to its rounding). Stalled where
+// neither is known.
+ClimbResult plateau_of(ClimbedLikelihood& likelihood, RayLook const& look) {
+  ClimbResult plateau = look.limit;
+  plateau.direction = look.direction;
+  if (look.limit.end == ClimbEnd::plateau) {
+    return plateau;
   }
-  double const there = moved->evaluate(peak.evaluated_at + along);
-  *score = peak.evaluated_score + moved->score();
-  *information = peak.evaluated_information + moved->information();
-  double const here = moved->evaluate(peak.evaluated_at);
-  *value = peak.evaluated_value + (there - here);
-  *score -= moved->score();
-  *information -= moved->information();
-  return std::isfinite(*value);
+  plateau.end = ClimbEnd::stalled;
+  double const move = likelihood.least_move(look.direction);
+  if (look.limit.end != ClimbEnd::peak || !(move > 0) || !std::isfinite(move)) {
+    return plateau;
+  }
+  plateau.theta = look.limit.theta + (saturated_move / move) * look.direction;
+  plateau.value = likelihood.value_at(plateau.theta);
+  if (std::isfinite(plateau.value)) {
+    plateau.end = ClimbEnd::plateau;
+  }
+  return plateau;
 }
 }  // namespace
 }  // namespace impl
-
-ClimbResult look_beyond(ClimbedLikelihood& likelihood, ClimbResult const& peak, Eigen::VectorXd const& direction) {
-  Eigen::VectorXd const& from = peak.theta;
-  double const floor = peak.value;
-  ClimbResult none;
-  none.theta = from;
-  none.value = -impl::infinity;
-  double const move = likelihood.least_move(direction);
-  if (!(move > 0) || !std::isfinite(move) || direction.size() < 2) {
-    return none;
-  }
-  Eigen::VectorXd const along = (impl::saturated_move / move) * direction;
-  Eigen::VectorXd const far = from + along;
-  // The face of the ray: every parameter but the one it moves most.
-  Eigen::Index held = 0;
-  direction.cwiseAbs().maxCoeff(&held);
-  Eigen::Index const n = direction.size();
-  Eigen::MatrixXd const identity = Eigen::MatrixXd::Identity(n, n);
-  Eigen::MatrixXd face(n, n - 1);
-  face << identity.leftCols(held), identity.rightCols(n - held - 1);
-  // The climb of the other parameters gains about the Newton step's gain
-  // there: a limit that falls short of the floor by more is passed over.
-  double at_far = 0;
-  Eigen::VectorXd score_there;
-  Eigen::MatrixXd information_there;
-  if (!impl::evaluate_along(likelihood, peak, along, &at_far, &score_there, &information_there)) {
-    return none;
-  }
-  Eigen::VectorXd const score = face.transpose() * score_there;
-  Eigen::LLT<Eigen::MatrixXd> const llt(face.transpose() * information_there * face);
-  if (llt.info() == Eigen::Success) {
-    double const gain = 0.5 * score.dot(llt.solve(score));
-    if (std::isfinite(gain) && at_far + impl::gain_allowance * gain + impl::plateau_margin < floor) {
-      return none;
-    }
-  }
-  // (On a plateau, the climb runs off along a ray of the face in turn.)
-  ClimbResult const found = climb_within(likelihood, far, face);
-  if (found.end == ClimbEnd::plateau) {
-    return found;
-  }
-  double limit = 0;
-  Eigen::VectorXd end;
-  // (A climb among saturated rows may stall where the rows it could still
-  // move change nothing the rounding shows: the ray is looked along all the
-  // same.)
-  if (!std::isfinite(found.value) ||
-      !impl::rises_to_plateau(likelihood, found.theta, found.value, direction, &limit, &end)) {
-    return none;
-  }
-  ClimbResult plateau = found;
-  plateau.end = ClimbEnd::plateau;
-  plateau.theta = end;
-  plateau.value = limit;
-  plateau.direction = direction;
-  if (!impl::no_fall(limit, floor)) {
-    return plateau;
-  }
-  // The likelihood may rise higher still on the way to that limit, to a
-  // peak far out along the ray: climbed from where the rows the ray moves
-  // have moved by some 4.
-  Eigen::VectorXd const nearer = found.theta - (impl::saturated_move - impl::nearer_move) / move * direction;
-  ClimbResult const back = climb(likelihood, nearer);
-  bool const higher = (back.end == ClimbEnd::peak || back.end == ClimbEnd::plateau) &&
-                      impl::rises_beyond_rounding(back.value, plateau.value);
-  return higher ? back : plateau;
-}
 
 SplitLikelihood::SplitLikelihood(std::unique_ptr<ClimbedLikelihood> part, Eigen::VectorXd const& at, double value,
                                  Eigen::VectorXd const& score, Eigen::MatrixXd const& information,
@@ -712,12 +636,46 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
     }
   }
   // Beyond a dip in the likelihood that no climb from near the peak
-  // crosses, the likelihood may rise to a plateau above it.
+  // crosses, the likelihood may rise to a plateau above it, or to a higher
+  // peak out along a ray: each ray whose limit reaches the highest finite
+  // point found, until a plateau stands at least as high.
   if (have_peak && !impl::no_fall(result.plateau, result.peak.value) && starts.rays) {
-    for (Eigen::VectorXd const& direction : starts.rays(result.peak.theta, result.peak.value)) {
-      ClimbResult const beyond = look_beyond(likelihood, result.peak, direction);
-      consider(beyond);
+    std::unique_ptr<RayLooks> const looks = starts.rays(result.peak);
+    RayLook look;
+    while (looks->next(&look)) {
+      if (!impl::no_fall(look.limit.value, result.peak.value)) {
+        continue;
+      }
+      ClimbResult const plateau = impl::plateau_of(likelihood, look);
+      if (plateau.end != ClimbEnd::plateau) {
+        continue;
+      }
+      consider(plateau);
       ++result.climbs;
+      if (look.limit.end == ClimbEnd::peak) {
+        // (On the stand-in first, where there is one: on the likelihood
+        // only where that climb stalls or ends at a peak that could be
+        // higher.)
+        double const move = likelihood.least_move(look.direction);
+        make_screen();
+        for (double nearer : impl::nearer_moves) {
+          Eigen::VectorXd const from = look.limit.theta + (nearer / move) * look.direction;
+          ClimbOptions options;
+          options.known_peak = &result.peak;
+          options.known_plateau = &highest_plateau;
+          if (screen) {
+            ClimbResult const screened = climb(*screen, from, options);
+            bool const lower_peak =
+                screened.end == ClimbEnd::peak &&
+                !(screened.value >= std::max(result.peak.value, result.plateau) - impl::screen_margin);
+            if (screened.end == ClimbEnd::plateau || lower_peak) {
+              continue;
+            }
+          }
+          consider(climb(likelihood, from, options));
+          ++result.climbs;
+        }
+      }
       if (impl::no_fall(result.plateau, result.peak.value)) {
         break;
       }

@@ -74,12 +74,6 @@ public:
   // not finite, and the largest change where the likelihood has no plateau
   // to look for (a normal mixture). Never throws.
   virtual double least_move(Eigen::VectorXd const& step) = 0;
-  // The likelihood of the samples whose rows the step moves (the terms of
-  // the others are the same at every point along it), in the same
-  // parameters, where those samples are few enough that two passes over
-  // them cost less than one over all; none (an empty pointer) elsewhere,
-  // and where the likelihood cannot tell them apart at little cost.
-  virtual std::unique_ptr<ClimbedLikelihood> moved_part(Eigen::VectorXd const& /*step*/) { return nullptr; }
 };
 
 // ClimbedLikelihood::least_move from the largest change and a function
@@ -138,6 +132,26 @@ struct ClimbResult {
   // point of the climb: the likelihood is not concave there, and may have
   // another peak.
   bool not_concave = false;
+};
+
+// A ray along which a likelihood may rise to a limit above a peak: its
+// direction, and the climb of its limit, as a function of the parameters
+// (flat along the ray), from the peak: at the limit's highest point found
+// (end peak: theta there, value the limit), or running off along a further
+// ray of the limit (end plateau: value its limit), or stalled.
+struct RayLook {
+  Eigen::VectorXd direction;
+  ClimbResult limit;
+};
+
+// The rays of a peak, each climbed as it is asked for (see
+// SearchStarts::rays).
+class RayLooks {
+public:
+  virtual ~RayLooks() {}
+  // The next ray, into *look; false where none is left. Never throws but
+  // for memory.
+  virtual bool next(RayLook* look) = 0;
 };
 
 // What a climb may know besides its start.
@@ -226,12 +240,14 @@ struct SearchStarts {
   // likelihood itself only where the stand-in's climb ends at a peak or a
   // plateau that could change the answer.
   std::function<std::unique_ptr<ClimbedLikelihood>()> screen;
-  // Where given, the directions of the rays along which the likelihood's
-  // limit, from a peak (its estimates and value given), may lie above it:
-  // beyond a dip in the likelihood that no climb from near the peak
-  // crosses. Each is looked along (see look_beyond) where the climbs end at
-  // a peak, best first, until a plateau at least as high is found.
-  std::function<std::vector<Eigen::VectorXd>(Eigen::VectorXd const& peak, double value)> rays;
+  // Where given, the rays along which the likelihood's limit, from a peak
+  // (a climb's, with its evaluation), may lie above it: beyond a dip in the
+  // likelihood that no climb from near the peak crosses. Each comes with
+  // the climb of its limit (a function of the other parameters) to the
+  // limit's highest point found, one at a time; those that reach the
+  // highest finite point are checked on the likelihood itself (see
+  // search_highest_point).
+  std::function<std::unique_ptr<RayLooks>(ClimbResult const& peak)> rays;
 };
 
 // A likelihood split in two, as a cheap stand-in for the whole: the terms
@@ -300,25 +316,14 @@ private:
 // ended on a plateau, one on the stand-in changes nothing).
 // Deterministic: the same starts give the same answer. Never throws but
 // for memory. Where the answer would be a peak, the rays that
-// SearchStarts::rays gives are looked along, and a plateau found there at
-// least as high makes the answer a supremum at infinity.
+// SearchStarts::rays gives whose limits reach the highest point found are
+// looked along, until a plateau is at least as high: the likelihood's value where every row a ray moves has
+// saturated, from the limit's highest point, is a plateau; before it is
+// taken, the likelihood is climbed from points along the ray nearer the
+// limit's highest point (where the ray's rows have moved by 1, 4 and 16 in
+// linear predictor), where a finite peak beyond a dip may lie, and the
+// highest point found, finite or not, is the answer.
 SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts const& starts);
-
-// The plateau at the end of the ray from a peak's estimates along
-// `direction`, where the likelihood's limit along it lies: the climb starts
-// where the rows the ray moves have saturated (moved by some 40 in linear
-// predictor), and climbs the other parameters with the parameter that the
-// direction moves most held there, to the highest point of that limit; the
-// likelihood then rises, or stays, along the ray from there to its limit
-// (or the climb runs off along another ray of that face), which is its
-// value. Where that plateau is at least as high as the peak, the peak that
-// a climb from nearer (where the ray's rows have moved by some 4) finds
-// instead, where it is higher still. Stalled, after one pass (over the
-// samples the ray moves, where the likelihood gives them and the peak's
-// evaluation is known), where the limit with the Newton step of the other
-// parameters falls short of the peak, and where the climb ends elsewhere
-// than a plateau. Never throws but for memory.
-ClimbResult look_beyond(ClimbedLikelihood& likelihood, ClimbResult const& peak, Eigen::VectorXd const& direction);
 
 // Whether, from a peak (theta, value) where the information is `information`
 // (positive definite), the likelihood falls by at least 1 at 2.5 standard
