@@ -461,6 +461,67 @@ Vector direction_of(case_control::LogLikelihood const& ll, Kind const& kind, dou
 }  // namespace
 }  // namespace impl
 
+namespace impl {
+void Sweep::take_logs() {
+  Eigen::Map<Eigen::ArrayXd> p(positive.data(), Eigen::Index(positive.size()));
+  Eigen::Map<Eigen::ArrayXd> n(negative.data(), Eigen::Index(negative.size()));
+  p = p.log();
+  n = n.log();
+}
+
+namespace {
+// The samples of a block of a sweep.
+std::size_t const sweep_block = 64;
+
+// Of one block's cases and controls, their counts and the sums of a share.
+struct ShareSums {
+  double cases = 0, controls = 0, of_cases = 0, of_controls = 0;
+  void add(double share, double is_case) {
+    cases += is_case;
+    controls += 1 - is_case;
+    of_cases += is_case * share;
+    of_controls += (1 - is_case) * share;
+  }
+  // The bound of the sum of the logarithms of the shares (Jensen's).
+  double bound() const {
+    return (cases > 0 ? cases * std::log(of_cases / cases) : 0.0) +
+           (controls > 0 ? controls * std::log(of_controls / controls) : 0.0);
+  }
+};
+}  // namespace
+
+double Sweep::bound(bool positive_above) const {
+  std::size_t const blocks = (size() + sweep_block - 1) / sweep_block;
+  std::vector<double> below(blocks), above(blocks), either(blocks);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    ShareSums low, high, larger;
+    for (std::size_t k = b * sweep_block; k < std::min(size(), (b + 1) * sweep_block); ++k) {
+      double const up = positive_above ? positive[k] : negative[k];
+      double const down = positive_above ? negative[k] : positive[k];
+      high.add(up, is_case[k]);
+      low.add(down, is_case[k]);
+      larger.add(std::max(up, down), is_case[k]);
+    }
+    below[b] = low.bound();
+    above[b] = high.bound();
+    either[b] = larger.bound();
+  }
+  // The blocks below a threshold take their shares below it, those above
+  // theirs above it (summed from the last block back, without taking
+  // away: a block may bound by -infinity).
+  std::vector<double> after(blocks + 1, 0.0);
+  for (std::size_t b = blocks; b > 0; --b) {
+    after[b - 1] = after[b] + above[b - 1];
+  }
+  double sum_below = 0, best = -infinity;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    best = std::max(best, sum_below + either[b] + after[b + 1]);
+    sum_below += below[b];
+  }
+  return best;
+}
+}  // namespace impl
+
 // The rays of LikelihoodRays::look, climbed as they are asked for.
 class LikelihoodRays::Looks : public RayLooks {
 public:
@@ -790,8 +851,8 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
     }
     if (many && kind.interaction >= 0) {
       // Of every included sample at once: the share of its likelihood that
-      // it keeps where its factor is positive and where it is not, as
-      // logarithms; then the moved ones in the order of the covariate.
+      // it keeps where its factor is positive and where it is not; then the
+      // moved ones in the order of the covariate.
       m_still_share.setZero(m_dense_case.size());
       m_up = m_still_share;
       m_down = m_still_share;
@@ -799,25 +860,37 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
         int const s = kind.sign[std::size_t(g)];
         (s == 0 ? m_still_share : s > 0 ? m_up : m_down) += s == 0 ? m_dense_fitted.col(g) : m_dense_probability.col(g);
       }
-      m_log_positive =
-          ((m_still_share + m_dense_case * m_up + (1 - m_dense_case) * m_down) * m_dense_inverse_total).log();
-      m_log_negative =
-          ((m_still_share + m_dense_case * m_down + (1 - m_dense_case) * m_up) * m_dense_inverse_total).log();
+      m_share_positive = (m_still_share + m_dense_case * m_up + (1 - m_dense_case) * m_down) * m_dense_inverse_total;
+      m_share_negative = (m_still_share + m_dense_case * m_down + (1 - m_dense_case) * m_up) * m_dense_inverse_total;
       double const* const z = interaction_z[std::size_t(kind.interaction)];
-      m_sweep.clear();
+      impl::Sweep& sweep = m_sweep;
+      sweep.clear();
       for (int i : order_of(z, X.rows())) {
         int const k = m_dense_place[std::size_t(i)];
         if (k >= 0 && m_up(k) + m_down(k) > 0) {
-          m_sweep.push_back(impl::SweepSample{z[i], m_log_positive(k), m_log_negative(k)});
+          sweep.add(z[i], m_share_positive(k), m_share_negative(k), m_dense_case(k));
         }
       }
+      // The logarithms, and the sweep of the thresholds, only for a sign
+      // whose limits the samples' mean shares by block do not hold below
+      // the kind's reach at every threshold.
+      bool near[2] = {false, false};
       for (int side = 0; side < 2; ++side) {
-        if (allowed[side].empty() || m_sweep.empty()) {
+        near[side] =
+            !allowed[side].empty() && sweep.size() > 0 && value + sweep.bound(side == 0) >= value - impl::reach(kind);
+      }
+      bool logs = false;
+      for (int side = 0; side < 2; ++side) {
+        if (!near[side]) {
           continue;
         }
+        if (!logs) {
+          sweep.take_logs();
+          logs = true;
+        }
         impl::sweep_rays(
-            m_sweep.size(), [this](std::size_t k) { return m_sweep[k].z; }, kind, side, allowed[side], value,
-            [this](std::size_t k, bool positive) { return positive ? m_sweep[k].positive : m_sweep[k].negative; },
+            sweep.size(), [&sweep](std::size_t k) { return sweep.z[k]; }, kind, side, allowed[side], value,
+            [&sweep](std::size_t k, bool positive) { return positive ? sweep.positive[k] : sweep.negative[k]; },
             to_tops);
         keep_rays(kind, side);
       }

@@ -102,12 +102,34 @@ private:
   std::size_t m_count = 0;
 };
 
-// A moved sample in a sweep of thresholds: its value of the covariate, and
-// its change of term where its factor is positive and where it is not.
-struct SweepSample {
-  double z;
-  double positive;
-  double negative;
+// The moved samples of a sweep of thresholds, in the order of their values
+// of the covariate: each one's value z, the share of its likelihood that it
+// keeps where its factor is positive and where it is not (or their
+// logarithms, once taken), and whether it is a case.
+struct Sweep {
+  std::vector<double> z, positive, negative, is_case;
+  std::size_t size() const { return z.size(); }
+  void clear() {
+    z.clear();
+    positive.clear();
+    negative.clear();
+    is_case.clear();
+  }
+  void add(double value, double kept_if_positive, double kept_if_negative, double case_flag) {
+    z.push_back(value);
+    positive.push_back(kept_if_positive);
+    negative.push_back(kept_if_negative);
+    is_case.push_back(case_flag);
+  }
+  // The shares' logarithms in place of the shares.
+  void take_logs();
+  // A bound from above of the sum of the logarithms of the shares kept at
+  // every threshold, the samples above it taking their shares where the
+  // factor is positive where `positive_above`, and the others the others:
+  // from the mean shares of the cases and of the controls of each block of
+  // samples (the logarithm is concave), the block of the threshold taking
+  // each sample's larger share. Before take_logs.
+  double bound(bool positive_above) const;
 };
 
 // A sample that a kind of ray moves, at the peak: its index, its value of the
@@ -189,8 +211,8 @@ private:
   std::vector<double> m_kept_logs;
   // The same of every included sample where many are moved, and the moved
   // samples' in the order of the covariate.
-  Eigen::ArrayXd m_still_share, m_up, m_down, m_log_positive, m_log_negative;
-  std::vector<impl::SweepSample> m_sweep;
+  Eigen::ArrayXd m_still_share, m_up, m_down, m_share_positive, m_share_negative;
+  impl::Sweep m_sweep;
   // The top limits of a kind's rays in one sign.
   impl::TopLimits m_tops{impl::rays_of_a_side};
   // What fill_dense computes: whether it has in this call, each included
