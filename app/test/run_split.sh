@@ -232,15 +232,20 @@ done
 run piece-4 "${analysis[@]}" -range 01:20000-30000 -o "$work/pieces/piece-4.txt"
 expect_status piece-4 255
 mkfifo "$work/waiting.gen"
-(cd "$data" && exec "$tamsel" -data "$work/waiting.gen" cohort.sample -summary_stats_only \
-  -o "$work/pieces/piece-5.txt") >"$work/piece-5.screen" 2>&1 &
-killed=$!
-for _ in $(seq 1000); do
-  compgen -G "$work/pieces/piece-5.txt.tmp-*" >/dev/null && break
-  sleep 0.01
-done
-kill -9 $killed
-{ wait $killed; } 2>/dev/null || true
+# killed_while_running OUTPUT TEMPORARY SCREEN: a piece with -o OUTPUT that
+# waits for its genotype file, killed once a file matching TEMPORARY (its
+# temporary file) is there; its screen goes to SCREEN.
+killed_while_running() {
+  (cd "$data" && exec "$tamsel" -data "$work/waiting.gen" cohort.sample -summary_stats_only -o "$1") >"$3" 2>&1 &
+  local killed=$!
+  for _ in $(seq 1000); do
+    compgen -G "$2" >/dev/null && break
+    sleep 0.01
+  done
+  kill -9 $killed
+  { wait $killed; } 2>/dev/null || true
+}
+killed_while_running "$work/pieces/piece-5.txt" "$work/pieces/piece-5.txt.tmp-*" "$work/piece-5.screen"
 join_status refused "$work"/pieces/piece-{1..5}.txt
 expect_refused refused "$work/pieces/piece-4.txt: is missing: the piece failed at its start or never ran; see its log" \
   "$work/pieces/piece-5.txt: stopped while it ran, killed or on an error (only $work/pieces/piece-5.txt.tmp-"
@@ -291,15 +296,7 @@ expect_refused leftovers \
 if [ "$(getconf NAME_MAX "$work")" = 255 ]; then
   start=$(printf 'p%.0s' {1..243})
   mkdir "$work/long" "$work/long-killed"
-  (cd "$data" && exec "$tamsel" -data "$work/waiting.gen" cohort.sample -summary_stats_only \
-    -o "$work/long-killed/${start}é_5.txt") >"$work/long-5.screen" 2>&1 &
-  killed=$!
-  for _ in $(seq 1000); do
-    compgen -G "$work/long-killed/*.tmp-*" >/dev/null && break
-    sleep 0.01
-  done
-  kill -9 $killed
-  { wait $killed; } 2>/dev/null || true
+  killed_while_running "$work/long-killed/${start}é_5.txt" "$work/long-killed/*.tmp-*" "$work/long-5.screen"
   join_status long-killed "$work"/pieces/piece-{1,2}.txt "$work/long-killed/${start}é_5.txt"
   expect_refused long-killed "$work/long-killed/${start}é_5.txt: stopped while it ran, killed or on an error (only $work/long-killed/$start.tmp-"
 

@@ -740,8 +740,6 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
   std::vector<impl::Ray>& rays = m_rays;
   m_dense = false;
   m_summed = false;
-  // The rays of a kind and sign among the limits of its thresholds in
-  // m_tops: the highest of those that stand above their neighbours.
   // The rays of a kind and sign among its top limits (see TopLimits): the
   // best where it comes within the kind's reach of the peak, the next where
   // it comes within near_margin.
@@ -1194,15 +1192,16 @@ void LikelihoodRays::sum_dense(case_control::LogLikelihood const& ll, Eigen::Vec
   }
 }
 
-void LikelihoodRays::build_rows(case_control::LogLikelihood const& ll, Eigen::VectorXd const& peak) {
-  (void)peak;
+void LikelihoodRays::build_rows(case_control::LogLikelihood const& ll) {
   case_control::RegressionDesign const& design = ll.get_design();
   case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
   int const H = design.number_of_predictor_columns();
   m_rows_built = true;
   m_included.clear();
+  m_place.assign(std::size_t(design.matrix().rows()), -1);
   for (SampleRange const& range : design.included_samples()) {
     for (int i = range.begin(); i < range.end(); ++i) {
+      m_place[std::size_t(i)] = int(m_included.size());
       m_included.push_back(i);
     }
   }
@@ -1299,31 +1298,33 @@ Eigen::ArrayXd LikelihoodRays::toward_mass(case_control::LogLikelihood const& ll
 double LikelihoodRays::best_threshold(case_control::LogLikelihood const& ll, impl::Kind const& kind, double sign,
                                       Eigen::ArrayXd const& still) {
   case_control::RegressionDesign const& design = ll.get_design();
-  int const L = design.number_of_predictor_levels();
   double const* const z = design.matrix().col(design.interaction_covariate_column(kind.interaction)).data();
-  m_moved.clear();
-  for (std::size_t k = 0; k < m_included.size(); ++k) {
-    int const i = m_included[k];
-    double up = 0, down = 0;
-    for (int g = 0; g < L; ++g) {
-      int const s = kind.sign[std::size_t(g)];
-      (s > 0 ? up : down) += s == 0 ? 0.0 : design.predictor_level_probabilities()(i, g);
+  Eigen::Index const n = Eigen::Index(m_included.size());
+  Eigen::ArrayXd up = Eigen::ArrayXd::Zero(n), down = up;
+  for (int g = 0; g < design.number_of_predictor_levels(); ++g) {
+    int const s = kind.sign[std::size_t(g)];
+    if (s != 0) {
+      (s > 0 ? up : down) += m_probabilities.col(g).array();
     }
-    if (up == 0 && down == 0) {
-      continue;
-    }
-    bool const case_sample = m_outcome_sign(Eigen::Index(k)) > 0;
-    m_moved.push_back(
-        impl::MovedSample{i, z[i], still(Eigen::Index(k)), case_sample ? up : down, case_sample ? down : up, 1.0});
   }
-  if (m_moved.empty()) {
+  impl::Sweep& sweep = m_sweep;
+  sweep.clear();
+  for (int i : order_of(z, design.matrix().rows())) {
+    int const k = m_place[std::size_t(i)];
+    if (k >= 0 && up(k) + down(k) > 0) {
+      bool const case_sample = m_outcome_sign(k) > 0;
+      sweep.add(z[i], still(k) + (case_sample ? up(k) : down(k)), still(k) + (case_sample ? down(k) : up(k)),
+                case_sample ? 1.0 : 0.0);
+    }
+  }
+  if (sweep.size() == 0) {
     return std::numeric_limits<double>::quiet_NaN();
   }
-  in_order_of(z, design.matrix().rows(), &m_moved);
+  sweep.take_logs();
   double best = -impl::infinity, threshold = std::numeric_limits<double>::quiet_NaN();
   impl::sweep_rays(
-      m_moved.size(), [this](std::size_t k) { return m_moved[k].z; }, kind, sign > 0 ? 0 : 1, impl::Allowed(), 0.0,
-      [this](std::size_t k, bool positive) { return std::log(impl::share_kept(m_moved[k], positive)); },
+      sweep.size(), [&sweep](std::size_t k) { return sweep.z[k]; }, kind, sign > 0 ? 0 : 1, impl::Allowed(), 0.0,
+      [&sweep](std::size_t k, bool positive) { return positive ? sweep.positive[k] : sweep.negative[k]; },
       [&](double limit, double at) {
         if (limit > best) {
           best = limit;
@@ -1404,7 +1405,7 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
   int const H = design.number_of_predictor_columns();
   int const first = design.included_samples().front().begin();
   if (!m_rows_built) {
-    build_rows(ll, peak);
+    build_rows(ll);
   }
   Eigen::Index const n = Eigen::Index(m_included.size());
   std::vector<int> still;
@@ -1444,38 +1445,24 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
       }
     }
   }
+  Eigen::VectorXd start = peak;
+  if (one_still) {
+    start.resize(Eigen::Index(m_common_parameters.size()));
+    for (std::size_t c = 0; c < m_common_parameters.size(); ++c) {
+      start(Eigen::Index(c)) = peak(m_common_parameters[c]);
+    }
+  }
   // Where one level stays, the samples certain of it have the same term in
   // the limit as in the likelihood itself; where they are most of the
-  // samples (a rare variant), their terms are taken as their expansion about
-  // where the peak's last step started (the likelihood's there, less the
-  // other samples'), which the limit's climb barely leaves, and the limit is
-  // summed over the others alone.
+  // samples (a rare variant), the limit that is climbed takes their terms
+  // as their expansion about where the peak's last step started (the
+  // likelihood's there, less the other samples'), which the climb barely
+  // leaves, and is summed over the others alone (`part`, once use_part).
   std::vector<Eigen::Index> part;
-  bool const expanded = one_still && ll.evaluates_parts() && at_peak.evaluated_at.size() == peak.size() &&
-                        at_peak.evaluated_score.size() == peak.size() &&
-                        at_peak.evaluated_information.rows() == peak.size();
+  bool use_part = false;
   Eigen::VectorXd expanded_at, expanded_score, column_bounds;
   Eigen::MatrixXd expanded_information;
   double expanded_value = 0;
-  if (expanded) {
-    int const reference = still.front();
-    for (Eigen::Index k = 0; k < n; ++k) {
-      if (m_probabilities(k, reference) < 1) {
-        part.push_back(k);
-      }
-    }
-  }
-  bool const use_part =
-      expanded && !part.empty() && 2 * Eigen::Index(part.size()) < n &&
-      impl::expansion_of_others(ll, at_peak, peak, m_included, part, m_common_parameters, &expanded_at, &expanded_value,
-                                &expanded_score, &expanded_information);
-  if (use_part) {
-    m_part_rows.resize(Eigen::Index(part.size()), m_common_rows.cols());
-    for (std::size_t j = 0; j < part.size(); ++j) {
-      m_part_rows.row(Eigen::Index(j)) = m_common_rows.row(part[j]);
-    }
-    column_bounds = m_common_rows.cwiseAbs().colwise().maxCoeff().transpose();
-  }
   auto in_part = [&](Eigen::ArrayXd const& all) {
     if (!use_part) {
       return all;
@@ -1486,7 +1473,6 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
     }
     return result;
   };
-  Eigen::ArrayXd const sample_sign = in_part(m_outcome_sign);
   auto limit_at = [&](double at) {
     std::vector<StillRows> rows;
     for (int g : still) {
@@ -1498,19 +1484,12 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
       level.probability = in_part(m_probabilities.col(g).array());
       rows.push_back(std::move(level));
     }
-    RayLimit limit(std::move(rows), sample_sign, in_part(toward_mass(ll, kind, sign, at)));
+    RayLimit limit(std::move(rows), in_part(m_outcome_sign), in_part(toward_mass(ll, kind, sign, at)));
     if (use_part) {
       limit.add_expanded(expanded_at, expanded_value, expanded_score, expanded_information, column_bounds);
     }
     return limit;
   };
-  Eigen::VectorXd start = peak;
-  if (one_still) {
-    start.resize(Eigen::Index(m_common_parameters.size()));
-    for (std::size_t c = 0; c < m_common_parameters.size(); ++c) {
-      start(Eigen::Index(c)) = peak(m_common_parameters[c]);
-    }
-  }
   auto face_at = [&](double at) {
     if (one_still) {
       return Eigen::MatrixXd(Eigen::MatrixXd::Identity(start.size(), start.size()));
@@ -1545,6 +1524,25 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
     if (std::isfinite(gain) && !(limit_at_peak + impl::gain_allowance * gain >= value - impl::gain_margin)) {
       return false;
     }
+  }
+  if (one_still && ll.evaluates_parts() && at_peak.evaluated_at.size() == peak.size() &&
+      at_peak.evaluated_score.size() == peak.size() && at_peak.evaluated_information.rows() == peak.size()) {
+    int const reference = still.front();
+    for (Eigen::Index k = 0; k < n; ++k) {
+      if (m_probabilities(k, reference) < 1) {
+        part.push_back(k);
+      }
+    }
+    use_part = !part.empty() && 2 * Eigen::Index(part.size()) < n &&
+               impl::expansion_of_others(ll, at_peak, peak, m_included, part, m_common_parameters, &expanded_at,
+                                         &expanded_value, &expanded_score, &expanded_information);
+  }
+  if (use_part) {
+    m_part_rows.resize(Eigen::Index(part.size()), m_common_rows.cols());
+    for (std::size_t j = 0; j < part.size(); ++j) {
+      m_part_rows.row(Eigen::Index(j)) = m_common_rows.row(part[j]);
+    }
+    column_bounds = m_common_rows.cwiseAbs().colwise().maxCoeff().transpose();
   }
   RayLimit limit = limit_at(threshold);
   if (!limit.possible()) {

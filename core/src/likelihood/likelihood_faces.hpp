@@ -247,7 +247,7 @@ private:
   // of the parameters that no level changes (the baseline and covariates)
   // and, by level, of every parameter; with each level's linear predictor
   // at the peak of the parameters that the levels change.
-  void build_rows(case_control::LogLikelihood const& ll, Eigen::VectorXd const& peak);
+  void build_rows(case_control::LogLikelihood const& ll);
   // The samples in the order of their values of the covariate z (of N
   // samples), found once a run.
   std::vector<int> const& order_of(double const* z, Eigen::Index N);
@@ -275,6 +275,8 @@ private:
   std::vector<impl::Ray> m_rays;
   bool m_rows_built = false;
   std::vector<int> m_included;
+  // Each sample's place among the included ones, or -1.
+  std::vector<int> m_place;
   Eigen::ArrayXd m_outcome_sign;
   std::vector<int> m_common_parameters;
   Eigen::MatrixXd m_common_rows;
