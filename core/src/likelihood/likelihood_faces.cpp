@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include <Eigen/Cholesky>
@@ -355,6 +357,46 @@ void sweep_rays(std::size_t count, Z const& z, Kind const& kind, int side, Allow
   }
 }
 
+// The same over a sweep of a kind with an interaction whose logarithms are
+// all finite, in one sum; the limits below `floor` (which no ray looked at
+// takes) passed on as one -infinity for each run of them, which leaves the
+// tops at or above it as they are.
+template <typename Visit>
+void sweep_finite_rays(Sweep const& sweep, int side, Allowed const& allowed, double value, double floor,
+                       Visit const& visit) {
+  double const* const above = side == 0 ? sweep.positive.data() : sweep.negative.data();
+  double const* const below = side == 0 ? sweep.negative.data() : sweep.positive.data();
+  double const* const z = sweep.z.data();
+  std::size_t const count = sweep.size();
+  double sum = value;
+  for (std::size_t k = 0; k < count; ++k) {
+    sum += above[k];
+  }
+  bool low = false;
+  for (std::size_t k = 0; k <= count; ++k) {
+    if (k > 0) {
+      sum += below[k - 1];
+      sum -= above[k - 1];
+    }
+    if (k > 0 && k < count && z[k] == z[k - 1]) {
+      continue;
+    }
+    double const threshold = k == 0 ? z[0] - 1 : k == count ? z[count - 1] + 1 : 0.5 * (z[k - 1] + z[k]);
+    if (!(threshold > allowed.low && threshold < allowed.high)) {
+      continue;
+    }
+    if (!(sum >= floor)) {
+      if (!low) {
+        visit(-infinity, threshold);
+        low = true;
+      }
+      continue;
+    }
+    low = false;
+    visit(sum, threshold);
+  }
+}
+
 // The share of its likelihood that a moved sample keeps along a ray where
 // its factor is positive or not.
 inline double share_kept(MovedSample const& sample, bool positive) {
@@ -463,62 +505,84 @@ Vector direction_of(case_control::LogLikelihood const& ll, Kind const& kind, dou
 
 namespace impl {
 void Sweep::take_logs() {
-  Eigen::Map<Eigen::ArrayXd> p(positive.data(), Eigen::Index(positive.size()));
-  Eigen::Map<Eigen::ArrayXd> n(negative.data(), Eigen::Index(negative.size()));
-  p = p.log();
-  n = n.log();
+  finite = true;
+  for (std::size_t k = 0; k < size(); ++k) {
+    positive[k] = std::log(positive[k]);
+    negative[k] = std::log(negative[k]);
+    finite = finite && std::isfinite(positive[k]) && std::isfinite(negative[k]);
+  }
 }
 
 namespace {
 // The samples of a block of a sweep.
 std::size_t const sweep_block = 64;
 
-// Of one block's cases and controls, their counts and the sums of a share.
-struct ShareSums {
-  double cases = 0, controls = 0, of_cases = 0, of_controls = 0;
-  void add(double share, double is_case) {
-    cases += is_case;
-    controls += 1 - is_case;
-    of_cases += is_case * share;
-    of_controls += (1 - is_case) * share;
-  }
-  // The bound of the sum of the logarithms of the shares (Jensen's).
-  double bound() const {
-    return (cases > 0 ? cases * std::log(of_cases / cases) : 0.0) +
-           (controls > 0 ? controls * std::log(of_controls / controls) : 0.0);
-  }
-};
+// The bound of the sum of the logarithms of the shares of a block's cases
+// and controls from their counts and the sums of their shares (Jensen's).
+double mean_share_bound(double cases, double controls, double of_cases, double of_controls) {
+  return (cases > 0 ? cases * std::log(of_cases / cases) : 0.0) +
+         (controls > 0 ? controls * std::log(of_controls / controls) : 0.0);
+}
 }  // namespace
 
-double Sweep::bound(bool positive_above) const {
+std::pair<double, double> Sweep::bounds() const {
   std::size_t const blocks = (size() + sweep_block - 1) / sweep_block;
-  std::vector<double> below(blocks), above(blocks), either(blocks);
+  // Each block's bounds from its positive shares, its negative ones and
+  // the larger of each sample's two.
+  std::vector<double> of_positive(blocks), of_negative(blocks), either(blocks);
   for (std::size_t b = 0; b < blocks; ++b) {
-    ShareSums low, high, larger;
-    for (std::size_t k = b * sweep_block; k < std::min(size(), (b + 1) * sweep_block); ++k) {
-      double const up = positive_above ? positive[k] : negative[k];
-      double const down = positive_above ? negative[k] : positive[k];
-      high.add(up, is_case[k]);
-      low.add(down, is_case[k]);
-      larger.add(std::max(up, down), is_case[k]);
+    std::size_t const begin = b * sweep_block, end = std::min(size(), (b + 1) * sweep_block);
+    // Two samples at a time: the counts and, of the cases and of the
+    // controls, the sums of the positive, negative and larger shares.
+    Lanes cases = {}, positive_cases = {}, positive_controls = {}, negative_cases = {}, negative_controls = {},
+          larger_cases = {}, larger_controls = {};
+    std::size_t k = begin;
+    for (; k + 2 <= end; k += 2) {
+      Lanes const c = lanes_at(&is_case[k]), p = lanes_at(&positive[k]), n = lanes_at(&negative[k]);
+      Lanes const m = p > n ? p : n;
+      cases += c;
+      positive_cases += c * p;
+      positive_controls += (1 - c) * p;
+      negative_cases += c * n;
+      negative_controls += (1 - c) * n;
+      larger_cases += c * m;
+      larger_controls += (1 - c) * m;
     }
-    below[b] = low.bound();
-    above[b] = high.bound();
-    either[b] = larger.bound();
+    double sums[7] = {cases[0] + cases[1],
+                      positive_cases[0] + positive_cases[1],
+                      positive_controls[0] + positive_controls[1],
+                      negative_cases[0] + negative_cases[1],
+                      negative_controls[0] + negative_controls[1],
+                      larger_cases[0] + larger_cases[1],
+                      larger_controls[0] + larger_controls[1]};
+    for (; k < end; ++k) {
+      double const c = is_case[k], p = positive[k], n = negative[k], m = std::max(p, n);
+      double const values[7] = {c, c * p, (1 - c) * p, c * n, (1 - c) * n, c * m, (1 - c) * m};
+      for (int j = 0; j < 7; ++j) {
+        sums[j] += values[j];
+      }
+    }
+    double const controls = double(end - begin) - sums[0];
+    of_positive[b] = mean_share_bound(sums[0], controls, sums[1], sums[2]);
+    of_negative[b] = mean_share_bound(sums[0], controls, sums[3], sums[4]);
+    either[b] = mean_share_bound(sums[0], controls, sums[5], sums[6]);
   }
   // The blocks below a threshold take their shares below it, those above
   // theirs above it (summed from the last block back, without taking
   // away: a block may bound by -infinity).
-  std::vector<double> after(blocks + 1, 0.0);
-  for (std::size_t b = blocks; b > 0; --b) {
-    after[b - 1] = after[b] + above[b - 1];
-  }
-  double sum_below = 0, best = -infinity;
-  for (std::size_t b = 0; b < blocks; ++b) {
-    best = std::max(best, sum_below + either[b] + after[b + 1]);
-    sum_below += below[b];
-  }
-  return best;
+  auto best_of = [&](std::vector<double> const& below, std::vector<double> const& above) {
+    std::vector<double> after(blocks + 1, 0.0);
+    for (std::size_t b = blocks; b > 0; --b) {
+      after[b - 1] = after[b] + above[b - 1];
+    }
+    double sum_below = 0, best = -infinity;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      best = std::max(best, sum_below + either[b] + after[b + 1]);
+      sum_below += below[b];
+    }
+    return best;
+  };
+  return std::make_pair(best_of(of_negative, of_positive), best_of(of_positive, of_negative));
 }
 }  // namespace impl
 
@@ -671,14 +735,25 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
       }
       return;
     }
+    std::size_t const every_level = (std::size_t(1) << L) - 1;
+    double const* const p0 = probability[0];
+    double const* const p1 = L == 3 ? probability[1] : p0;
+    double const* const p2 = L == 3 ? probability[2] : p0;
     for (int i = begin; i < end; ++i) {
       std::size_t mask = 0;
-      for (int g = 0; g < L; ++g) {
-        mask |= probability[std::size_t(g)][i] > 0 ? std::size_t(1) << g : 0;
+      if (L == 3) {
+        mask = std::size_t(p0[i] > 0) | std::size_t(p1[i] > 0) << 1 | std::size_t(p2[i] > 0) << 2;
+      } else {
+        for (int g = 0; g < L; ++g) {
+          mask |= probability[std::size_t(g)][i] > 0 ? std::size_t(1) << g : 0;
+        }
       }
       std::size_t const c = 2 * mask + (outcome[i] == 1 ? 1 : 0);
+      // (A sample of every level keeps the reference level's terms along
+      // every kind of ray, whatever the threshold: its covariate's value
+      // bounds none.)
       double* const z = m_class_z.data() + c * stride;
-      for (int k = 0; k < interactions; ++k) {
+      for (int k = 0; k < interactions && mask != every_level; ++k) {
         double const value_here = interaction_z[std::size_t(k)][i];
         z[2 * k] = m_class_count[c] == 0 ? value_here : std::min(z[2 * k], value_here);
         z[2 * k + 1] = m_class_count[c] == 0 ? value_here : std::max(z[2 * k + 1], value_here);
@@ -848,9 +923,9 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
       continue;
     }
     if (many && kind.interaction >= 0) {
-      // Of every included sample at once: the share of its likelihood that
-      // it keeps where its factor is positive and where it is not; then the
-      // moved ones in the order of the covariate.
+      // Each moved sample's share of its likelihood that it keeps where its
+      // factor is positive and where it is not, in the order of the
+      // covariate, from the columns of every included sample.
       m_still_share.setZero(m_dense_case.size());
       m_up = m_still_share;
       m_down = m_still_share;
@@ -860,22 +935,28 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
       }
       m_share_positive = (m_still_share + m_dense_case * m_up + (1 - m_dense_case) * m_down) * m_dense_inverse_total;
       m_share_negative = (m_still_share + m_dense_case * m_down + (1 - m_dense_case) * m_up) * m_dense_inverse_total;
-      double const* const z = interaction_z[std::size_t(kind.interaction)];
+      std::vector<int> const& order = dense_order(interaction_z[std::size_t(kind.interaction)], X.rows());
       impl::Sweep& sweep = m_sweep;
-      sweep.clear();
-      for (int i : order_of(z, X.rows())) {
-        int const k = m_dense_place[std::size_t(i)];
-        if (k >= 0 && m_up(k) + m_down(k) > 0) {
-          sweep.add(z[i], m_share_positive(k), m_share_negative(k), m_dense_case(k));
+      sweep.resize(order.size());
+      std::size_t count = 0;
+      for (int k : order) {
+        if (m_up(k) + m_down(k) > 0) {
+          sweep.z[count] = m_dense_z[std::size_t(k)];
+          sweep.positive[count] = m_share_positive(k);
+          sweep.negative[count] = m_share_negative(k);
+          sweep.is_case[count] = m_dense_case(k);
+          ++count;
         }
       }
+      sweep.resize(count);
       // The logarithms, and the sweep of the thresholds, only for a sign
       // whose limits the samples' mean shares by block do not hold below
       // the kind's reach at every threshold.
       bool near[2] = {false, false};
-      for (int side = 0; side < 2; ++side) {
-        near[side] =
-            !allowed[side].empty() && sweep.size() > 0 && value + sweep.bound(side == 0) >= value - impl::reach(kind);
+      if (sweep.size() > 0 && !(allowed[0].empty() && allowed[1].empty())) {
+        std::pair<double, double> const bounds = sweep.bounds();
+        near[0] = !allowed[0].empty() && value + bounds.first >= value - impl::reach(kind);
+        near[1] = !allowed[1].empty() && value + bounds.second >= value - impl::reach(kind);
       }
       bool logs = false;
       for (int side = 0; side < 2; ++side) {
@@ -886,10 +967,14 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
           sweep.take_logs();
           logs = true;
         }
-        impl::sweep_rays(
-            sweep.size(), [&sweep](std::size_t k) { return sweep.z[k]; }, kind, side, allowed[side], value,
-            [&sweep](std::size_t k, bool positive) { return positive ? sweep.positive[k] : sweep.negative[k]; },
-            to_tops);
+        if (sweep.finite) {
+          impl::sweep_finite_rays(sweep, side, allowed[side], value, value - impl::reach(kind), to_tops);
+        } else {
+          impl::sweep_rays(
+              sweep.size(), [&sweep](std::size_t k) { return sweep.z[k]; }, kind, side, allowed[side], value,
+              [&sweep](std::size_t k, bool positive) { return positive ? sweep.positive[k] : sweep.negative[k]; },
+              to_tops);
+        }
         keep_rays(kind, side);
       }
       continue;
@@ -982,6 +1067,7 @@ void LikelihoodRays::fill_dense(case_control::LogLikelihood const& ll, Eigen::Ve
   int const L = design.number_of_predictor_levels();
   int const H = design.number_of_predictor_columns();
   m_dense = true;
+  m_dense_order_of = nullptr;
   m_dense_place.assign(std::size_t(X.rows()), -1);
   Eigen::Index n = 0;
   for (SampleRange const& range : design.included_samples()) {
@@ -991,24 +1077,29 @@ void LikelihoodRays::fill_dense(case_control::LogLikelihood const& ll, Eigen::Ve
   }
   // A segment of a column of N values as the included samples' values,
   // side by side, into out.
-  auto gather = [&](double const* column, Eigen::ArrayXd* out) {
-    out->resize(n);
+  auto gather = [&](double const* column, double* out) {
+    for (SampleRange const& range : design.included_samples()) {
+      out = std::copy(column + range.begin(), column + range.end(), out);
+    }
+  };
+  // The same times factor, added to *sum.
+  auto add_gathered = [&](double factor, double const* column, Eigen::ArrayXd* sum) {
     Eigen::Index k = 0;
     for (SampleRange const& range : design.included_samples()) {
       Eigen::Index const size = range.end() - range.begin();
-      out->segment(k, size) = Eigen::Map<Eigen::ArrayXd const>(column + range.begin(), size);
+      sum->segment(k, size) += factor * Eigen::Map<Eigen::ArrayXd const>(column + range.begin(), size);
       k += size;
     }
   };
   // The linear predictor of the columns that are the same at every level,
   // and whether each sample is a case.
-  gather(design.outcome().data(), &m_dense_case);
+  m_dense_case.resize(n);
+  gather(design.outcome().data(), m_dense_case.data());
   m_dense_case = (m_dense_case == 1).select(Eigen::ArrayXd::Ones(n), 0.0);
   m_common.setZero(n);
   for (Eigen::Index c = 0; c < X.cols(); ++c) {
     if ((c < 1 || c > H) && beta(c) != 0) {
-      gather(X.col(c).data(), &m_column);
-      m_common += beta(c) * m_column;
+      add_gathered(beta(c), X.col(c).data(), &m_common);
     }
   }
   m_dense_probability.resize(n, L);
@@ -1027,26 +1118,28 @@ void LikelihoodRays::fill_dense(case_control::LogLikelihood const& ll, Eigen::Ve
       move[std::size_t(g)] += beta(1 + c) * m_level_columns[std::size_t(g * H + c)][first];
     }
   }
-  // exp(-common) for a case, exp(common) for a control.
+  // exp(-common) for a case, exp(common) for a control (where some level's
+  // columns are the same at every sample).
   Eigen::ArrayXd& e = m_exp_common;
-  m_level = (1 - 2 * m_dense_case) * m_common;
-  e.resize(n);
-  logistic_exp(m_level.data(), n, e.data());
+  if (constant_levels) {
+    m_level = (1 - 2 * m_dense_case) * m_common;
+    e.resize(n);
+    logistic_exp(m_level.data(), n, e.data());
+  }
   for (int g = 0; g < L; ++g) {
-    gather(m_probability_columns[std::size_t(g)], &m_column);
-    m_dense_probability.col(g) = m_column;
+    double* const level_probability = m_dense_probability.col(g).data();
+    gather(m_probability_columns[std::size_t(g)], level_probability);
     double const d = move[std::size_t(g)];
     if (std::isfinite(d)) {
       double const f_case = std::exp(std::min(-d, impl::largest_exponent));
       double const f_control = std::exp(std::min(d, impl::largest_exponent));
       // (A level of probability 0 gives 0 whatever its other factor.)
-      impl::divide_by_logistic(m_column.data(), e.data(), m_dense_case.data(), f_case, f_control, n,
+      impl::divide_by_logistic(level_probability, e.data(), m_dense_case.data(), f_case, f_control, n,
                                m_dense_fitted.col(g).data());
     } else {
       m_level = m_common;
       for (int c = 0; c < H; ++c) {
-        gather(m_level_columns[std::size_t(g * H + c)], &m_column);
-        m_level += beta(1 + c) * m_column;
+        add_gathered(beta(1 + c), m_level_columns[std::size_t(g * H + c)], &m_level);
       }
       m_column = (1 - 2 * m_dense_case) * m_level;
       logistic_exp(m_column.data(), n, m_level.data());
@@ -1075,14 +1168,14 @@ void LikelihoodRays::sum_dense(case_control::LogLikelihood const& ll, Eigen::Vec
     Eigen::Index const n = m_dense_case.size();
     for (int g = 0; g < L; ++g) {
       double* const sums = &m_level_sums[4 * std::size_t(g)];
-      for (Eigen::Index k = 0; k < n; ++k) {
-        double const weight = m_dense_fitted(k, g) * m_dense_inverse_total(k);
-        double const share = m_dense_probability(k, g) * m_dense_inverse_total(k);
-        sums[0] += m_dense_case(k) * weight;
-        sums[1] += weight;
-        sums[2] += m_dense_case(k) * share;
-        sums[3] += share;
-      }
+      Eigen::ArrayXd& weight = m_column;
+      Eigen::ArrayXd& share = m_level;
+      weight = m_dense_fitted.col(g) * m_dense_inverse_total;
+      share = m_dense_probability.col(g) * m_dense_inverse_total;
+      sums[0] = (m_dense_case * weight).sum();
+      sums[1] = weight.sum();
+      sums[2] = (m_dense_case * share).sum();
+      sums[3] = share.sum();
     }
     double const cases = m_dense_case.sum();
     add_block(m_level_sums.data(), cases, double(n) - cases);
@@ -1192,6 +1285,18 @@ void LikelihoodRays::sum_dense(case_control::LogLikelihood const& ll, Eigen::Vec
   }
 }
 
+namespace impl {
+namespace {
+// The included samples' values of a column of all the samples, side by side
+// into out.
+void gather_included(case_control::RegressionDesign const& design, double const* column, double* out) {
+  for (SampleRange const& range : design.included_samples()) {
+    out = std::copy(column + range.begin(), column + range.end(), out);
+  }
+}
+}  // namespace
+}  // namespace impl
+
 void LikelihoodRays::build_rows(case_control::LogLikelihood const& ll) {
   case_control::RegressionDesign const& design = ll.get_design();
   case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
@@ -1219,24 +1324,21 @@ void LikelihoodRays::build_rows(case_control::LogLikelihood const& ll) {
   m_common_rows.resize(n, Eigen::Index(m_common_parameters.size()));
   for (std::size_t c = 0; c < m_common_parameters.size(); ++c) {
     int const column = identity(m_common_parameters[c], 1);
-    for (Eigen::Index k = 0; k < n; ++k) {
-      m_common_rows(k, Eigen::Index(c)) = design.matrix()(m_included[std::size_t(k)], column);
-    }
+    impl::gather_included(design, design.matrix().col(column).data(), m_common_rows.col(Eigen::Index(c)).data());
   }
   int const L = design.number_of_predictor_levels();
   m_level_rows.assign(std::size_t(L), Eigen::MatrixXd());
   m_level_offsets.assign(std::size_t(L), Eigen::ArrayXd());
   m_probabilities.resize(n, L);
-  for (Eigen::Index k = 0; k < n; ++k) {
-    m_probabilities.row(k) = design.predictor_level_probabilities().row(m_included[std::size_t(k)]);
+  for (int g = 0; g < L; ++g) {
+    impl::gather_included(design, design.predictor_level_probabilities().col(g).data(), m_probabilities.col(g).data());
   }
   m_interaction_z.resize(std::size_t(design.number_of_interactions()));
   for (int interaction = 0; interaction < design.number_of_interactions(); ++interaction) {
     Eigen::ArrayXd& z = m_interaction_z[std::size_t(interaction)];
     z.resize(n);
-    for (Eigen::Index k = 0; k < n; ++k) {
-      z(k) = design.matrix()(m_included[std::size_t(k)], design.interaction_covariate_column(interaction));
-    }
+    impl::gather_included(design, design.matrix().col(design.interaction_covariate_column(interaction)).data(),
+                          z.data());
   }
 }
 
@@ -1257,6 +1359,22 @@ std::vector<int> const& LikelihoodRays::order_of(double const* z, Eigen::Index N
   std::stable_sort(order.begin(), order.end(), [z](int a, int b) { return z[a] < z[b]; });
   m_orders.emplace_back(z, std::move(order));
   return m_orders.back().second;
+}
+
+std::vector<int> const& LikelihoodRays::dense_order(double const* z, Eigen::Index N) {
+  if (m_dense_order_of != z) {
+    m_dense_order_of = z;
+    m_dense_order.clear();
+    m_dense_z.resize(std::size_t(m_dense_case.size()));
+    for (int i : order_of(z, N)) {
+      int const k = m_dense_place[std::size_t(i)];
+      if (k >= 0) {
+        m_dense_order.push_back(k);
+        m_dense_z[std::size_t(k)] = z[i];
+      }
+    }
+  }
+  return m_dense_order;
 }
 
 void LikelihoodRays::in_order_of(double const* z, Eigen::Index N, std::vector<impl::MovedSample>* moved) {
@@ -1423,12 +1541,12 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
     if (one_still && m_level_offsets[std::size_t(g)].size() == 0) {
       Eigen::ArrayXd& offset = m_level_offsets[std::size_t(g)];
       offset = Eigen::ArrayXd::Zero(n);
+      Eigen::ArrayXd level_column(n);
       for (Eigen::Index j = 0; j < identity.rows(); ++j) {
         int const column = identity(j, 1);
         if (column >= 1 && column <= H && peak(j) != 0) {
-          for (Eigen::Index k = 0; k < n; ++k) {
-            offset(k) += peak(j) * design.predictor_level_columns(g)(m_included[std::size_t(k)], column - 1);
-          }
+          impl::gather_included(design, design.predictor_level_columns(g).col(column - 1).data(), level_column.data());
+          offset += peak(j) * level_column;
         }
       }
     }
@@ -1438,10 +1556,10 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
       for (Eigen::Index j = 0; j < identity.rows(); ++j) {
         int const column = identity(j, 1);
         bool const predictor = column >= 1 && column <= H;
-        for (Eigen::Index k = 0; k < n; ++k) {
-          int const i = m_included[std::size_t(k)];
-          rows(k, j) = predictor ? design.predictor_level_columns(g)(i, column - 1) : design.matrix()(i, column);
-        }
+        impl::gather_included(
+            design,
+            predictor ? design.predictor_level_columns(g).col(column - 1).data() : design.matrix().col(column).data(),
+            rows.col(j).data());
       }
     }
   }

@@ -108,12 +108,20 @@ private:
 // logarithms, once taken), and whether it is a case.
 struct Sweep {
   std::vector<double> z, positive, negative, is_case;
+  // Whether every logarithm taken is finite.
+  bool finite = false;
   std::size_t size() const { return z.size(); }
   void clear() {
     z.clear();
     positive.clear();
     negative.clear();
     is_case.clear();
+  }
+  void resize(std::size_t count) {
+    z.resize(count);
+    positive.resize(count);
+    negative.resize(count);
+    is_case.resize(count);
   }
   void add(double value, double kept_if_positive, double kept_if_negative, double case_flag) {
     z.push_back(value);
@@ -129,7 +137,13 @@ struct Sweep {
   // from the mean shares of the cases and of the controls of each block of
   // samples (the logarithm is concave), the block of the threshold taking
   // each sample's larger share. Before take_logs.
-  double bound(bool positive_above) const;
+  double bound(bool positive_above) const {
+    std::pair<double, double> const both = bounds();
+    return positive_above ? both.first : both.second;
+  }
+  // The bounds of both signs (positive above, then negative above) from one
+  // pass over the shares: a block's means are the same for both.
+  std::pair<double, double> bounds() const;
 };
 
 // A sample that a kind of ray moves, at the peak: its index, its value of the
@@ -251,6 +265,13 @@ private:
   // The samples in the order of their values of the covariate z (of N
   // samples), found once a run.
   std::vector<int> const& order_of(double const* z, Eigen::Index N);
+  // The places in fill_dense's columns of the included samples in the order
+  // of their values of the covariate z (of N samples), with each place's
+  // value, found once a call.
+  std::vector<int> const& dense_order(double const* z, Eigen::Index N);
+  double const* m_dense_order_of = nullptr;
+  std::vector<int> m_dense_order;
+  std::vector<double> m_dense_z;
   // The samples moved, in the order of their values of the covariate z
   // (of N samples).
   void in_order_of(double const* z, Eigen::Index N, std::vector<impl::MovedSample>* moved);
