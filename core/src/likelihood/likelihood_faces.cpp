@@ -716,49 +716,41 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
                        [&](impl::Kind const& kind) { return classify(kind, allowed, &moved); });
   };
   // The samples of [begin, end) counted in their classes.
-  auto count = [&](int begin, int end) {
-    if (L == 3 && interactions == 0) {
-      // The usual three genotypes, two samples at a time: each class is
-      // 2 mask + outcome (1 for a case, 0 for a control).
-      double const *const p0 = probability[0], *const p1 = probability[1], *const p2 = probability[2];
-      int i = begin;
-      for (; i + 2 <= end; i += 2) {
-        impl::LaneInts const c = ((impl::lanes_at(p0 + i) > 0.0) & 2) | ((impl::lanes_at(p1 + i) > 0.0) & 4) |
-                                 ((impl::lanes_at(p2 + i) > 0.0) & 8) |
-                                 __builtin_convertvector(impl::lanes_at(outcome + i), impl::LaneInts);
-        ++m_class_count[std::size_t(c[0])];
-        ++m_class_count[std::size_t(c[1])];
-      }
-      for (; i < end; ++i) {
-        std::size_t const mask = std::size_t(p0[i] > 0) | std::size_t(p1[i] > 0) << 1 | std::size_t(p2[i] > 0) << 2;
-        ++m_class_count[2 * mask + std::size_t(outcome[i] == 1)];
-      }
-      return;
-    }
-    std::size_t const every_level = (std::size_t(1) << L) - 1;
-    double const* const p0 = probability[0];
-    double const* const p1 = L == 3 ? probability[1] : p0;
-    double const* const p2 = L == 3 ? probability[2] : p0;
-    for (int i = begin; i < end; ++i) {
-      std::size_t mask = 0;
-      if (L == 3) {
-        mask = std::size_t(p0[i] > 0) | std::size_t(p1[i] > 0) << 1 | std::size_t(p2[i] > 0) << 2;
-      } else {
-        for (int g = 0; g < L; ++g) {
-          mask |= probability[std::size_t(g)][i] > 0 ? std::size_t(1) << g : 0;
-        }
-      }
-      std::size_t const c = 2 * mask + (outcome[i] == 1 ? 1 : 0);
-      // (A sample of every level keeps the reference level's terms along
-      // every kind of ray, whatever the threshold: its covariate's value
-      // bounds none.)
+  std::size_t const every_level = (std::size_t(1) << L) - 1;
+  auto add_to_class = [&](int i, std::size_t c) {
+    // (A sample of every level keeps the reference level's terms along
+    // every kind of ray, whatever the threshold: its covariate's value
+    // bounds none.)
+    if (interactions > 0 && (c >> 1) != every_level) {
       double* const z = m_class_z.data() + c * stride;
-      for (int k = 0; k < interactions && mask != every_level; ++k) {
+      for (int k = 0; k < interactions; ++k) {
         double const value_here = interaction_z[std::size_t(k)][i];
         z[2 * k] = m_class_count[c] == 0 ? value_here : std::min(z[2 * k], value_here);
         z[2 * k + 1] = m_class_count[c] == 0 ? value_here : std::max(z[2 * k + 1], value_here);
       }
-      ++m_class_count[c];
+    }
+    ++m_class_count[c];
+  };
+  auto count = [&](int begin, int end) {
+    int i = begin;
+    if (L == 3) {
+      // The usual three genotypes, two samples at a time: each class is
+      // 2 mask + outcome (1 for a case, 0 for a control).
+      double const *const p0 = probability[0], *const p1 = probability[1], *const p2 = probability[2];
+      for (; i + 2 <= end; i += 2) {
+        impl::LaneInts const c = ((impl::lanes_at(p0 + i) > 0.0) & 2) | ((impl::lanes_at(p1 + i) > 0.0) & 4) |
+                                 ((impl::lanes_at(p2 + i) > 0.0) & 8) |
+                                 __builtin_convertvector(impl::lanes_at(outcome + i), impl::LaneInts);
+        add_to_class(i, std::size_t(c[0]));
+        add_to_class(i + 1, std::size_t(c[1]));
+      }
+    }
+    for (; i < end; ++i) {
+      std::size_t mask = 0;
+      for (int g = 0; g < L; ++g) {
+        mask |= probability[std::size_t(g)][i] > 0 ? std::size_t(1) << g : 0;
+      }
+      add_to_class(i, 2 * mask + (outcome[i] == 1 ? 1 : 0));
     }
   };
   std::size_t included = 0;
@@ -939,12 +931,13 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
       impl::Sweep& sweep = m_sweep;
       sweep.resize(order.size());
       std::size_t count = 0;
-      for (int k : order) {
+      for (std::size_t j = 0; j < order.size(); ++j) {
+        int const k = order[j];
         if (m_up(k) + m_down(k) > 0) {
-          sweep.z[count] = m_dense_z[std::size_t(k)];
+          sweep.z[count] = m_dense_ordered_z[j];
           sweep.positive[count] = m_share_positive(k);
           sweep.negative[count] = m_share_negative(k);
-          sweep.is_case[count] = m_dense_case(k);
+          sweep.is_case[count] = m_dense_ordered_case[j];
           ++count;
         }
       }
@@ -1166,16 +1159,34 @@ void LikelihoodRays::sum_dense(case_control::LogLikelihood const& ll, Eigen::Vec
       fill_dense(ll, beta);
     }
     Eigen::Index const n = m_dense_case.size();
+    double const* const inverse = m_dense_inverse_total.data();
+    double const* const flag = m_dense_case.data();
     for (int g = 0; g < L; ++g) {
+      double const* const fitted = m_dense_fitted.col(g).data();
+      double const* const p = m_dense_probability.col(g).data();
+      // Two samples at a time.
+      impl::Lanes lanes[4] = {};
+      Eigen::Index k = 0;
+      for (; k + 2 <= n; k += 2) {
+        impl::Lanes const weight = impl::lanes_at(fitted + k) * impl::lanes_at(inverse + k);
+        impl::Lanes const share = impl::lanes_at(p + k) * impl::lanes_at(inverse + k);
+        impl::Lanes const c = impl::lanes_at(flag + k);
+        lanes[0] += c * weight;
+        lanes[1] += weight;
+        lanes[2] += c * share;
+        lanes[3] += share;
+      }
       double* const sums = &m_level_sums[4 * std::size_t(g)];
-      Eigen::ArrayXd& weight = m_column;
-      Eigen::ArrayXd& share = m_level;
-      weight = m_dense_fitted.col(g) * m_dense_inverse_total;
-      share = m_dense_probability.col(g) * m_dense_inverse_total;
-      sums[0] = (m_dense_case * weight).sum();
-      sums[1] = weight.sum();
-      sums[2] = (m_dense_case * share).sum();
-      sums[3] = share.sum();
+      for (int j = 0; j < 4; ++j) {
+        sums[j] = lanes[j][0] + lanes[j][1];
+      }
+      for (; k < n; ++k) {
+        double const weight = fitted[k] * inverse[k], share = p[k] * inverse[k];
+        sums[0] += flag[k] * weight;
+        sums[1] += weight;
+        sums[2] += flag[k] * share;
+        sums[3] += share;
+      }
     }
     double const cases = m_dense_case.sum();
     add_block(m_level_sums.data(), cases, double(n) - cases);
@@ -1364,13 +1375,18 @@ std::vector<int> const& LikelihoodRays::order_of(double const* z, Eigen::Index N
 std::vector<int> const& LikelihoodRays::dense_order(double const* z, Eigen::Index N) {
   if (m_dense_order_of != z) {
     m_dense_order_of = z;
-    m_dense_order.clear();
-    m_dense_z.resize(std::size_t(m_dense_case.size()));
+    std::size_t const n = std::size_t(m_dense_case.size());
+    m_dense_order.resize(n);
+    m_dense_ordered_z.resize(n);
+    m_dense_ordered_case.resize(n);
+    std::size_t j = 0;
     for (int i : order_of(z, N)) {
       int const k = m_dense_place[std::size_t(i)];
       if (k >= 0) {
-        m_dense_order.push_back(k);
-        m_dense_z[std::size_t(k)] = z[i];
+        m_dense_order[j] = k;
+        m_dense_ordered_z[j] = z[i];
+        m_dense_ordered_case[j] = m_dense_case(k);
+        ++j;
       }
     }
   }

@@ -223,8 +223,11 @@ private:
   // The logarithms of the shares each moved sample keeps, where its factor
   // is positive and where it is not.
   std::vector<double> m_kept_logs;
-  // The same of every included sample where many are moved, and the moved
-  // samples' in the order of the covariate.
+  // Of every included sample where many are moved: the sums over the levels
+  // that stay of their probabilities times their own-outcome probabilities,
+  // and of the probabilities of those that move up and down, and the shares
+  // of its likelihood it keeps where its factor is positive and where it is
+  // not; and the moved samples' shares in the order of the covariate.
   Eigen::ArrayXd m_still_share, m_up, m_down, m_share_positive, m_share_negative;
   impl::Sweep m_sweep;
   // The top limits of a kind's rays in one sign.
@@ -266,12 +269,12 @@ private:
   // samples), found once a run.
   std::vector<int> const& order_of(double const* z, Eigen::Index N);
   // The places in fill_dense's columns of the included samples in the order
-  // of their values of the covariate z (of N samples), with each place's
-  // value, found once a call.
+  // of their values of the covariate z (of N samples), with their values
+  // and whether each is a case in the same order, found once a call.
   std::vector<int> const& dense_order(double const* z, Eigen::Index N);
   double const* m_dense_order_of = nullptr;
   std::vector<int> m_dense_order;
-  std::vector<double> m_dense_z;
+  std::vector<double> m_dense_ordered_z, m_dense_ordered_case;
   // The samples moved, in the order of their values of the covariate z
   // (of N samples).
   void in_order_of(double const* z, Eigen::Index N, std::vector<impl::MovedSample>* moved);
