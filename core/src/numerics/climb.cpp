@@ -15,9 +15,11 @@ namespace core {
 
 namespace impl {
 namespace {
-// A climb that has taken this many steps without reaching a peak or a
-// plateau stops: from any start the fits here reach one in far fewer.
-int const max_climb_steps = 300;
+// The most steps of a climb of a stand-in (see SearchStarts): its climbs
+// that reach a peak or a plateau take some 20, and one that runs on past
+// this crawls where its expansion of the others' terms no longer holds.
+// It then ends as stalled, and the likelihood itself is climbed.
+int const most_stand_in_steps = 60;
 
 // Along a ray of a plateau, the rows it moves are saturated once they
 // have moved by this much in linear predictor: their logistic terms are
@@ -26,6 +28,12 @@ int const max_climb_steps = 300;
 double const saturated_move = 40;
 
 double const infinity = std::numeric_limits<double>::infinity();
+
+// The options of a climb of a stand-in.
+ClimbOptions stand_in_options(ClimbOptions options) {
+  options.most_steps = most_stand_in_steps;
+  return options;
+}
 
 // A step that moves some row by at least this much while the likelihood
 // changes by no more than its rounding stands on a shelf (see climb).
@@ -319,7 +327,7 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, C
   // The steps in a row on a shelf, and the largest move of the last.
   int shelf_steps = 0;
   double last_move = 0;
-  for (int steps = 0; steps < impl::max_climb_steps; ++steps) {
+  for (int steps = 0; steps < options.most_steps; ++steps) {
     Eigen::VectorXd step = newton_step_or_nan(at.information, at.score);
     // (Asked where the last step moved the rows by 1 or less: a climb
     // still moving far is not yet near any peak.)
@@ -628,7 +636,7 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
       ClimbOptions options;
       options.known_peak = have_peak ? &result.peak : nullptr;
       options.known_plateau = highest_plateau.end == ClimbEnd::plateau ? &highest_plateau : nullptr;
-      if (screen && !may_change_answer(climb(*screen, other, options))) {
+      if (screen && !may_change_answer(climb(*screen, other, impl::stand_in_options(options)))) {
         continue;
       }
       consider(climb(likelihood, other, options));
@@ -664,7 +672,7 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
           options.known_peak = &result.peak;
           options.known_plateau = &highest_plateau;
           if (screen) {
-            ClimbResult const screened = climb(*screen, from, options);
+            ClimbResult const screened = climb(*screen, from, impl::stand_in_options(options));
             bool const lower_peak =
                 screened.end == ClimbEnd::peak &&
                 !(screened.value >= std::max(result.peak.value, result.plateau) - impl::screen_margin);

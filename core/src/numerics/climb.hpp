@@ -174,6 +174,9 @@ struct ClimbOptions {
   // at once, with known_plateau's result (asked every second step of a
   // run-off, until the likelihood falls along that ray somewhere).
   ClimbResult const* known_plateau = nullptr;
+  // The most steps the climb takes before it ends as stalled (from any
+  // start the fits here reach a peak or a plateau in far fewer).
+  int most_steps = 300;
 };
 
 // Climbs from theta (where the likelihood must be finite, else the climb
