@@ -709,11 +709,15 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
   // The classes are counted a block of samples at a time, and the count
   // given up once every kind of ray keeps some sample no probability (as
   // at most variants of common calls, within a few samples).
+  // (A kind that has moved no sample yet may move the carriers of a rare
+  // variant further on: only the probability it leaves some sample rules
+  // it out.)
   auto any_alive = [&]() {
     impl::Allowed allowed[2];
     std::size_t moved = 0;
-    return std::any_of(kinds.begin(), kinds.end(),
-                       [&](impl::Kind const& kind) { return classify(kind, allowed, &moved); });
+    return std::any_of(kinds.begin(), kinds.end(), [&](impl::Kind const& kind) {
+      return classify(kind, allowed, &moved) || (moved == 0 && !(allowed[0].empty() && allowed[1].empty()));
+    });
   };
   // The samples of [begin, end) counted in their classes.
   std::size_t const every_level = (std::size_t(1) << L) - 1;
