@@ -61,4 +61,40 @@ TEST(RaySweep, BoundIsNeverBelowTheBestThreshold) {
   }
 }
 
+// The gain of a Newton step over the directions along which a limit
+// curves: s'I^-1 s / 2 where it curves along every one; the same of the
+// others where it is flat along some (a stratum's genotypes, saturated),
+// whatever those are; NaN where it curves upwards, or rises along a flat
+// direction without bound.
+TEST(RaySweep, NewtonGainOverTheCurvedDirections) {
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  // Flat along (1, -1) / sqrt(2): the information is 2 (1, 1)(1, 1)' / 2
+  // plus 4 along the third axis.
+  Eigen::MatrixXd flat(3, 3);
+  flat << 1, 1, 0, 1, 1, 0, 0, 0, 4;
+  struct Case {
+    char const* name;
+    Eigen::MatrixXd information;
+    Eigen::Vector3d score;
+    double gain;
+  };
+  Case const cases[] = {
+      {"curved everywhere", Eigen::Vector3d(2, 4, 8).asDiagonal(), Eigen::Vector3d(2, 4, 4),
+       (4 / 2. + 16 / 4. + 16 / 8.) / 2},
+      // The score (1, 1, 2) lies along (1, 1) (curvature 2) and the third axis.
+      {"flat along one direction", flat, Eigen::Vector3d(1, 1, 2), (2. / 2 + 4. / 4) / 2},
+      {"rises along the flat direction", flat, Eigen::Vector3d(1, -1, 0), nan},
+      {"curves upwards", Eigen::Vector3d(2, -1, 3).asDiagonal(), Eigen::Vector3d(1, 0, 0), nan},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    double const gain = core::impl::newton_gain(c.information, c.score);
+    if (std::isnan(c.gain)) {
+      EXPECT_TRUE(std::isnan(gain)) << gain;
+    } else {
+      EXPECT_NEAR(gain, c.gain, 1e-12 * c.gain);
+    }
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include <Eigen/Cholesky>
+#include <Eigen/Eigenvalues>
 
 #include "likelihood/case_control/RegressionDesign.hpp"
 #include "likelihood/ray_limit.hpp"
@@ -584,6 +585,26 @@ std::pair<double, double> Sweep::bounds() const {
   };
   return std::make_pair(best_of(of_negative, of_positive), best_of(of_positive, of_negative));
 }
+
+double newton_gain(Eigen::MatrixXd const& information, Eigen::VectorXd const& score) {
+  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> const solver(information);
+  if (solver.info() != Eigen::Success || information.rows() == 0) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  Eigen::VectorXd const curvature = solver.eigenvalues();
+  Eigen::VectorXd const along = solver.eigenvectors().transpose() * score;
+  double const flat = 1e-9 * curvature.cwiseAbs().maxCoeff();
+  double gain = 0;
+  for (Eigen::Index j = 0; j < curvature.size(); ++j) {
+    if (curvature(j) > flat) {
+      gain += 0.5 * along(j) * along(j) / curvature(j);
+    } else if (curvature(j) < -flat || !(std::abs(along(j)) <= 1e-6 * (1 + score.norm()))) {
+      return std::numeric_limits<double>::quiet_NaN();
+    }
+  }
+  return gain;
+}
+
 }  // namespace impl
 
 // The rays of LikelihoodRays::look, climbed as they are asked for.
@@ -1653,10 +1674,8 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
     } else {
       RayLimit limit = limit_at(threshold);
       double const limit_here = limit.evaluate(start);
-      Eigen::LLT<Eigen::MatrixXd> const llt(face.transpose() * limit.information() * face);
-      Eigen::VectorXd const score = face.transpose() * limit.score();
-      if (std::isfinite(limit_here) && llt.info() == Eigen::Success) {
-        gain = 0.5 * score.dot(llt.solve(score));
+      if (std::isfinite(limit_here)) {
+        gain = impl::newton_gain(face.transpose() * limit.information() * face, face.transpose() * limit.score());
       }
     }
     if (std::isfinite(gain) && !(limit_at_peak + impl::gain_allowance * gain >= value - impl::gain_margin)) {

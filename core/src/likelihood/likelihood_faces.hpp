@@ -146,6 +146,14 @@ struct Sweep {
   std::pair<double, double> bounds() const;
 };
 
+// The gain of the Newton step of a function with this information and
+// score, over the directions along which it curves: a limit does not change
+// along some directions at all (the parameters of a stratum's genotypes,
+// whose rows the ray saturates), where its information and score are 0.
+// NaN where it curves upwards along some direction, or rises along one
+// where it does not curve.
+double newton_gain(Eigen::MatrixXd const& information, Eigen::VectorXd const& score);
+
 // A sample that a kind of ray moves, at the peak: its index, its value of the
 // interaction's covariate; the probability of its levels that the ray
 // leaves, each times its own-outcome probability; that of its levels that
