@@ -634,6 +634,7 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
   double const value = at_peak.value;
   m_rays.clear();
   m_rows_built = false;
+  m_indexed = false;
   std::unique_ptr<RayLooks> result(new Looks(*this, ll, at_peak));
   if (ll.prior_weighted()) {
     return result;
@@ -737,7 +738,8 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
     impl::Allowed allowed[2];
     std::size_t moved = 0;
     return std::any_of(kinds.begin(), kinds.end(), [&](impl::Kind const& kind) {
-      return classify(kind, allowed, &moved) || (moved == 0 && !(allowed[0].empty() && allowed[1].empty()));
+      classify(kind, allowed, &moved);
+      return !(allowed[0].empty() && allowed[1].empty());
     });
   };
   // The samples of [begin, end) counted in their classes.
@@ -925,11 +927,11 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
           (s == 0                   ? m_kept
            : (s > 0) == (side == 0) ? m_for_cases
                                     : m_for_controls)
-              .push_back(s == 0 ? m_dense_fitted.col(g).data() : m_dense_probability.col(g).data());
+              .push_back(s == 0 ? m_dense_fitted.col(g).data() : m_probabilities.col(g).data());
         }
         auto sum = [&](bool exact) {
-          return impl::sum_over_shares(m_kept, m_for_cases, m_for_controls, m_dense_case.data(),
-                                       m_dense_inverse_total.data(), m_dense_case.size(), exact);
+          return impl::sum_over_shares(m_kept, m_for_cases, m_for_controls, m_is_case.data(),
+                                       m_dense_inverse_total.data(), m_is_case.size(), exact);
         };
         if (!(value + sum(false) >= value - impl::near_margin)) {
           continue;
@@ -943,15 +945,15 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
       // Each moved sample's share of its likelihood that it keeps where its
       // factor is positive and where it is not, in the order of the
       // covariate, from the columns of every included sample.
-      m_still_share.setZero(m_dense_case.size());
+      m_still_share.setZero(m_is_case.size());
       m_up = m_still_share;
       m_down = m_still_share;
       for (int g = 0; g < L; ++g) {
         int const s = kind.sign[std::size_t(g)];
-        (s == 0 ? m_still_share : s > 0 ? m_up : m_down) += s == 0 ? m_dense_fitted.col(g) : m_dense_probability.col(g);
+        (s == 0 ? m_still_share : s > 0 ? m_up : m_down) += s == 0 ? m_dense_fitted.col(g) : m_probabilities.col(g);
       }
-      m_share_positive = (m_still_share + m_dense_case * m_up + (1 - m_dense_case) * m_down) * m_dense_inverse_total;
-      m_share_negative = (m_still_share + m_dense_case * m_down + (1 - m_dense_case) * m_up) * m_dense_inverse_total;
+      m_share_positive = (m_still_share + m_is_case * m_up + (1 - m_is_case) * m_down) * m_dense_inverse_total;
+      m_share_negative = (m_still_share + m_is_case * m_down + (1 - m_is_case) * m_up) * m_dense_inverse_total;
       std::vector<int> const& order = dense_order(interaction_z[std::size_t(kind.interaction)], X.rows());
       impl::Sweep& sweep = m_sweep;
       sweep.resize(order.size());
@@ -1013,24 +1015,15 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
         }
         impl::MovedSample sample{i, z[i], 0.0, 0.0, 0.0, 0.0};
         double up = 0, down = 0;
-        if (many) {
-          Eigen::Index const k = m_dense_place[std::size_t(i)];
-          sample.total = 1 / m_dense_inverse_total(k);
-          for (int g = 0; g < L; ++g) {
+        double const* const at_peak = fitted(i);
+        for (int g = 0; g < L; ++g) {
+          double const p = probability[std::size_t(g)][i];
+          if (p > 0) {
             int const s = kind.sign[std::size_t(g)];
-            (s == 0 ? sample.still : s > 0 ? up : down) += s == 0 ? m_dense_fitted(k, g) : m_dense_probability(k, g);
+            (s == 0 ? sample.still : s > 0 ? up : down) += s == 0 ? p * at_peak[g] : p;
           }
-        } else {
-          double const* const at_peak = fitted(i);
-          for (int g = 0; g < L; ++g) {
-            double const p = probability[std::size_t(g)][i];
-            if (p > 0) {
-              int const s = kind.sign[std::size_t(g)];
-              (s == 0 ? sample.still : s > 0 ? up : down) += s == 0 ? p * at_peak[g] : p;
-            }
-          }
-          sample.total = at_peak[L];
         }
+        sample.total = at_peak[L];
         bool const case_sample = outcome[i] == 1;
         sample.toward_if_positive = case_sample ? up : down;
         sample.toward_if_negative = case_sample ? down : up;
@@ -1079,6 +1072,43 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
   return result;
 }
 
+namespace impl {
+namespace {
+// The included samples' values of a column of all the samples, side by side
+// into out.
+void gather_included(case_control::RegressionDesign const& design, double const* column, double* out) {
+  for (SampleRange const& range : design.included_samples()) {
+    out = std::copy(column + range.begin(), column + range.end(), out);
+  }
+}
+}  // namespace
+}  // namespace impl
+
+void LikelihoodRays::index_included(case_control::RegressionDesign const& design) {
+  if (m_indexed) {
+    return;
+  }
+  m_indexed = true;
+  m_included.clear();
+  m_place.assign(std::size_t(design.matrix().rows()), -1);
+  for (SampleRange const& range : design.included_samples()) {
+    for (int i = range.begin(); i < range.end(); ++i) {
+      m_place[std::size_t(i)] = int(m_included.size());
+      m_included.push_back(i);
+    }
+  }
+  Eigen::Index const n = Eigen::Index(m_included.size());
+  int const L = design.number_of_predictor_levels();
+  m_is_case.resize(n);
+  impl::gather_included(design, design.outcome().data(), m_is_case.data());
+  m_is_case = (m_is_case == 1).select(Eigen::ArrayXd::Ones(n), 0.0);
+  m_outcome_sign = 2 * m_is_case - 1;
+  m_probabilities.resize(n, L);
+  for (int g = 0; g < L; ++g) {
+    impl::gather_included(design, design.predictor_level_probabilities().col(g).data(), m_probabilities.col(g).data());
+  }
+}
+
 void LikelihoodRays::fill_dense(case_control::LogLikelihood const& ll, Eigen::VectorXd const& beta) {
   case_control::RegressionDesign const& design = ll.get_design();
   case_control::LogLikelihood::Matrix const& X = design.matrix();
@@ -1086,21 +1116,9 @@ void LikelihoodRays::fill_dense(case_control::LogLikelihood const& ll, Eigen::Ve
   int const H = design.number_of_predictor_columns();
   m_dense = true;
   m_dense_order_of = nullptr;
-  m_dense_place.assign(std::size_t(X.rows()), -1);
-  Eigen::Index n = 0;
-  for (SampleRange const& range : design.included_samples()) {
-    for (int i = range.begin(); i < range.end(); ++i) {
-      m_dense_place[std::size_t(i)] = int(n++);
-    }
-  }
-  // A segment of a column of N values as the included samples' values,
-  // side by side, into out.
-  auto gather = [&](double const* column, double* out) {
-    for (SampleRange const& range : design.included_samples()) {
-      out = std::copy(column + range.begin(), column + range.end(), out);
-    }
-  };
-  // The same times factor, added to *sum.
+  index_included(design);
+  Eigen::Index const n = Eigen::Index(m_included.size());
+  // An included samples' column of N values times factor, added to *sum.
   auto add_gathered = [&](double factor, double const* column, Eigen::ArrayXd* sum) {
     Eigen::Index k = 0;
     for (SampleRange const& range : design.included_samples()) {
@@ -1109,18 +1127,13 @@ void LikelihoodRays::fill_dense(case_control::LogLikelihood const& ll, Eigen::Ve
       k += size;
     }
   };
-  // The linear predictor of the columns that are the same at every level,
-  // and whether each sample is a case.
-  m_dense_case.resize(n);
-  gather(design.outcome().data(), m_dense_case.data());
-  m_dense_case = (m_dense_case == 1).select(Eigen::ArrayXd::Ones(n), 0.0);
+  // The linear predictor of the columns that are the same at every level.
   m_common.setZero(n);
   for (Eigen::Index c = 0; c < X.cols(); ++c) {
     if ((c < 1 || c > H) && beta(c) != 0) {
       add_gathered(beta(c), X.col(c).data(), &m_common);
     }
   }
-  m_dense_probability.resize(n, L);
   m_dense_fitted.resize(n, L);
   // Without interactions a level's predictor columns are the same at every
   // sample: its linear predictor then differs from the common one by a
@@ -1140,28 +1153,27 @@ void LikelihoodRays::fill_dense(case_control::LogLikelihood const& ll, Eigen::Ve
   // columns are the same at every sample).
   Eigen::ArrayXd& e = m_exp_common;
   if (constant_levels) {
-    m_level = (1 - 2 * m_dense_case) * m_common;
+    m_level = (1 - 2 * m_is_case) * m_common;
     e.resize(n);
     logistic_exp(m_level.data(), n, e.data());
   }
   for (int g = 0; g < L; ++g) {
-    double* const level_probability = m_dense_probability.col(g).data();
-    gather(m_probability_columns[std::size_t(g)], level_probability);
+    double const* const level_probability = m_probabilities.col(g).data();
     double const d = move[std::size_t(g)];
     if (std::isfinite(d)) {
       double const f_case = std::exp(std::min(-d, impl::largest_exponent));
       double const f_control = std::exp(std::min(d, impl::largest_exponent));
       // (A level of probability 0 gives 0 whatever its other factor.)
-      impl::divide_by_logistic(level_probability, e.data(), m_dense_case.data(), f_case, f_control, n,
+      impl::divide_by_logistic(level_probability, e.data(), m_is_case.data(), f_case, f_control, n,
                                m_dense_fitted.col(g).data());
     } else {
       m_level = m_common;
       for (int c = 0; c < H; ++c) {
         add_gathered(beta(1 + c), m_level_columns[std::size_t(g * H + c)], &m_level);
       }
-      m_column = (1 - 2 * m_dense_case) * m_level;
+      m_column = (1 - 2 * m_is_case) * m_level;
       logistic_exp(m_column.data(), n, m_level.data());
-      m_dense_fitted.col(g) = m_dense_probability.col(g) / (1 + m_level);
+      m_dense_fitted.col(g) = m_probabilities.col(g) / (1 + m_level);
     }
   }
   m_dense_inverse_total = m_dense_fitted.col(0);
@@ -1183,12 +1195,12 @@ void LikelihoodRays::sum_dense(case_control::LogLikelihood const& ll, Eigen::Vec
     if (!m_dense) {
       fill_dense(ll, beta);
     }
-    Eigen::Index const n = m_dense_case.size();
+    Eigen::Index const n = m_is_case.size();
     double const* const inverse = m_dense_inverse_total.data();
-    double const* const flag = m_dense_case.data();
+    double const* const flag = m_is_case.data();
     for (int g = 0; g < L; ++g) {
       double const* const fitted = m_dense_fitted.col(g).data();
-      double const* const p = m_dense_probability.col(g).data();
+      double const* const p = m_probabilities.col(g).data();
       // Two samples at a time.
       impl::Lanes lanes[4] = {};
       Eigen::Index k = 0;
@@ -1213,7 +1225,7 @@ void LikelihoodRays::sum_dense(case_control::LogLikelihood const& ll, Eigen::Vec
         sums[3] += share;
       }
     }
-    double const cases = m_dense_case.sum();
+    double const cases = m_is_case.sum();
     add_block(m_level_sums.data(), cases, double(n) - cases);
     return;
   }
@@ -1321,36 +1333,13 @@ void LikelihoodRays::sum_dense(case_control::LogLikelihood const& ll, Eigen::Vec
   }
 }
 
-namespace impl {
-namespace {
-// The included samples' values of a column of all the samples, side by side
-// into out.
-void gather_included(case_control::RegressionDesign const& design, double const* column, double* out) {
-  for (SampleRange const& range : design.included_samples()) {
-    out = std::copy(column + range.begin(), column + range.end(), out);
-  }
-}
-}  // namespace
-}  // namespace impl
-
 void LikelihoodRays::build_rows(case_control::LogLikelihood const& ll) {
   case_control::RegressionDesign const& design = ll.get_design();
   case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
   int const H = design.number_of_predictor_columns();
   m_rows_built = true;
-  m_included.clear();
-  m_place.assign(std::size_t(design.matrix().rows()), -1);
-  for (SampleRange const& range : design.included_samples()) {
-    for (int i = range.begin(); i < range.end(); ++i) {
-      m_place[std::size_t(i)] = int(m_included.size());
-      m_included.push_back(i);
-    }
-  }
+  index_included(design);
   Eigen::Index const n = Eigen::Index(m_included.size());
-  m_outcome_sign.resize(n);
-  for (Eigen::Index k = 0; k < n; ++k) {
-    m_outcome_sign(k) = design.outcome()(m_included[std::size_t(k)]) == 1 ? 1.0 : -1.0;
-  }
   m_common_parameters.clear();
   for (Eigen::Index j = 0; j < identity.rows(); ++j) {
     if (identity(j, 1) == 0 || identity(j, 1) > H) {
@@ -1365,10 +1354,6 @@ void LikelihoodRays::build_rows(case_control::LogLikelihood const& ll) {
   int const L = design.number_of_predictor_levels();
   m_level_rows.assign(std::size_t(L), Eigen::MatrixXd());
   m_level_offsets.assign(std::size_t(L), Eigen::ArrayXd());
-  m_probabilities.resize(n, L);
-  for (int g = 0; g < L; ++g) {
-    impl::gather_included(design, design.predictor_level_probabilities().col(g).data(), m_probabilities.col(g).data());
-  }
   m_interaction_z.resize(std::size_t(design.number_of_interactions()));
   for (int interaction = 0; interaction < design.number_of_interactions(); ++interaction) {
     Eigen::ArrayXd& z = m_interaction_z[std::size_t(interaction)];
@@ -1400,17 +1385,17 @@ std::vector<int> const& LikelihoodRays::order_of(double const* z, Eigen::Index N
 std::vector<int> const& LikelihoodRays::dense_order(double const* z, Eigen::Index N) {
   if (m_dense_order_of != z) {
     m_dense_order_of = z;
-    std::size_t const n = std::size_t(m_dense_case.size());
+    std::size_t const n = std::size_t(m_is_case.size());
     m_dense_order.resize(n);
     m_dense_ordered_z.resize(n);
     m_dense_ordered_case.resize(n);
     std::size_t j = 0;
     for (int i : order_of(z, N)) {
-      int const k = m_dense_place[std::size_t(i)];
+      int const k = m_place[std::size_t(i)];
       if (k >= 0) {
         m_dense_order[j] = k;
         m_dense_ordered_z[j] = z[i];
-        m_dense_ordered_case[j] = m_dense_case(k);
+        m_dense_ordered_case[j] = m_is_case(k);
         ++j;
       }
     }

@@ -174,20 +174,20 @@ class LikelihoodRays {
 public:
   // The rays of ll's parameters along which the likelihood's limit, with
   // the other parameters where they do best, may reach a climb's peak, each
-  // with the climb of that limit from the peak (see RayLimit). The rays looked at leave the levels of one
-  // genotype where they are and move the others, as one predictor column
-  // moves them (or the sum or difference of two), or as it does times the
-  // covariate of an interaction less a threshold, so that the rows of the
-  // samples on either side of the threshold run off in opposite directions
-  // (every threshold between two samples' values is looked at). Of each
-  // kind and sign, the thresholds whose limits at the peak's other
-  // parameters are highest are climbed where that limit comes within
-  // near_margin of the peak, or where it comes within far_margin and the
-  // limit plus gain_allowance times the gain of its Newton step reaches the
-  // peak (that gain with the peak's own information where one level stays,
-  // with the limit's where two do); a climb that comes near the peak moves
-  // to the threshold best where
-  // it stands, and climbs again. A kind of ray along which some sample
+  // with the climb of that limit from the peak (see RayLimit). The rays
+  // looked at leave the levels of one genotype where they are and move the
+  // others, as one predictor column moves them (or the sum or difference of
+  // two), or as it does times the covariate of an interaction less a
+  // threshold, so that the rows of the samples on either side of the
+  // threshold run off in opposite directions (every threshold between two
+  // samples' values is looked at). Of each kind and sign, the thresholds
+  // whose limits at the peak's other parameters are highest are climbed
+  // where that limit comes within near_margin of the peak, or where it
+  // comes within far_margin and the limit plus gain_allowance times the
+  // gain of its Newton step reaches the peak (that gain with the peak's own
+  // information where one level stays, with the limit's where several do);
+  // a climb that comes near the peak moves to the threshold best where it
+  // stands, and climbs again. A kind of ray along which some sample
   // would keep no probability is passed over at a look at the samples'
   // probabilities alone. None for a model of more than two outcome levels,
   // a prior-weighted model (whose mode is finite whatever the data), one
@@ -240,16 +240,22 @@ private:
   impl::Sweep m_sweep;
   // The top limits of a kind's rays in one sign.
   impl::TopLimits m_tops{impl::rays_of_a_side};
-  // What fill_dense computes: whether it has in this call, each included
-  // sample's place, the levels' probabilities and their products with the
-  // levels' own-outcome probabilities (n x L), the inverses of the samples'
-  // likelihoods and whether each is a case (1 or 0).
+  // The included samples, side by side, as the dense columns and the
+  // limits' rows take them, found once a call: each one's index and each
+  // sample's place among them (or -1); whether each is a case (1 or 0), and
+  // its outcome's sign; and the levels' probabilities (n x L).
+  void index_included(case_control::RegressionDesign const& design);
+  bool m_indexed = false;
+  std::vector<int> m_included;
+  std::vector<int> m_place;
+  Eigen::ArrayXd m_is_case, m_outcome_sign;
+  Eigen::ArrayXXd m_probabilities;
+  // What fill_dense computes: whether it has in this call, the levels'
+  // probabilities times their own-outcome probabilities (n x L) and the
+  // inverses of the samples' likelihoods.
   bool m_dense = false;
-  std::vector<int> m_dense_place;
-  Eigen::ArrayXXd m_dense_probability;
   Eigen::ArrayXXd m_dense_fitted;
   Eigen::ArrayXd m_dense_inverse_total;
-  Eigen::ArrayXd m_dense_case;
   // Whether sum_dense has run in this call; the sums of a block (see
   // sum_dense), its work storage for a block of samples, and the bounds
   // that above sums from them.
@@ -306,16 +312,11 @@ private:
   std::vector<impl::Kind> m_kinds;
   std::vector<impl::Ray> m_rays;
   bool m_rows_built = false;
-  std::vector<int> m_included;
-  // Each sample's place among the included ones, or -1.
-  std::vector<int> m_place;
-  Eigen::ArrayXd m_outcome_sign;
   std::vector<int> m_common_parameters;
   Eigen::MatrixXd m_common_rows;
   Eigen::MatrixXd m_part_rows;
   std::vector<Eigen::MatrixXd> m_level_rows;
   std::vector<Eigen::ArrayXd> m_level_offsets;
-  Eigen::MatrixXd m_probabilities;
   // What common_gain keeps for a call: the factor of the peak's information
   // of the baseline and covariates, and each level's share and slope.
   int m_common_llt_built = -1;
