@@ -320,12 +320,14 @@ private:
 // Deterministic: the same starts give the same answer. Never throws but
 // for memory. Where the answer would be a peak, the rays that
 // SearchStarts::rays gives whose limits reach the highest point found are
-// looked along, until a plateau is at least as high: the likelihood's value where every row a ray moves has
-// saturated, from the limit's highest point, is a plateau; before it is
-// taken, the likelihood is climbed from points along the ray nearer the
-// limit's highest point (where the ray's rows have moved by 1, 4 and 16 in
-// linear predictor), where a finite peak beyond a dip may lie, and the
-// highest point found, finite or not, is the answer.
+// looked along, until a plateau is at least as high: the likelihood's
+// value where every row a ray moves has saturated, from the limit's
+// highest point, is a plateau; before it is taken, the likelihood is
+// climbed from points along the ray nearer the limit's highest point
+// (where the ray's rows have moved by 1, 4 and 16 in linear predictor),
+// where a finite peak beyond a dip may lie, and the highest point found,
+// finite or not, is the answer. The stand-in's climbs take at most 60
+// steps; one that has not ended by then is taken as stalled.
 SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts const& starts);
 
 // Whether, from a peak (theta, value) where the information is `information`
