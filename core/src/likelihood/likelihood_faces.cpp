@@ -791,45 +791,31 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
     included += std::size_t(range.end() - range.begin());
   }
 
-  // Each level's own-outcome probability at the peak (NaN where the level
-  // has no probability), then the sample's likelihood: computed once per
-  // sample, however many kinds of ray move it.
-  Eigen::VectorXd beta = Eigen::VectorXd::Zero(X.cols());
+  // Each level's own-outcome probability at the peak, and the samples'
+  // likelihoods, as the kinds of ray ask for them (see fitted_at_peak).
+  m_beta = Eigen::VectorXd::Zero(X.cols());
   for (Eigen::Index j = 0; j < identity.rows(); ++j) {
-    beta(identity(j, 1)) = peak(j);
+    m_beta(identity(j, 1)) = peak(j);
+  }
+  Eigen::VectorXd const& beta = m_beta;
+  m_common_parameters.clear();
+  m_common_columns.clear();
+  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+    if (identity(j, 1) == 0 || identity(j, 1) > H) {
+      m_common_parameters.push_back(int(j));
+      m_common_columns.push_back(identity(j, 1));
+    }
+  }
+  m_others_found.clear();
+  m_included_count = 0;
+  for (SampleRange const& range : design.included_samples()) {
+    m_included_count += std::size_t(range.end() - range.begin());
   }
   ++m_call;
   m_call_of_sample.resize(std::size_t(X.rows()), 0);
   m_slot_of_sample.resize(std::size_t(X.rows()));
   m_fitted.clear();
-  auto fitted = [&](int i) -> double const* {
-    std::size_t const s = std::size_t(i);
-    if (m_call_of_sample[s] != m_call) {
-      m_call_of_sample[s] = m_call;
-      m_slot_of_sample[s] = m_fitted.size();
-      double common = beta(0) * X(i, 0);
-      for (Eigen::Index c = 1 + H; c < X.cols(); ++c) {
-        common += beta(c) * X(i, c);
-      }
-      double const sign = outcome[i] == 1 ? 1.0 : -1.0;
-      double total = 0;
-      for (int g = 0; g < L; ++g) {
-        double mu = std::numeric_limits<double>::quiet_NaN();
-        double const p = probability[std::size_t(g)][i];
-        if (p > 0) {
-          double eta = common;
-          for (int c = 0; c < H; ++c) {
-            eta += beta(1 + c) * level_column[std::size_t(g * H + c)][i];
-          }
-          mu = logistic_mu(sign * eta);
-          total += p * mu;
-        }
-        m_fitted.push_back(mu);
-      }
-      m_fitted.push_back(total);
-    }
-    return &m_fitted[m_slot_of_sample[s]];
-  };
+  auto fitted = [&](int i) { return fitted_at_peak(design, i); };
 
   std::vector<impl::Ray>& rays = m_rays;
   m_dense = false;
@@ -1109,6 +1095,38 @@ void LikelihoodRays::index_included(case_control::RegressionDesign const& design
   }
 }
 
+double const* LikelihoodRays::fitted_at_peak(case_control::RegressionDesign const& design, int i) {
+  std::size_t const s = std::size_t(i);
+  if (m_call_of_sample[s] != m_call) {
+    m_call_of_sample[s] = m_call;
+    m_slot_of_sample[s] = m_fitted.size();
+    case_control::LogLikelihood::Matrix const& X = design.matrix();
+    int const H = design.number_of_predictor_columns();
+    int const L = design.number_of_predictor_levels();
+    double common = m_beta(0) * X(i, 0);
+    for (Eigen::Index c = 1 + H; c < X.cols(); ++c) {
+      common += m_beta(c) * X(i, c);
+    }
+    double const sign = design.outcome()(i) == 1 ? 1.0 : -1.0;
+    double total = 0;
+    for (int g = 0; g < L; ++g) {
+      double mu = std::numeric_limits<double>::quiet_NaN();
+      double const p = m_probability_columns[std::size_t(g)][i];
+      if (p > 0) {
+        double eta = common;
+        for (int c = 0; c < H; ++c) {
+          eta += m_beta(1 + c) * m_level_columns[std::size_t(g * H + c)][i];
+        }
+        mu = logistic_mu(sign * eta);
+        total += p * mu;
+      }
+      m_fitted.push_back(mu);
+    }
+    m_fitted.push_back(total);
+  }
+  return &m_fitted[m_slot_of_sample[s]];
+}
+
 void LikelihoodRays::fill_dense(case_control::LogLikelihood const& ll, Eigen::VectorXd const& beta) {
   case_control::RegressionDesign const& design = ll.get_design();
   case_control::LogLikelihood::Matrix const& X = design.matrix();
@@ -1335,21 +1353,13 @@ void LikelihoodRays::sum_dense(case_control::LogLikelihood const& ll, Eigen::Vec
 
 void LikelihoodRays::build_rows(case_control::LogLikelihood const& ll) {
   case_control::RegressionDesign const& design = ll.get_design();
-  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
-  int const H = design.number_of_predictor_columns();
   m_rows_built = true;
   index_included(design);
   Eigen::Index const n = Eigen::Index(m_included.size());
-  m_common_parameters.clear();
-  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
-    if (identity(j, 1) == 0 || identity(j, 1) > H) {
-      m_common_parameters.push_back(int(j));
-    }
-  }
-  m_common_rows.resize(n, Eigen::Index(m_common_parameters.size()));
-  for (std::size_t c = 0; c < m_common_parameters.size(); ++c) {
-    int const column = identity(m_common_parameters[c], 1);
-    impl::gather_included(design, design.matrix().col(column).data(), m_common_rows.col(Eigen::Index(c)).data());
+  m_common_rows.resize(n, Eigen::Index(m_common_columns.size()));
+  for (std::size_t c = 0; c < m_common_columns.size(); ++c) {
+    impl::gather_included(design, design.matrix().col(m_common_columns[c]).data(),
+                          m_common_rows.col(Eigen::Index(c)).data());
   }
   int const L = design.number_of_predictor_levels();
   m_level_rows.assign(std::size_t(L), Eigen::MatrixXd());
@@ -1548,10 +1558,6 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
   case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
   int const H = design.number_of_predictor_columns();
   int const first = design.included_samples().front().begin();
-  if (!m_rows_built) {
-    build_rows(ll);
-  }
-  Eigen::Index const n = Eigen::Index(m_included.size());
   std::vector<int> still;
   for (std::size_t g = 0; g < kind.sign.size(); ++g) {
     if (kind.sign[g] == 0) {
@@ -1563,6 +1569,39 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
   // multiple of a covariate: it is climbed over the baseline and the
   // covariates alone, the predictors' parameters where the peak has them.
   bool const one_still = still.size() == 1;
+  Eigen::VectorXd start = peak;
+  if (one_still) {
+    start.resize(Eigen::Index(m_common_parameters.size()));
+    for (std::size_t c = 0; c < m_common_parameters.size(); ++c) {
+      start(Eigen::Index(c)) = peak(m_common_parameters[c]);
+    }
+  }
+  // A ray whose limit at the peak's other parameters lies below the peak is
+  // screened by the gain of the Newton step of those parameters. Where one
+  // level stays, with the peak's information of the baseline and covariates
+  // (the limit's differs from it by the terms of the samples whose other
+  // levels the ray moves, which barely shift them at most variants); else
+  // with the limit's own information. Where few samples have another level
+  // than the one that stays (a rare variant), the screen takes those
+  // samples alone, and the rows of every included sample are built only
+  // for a climb.
+  bool const screen = !(limit_at_peak >= value);
+  bool const peak_information = one_still && at_peak.evaluated_information.rows() == peak.size();
+  bool screened = false;
+  auto passes = [&](double gain) {
+    return !std::isfinite(gain) || limit_at_peak + impl::gain_allowance * gain >= value - impl::gain_margin;
+  };
+  if (screen && peak_information && at_peak.evaluated_at.size() == peak.size() &&
+      at_peak.evaluated_score.size() == peak.size() && 2 * others_of(design, still.front()).size() < m_included_count) {
+    if (!passes(common_gain_of_others(design, at_peak, kind, sign, threshold, still.front()))) {
+      return false;
+    }
+    screened = true;
+  }
+  if (!m_rows_built) {
+    build_rows(ll);
+  }
+  Eigen::Index const n = Eigen::Index(m_included.size());
   for (int g : still) {
     if (one_still && m_level_offsets[std::size_t(g)].size() == 0) {
       Eigen::ArrayXd& offset = m_level_offsets[std::size_t(g)];
@@ -1587,13 +1626,6 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
             predictor ? design.predictor_level_columns(g).col(column - 1).data() : design.matrix().col(column).data(),
             rows.col(j).data());
       }
-    }
-  }
-  Eigen::VectorXd start = peak;
-  if (one_still) {
-    start.resize(Eigen::Index(m_common_parameters.size()));
-    for (std::size_t c = 0; c < m_common_parameters.size(); ++c) {
-      start(Eigen::Index(c)) = peak(m_common_parameters[c]);
     }
   }
   // Where one level stays, the samples certain of it have the same term in
@@ -1645,16 +1677,9 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
   if (face.size() == 0) {
     return false;
   }
-  if (!(limit_at_peak >= value)) {
-    // The gain of the Newton step of the other parameters. Where one level
-    // stays, with the peak's information of the baseline and covariates
-    // (the limit's differs from it by the terms of the samples whose other
-    // levels the ray moves, which barely shift them at most variants): from
-    // each sample's share of that level and its slope at the peak, the same
-    // for every ray of that level, and the toward mass of the ray. Else with
-    // the limit's own information.
+  if (screen && !screened) {
     double gain = std::numeric_limits<double>::quiet_NaN();
-    if (one_still && at_peak.evaluated_information.rows() == peak.size()) {
+    if (peak_information) {
       gain = common_gain(at_peak, still.front(), start, toward_mass(ll, kind, sign, threshold));
     } else {
       RayLimit limit = limit_at(threshold);
@@ -1663,7 +1688,7 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
         gain = impl::newton_gain(face.transpose() * limit.information() * face, face.transpose() * limit.score());
       }
     }
-    if (std::isfinite(gain) && !(limit_at_peak + impl::gain_allowance * gain >= value - impl::gain_margin)) {
+    if (!passes(gain)) {
       return false;
     }
   }
@@ -1745,22 +1770,60 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
   return true;
 }
 
-double LikelihoodRays::common_gain(ClimbResult const& at_peak, int level, Eigen::VectorXd const& start,
-                                   Eigen::ArrayXd const& toward) {
-  Eigen::Index const K = start.size();
-  if (m_common_llt_built != m_call) {
-    Eigen::MatrixXd information(K, K);
-    for (Eigen::Index a = 0; a < K; ++a) {
-      for (Eigen::Index b = 0; b < K; ++b) {
-        information(a, b) =
-            at_peak.evaluated_information(m_common_parameters[std::size_t(a)], m_common_parameters[std::size_t(b)]);
+std::vector<int> const& LikelihoodRays::others_of(case_control::RegressionDesign const& design, int level) {
+  std::size_t const L = std::size_t(design.number_of_predictor_levels());
+  if (m_others_found.size() != L) {
+    m_others_found.assign(L, false);
+    m_others_of_level.resize(L);
+  }
+  std::vector<int>& others = m_others_of_level[std::size_t(level)];
+  if (!m_others_found[std::size_t(level)]) {
+    m_others_found[std::size_t(level)] = true;
+    others.clear();
+    double const* const p = m_probability_columns[std::size_t(level)];
+    for (SampleRange const& range : design.included_samples()) {
+      for (int i = range.begin(); i < range.end(); ++i) {
+        if (p[i] < 1) {
+          others.push_back(i);
+        }
       }
     }
-    m_common_llt.compute(information);
-    m_common_llt_built = m_call;
-    m_level_share.assign(m_level_offsets.size(), Eigen::ArrayXd());
-    m_level_slope.assign(m_level_offsets.size(), Eigen::ArrayXd());
   }
+  return others;
+}
+
+void LikelihoodRays::factor_common_information(ClimbResult const& at_peak) {
+  if (m_common_llt_built == m_call) {
+    return;
+  }
+  m_common_llt_built = m_call;
+  Eigen::Index const K = Eigen::Index(m_common_parameters.size());
+  Eigen::MatrixXd information(K, K);
+  for (Eigen::Index a = 0; a < K; ++a) {
+    for (Eigen::Index b = 0; b < K; ++b) {
+      information(a, b) =
+          at_peak.evaluated_information(m_common_parameters[std::size_t(a)], m_common_parameters[std::size_t(b)]);
+    }
+  }
+  m_common_llt.compute(information);
+  m_level_share.assign(m_probability_columns.size(), Eigen::ArrayXd());
+  m_level_slope.assign(m_probability_columns.size(), Eigen::ArrayXd());
+  m_peak_score.resize(0);
+  if (at_peak.evaluated_at.size() == at_peak.theta.size() && at_peak.evaluated_score.size() == at_peak.theta.size()) {
+    // The likelihood's score at the peak, from where its last step was
+    // taken: as near 0 as the climb's end leaves it.
+    Eigen::VectorXd const score =
+        at_peak.evaluated_score - at_peak.evaluated_information * (at_peak.theta - at_peak.evaluated_at);
+    m_peak_score.resize(K);
+    for (Eigen::Index c = 0; c < K; ++c) {
+      m_peak_score(c) = score(m_common_parameters[std::size_t(c)]);
+    }
+  }
+}
+
+double LikelihoodRays::common_gain(ClimbResult const& at_peak, int level, Eigen::VectorXd const& start,
+                                   Eigen::ArrayXd const& toward) {
+  factor_common_information(at_peak);
   if (m_common_llt.info() != Eigen::Success) {
     return std::numeric_limits<double>::quiet_NaN();
   }
@@ -1778,6 +1841,48 @@ double LikelihoodRays::common_gain(ClimbResult const& at_peak, int level, Eigen:
     return std::numeric_limits<double>::quiet_NaN();
   }
   Eigen::VectorXd const score = m_common_rows.transpose() * (slope / total).matrix();
+  return 0.5 * score.dot(m_common_llt.solve(score));
+}
+
+double LikelihoodRays::common_gain_of_others(case_control::RegressionDesign const& design, ClimbResult const& at_peak,
+                                             impl::Kind const& kind, double sign, double threshold, int level) {
+  Eigen::Index const K = Eigen::Index(m_common_parameters.size());
+  factor_common_information(at_peak);
+  if (m_common_llt.info() != Eigen::Success || m_peak_score.size() != K) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  case_control::LogLikelihood::Matrix const& X = design.matrix();
+  int const L = design.number_of_predictor_levels();
+  double const* const z =
+      kind.interaction < 0 ? nullptr : X.col(design.interaction_covariate_column(kind.interaction)).data();
+  Eigen::VectorXd score = m_peak_score;
+  for (int i : others_of(design, level)) {
+    double const* const fitted = fitted_at_peak(design, i);
+    bool const is_case = design.outcome()(i) == 1;
+    double const factor = z == nullptr ? sign : sign * (z[i] - threshold);
+    // The sample's slope in the likelihood (over its levels), and in the
+    // limit (its still level's, over what it keeps there).
+    double toward = 0, slope = 0;
+    for (int g = 0; g < L; ++g) {
+      double const p = m_probability_columns[std::size_t(g)][i];
+      if (p > 0) {
+        slope += p * fitted[g] * (1 - fitted[g]);
+        int const s = kind.sign[std::size_t(g)];
+        toward += s != 0 && (s * factor > 0) == is_case ? p : 0.0;
+      }
+    }
+    double const p = m_probability_columns[std::size_t(level)][i];
+    double const share = p > 0 ? p * fitted[level] : 0.0;
+    double const total = share + toward;
+    if (!(total > 0)) {
+      return std::numeric_limits<double>::quiet_NaN();
+    }
+    double const change = (share > 0 ? share * (1 - fitted[level]) / total : 0.0) - slope / fitted[L];
+    double const signed_change = is_case ? change : -change;
+    for (Eigen::Index c = 0; c < K; ++c) {
+      score(c) += signed_change * X(i, m_common_columns[std::size_t(c)]);
+    }
+  }
   return 0.5 * score.dot(m_common_llt.solve(score));
 }
 

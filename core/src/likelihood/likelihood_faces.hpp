@@ -221,11 +221,17 @@ private:
   // covariate among them.
   std::vector<std::size_t> m_class_count;
   std::vector<double> m_class_z;
+  // The peak's parameters by design column.
+  Eigen::VectorXd m_beta;
   // Each sample's place in m_fitted in the call of m_call, or none.
   std::vector<int> m_call_of_sample;
   std::vector<std::size_t> m_slot_of_sample;
   int m_call = 0;
   std::vector<double> m_fitted;
+  // Of sample i at the peak, each level's own-outcome probability (NaN
+  // where the level has no probability), then its likelihood: computed
+  // once a call, however many kinds of ray (and their screens) ask.
+  double const* fitted_at_peak(case_control::RegressionDesign const& design, int i);
   // The samples a kind of ray moves, and their probabilities at its limits.
   std::vector<impl::MovedSample> m_moved;
   // The logarithms of the shares each moved sample keeps, where its factor
@@ -297,12 +303,27 @@ private:
   // (NaN where no threshold is allowed).
   double best_threshold(case_control::LogLikelihood const& ll, impl::Kind const& kind, double sign,
                         Eigen::ArrayXd const& still);
+  // The peak's information of the baseline and covariates, factored, and
+  // the likelihood's score of them at the peak, once a call.
+  void factor_common_information(ClimbResult const& at_peak);
   // The gain of the Newton step of the limit along a ray where one level
   // stays (`level`) and the samples' toward masses are `toward`, from the
   // baseline and covariates `start` of the peak, with the peak's
   // information of them; NaN where that is not positive definite, and
   // where some sample keeps nothing.
   double common_gain(ClimbResult const& at_peak, int level, Eigen::VectorXd const& start, Eigen::ArrayXd const& toward);
+  // The same of the ray of the kind, sign and threshold, from a sum over
+  // the samples that have some other level than `level` alone (few, at a
+  // rare variant): the limit's score at the peak is the likelihood's, less
+  // those samples' terms and plus their terms in the limit.
+  double common_gain_of_others(case_control::RegressionDesign const& design, ClimbResult const& at_peak,
+                               impl::Kind const& kind, double sign, double threshold, int level);
+  // The included samples with some probability of a level other than
+  // `level`, found once a call; and how many samples are included.
+  std::vector<int> const& others_of(case_control::RegressionDesign const& design, int level);
+  std::size_t m_included_count = 0;
+  std::vector<std::vector<int>> m_others_of_level;
+  std::vector<bool> m_others_found;
   // Each included sample's toward mass along a ray of the kind, sign and
   // threshold.
   Eigen::ArrayXd toward_mass(case_control::LogLikelihood const& ll, impl::Kind const& kind, double sign,
@@ -312,15 +333,19 @@ private:
   std::vector<impl::Kind> m_kinds;
   std::vector<impl::Ray> m_rays;
   bool m_rows_built = false;
-  std::vector<int> m_common_parameters;
+  // The parameters that no level changes (the baseline and covariates), and
+  // their design columns.
+  std::vector<int> m_common_parameters, m_common_columns;
   Eigen::MatrixXd m_common_rows;
   Eigen::MatrixXd m_part_rows;
   std::vector<Eigen::MatrixXd> m_level_rows;
   std::vector<Eigen::ArrayXd> m_level_offsets;
-  // What common_gain keeps for a call: the factor of the peak's information
-  // of the baseline and covariates, and each level's share and slope.
+  // What the common gains keep for a call: the factor of the peak's
+  // information of the baseline and covariates, the likelihood's score of
+  // them at the peak, and each level's share and slope.
   int m_common_llt_built = -1;
   Eigen::LLT<Eigen::MatrixXd> m_common_llt;
+  Eigen::VectorXd m_peak_score;
   std::vector<Eigen::ArrayXd> m_level_share, m_level_slope;
   std::vector<Eigen::ArrayXd> m_interaction_z;
   std::vector<std::pair<double const*, std::vector<int>>> m_orders;
