@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -437,14 +438,23 @@ TAMSEL_LANES_INLINE double largest_move(LogisticMixture const& m, std::vector<Sa
   return result;
 }
 
+// Room for size values in *values, from a 64-byte boundary: the sums are
+// loaded and stored a whole vector of lanes at a time for every group of
+// samples, and a vector that straddles two cache lines costs two.
+inline double* aligned_lanes(std::vector<double>* values, std::size_t size) {
+  std::size_t const per_line = 64 / sizeof(double);
+  values->resize(size + per_line - 1);
+  std::uintptr_t const address = reinterpret_cast<std::uintptr_t>(values->data());
+  return values->data() + (per_line - address / sizeof(double) % per_line) % per_line;
+}
+
 template <int W, bool Derivatives>
 TAMSEL_LANES_INLINE double mixture(LogisticMixture const& m, std::vector<SampleRange> const& ranges,
                                    LogisticMixtureWork* work, double* gradient, double* hessian, double* terms) {
   MixtureLayout const layout(m);
   int const C = layout.C, H = layout.H, D = C + H;
-  work->values.resize(std::size_t(layout.size));
   work->columns.resize(std::size_t(C + layout.L * H + layout.L));
-  double* const lanes = work->values.data();
+  double* const lanes = aligned_lanes(&work->values, std::size_t(layout.size));
   double* const block = lanes + W * layout.sums;
   std::fill(lanes, lanes + W * layout.sums, 0.0);
   std::fill(block + mixture_block * layout.ones, block + mixture_block * (layout.ones + 1), 1.0);
