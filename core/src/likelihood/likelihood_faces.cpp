@@ -1087,7 +1087,8 @@ void LikelihoodRays::index_included(case_control::RegressionDesign const& design
   int const L = design.number_of_predictor_levels();
   m_is_case.resize(n);
   impl::gather_included(design, design.outcome().data(), m_is_case.data());
-  m_is_case = (m_is_case == 1).select(Eigen::ArrayXd::Ones(n), 0.0);
+  // (Flags, not branches: the outcomes come in no order.)
+  m_is_case = (m_is_case == 1).cast<double>();
   m_outcome_sign = 2 * m_is_case - 1;
   m_probabilities.resize(n, L);
   for (int g = 0; g < L; ++g) {
@@ -1443,7 +1444,7 @@ Eigen::ArrayXd LikelihoodRays::toward_mass(case_control::LogLikelihood const& ll
   for (int g = 0; g < L; ++g) {
     int const s = kind.sign[std::size_t(g)];
     if (s != 0) {
-      toward += ((s * factor > 0) == cases).select(m_probabilities.col(g).array(), 0.0);
+      toward += ((s * factor > 0) == cases).cast<double>() * m_probabilities.col(g).array();
     }
   }
   return toward;
