@@ -1695,11 +1695,8 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
   }
   if (one_still && ll.evaluates_parts() && at_peak.evaluated_at.size() == peak.size() &&
       at_peak.evaluated_score.size() == peak.size() && at_peak.evaluated_information.rows() == peak.size()) {
-    int const reference = still.front();
-    for (Eigen::Index k = 0; k < n; ++k) {
-      if (m_probabilities(k, reference) < 1) {
-        part.push_back(k);
-      }
+    for (int i : others_of(design, still.front())) {
+      part.push_back(m_place[std::size_t(i)]);
     }
     use_part = !part.empty() && 2 * Eigen::Index(part.size()) < n &&
                impl::expansion_of_others(ll, at_peak, peak, m_included, part, m_common_parameters, &expanded_at,
@@ -1781,10 +1778,23 @@ std::vector<int> const& LikelihoodRays::others_of(case_control::RegressionDesign
   if (!m_others_found[std::size_t(level)]) {
     m_others_found[std::size_t(level)] = true;
     others.clear();
-    double const* const p = m_probability_columns[std::size_t(level)];
+    // (A sample certain of the level has the same term in a limit as in the
+    // likelihood only where no other level has any probability: rounded
+    // probabilities can sum to a little over 1.)
+    double const* const own = m_probability_columns[std::size_t(level)];
+    std::vector<double const*> rest;
+    for (std::size_t g = 0; g < L; ++g) {
+      if (g != std::size_t(level)) {
+        rest.push_back(m_probability_columns[g]);
+      }
+    }
     for (SampleRange const& range : design.included_samples()) {
       for (int i = range.begin(); i < range.end(); ++i) {
-        if (p[i] < 1) {
+        double other = 0;
+        for (double const* column : rest) {
+          other += column[i];
+        }
+        if (own[i] < 1 || other > 0) {
           others.push_back(i);
         }
       }

@@ -318,8 +318,9 @@ private:
   // those samples' terms and plus their terms in the limit.
   double common_gain_of_others(case_control::RegressionDesign const& design, ClimbResult const& at_peak,
                                impl::Kind const& kind, double sign, double threshold, int level);
-  // The included samples with some probability of a level other than
-  // `level`, found once a call; and how many samples are included.
+  // The included samples not certain of `level` alone (some other level has
+  // probability, or it has less than 1), found once a call; and how many
+  // samples are included.
   std::vector<int> const& others_of(case_control::RegressionDesign const& design, int level);
   std::size_t m_included_count = 0;
   std::vector<std::vector<int>> m_others_of_level;
