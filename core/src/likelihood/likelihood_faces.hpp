@@ -313,9 +313,9 @@ private:
   // where some sample keeps nothing.
   double common_gain(ClimbResult const& at_peak, int level, Eigen::VectorXd const& start, Eigen::ArrayXd const& toward);
   // The same of the ray of the kind, sign and threshold, from a sum over
-  // the samples that have some other level than `level` alone (few, at a
-  // rare variant): the limit's score at the peak is the likelihood's, less
-  // those samples' terms and plus their terms in the limit.
+  // the samples of others_of(level) alone (few, at a rare variant): the
+  // limit's score at the peak is the likelihood's, less those samples'
+  // terms and plus their terms in the limit.
   double common_gain_of_others(case_control::RegressionDesign const& design, ClimbResult const& at_peak,
                                impl::Kind const& kind, double sign, double threshold, int level);
   // The included samples not certain of `level` alone (some other level has
