@@ -50,12 +50,14 @@ TEST(RaySweep, BoundIsNeverBelowTheBestThreshold) {
       }
       sweep.add(double(i), std::max(positive, 0.0), std::max(negative, 0.0), i % 3 == 0 ? 1.0 : 0.0);
     }
-    for (bool positive_above : {true, false}) {
-      double const exact = highest_sum(sweep, positive_above);
-      double const bound = sweep.bound(positive_above);
-      EXPECT_GE(bound, exact - 1e-9 * std::abs(exact));
-      if (std::isfinite(exact)) {
-        EXPECT_TRUE(std::isfinite(bound));
+    for (std::size_t block : {core::impl::sweep_block, core::impl::fine_sweep_block}) {
+      for (bool positive_above : {true, false}) {
+        double const exact = highest_sum(sweep, positive_above);
+        double const bound = sweep.bound(positive_above, block);
+        EXPECT_GE(bound, exact - 1e-9 * std::abs(exact));
+        if (std::isfinite(exact)) {
+          EXPECT_TRUE(std::isfinite(bound));
+        }
       }
     }
   }

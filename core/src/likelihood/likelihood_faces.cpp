@@ -515,9 +515,6 @@ void Sweep::take_logs() {
 }
 
 namespace {
-// The samples of a block of a sweep.
-std::size_t const sweep_block = 64;
-
 // The bound of the sum of the logarithms of the shares of a block's cases
 // and controls from their counts and the sums of their shares (Jensen's).
 double mean_share_bound(double cases, double controls, double of_cases, double of_controls) {
@@ -526,13 +523,13 @@ double mean_share_bound(double cases, double controls, double of_cases, double o
 }
 }  // namespace
 
-std::pair<double, double> Sweep::bounds() const {
-  std::size_t const blocks = (size() + sweep_block - 1) / sweep_block;
+std::pair<double, double> Sweep::bounds(std::size_t block) const {
+  std::size_t const blocks = (size() + block - 1) / block;
   // Each block's bounds from its positive shares, its negative ones and
   // the larger of each sample's two.
   std::vector<double> of_positive(blocks), of_negative(blocks), either(blocks);
   for (std::size_t b = 0; b < blocks; ++b) {
-    std::size_t const begin = b * sweep_block, end = std::min(size(), (b + 1) * sweep_block);
+    std::size_t const begin = b * block, end = std::min(size(), (b + 1) * block);
     // Two samples at a time: the counts and, of the cases and of the
     // controls, the sums of the positive, negative and larger shares.
     Lanes cases = {}, positive_cases = {}, positive_controls = {}, negative_cases = {}, negative_controls = {},
@@ -957,12 +954,18 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
       sweep.resize(count);
       // The logarithms, and the sweep of the thresholds, only for a sign
       // whose limits the samples' mean shares by block do not hold below
-      // the kind's reach at every threshold.
+      // the kind's reach at every threshold: by blocks of sweep_block, then
+      // (a tighter bound) of fine_sweep_block where those come near.
       bool near[2] = {false, false};
       if (sweep.size() > 0 && !(allowed[0].empty() && allowed[1].empty())) {
-        std::pair<double, double> const bounds = sweep.bounds();
-        near[0] = !allowed[0].empty() && value + bounds.first >= value - impl::reach(kind);
-        near[1] = !allowed[1].empty() && value + bounds.second >= value - impl::reach(kind);
+        for (std::size_t block : {impl::sweep_block, impl::fine_sweep_block}) {
+          if (block != impl::sweep_block && !(near[0] || near[1])) {
+            break;
+          }
+          std::pair<double, double> const bounds = sweep.bounds(block);
+          near[0] = !allowed[0].empty() && value + bounds.first >= value - impl::reach(kind);
+          near[1] = !allowed[1].empty() && value + bounds.second >= value - impl::reach(kind);
+        }
       }
       bool logs = false;
       for (int side = 0; side < 2; ++side) {

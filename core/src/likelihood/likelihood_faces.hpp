@@ -102,6 +102,13 @@ private:
   std::size_t m_count = 0;
 };
 
+// The samples of a block of a sweep's bounds (see Sweep::bounds); and of
+// the finer blocks tried where those bounds come near, before the
+// logarithms: a block's bound takes six logarithms, the samples' own two
+// each.
+std::size_t const sweep_block = 64;
+std::size_t const fine_sweep_block = 8;
+
 // The moved samples of a sweep of thresholds, in the order of their values
 // of the covariate: each one's value z, the share of its likelihood that it
 // keeps where its factor is positive and where it is not (or their
@@ -137,13 +144,13 @@ struct Sweep {
   // from the mean shares of the cases and of the controls of each block of
   // samples (the logarithm is concave), the block of the threshold taking
   // each sample's larger share. Before take_logs.
-  double bound(bool positive_above) const {
-    std::pair<double, double> const both = bounds();
+  double bound(bool positive_above, std::size_t block = sweep_block) const {
+    std::pair<double, double> const both = bounds(block);
     return positive_above ? both.first : both.second;
   }
   // The bounds of both signs (positive above, then negative above) from one
   // pass over the shares: a block's means are the same for both.
-  std::pair<double, double> bounds() const;
+  std::pair<double, double> bounds(std::size_t block = sweep_block) const;
 };
 
 // The gain of the Newton step of a function with this information and
