@@ -324,6 +324,14 @@ bool moves_many(std::size_t moved, std::size_t included) {
   return moved >= dense_samples && 4 * moved >= included;
 }
 
+// Whether the samples that a ray where one level stays moves are few enough
+// (fewer than half of those included) that its limit is best taken as the
+// likelihood less their terms plus their terms in the limit, for its
+// screen and its climb alike.
+bool moves_few(std::size_t moved, std::size_t included) {
+  return 2 * moved < included;
+}
+
 // The rays of a kind in one sign (side 0: +1, side 1: -1) among the
 // thresholds allowed (without an interaction, the one ray), each passed to
 // visit(limit, threshold): the peak's value plus each moved sample's change
@@ -804,15 +812,11 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
     }
   }
   m_others_found.clear();
-  m_included_count = 0;
-  for (SampleRange const& range : design.included_samples()) {
-    m_included_count += std::size_t(range.end() - range.begin());
-  }
+  m_included_count = included;
   ++m_call;
   m_call_of_sample.resize(std::size_t(X.rows()), 0);
   m_slot_of_sample.resize(std::size_t(X.rows()));
   m_fitted.clear();
-  auto fitted = [&](int i) { return fitted_at_peak(design, i); };
 
   std::vector<impl::Ray>& rays = m_rays;
   m_dense = false;
@@ -1004,7 +1008,7 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
         }
         impl::MovedSample sample{i, z[i], 0.0, 0.0, 0.0, 0.0};
         double up = 0, down = 0;
-        double const* const at_peak = fitted(i);
+        double const* const at_peak = fitted_at_peak(design, i);
         for (int g = 0; g < L; ++g) {
           double const p = probability[std::size_t(g)][i];
           if (p > 0) {
@@ -1596,7 +1600,8 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
     return !std::isfinite(gain) || limit_at_peak + impl::gain_allowance * gain >= value - impl::gain_margin;
   };
   if (screen && peak_information && at_peak.evaluated_at.size() == peak.size() &&
-      at_peak.evaluated_score.size() == peak.size() && 2 * others_of(design, still.front()).size() < m_included_count) {
+      at_peak.evaluated_score.size() == peak.size() &&
+      impl::moves_few(others_of(design, still.front()).size(), m_included_count)) {
     if (!passes(common_gain_of_others(design, at_peak, kind, sign, threshold, still.front()))) {
       return false;
     }
@@ -1701,7 +1706,7 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
     for (int i : others_of(design, still.front())) {
       part.push_back(m_place[std::size_t(i)]);
     }
-    use_part = !part.empty() && 2 * Eigen::Index(part.size()) < n &&
+    use_part = !part.empty() && impl::moves_few(part.size(), std::size_t(n)) &&
                impl::expansion_of_others(ll, at_peak, peak, m_included, part, m_common_parameters, &expanded_at,
                                          &expanded_value, &expanded_score, &expanded_information);
   }
