@@ -36,7 +36,11 @@ protected:
   // given time and commits. Returns once the lock is held.
   void hold_lock_in_another_process(std::string const& database, double seconds, int value) {
     std::string const marker = path("locked");
-    std::string const command = "printf '%s\\n' 'BEGIN IMMEDIATE;' 'INSERT INTO T VALUES( " + std::to_string(value) +
+    // (Its commit waits for readers too: a connection retrying for the lock
+    // holds a shared lock for an instant at each try, and a commit that
+    // met one without waiting would fail on a loaded machine.)
+    std::string const command = "printf '%s\\n' '.timeout 10000' 'BEGIN IMMEDIATE;' 'INSERT INTO T VALUES( " +
+                                std::to_string(value) +
                                 " );' '.shell touch " + marker + "' '.shell sleep " + std::to_string(seconds) +
                                 "' 'COMMIT;' | sqlite3 -batch -bail '" + database + "' &";
     ASSERT_EQ(std::system(command.c_str()), 0);
