@@ -40,9 +40,8 @@ protected:
     // holds a shared lock for an instant at each try, and a commit that
     // met one without waiting would fail on a loaded machine.)
     std::string const command = "printf '%s\\n' '.timeout 10000' 'BEGIN IMMEDIATE;' 'INSERT INTO T VALUES( " +
-                                std::to_string(value) +
-                                " );' '.shell touch " + marker + "' '.shell sleep " + std::to_string(seconds) +
-                                "' 'COMMIT;' | sqlite3 -batch -bail '" + database + "' &";
+                                std::to_string(value) + " );' '.shell touch " + marker + "' '.shell sleep " +
+                                std::to_string(seconds) + "' 'COMMIT;' | sqlite3 -batch -bail '" + database + "' &";
     ASSERT_EQ(std::system(command.c_str()), 0);
     Clock::time_point const start = Clock::now();
     while (::access(marker.c_str(), F_OK) != 0) {
