@@ -100,6 +100,32 @@ TEST(Climb, ReachesThePeakOfItsBasinAndTheSearchTheHighest) {
   EXPECT_EQ(core::search_highest_point(f, starts_at(-1.5, false, null_value)).summit, core::Summit::none);
 }
 
+// -(x - 3)^2 / 2 from 0: -4.5, and its Newton step gains 4.5 (to its peak
+// 0 at 3). A climb gives up where the value plus the allowance times that
+// gain falls short of what it must reach, and climbs on where it does not:
+// to the peak, or to where the next step's gain says so (at the peak,
+// where it gains nothing more).
+TEST(Climb, GivesUpWhereItsStepsCannotReachTheHeightAsked) {
+  auto f = function(
+      1, [](Eigen::VectorXd const& t) { return -std::pow(t(0) - 3, 2) / 2; },
+      [](Eigen::VectorXd const& t) { return at(3 - t(0)); },
+      [](Eigen::VectorXd const&) { return Eigen::MatrixXd::Constant(1, 1, -1.0); });
+  struct Case {
+    double below, allowance;
+    core::ClimbEnd end;
+    double x;
+  };
+  for (Case const& c : {Case{0.5, 1, core::ClimbEnd::stalled, 0.0}, Case{-0.1, 1, core::ClimbEnd::peak, 3.0},
+                        Case{10, 3, core::ClimbEnd::stalled, 0.0}, Case{8.9, 3, core::ClimbEnd::stalled, 3.0}}) {
+    core::ClimbOptions options;
+    options.give_up_below = c.below;
+    options.give_up_allowance = c.allowance;
+    core::ClimbResult const climbed = core::climb(f, at(0), options);
+    EXPECT_EQ(climbed.end, c.end) << c.below;
+    EXPECT_NEAR(climbed.theta(0), c.x, 1e-12) << c.below;
+  }
+}
+
 // Near a peak of small standard error the likelihood falls as its
 // quadratic foretells, and a clean climb's peak stands (two_peaks from
 // -1.5: standard error 0.35). Near one of large standard error a second

@@ -1721,7 +1721,12 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
   if (!limit.possible()) {
     return false;
   }
-  ClimbResult found = one_still ? climb(limit, start) : climb_within(limit, start, face);
+  // (A climb that can no longer come near the peak, as its steps' gains
+  // foretell it, is given up: the ray is not looked along.)
+  ClimbOptions options;
+  options.give_up_below = value - impl::near_margin;
+  options.give_up_allowance = impl::gain_allowance;
+  ClimbResult found = one_still ? climb(limit, start, options) : climb_within(limit, start, face, options);
   // A climb that comes near the peak at a threshold that is no longer the
   // best where it stands climbs again from there at the best.
   for (int move = 0; kind.interaction >= 0 && move < impl::threshold_moves && found.end == ClimbEnd::peak &&
@@ -1743,7 +1748,8 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
     if (!other.possible() || other_face.size() == 0) {
       break;
     }
-    ClimbResult again = one_still ? climb(other, found.theta) : climb_within(other, found.theta, other_face);
+    ClimbResult again =
+        one_still ? climb(other, found.theta, options) : climb_within(other, found.theta, other_face, options);
     if (!(again.value > found.value) || again.end == ClimbEnd::stalled) {
       break;
     }

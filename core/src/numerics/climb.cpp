@@ -338,6 +338,12 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, C
     }
     double next_value = impl::infinity;
     double move = 0;
+    if (step.allFinite() && at.value + options.give_up_allowance * 0.5 * step.dot(at.score) < options.give_up_below) {
+      result.end = ClimbEnd::stalled;
+      result.theta = at.theta;
+      result.value = at.value;
+      return result;
+    }
     if (step.allFinite()) {
       move = likelihood.largest_move(step);
       if (!(move > settled_move_limit) || step_within_rounding(step, at.theta)) {

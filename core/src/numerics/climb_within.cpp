@@ -39,10 +39,10 @@ Eigen::VectorXd point_or_empty(Within const& within, Eigen::VectorXd const& phi)
 }
 }  // namespace
 
-ClimbResult climb_within(ClimbedLikelihood& likelihood, Eigen::VectorXd const& start,
-                         Eigen::MatrixXd const& directions) {
+ClimbResult climb_within(ClimbedLikelihood& likelihood, Eigen::VectorXd const& start, Eigen::MatrixXd const& directions,
+                         ClimbOptions const& options) {
   Within within(likelihood, start, directions);
-  ClimbResult result = climb(within, Eigen::VectorXd::Zero(directions.cols()));
+  ClimbResult result = climb(within, Eigen::VectorXd::Zero(directions.cols()), options);
   result.theta = point_or_empty(within, result.theta);
   result.evaluated_at = point_or_empty(within, result.evaluated_at);
   // (Its score and information are the face's.)

@@ -16,9 +16,10 @@ namespace core {
 // parameter wanders along the ridge on the rounding of its score, to
 // estimates so far out that the linear predictors are their rounding, and
 // their likelihood too: over the directions that move the rows alone it
-// does not. Never throws but for memory.
-ClimbResult climb_within(ClimbedLikelihood& likelihood, Eigen::VectorXd const& start,
-                         Eigen::MatrixXd const& directions);
+// does not. The options are those of the climb of phi. Never throws but
+// for memory.
+ClimbResult climb_within(ClimbedLikelihood& likelihood, Eigen::VectorXd const& start, Eigen::MatrixXd const& directions,
+                         ClimbOptions const& options = ClimbOptions());
 
 }  // namespace core
 
