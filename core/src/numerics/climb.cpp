@@ -338,18 +338,19 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, C
     }
     double next_value = impl::infinity;
     double move = 0;
-    if (step.allFinite() && at.value + options.give_up_allowance * 0.5 * step.dot(at.score) < options.give_up_below) {
-      result.end = ClimbEnd::stalled;
-      result.theta = at.theta;
-      result.value = at.value;
-      return result;
-    }
     if (step.allFinite()) {
+      // The Newton step's gain s'U / 2: the likelihood's rise to its third
+      // order.
+      double const gain = 0.5 * step.dot(at.score);
+      if (at.value + options.give_up_allowance * gain < options.give_up_below) {
+        result.end = ClimbEnd::stalled;
+        result.theta = at.theta;
+        result.value = at.value;
+        return result;
+      }
       move = likelihood.largest_move(step);
       if (!(move > settled_move_limit) || step_within_rounding(step, at.theta)) {
-        // The last step is taken without a further pass: its gain s'U / 2
-        // is the likelihood's rise to its third order.
-        double const gain = 0.5 * step.dot(at.score);
+        // The last step is taken without a further pass.
         result.end = ClimbEnd::peak;
         result.evaluated_at = at.theta;
         result.evaluated_value = at.value;
