@@ -215,6 +215,11 @@ TEST(Separation, OneColumnSuffices) {
       {"constant column", {1, 1, 1, 1}, {1, 0, 1, 0}, false},
       {"separated at a middle value, which the programme is left to find", {0, 1, 2, 3}, {0, 0, 1, 1}, false},
       {"overlap", {0, 1, 2, 3}, {0, 1, 0, 1}, false},
+      {"one outcome above the least, which comes last", {1, 2, 1, 2, 0}, {1, 1, 1, 1, 0}, true},
+      {"both outcomes above the least and below the greatest from the first four rows on",
+       {0, 2, 2, 0, 1, 1},
+       {1, 0, 1, 0, 1, 1},
+       false},
   };
   for (Case const& c : cases) {
     std::vector<double> sign;

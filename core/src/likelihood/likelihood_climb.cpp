@@ -359,8 +359,9 @@ bool likelihood_predictor_column_separates(case_control::LogLikelihood const& ll
         case_control::LogLikelihood::Matrix::ConstColsBlockXpr const values = design.predictor_level_columns(level);
         for (SampleRange const& range : design.included_samples()) {
           for (int i = range.begin(); i < range.end(); ++i) {
-            if (probabilities(i, level) > 0) {
-              row(values(i, column - 1), int(design.outcome()(i)) == outcome ? 1.0 : -1.0);
+            if (probabilities(i, level) > 0 &&
+                !row(values(i, column - 1), int(design.outcome()(i)) == outcome ? 1.0 : -1.0)) {
+              return;
             }
           }
         }

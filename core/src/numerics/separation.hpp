@@ -10,6 +10,8 @@
 #define CORE_SEPARATION_HPP
 
 #include <algorithm>
+#include <cstddef>
+#include <limits>
 
 #include <Eigen/Core>
 
@@ -33,7 +35,7 @@ namespace core {
 // Rows of zeros are passed over. Never throws but for memory.
 bool rows_separated(Eigen::Ref<Eigen::MatrixXd const> const& rows);
 
-// A sufficient test of separation, in one pass or two over a column of a
+// A sufficient test of separation, in one pass over a column of a
 // design that has an intercept: with x[i] the column's value for sample i
 // and sign[i] its outcome (1 a case, -1 a control), true when every sample
 // whose value is above the column's least value has one outcome, or every
@@ -48,40 +50,38 @@ bool column_separates(double const* x, double const* sign, std::ptrdiff_t n);
 // The test of column_separates over rows given by a function:
 // visit_rows(row) calls row(x, sign) for each row, x its value in the
 // column and sign 1 where its outcome is the one favoured (a case), -1
-// where not; it is called twice. row returns whether the rows after it can
+// where not; it is called once. row returns whether the rows after it can
 // still change the answer: a visit_rows that stops at the first false
-// saves the rest of a pass over a variant that no column separates. The
-// rows of a fit over genotype probabilities are those of every genotype a
-// sample may carry, whose coding takes at most three values: a variant
-// whose genotypes beyond the commonest may be carried only by cases (or
-// only by controls) is proved separated so, without the programme. Never
-// throws but what visit_rows throws.
+// saves the rest of the pass over a variant that no column separates,
+// which at a common variant is nearly all of it. The rows of a fit over
+// genotype probabilities are those of every genotype a sample may carry,
+// whose coding takes at most three values: a variant whose genotypes
+// beyond the commonest may be carried only by cases (or only by controls)
+// is proved separated so, without the programme. Never throws but what
+// visit_rows throws.
 template <typename VisitRows>
 bool values_separate(VisitRows const& visit_rows) {
-  bool any = false;
-  double least = 0, greatest = 0;
-  visit_rows([&](double x, double) {
-    least = any ? std::min(least, x) : x;
-    greatest = any ? std::max(greatest, x) : x;
-    any = true;
-    return true;
-  });
-  if (!(least < greatest)) {
-    return false;
-  }
-  // The outcome of the rows above the least value and of those below the
-  // greatest: 0 while none is seen, 2 once both outcomes are.
-  double above = 0, below = 0;
+  // The least and greatest value of the rows of each sign (index 0 for -1,
+  // 1 for 1). The rows above the column's least value have both outcomes
+  // where the greatest of each sign lies above it, and those below its
+  // greatest where the least of each sign lies below it. The least value
+  // only falls and the greatest only rises as rows come, so once both hold
+  // they hold at the end: the column does not separate, whatever follows.
+  double const infinity = std::numeric_limits<double>::infinity();
+  double low[2] = {infinity, infinity}, high[2] = {-infinity, -infinity};
+  auto mixed = [&]() {
+    double const least = std::min(low[0], low[1]), greatest = std::max(high[0], high[1]);
+    return high[0] > least && high[1] > least && low[0] < greatest && low[1] < greatest;
+  };
   visit_rows([&](double x, double sign) {
-    if (x > least) {
-      above = (above == 0 || above == sign) ? sign : 2;
-    }
-    if (x < greatest) {
-      below = (below == 0 || below == sign) ? sign : 2;
-    }
-    return above != 2 || below != 2;
+    std::size_t const s = sign > 0 ? 1 : 0;
+    bool const extends = x < low[s] || x > high[s];
+    low[s] = std::min(low[s], x);
+    high[s] = std::max(high[s], x);
+    return !extends || !mixed();
   });
-  return above != 2 || below != 2;
+  double const least = std::min(low[0], low[1]), greatest = std::max(high[0], high[1]);
+  return least < greatest && !mixed();
 }
 
 }  // namespace core
