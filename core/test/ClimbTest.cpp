@@ -100,29 +100,33 @@ TEST(Climb, ReachesThePeakOfItsBasinAndTheSearchTheHighest) {
   EXPECT_EQ(core::search_highest_point(f, starts_at(-1.5, false, null_value)).summit, core::Summit::none);
 }
 
-// -(x - 3)^2 / 2 from 0: -4.5, and its Newton step gains 4.5 (to its peak
-// 0 at 3). A climb gives up where the value plus the allowance times that
-// gain falls short of what it must reach, and climbs on where it does not:
-// to the peak, or to where the next step's gain says so (at the peak,
-// where it gains nothing more).
+// -(x - a)^2 / 2 from 0: -a^2 / 2, and its Newton step (to the peak 0 at
+// a) gains a^2 / 2. A climb gives up where the value plus the allowance
+// times that gain falls short of what it must reach at two steps in a
+// row, each moving no more than 1; it climbs on where one does not: to
+// the peak, where it gains nothing more. A long step foretells nothing (at
+// a = 3 the climb is not given up at its start, where it would fall
+// short), nor does one short step alone (at a = 0.8 it is given up at the
+// peak, after its second).
 TEST(Climb, GivesUpWhereItsStepsCannotReachTheHeightAsked) {
-  auto f = function(
-      1, [](Eigen::VectorXd const& t) { return -std::pow(t(0) - 3, 2) / 2; },
-      [](Eigen::VectorXd const& t) { return at(3 - t(0)); },
-      [](Eigen::VectorXd const&) { return Eigen::MatrixXd::Constant(1, 1, -1.0); });
   struct Case {
-    double below, allowance;
+    double a, below, allowance;
     core::ClimbEnd end;
-    double x;
   };
-  for (Case const& c : {Case{0.5, 1, core::ClimbEnd::stalled, 0.0}, Case{-0.1, 1, core::ClimbEnd::peak, 3.0},
-                        Case{10, 3, core::ClimbEnd::stalled, 0.0}, Case{8.9, 3, core::ClimbEnd::stalled, 3.0}}) {
+  for (Case const& c : {Case{0.8, 0.5, 1, core::ClimbEnd::stalled}, Case{0.8, -0.1, 1, core::ClimbEnd::peak},
+                        Case{0.8, 0.7, 3, core::ClimbEnd::stalled}, Case{0.8, -0.01, 3, core::ClimbEnd::peak},
+                        Case{3, 0.5, 1, core::ClimbEnd::peak}, Case{3, 10, 3, core::ClimbEnd::peak}}) {
+    double const a = c.a;
+    auto f = function(
+        1, [a](Eigen::VectorXd const& t) { return -std::pow(t(0) - a, 2) / 2; },
+        [a](Eigen::VectorXd const& t) { return at(a - t(0)); },
+        [](Eigen::VectorXd const&) { return Eigen::MatrixXd::Constant(1, 1, -1.0); });
     core::ClimbOptions options;
     options.give_up_below = c.below;
     options.give_up_allowance = c.allowance;
     core::ClimbResult const climbed = core::climb(f, at(0), options);
-    EXPECT_EQ(climbed.end, c.end) << c.below;
-    EXPECT_NEAR(climbed.theta(0), c.x, 1e-12) << c.below;
+    EXPECT_EQ(climbed.end, c.end) << c.a << " " << c.below;
+    EXPECT_NEAR(climbed.theta(0), a, 1e-12) << c.a << " " << c.below;
   }
 }
 

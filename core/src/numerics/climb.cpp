@@ -35,6 +35,17 @@ ClimbOptions stand_in_options(ClimbOptions options) {
   return options;
 }
 
+// The largest move of a linear predictor by the Newton step below which
+// its gain foretells the climb's rise (see ClimbOptions::give_up_below):
+// a longer step heads out along a ray of the climbed function itself,
+// whose gains may be small a step, however far they add up to.
+double const give_up_move = 1;
+// How many Newton steps in a row, each within give_up_move, must foretell
+// that a climb falls short before it is given up: a point where the
+// function is concave may lie just before a region where it is not, from
+// which it rises again (one step there foretells little).
+int const give_up_steps = 2;
+
 // A step that moves some row by at least this much while the likelihood
 // changes by no more than its rounding stands on a shelf (see climb).
 double const shelf_move = 1e-4;
@@ -327,6 +338,9 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, C
   // The steps in a row on a shelf, and the largest move of the last.
   int shelf_steps = 0;
   double last_move = 0;
+  // The steps in a row whose gains foretell that the climb falls short of
+  // options.give_up_below.
+  int short_steps = 0;
   for (int steps = 0; steps < options.most_steps; ++steps) {
     Eigen::VectorXd step = newton_step_or_nan(at.information, at.score);
     // (Asked where the last step moved the rows by 1 or less: a climb
@@ -342,13 +356,16 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, C
       // The Newton step's gain s'U / 2: the likelihood's rise to its third
       // order.
       double const gain = 0.5 * step.dot(at.score);
-      if (at.value + options.give_up_allowance * gain < options.give_up_below) {
+      move = likelihood.largest_move(step);
+      short_steps = (at.value + options.give_up_allowance * gain < options.give_up_below && move <= impl::give_up_move)
+                        ? short_steps + 1
+                        : 0;
+      if (short_steps >= impl::give_up_steps) {
         result.end = ClimbEnd::stalled;
         result.theta = at.theta;
         result.value = at.value;
         return result;
       }
-      move = likelihood.largest_move(step);
       if (!(move > settled_move_limit) || step_within_rounding(step, at.theta)) {
         // The last step is taken without a further pass.
         result.end = ClimbEnd::peak;
@@ -379,6 +396,7 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, C
       }
     } else {
       result.not_concave = true;
+      short_steps = 0;
       step.resize(0);
     }
     if (step.size() == 0) {

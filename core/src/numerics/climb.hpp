@@ -179,8 +179,9 @@ struct ClimbOptions {
   int most_steps = 300;
   // A climb from whose point, where the likelihood is concave, the value
   // plus give_up_allowance times the gain of the Newton step falls short
-  // of give_up_below ends there as stalled: where all a climb must tell is
-  // whether it comes that high (the limit along a ray, against a peak).
+  // of give_up_below, and that step moves no linear predictor by more than
+  // 1, ends there as stalled: where all a climb must tell is whether it
+  // comes that high (the limit along a ray, against a peak).
   double give_up_below = -std::numeric_limits<double>::infinity();
   double give_up_allowance = 1;
 };
