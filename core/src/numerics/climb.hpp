@@ -177,11 +177,11 @@ struct ClimbOptions {
   // The most steps the climb takes before it ends as stalled (from any
   // start the fits here reach a peak or a plateau in far fewer).
   int most_steps = 300;
-  // A climb from whose point, where the likelihood is concave, the value
-  // plus give_up_allowance times the gain of the Newton step falls short
-  // of give_up_below, and that step moves no linear predictor by more than
-  // 1, ends there as stalled: where all a climb must tell is whether it
-  // comes that high (the limit along a ray, against a peak).
+  // A climb ends as stalled where, at two points in a row where the
+  // likelihood is concave, the value plus give_up_allowance times the gain
+  // of the Newton step falls short of give_up_below and that step moves no
+  // linear predictor by more than 1: where all a climb must tell is whether
+  // it comes that high (the limit along a ray, against a peak).
   double give_up_below = -std::numeric_limits<double>::infinity();
   double give_up_allowance = 1;
 };
