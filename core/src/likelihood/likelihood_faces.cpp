@@ -1758,6 +1758,14 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
     limit = other;
   }
   look->direction = impl::direction_of(ll, kind, sign, threshold, first);
+  // A climb that stalls where the limit already stands at the peak or
+  // above it has shown what the look asks: the likelihood comes that high
+  // along the ray. Such climbs stall on a flat ridge of the limit, as where
+  // a stratum's other genotype parameter does not change it; its point is
+  // taken as the limit's top, from which the likelihood is climbed.
+  if (found.end == ClimbEnd::stalled && found.value >= value) {
+    found.end = ClimbEnd::peak;
+  }
   if (look->direction.size() == 0 || found.end == ClimbEnd::stalled) {
     return false;
   }
