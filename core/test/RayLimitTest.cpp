@@ -24,15 +24,15 @@ int const N = 40;
 
 // 40 samples with a covariate and uncertain genotypes under the general
 // coding (columns het, hom, and with the interaction their products with
-// the covariate).
-LogLikelihood::UniquePtr make_ll(bool interaction) {
+// the covariate); where sparse, every third sample cannot be AB.
+LogLikelihood::UniquePtr make_ll(bool interaction, bool sparse) {
   Vector outcome(N);
   Matrix covariates(N, 1);
   Matrix probabilities(N, 3);
   for (int i = 0; i < N; ++i) {
     outcome(i) = (i * 7) % 5 < 2 ? 1 : 0;
     covariates(i, 0) = 0.1 * ((i * 3) % 17) - 0.8;
-    double const a = 1 + (i % 4), b = 1 + (i * 5) % 3, c = 0.5 + (i % 2);
+    double const a = 1 + (i % 4), b = (sparse && i % 3 == 0) ? 0.0 : 1 + (i * 5) % 3, c = 0.5 + (i % 2);
     probabilities.row(i) << a / (a + b + c), b / (a + b + c), c / (a + b + c);
   }
   Matrix levels(3, 2);
@@ -65,18 +65,27 @@ struct Case {
   // parameter of het and hom (and of their interactions).
   std::vector<double> direction;
   std::vector<bool> still;  // by level
+  // Whether every third sample cannot be AB: a still level's rows are then
+  // given for the samples that can alone (StillRows::places).
+  bool sparse;
 };
 
 TEST(RayLimit, IsTheLikelihoodFarAlongTheRayAndHasItsDerivatives) {
   // Parameters: baseline, het, hom, (het x c, hom x c,) c.
   std::vector<Case> const cases = {
-      {"hom runs off, AA and AB stay", false, {0, 0, 1, 0}, {true, true, false}},
-      {"het and hom run off together", false, {0, 1, 1, 0}, {true, false, false}},
-      {"hom runs off either side of a threshold", true, {0, 0, -0.25, 0, 1, 0}, {true, true, false}},
+      {"hom runs off, AA and AB stay", false, {0, 0, 1, 0}, {true, true, false}, false},
+      {"het and hom run off together", false, {0, 1, 1, 0}, {true, false, false}, false},
+      {"hom runs off either side of a threshold", true, {0, 0, -0.25, 0, 1, 0}, {true, true, false}, false},
+      {"hom runs off, AA and AB stay, AB at two samples in three", false, {0, 0, 1, 0}, {true, true, false}, true},
+      {"hom runs off either side of a threshold, AB at two samples in three",
+       true,
+       {0, 0, -0.25, 0, 1, 0},
+       {true, true, false},
+       true},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    LogLikelihood::UniquePtr const ll = make_ll(c.interaction);
+    LogLikelihood::UniquePtr const ll = make_ll(c.interaction, c.sparse);
     Eigen::Index const K = ll->identify_parameters().rows();
     std::vector<Matrix> rows;
     for (int g = 0; g < 3; ++g) {
@@ -104,14 +113,34 @@ TEST(RayLimit, IsTheLikelihoodFarAlongTheRayAndHasItsDerivatives) {
       }
     }
     std::vector<StillRows> still;
+    std::vector<std::vector<Eigen::Index>> places(3);
+    std::vector<Matrix> rows_at_places(3);
     for (int g = 0; g < 3; ++g) {
       if (c.still[std::size_t(g)]) {
         StillRows level;
         level.rows = &rows[std::size_t(g)];
         level.probability = probabilities.col(g).array();
+        if ((level.probability == 0).any()) {
+          std::vector<Eigen::Index>& at = places[std::size_t(g)];
+          for (Eigen::Index i = 0; i < N; ++i) {
+            if (probabilities(i, g) > 0) {
+              at.push_back(i);
+            }
+          }
+          Matrix& some = rows_at_places[std::size_t(g)];
+          some.resize(Eigen::Index(at.size()), K);
+          level.probability.resize(Eigen::Index(at.size()));
+          for (std::size_t k = 0; k < at.size(); ++k) {
+            some.row(Eigen::Index(k)) = rows[std::size_t(g)].row(at[k]);
+            level.probability(Eigen::Index(k)) = probabilities(at[k], g);
+          }
+          level.rows = &some;
+          level.places = &at;
+        }
         still.push_back(level);
       }
     }
+    EXPECT_EQ(c.sparse, places[1].size() > 0);
     RayLimit limit(still, sign, toward);
     ASSERT_TRUE(limit.possible());
     double const value = limit.evaluate(theta);

@@ -1371,6 +1371,8 @@ void LikelihoodRays::build_rows(case_control::LogLikelihood const& ll) {
   }
   int const L = design.number_of_predictor_levels();
   m_level_rows.assign(std::size_t(L), Eigen::MatrixXd());
+  m_level_places.assign(std::size_t(L), std::vector<Eigen::Index>());
+  m_level_built.assign(std::size_t(L), false);
   m_level_offsets.assign(std::size_t(L), Eigen::ArrayXd());
   m_interaction_z.resize(std::size_t(design.number_of_interactions()));
   for (int interaction = 0; interaction < design.number_of_interactions(); ++interaction) {
@@ -1624,16 +1626,31 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
         }
       }
     }
-    if (!one_still && m_level_rows[std::size_t(g)].size() == 0) {
+    if (!one_still && !m_level_built[std::size_t(g)]) {
+      m_level_built[std::size_t(g)] = true;
+      // (Where some samples have no probability of the level, as outside
+      // its stratum, the rows are those of the others alone.)
+      std::vector<Eigen::Index>& places = m_level_places[std::size_t(g)];
+      places.clear();
+      for (Eigen::Index k = 0; k < n; ++k) {
+        if (m_probabilities(k, g) > 0) {
+          places.push_back(k);
+        }
+      }
       Eigen::MatrixXd& rows = m_level_rows[std::size_t(g)];
-      rows.resize(n, identity.rows());
+      rows.resize(Eigen::Index(places.size()), identity.rows());
       for (Eigen::Index j = 0; j < identity.rows(); ++j) {
         int const column = identity(j, 1);
         bool const predictor = column >= 1 && column <= H;
-        impl::gather_included(
-            design,
-            predictor ? design.predictor_level_columns(g).col(column - 1).data() : design.matrix().col(column).data(),
-            rows.col(j).data());
+        double const* const values =
+            predictor ? design.predictor_level_columns(g).col(column - 1).data() : design.matrix().col(column).data();
+        if (Eigen::Index(places.size()) == n) {
+          impl::gather_included(design, values, rows.col(j).data());
+        } else {
+          for (std::size_t k = 0; k < places.size(); ++k) {
+            rows(Eigen::Index(k), j) = values[m_included[std::size_t(places[k])]];
+          }
+        }
       }
     }
   }
@@ -1666,7 +1683,16 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
       if (one_still) {
         level.offset = in_part(m_level_offsets[std::size_t(g)]);
       }
-      level.probability = in_part(m_probabilities.col(g).array());
+      std::vector<Eigen::Index> const& places = m_level_places[std::size_t(g)];
+      if (!one_still && Eigen::Index(places.size()) < n) {
+        level.places = &places;
+        level.probability.resize(Eigen::Index(places.size()));
+        for (std::size_t k = 0; k < places.size(); ++k) {
+          level.probability(Eigen::Index(k)) = m_probabilities(places[k], g);
+        }
+      } else {
+        level.probability = in_part(m_probabilities.col(g).array());
+      }
       rows.push_back(std::move(level));
     }
     RayLimit limit(std::move(rows), in_part(m_outcome_sign), in_part(toward_mass(ll, kind, sign, at)));

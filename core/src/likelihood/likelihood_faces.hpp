@@ -346,7 +346,12 @@ private:
   std::vector<int> m_common_parameters, m_common_columns;
   Eigen::MatrixXd m_common_rows;
   Eigen::MatrixXd m_part_rows;
+  // Of each level where several stay: the rows of the samples with some
+  // probability of it, their places among the included samples, and
+  // whether they are found in this call.
   std::vector<Eigen::MatrixXd> m_level_rows;
+  std::vector<std::vector<Eigen::Index>> m_level_places;
+  std::vector<bool> m_level_built;
   std::vector<Eigen::ArrayXd> m_level_offsets;
   // What the common gains keep for a call: the factor of the peak's
   // information of the baseline and covariates, the likelihood's score of

@@ -6,14 +6,48 @@
 
 namespace core {
 
+namespace {
+// target at each of places (or at every sample) += values.
+void add_at(std::vector<Eigen::Index> const* places, Eigen::ArrayXd const& values, Eigen::ArrayXd* target) {
+  if (!places) {
+    *target += values;
+    return;
+  }
+  for (std::size_t k = 0; k < places->size(); ++k) {
+    (*target)((*places)[k]) += values(Eigen::Index(k));
+  }
+}
+}  // namespace
+
 RayLimit::RayLimit(std::vector<StillRows> still, Eigen::ArrayXd const& sign, Eigen::ArrayXd const& toward)
     : m_still(std::move(still)), m_sign(sign), m_toward(toward) {
   Eigen::ArrayXd kept = toward;
-  for (StillRows const& level : m_still) {
-    kept += level.probability;
+  m_level_sign.resize(m_still.size());
+  for (std::size_t s = 0; s < m_still.size(); ++s) {
+    StillRows const& level = m_still[s];
+    add_at(level.places, level.probability, &kept);
+    if (level.places) {
+      Eigen::ArrayXd& level_sign = m_level_sign[s];
+      level_sign.resize(Eigen::Index(level.places->size()));
+      for (std::size_t k = 0; k < level.places->size(); ++k) {
+        level_sign(Eigen::Index(k)) = sign((*level.places)[k]);
+      }
+    }
   }
   m_possible = (kept > 0).all();
   m_mu.resize(m_still.size());
+}
+
+Eigen::ArrayXd const& RayLimit::total_of(std::size_t s) {
+  std::vector<Eigen::Index> const* const places = m_still[s].places;
+  if (!places) {
+    return m_total;
+  }
+  m_level_total.resize(Eigen::Index(places->size()));
+  for (std::size_t k = 0; k < places->size(); ++k) {
+    m_level_total(Eigen::Index(k)) = m_total((*places)[k]);
+  }
+  return m_level_total;
 }
 
 void RayLimit::add_expanded(Eigen::VectorXd const& at, double value, Eigen::VectorXd const& score,
@@ -36,13 +70,17 @@ double RayLimit::shares(Eigen::VectorXd const& theta, bool with_value) {
     if (m_still[s].offset.size() > 0) {
       m_x.array() += m_still[s].offset;
     }
-    m_x.array() *= m_sign;
+    m_x.array() *= sign_of(s);
     // The logistic function from exp(-|x|), as logistic_mu takes it, for
     // all samples at once.
     m_e = (-m_x.array().abs()).exp();
     Eigen::ArrayXd& mu = m_mu[s];
     mu = (m_x.array() >= 0).select(1 / (1 + m_e), m_e / (1 + m_e));
-    m_total += m_still[s].probability * mu;
+    if (m_still[s].places) {
+      add_at(m_still[s].places, m_still[s].probability * mu, &m_total);
+    } else {
+      m_total += m_still[s].probability * mu;
+    }
   }
   if (!with_value) {
     return 0.0;
@@ -70,7 +108,7 @@ double RayLimit::evaluate_score(Eigen::VectorXd const& theta, bool with_value) {
   double const value = shares(theta, with_value);
   for (std::size_t s = 0; s < m_still.size(); ++s) {
     Eigen::ArrayXd const& mu = m_mu[s];
-    m_weight = m_sign * m_still[s].probability * mu * (1 - mu) / m_total;
+    m_weight = sign_of(s) * m_still[s].probability * mu * (1 - mu) / total_of(s);
     m_score.noalias() += m_still[s].rows->transpose() * m_weight.matrix();
   }
   if (m_expanded_at.size() > 0) {
@@ -96,7 +134,7 @@ double RayLimit::evaluate(Eigen::VectorXd const& theta) {
   Eigen::Index const n = m_total.size();
   if (m_still.size() == 1) {
     Eigen::ArrayXd const& mu = m_mu[0];
-    m_spread = m_still[0].probability * mu * (1 - mu) / m_total;
+    m_spread = m_still[0].probability * mu * (1 - mu) / total_of(0);
     m_weight = m_spread * (m_spread - (1 - 2 * mu));
     Eigen::MatrixXd const& X = *m_still[0].rows;
     m_weighted = X;
@@ -107,9 +145,17 @@ double RayLimit::evaluate(Eigen::VectorXd const& theta) {
   m_weighted = Eigen::MatrixXd::Zero(n, K);
   for (std::size_t s = 0; s < m_still.size(); ++s) {
     Eigen::ArrayXd const& mu = m_mu[s];
-    Eigen::ArrayXd const spread = m_still[s].probability * mu * (1 - mu) / m_total;
+    Eigen::ArrayXd const spread = m_still[s].probability * mu * (1 - mu) / total_of(s);
     Eigen::MatrixXd const& X = *m_still[s].rows;
-    m_weighted.noalias() += (m_sign * spread).matrix().asDiagonal() * X;
+    std::vector<Eigen::Index> const* const places = m_still[s].places;
+    if (places) {
+      Eigen::ArrayXd const signed_spread = sign_of(s) * spread;
+      for (std::size_t k = 0; k < places->size(); ++k) {
+        m_weighted.row((*places)[k]) += signed_spread(Eigen::Index(k)) * X.row(Eigen::Index(k));
+      }
+    } else {
+      m_weighted.noalias() += (m_sign * spread).matrix().asDiagonal() * X;
+    }
     m_weight = spread * (1 - 2 * mu);
     m_information.noalias() -= X.transpose() * (m_weight.matrix().asDiagonal() * X);
   }
@@ -123,8 +169,11 @@ double RayLimit::largest_move(Eigen::VectorXd const& step) {
   }
   double largest = m_expanded_at.size() > 0 ? m_column_bounds.dot(step.cwiseAbs()) : 0.0;
   for (StillRows const& level : m_still) {
-    Eigen::ArrayXd const moves = (*level.rows * step).array().abs();
-    largest = std::max(largest, (level.probability > 0).select(moves, 0.0).maxCoeff());
+    // (A level given by its places may have none: no sample carries it.)
+    if (level.rows->rows() > 0) {
+      Eigen::ArrayXd const moves = (*level.rows * step).array().abs();
+      largest = std::max(largest, (level.probability > 0).select(moves, 0.0).maxCoeff());
+    }
   }
   return largest;
 }

@@ -23,11 +23,15 @@ namespace core {
 // The rows of a limit's still levels (samples x parameters, in whatever
 // parameters its climb takes), a part of each sample's linear predictor
 // that they leave out (empty: none), and each sample's probability of the
-// level.
+// level. Where `places` is given, the rows, offset and probability are
+// those of these samples alone (their places among the limit's samples,
+// ascending), and the level has no probability at the others: a stratum's
+// levels, which only its own samples carry.
 struct StillRows {
   Eigen::MatrixXd const* rows = nullptr;
   Eigen::ArrayXd offset;
   Eigen::ArrayXd probability;
+  std::vector<Eigen::Index> const* places = nullptr;
 };
 
 // The limit along one ray: each sample's term is the logarithm of its
@@ -71,8 +75,16 @@ private:
   // sum (the argument of its term); the limit where with_value (else 0).
   double shares(Eigen::VectorXd const& theta, bool with_value);
 
+  // Of the samples of a still level: their outcome's sign (each level's
+  // own, where it has places), and their sums (of m_total) gathered into
+  // m_level_total where it has places.
+  Eigen::ArrayXd const& sign_of(std::size_t s) const { return m_still[s].places ? m_level_sign[s] : m_sign; }
+  Eigen::ArrayXd const& total_of(std::size_t s);
+
   std::vector<StillRows> m_still;
   Eigen::ArrayXd m_sign;
+  std::vector<Eigen::ArrayXd> m_level_sign;
+  Eigen::ArrayXd m_level_total;
   Eigen::ArrayXd m_toward;
   bool m_possible = true;
   // The expansion of add_expanded (m_expanded_at empty where none).
