@@ -76,11 +76,7 @@ double RayLimit::shares(Eigen::VectorXd const& theta, bool with_value) {
     m_e = (-m_x.array().abs()).exp();
     Eigen::ArrayXd& mu = m_mu[s];
     mu = (m_x.array() >= 0).select(1 / (1 + m_e), m_e / (1 + m_e));
-    if (m_still[s].places) {
-      add_at(m_still[s].places, m_still[s].probability * mu, &m_total);
-    } else {
-      m_total += m_still[s].probability * mu;
-    }
+    add_at(m_still[s].places, m_still[s].probability * mu, &m_total);
   }
   if (!with_value) {
     return 0.0;
