@@ -2,8 +2,9 @@
 # Likelihood-model fits whose likelihood dips from a local peak and rises
 # again, beyond the dip, to a limit at infinity above it (a rare variant
 # with an interaction, its carriers on either side of a covariate
-# threshold; a rare imputed variant whose effect runs off): the fit says
-# separation; and variants with no call in one
+# threshold; a rare imputed variant whose effect runs off; a common variant
+# whose effect runs off in one group of a discrete covariate alone): the fit
+# says separation; and variants with no call in one
 # level of a discrete covariate, whose column is then 0 on every sample
 # the fit uses (or whose interaction with the dosage is): the fit is that of
 # the other columns, in whatever order the samples come. Fixtures:

@@ -2,6 +2,7 @@
 // ray, as a likelihood of the other parameters: against the likelihood
 // itself far out along the ray, and its derivatives against finite
 // differences of its value.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "LikelihoodFixture.hpp"
+#include "likelihood/SampleRange.hpp"
 #include "likelihood/case_control/LogisticRegressionLogLikelihood.hpp"
 #include "likelihood/ray_limit.hpp"
 
@@ -56,6 +58,32 @@ Matrix rows_of(LogLikelihood const& ll, int level) {
     }
   }
   return rows;
+}
+
+// The limit at theta is the likelihood far along the ray (every moved row
+// moved by at least 100: the covariate takes the values -0.8, -0.7, ...,
+// 0.8), its score and information are the finite differences of its value
+// and score, and it does not depend on where along the ray it is taken.
+void expect_limit_along(RayLimit& limit, LogLikelihood& ll, Vector const& theta, Vector const& direction) {
+  Eigen::Index const K = theta.size();
+  double const value = limit.evaluate(theta);
+  Vector const score = limit.score();
+  Matrix const information = limit.information();
+  ll.evaluate_at(theta + 2000 * direction, 0);
+  EXPECT_NEAR(value, ll.get_value_of_function(), 1e-10 * std::abs(value));
+  double const h = 1e-5;
+  for (Eigen::Index j = 0; j < K; ++j) {
+    Vector const step = h * Vector::Unit(K, j);
+    EXPECT_NEAR(score(j), (limit.value_at(theta + step) - limit.value_at(theta - step)) / (2 * h), 1e-6);
+    limit.evaluate(theta + step);
+    Vector const up = limit.score();
+    limit.evaluate(theta - step);
+    Vector const down = limit.score();
+    for (Eigen::Index k = 0; k < K; ++k) {
+      EXPECT_NEAR(information(k, j), -(up(k) - down(k)) / (2 * h), 1e-6);
+    }
+  }
+  EXPECT_NEAR(limit.value_at(theta + 7 * direction), value, 1e-12 * std::abs(value));
 }
 
 struct Case {
@@ -143,28 +171,101 @@ TEST(RayLimit, IsTheLikelihoodFarAlongTheRayAndHasItsDerivatives) {
     EXPECT_EQ(c.sparse, places[1].size() > 0);
     RayLimit limit(still, sign, toward);
     ASSERT_TRUE(limit.possible());
-    double const value = limit.evaluate(theta);
-    Vector const score = limit.score();
-    Matrix const information = limit.information();
-    // Far along the ray every moved row has moved by at least 100 (the
-    // covariate takes the values -0.8, -0.7, ..., 0.8).
-    ll->evaluate_at(theta + 2000 * direction, 0);
-    EXPECT_NEAR(value, ll->get_value_of_function(), 1e-10 * std::abs(value));
-    double const h = 1e-5;
-    for (Eigen::Index j = 0; j < K; ++j) {
-      Vector const step = h * Vector::Unit(K, j);
-      EXPECT_NEAR(score(j), (limit.value_at(theta + step) - limit.value_at(theta - step)) / (2 * h), 1e-6);
-      limit.evaluate(theta + step);
-      Vector const up = limit.score();
-      limit.evaluate(theta - step);
-      Vector const down = limit.score();
-      for (Eigen::Index k = 0; k < K; ++k) {
-        EXPECT_NEAR(information(k, j), -(up(k) - down(k)) / (2 * h), 1e-6);
+    expect_limit_along(limit, *ll, theta, direction);
+  }
+}
+
+// Samples that a ray leaves where they are (every level's row stays, as
+// where an interaction's covariate takes the ray's threshold) keep their
+// terms in the likelihood: given by add_exact, the limit over the others'
+// rows is still the likelihood far out along the ray, with its
+// derivatives.
+TEST(RayLimit, TakesTheTermsOfHeldSamplesExactly) {
+  LogLikelihood::UniquePtr const ll = make_ll(true, false);
+  Eigen::Index const K = ll->identify_parameters().rows();
+  core::case_control::RegressionDesign const& design = ll->get_design();
+  std::vector<Matrix> rows;
+  for (int g = 0; g < 3; ++g) {
+    rows.push_back(rows_of(*ll, g));
+  }
+  // hom runs off times the covariate less its value at sample 0 (the last
+  // parameter's column): the samples at that value stay.
+  double const at = design.matrix()(0, ll->identify_parameters()(K - 1, 1));
+  Vector direction = Vector::Zero(K);
+  direction(2) = -at;
+  direction(4) = 1;
+  direction(0) = -rows[0].row(0).dot(direction);
+  Vector theta(K);
+  for (Eigen::Index j = 0; j < K; ++j) {
+    theta(j) = 0.3 * std::sin(1.3 * double(j) + 0.4);
+  }
+  Matrix const& probabilities = design.predictor_level_probabilities();
+  std::vector<int> moved, held;
+  std::vector<core::SampleRange> held_ranges;
+  for (int i = 0; i < N; ++i) {
+    if (rows[2].row(i).dot(direction) == 0) {
+      held.push_back(i);
+      core::impl::append_sample(&held_ranges, i);
+    } else {
+      moved.push_back(i);
+    }
+  }
+  ASSERT_GT(held.size(), 1u);
+  ASSERT_GT(moved.size(), 10u);
+  Eigen::Index const M = Eigen::Index(moved.size());
+  Eigen::ArrayXd sign(M), toward = Eigen::ArrayXd::Zero(M);
+  std::vector<Matrix> moved_rows(2, Matrix(M, K));
+  std::vector<StillRows> still(2);
+  for (Eigen::Index k = 0; k < M; ++k) {
+    int const i = moved[std::size_t(k)];
+    sign(k) = design.outcome()(i) == 1 ? 1 : -1;
+    toward(k) = rows[2].row(i).dot(direction) * sign(k) > 0 ? probabilities(i, 2) : 0.0;
+    for (int g = 0; g < 2; ++g) {
+      moved_rows[std::size_t(g)].row(k) = rows[std::size_t(g)].row(i);
+    }
+  }
+  for (int g = 0; g < 2; ++g) {
+    still[std::size_t(g)].rows = &moved_rows[std::size_t(g)];
+    still[std::size_t(g)].probability.resize(M);
+    for (Eigen::Index k = 0; k < M; ++k) {
+      still[std::size_t(g)].probability(k) = probabilities(moved[std::size_t(k)], g);
+    }
+  }
+  RayLimit limit(still, sign, toward);
+  LogLikelihood& model = *ll;
+  limit.add_exact(
+      [&](Vector const& point, double* value, Vector* score, Matrix* information) {
+        if (!model.evaluate_part(held_ranges, point, value, score, information)) {
+          return false;
+        }
+        if (information) {
+          *information = -*information;
+        }
+        return true;
+      },
+      [&](Vector const& step) {
+        Eigen::ArrayXd moves(3 * Eigen::Index(held.size()));
+        for (std::size_t k = 0; k < held.size(); ++k) {
+          for (int g = 0; g < 3; ++g) {
+            moves(3 * Eigen::Index(k) + g) = std::abs(rows[std::size_t(g)].row(held[k]).dot(step));
+          }
+        }
+        return moves;
+      });
+  ASSERT_TRUE(limit.possible());
+  expect_limit_along(limit, *ll, theta, direction);
+  // A step of the covariate's own parameter moves the held samples' rows
+  // too.
+  Vector const step = Vector::Unit(K, K - 1);
+  double largest = 0;
+  for (int i = 0; i < N; ++i) {
+    for (int g = 0; g < 3; ++g) {
+      if (g < 2 || std::find(held.begin(), held.end(), i) != held.end()) {
+        largest = std::max(largest, std::abs(rows[std::size_t(g)].row(i).dot(step)));
       }
     }
-    // The limit does not depend on where along the ray it is taken.
-    EXPECT_NEAR(limit.value_at(theta + 7 * direction), value, 1e-12 * std::abs(value));
   }
+  EXPECT_DOUBLE_EQ(limit.largest_move(step), largest);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,47 @@ TEST(RaySweep, NewtonGainOverTheCurvedDirections) {
       EXPECT_NEAR(gain, c.gain, 1e-12 * c.gain);
     }
   }
+}
+
+// The sum of the logarithms of shares as the logarithm of their product:
+// the sum of std::log of each, to its rounding, whatever their number and
+// however far from 1 they lie.
+TEST(RaySweep, SumOfLogsIsTheSumOfTheLogarithms) {
+  struct Case {
+    char const* name;
+    std::vector<double> shares;
+  };
+  auto run_of = [](std::size_t count, double low, double high) {
+    std::vector<double> shares(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      shares[k] = low + (high - low) * double((k * 37) % 101) / 100;
+    }
+    return shares;
+  };
+  std::vector<double> mixed = run_of(61, 0.3, 1.2);
+  mixed[5] = 1e-300;
+  mixed[17] = 1e200;
+  mixed[40] = 1e-20;
+  std::vector<Case> const cases = {
+      {"none", {}},
+      {"fewer than eight", run_of(5, 0.2, 1)},
+      {"eight", run_of(8, 0.2, 1)},
+      {"thousands near 1", run_of(5003, 0.9, 1.1)},
+      {"thousands far below 1, whose product leaves the doubles many times", run_of(5000, 0.001, 0.02)},
+      {"some far outside 2^-64 to 2^64", mixed},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    double sum = 0, size = 0;
+    for (double share : c.shares) {
+      sum += std::log(share);
+      size += std::abs(std::log(share));
+    }
+    EXPECT_NEAR(core::impl::sum_of_logs(c.shares.data(), c.shares.size()), sum, 1e-14 * (1 + size));
+  }
+  std::vector<double> lost = run_of(20, 0.5, 1);
+  lost[9] = 0;
+  EXPECT_EQ(core::impl::sum_of_logs(lost.data(), lost.size()), -std::numeric_limits<double>::infinity());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include <Eigen/Cholesky>
@@ -42,10 +43,12 @@ std::vector<Vector> combinations(int P) {
 }
 
 // Every kind of ray the design's levels give: each pattern of signs once
-// (taken with its first move positive), with each interaction and without.
-// The predictor columns of a level are the same at every sample: those of
-// sample `first` stand for all.
-std::vector<Kind> kinds_of_rays(case_control::RegressionDesign const& design, int first) {
+// (taken with its first move positive), with each interaction and without,
+// and at its values where two_valued says the interaction's covariate
+// takes two. The predictor columns of a level are the same at every
+// sample: those of sample `first` stand for all.
+std::vector<Kind> kinds_of_rays(case_control::RegressionDesign const& design, int first,
+                                std::vector<bool> const& two_valued) {
   int const L = design.number_of_predictor_levels();
   int const P = design.number_of_uncertain_predictors();
   std::vector<Kind> result;
@@ -85,6 +88,10 @@ std::vector<Kind> kinds_of_rays(case_control::RegressionDesign const& design, in
         kind.sign = sign;
         kind.interaction = interaction;
         result.push_back(kind);
+        if (interaction >= 0 && two_valued[std::size_t(interaction)]) {
+          kind.at_value = true;
+          result.push_back(kind);
+        }
       }
     }
   }
@@ -95,11 +102,17 @@ std::vector<Kind> kinds_of_rays(case_control::RegressionDesign const& design, in
 // the open interval that every sample whose levels all move in one
 // direction allows (its row must run towards its outcome); empty where
 // none is left.
+// A threshold at a value (see Kind) may lie at either end, where the
+// samples there are left where they are.
 struct Allowed {
   double low = -infinity;
   double high = infinity;
-  bool empty() const { return !(low < high); }
-  static Allowed none() { return Allowed{infinity, -infinity}; }
+  bool closed = false;
+  bool empty() const { return closed ? !(low <= high) : !(low < high); }
+  bool admits(double threshold) const {
+    return closed ? threshold >= low && threshold <= high : threshold > low && threshold < high;
+  }
+  static Allowed none() { return Allowed{infinity, -infinity, false}; }
 };
 
 // What the count of the samples' classes says of a kind of ray: whether some
@@ -360,7 +373,7 @@ void sweep_rays(std::size_t count, Z const& z, Kind const& kind, int side, Allow
       continue;
     }
     double const threshold = k == 0 ? z(0) - 1 : k == count ? z(count - 1) + 1 : 0.5 * (z(k - 1) + z(k));
-    if (threshold > allowed.low && threshold < allowed.high) {
+    if (allowed.admits(threshold)) {
       visit(limit.value(), threshold);
     }
   }
@@ -391,7 +404,7 @@ void sweep_finite_rays(Sweep const& sweep, int side, Allowed const& allowed, dou
       continue;
     }
     double const threshold = k == 0 ? z[0] - 1 : k == count ? z[count - 1] + 1 : 0.5 * (z[k - 1] + z[k]);
-    if (!(threshold > allowed.low && threshold < allowed.high)) {
+    if (!allowed.admits(threshold)) {
       continue;
     }
     if (!(sum >= floor)) {
@@ -403,6 +416,38 @@ void sweep_finite_rays(Sweep const& sweep, int side, Allowed const& allowed, dou
     }
     low = false;
     visit(sum, threshold);
+  }
+}
+
+// The rays of a kind at values (see Kind) in one sign, each passed to
+// visit(limit, threshold) as sweep_rays does (keeps(k, positive) of the
+// k-th of `count` moved samples, z(k) its value of the covariate, which
+// is `low` or `high`): at low, the samples at high take the ray's sign and
+// those at low keep their terms; at high, those at low take the other
+// sign. None where every moved sample has one value: its rays then move
+// nothing, or are a ray between the values.
+template <typename Z, typename Keeps, typename Visit>
+void rays_at_values(std::size_t count, Z const& z, double low, double high, int side, Allowed const& allowed,
+                    double value, Keeps const& keeps, Visit const& visit) {
+  LimitSum at_low(value), at_high(value);
+  bool any_low = false, any_high = false;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (z(k) == high) {
+      at_low.add(keeps(k, side == 0));
+      any_high = true;
+    } else {
+      at_high.add(keeps(k, side != 0));
+      any_low = true;
+    }
+  }
+  if (!(any_low && any_high)) {
+    return;
+  }
+  if (allowed.admits(low)) {
+    visit(at_low.value(), low);
+  }
+  if (allowed.admits(high)) {
+    visit(at_high.value(), high);
   }
 }
 
@@ -429,6 +474,18 @@ double const near_margin = 1;
 // effect is large): the ray is climbed where the limit plus gain_allowance
 // times that gain reaches the peak, to within gain_margin.
 double const gain_allowance = 3;
+
+// A ray at a value (see Kind) is first screened by the gain of the Newton
+// step of its limit with the peak's own information, which moves in place
+// of the limit's only the terms of the samples the ray moves: that gain
+// has been seen to fall short of the limit's own by up to some 5 times (a
+// low-information common variant of 1,000 samples, where the moved
+// samples are a third of them), and the ray is passed over only where the
+// limit plus this many times it falls short of the peak. (Where the
+// limit's information is not that of a concave function at the peak, its
+// own gain passes every ray; the estimate, at ten times the allowance, has
+// passed every such ray seen.)
+double const at_value_allowance = 10 * gain_allowance;
 
 // What the limit plus that many times the gain may fall short of the peak
 // by for the ray to be climbed: the rounding of a climb's gain.
@@ -513,7 +570,41 @@ Vector direction_of(case_control::LogLikelihood const& ll, Kind const& kind, dou
 }  // namespace impl
 
 namespace impl {
+double sum_of_logs(double const* share, std::size_t count) {
+  double apart = 0;
+  std::int64_t exponent = 0;
+  Lanes product = {1, 1};
+  Lanes const low = {0x1p-64, 0x1p-64}, high = {0x1p64, 0x1p64};
+  LaneInts const exponent_bits = {0x7ffLL << 52, 0x7ffLL << 52};
+  LaneInts const half = {1022LL << 52, 1022LL << 52};
+  std::size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    Lanes const a = lanes_at(share + k), b = lanes_at(share + k + 2), c = lanes_at(share + k + 4),
+                d = lanes_at(share + k + 6);
+    LaneInts const in_range =
+        (a >= low) & (a <= high) & (b >= low) & (b <= high) & (c >= low) & (c <= high) & (d >= low) & (d <= high);
+    if (in_range[0] && in_range[1]) {
+      product *= (a * b) * (c * d);
+      LaneInts bits;
+      std::memcpy(&bits, &product, sizeof bits);
+      LaneInts const scale = ((bits & exponent_bits) >> 52) - 1022;
+      exponent += scale[0] + scale[1];
+      bits = (bits & ~exponent_bits) | half;
+      std::memcpy(&product, &bits, sizeof bits);
+    } else {
+      for (std::size_t j = k; j < k + 8; ++j) {
+        apart += std::log(share[j]);
+      }
+    }
+  }
+  for (; k < count; ++k) {
+    apart += std::log(share[k]);
+  }
+  return apart + (std::log(product[0] * product[1]) + double(exponent) * 0.69314718055994530942);
+}
+
 void Sweep::take_logs() {
+  logged = true;
   finite = true;
   for (std::size_t k = 0; k < size(); ++k) {
     positive[k] = std::log(positive[k]);
@@ -689,7 +780,29 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
   std::size_t const stride = 2 * std::size_t(interactions);
   m_class_count.assign(classes, 0);
   m_class_z.resize(classes * stride);
-  m_kinds = impl::kinds_of_rays(design, first);
+  // The two values of each interaction's covariate among the included
+  // samples, where it takes two (else NaN): its kinds of ray at values.
+  m_two_values.assign(std::size_t(interactions), std::make_pair(std::numeric_limits<double>::quiet_NaN(),
+                                                                std::numeric_limits<double>::quiet_NaN()));
+  std::vector<bool> two_valued(std::size_t(interactions), false);
+  for (int k = 0; k < interactions; ++k) {
+    double const* const z = interaction_z[std::size_t(k)];
+    double low = z[first], high = low;
+    bool more = false;
+    for (SampleRange const& range : design.included_samples()) {
+      for (int i = range.begin(); i < range.end() && !more; ++i) {
+        if (z[i] != low && z[i] != high) {
+          more = high != low;
+          (z[i] < low ? low : high) = z[i];
+        }
+      }
+    }
+    if (!more && low < high) {
+      two_valued[std::size_t(k)] = true;
+      m_two_values[std::size_t(k)] = std::make_pair(low, high);
+    }
+  }
+  m_kinds = impl::kinds_of_rays(design, first, two_valued);
   std::vector<impl::Kind> const& kinds = m_kinds;
   // Which signs (and thresholds) of a kind of ray leave every sample some
   // probability, from the classes counted so far; and how many samples it
@@ -701,6 +814,7 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
       (s == 0 ? still_levels : s > 0 ? up_levels : down_levels) |= std::uint32_t(1) << g;
     }
     allowed[0] = allowed[1] = impl::Allowed();
+    allowed[0].closed = allowed[1].closed = kind.at_value;
     *moved = 0;
     for (std::size_t c = 0; c < classes; ++c) {
       std::uint32_t const levels = std::uint32_t(c >> 1);
@@ -821,6 +935,7 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
   std::vector<impl::Ray>& rays = m_rays;
   m_dense = false;
   m_summed = false;
+  m_sweep_kind = nullptr;
   // The rays of a kind and sign among its top limits (see TopLimits): the
   // best where it comes within the kind's reach of the peak, the next where
   // it comes within near_margin.
@@ -841,6 +956,32 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
     m_tops.clear();
   };
   auto to_tops = [this](double limit, double threshold) { m_tops.add(limit, threshold); };
+  // The rays of a kind at values (see impl::Kind), among `count` moved
+  // samples in any order, z(k) the k-th's value of the covariate and
+  // share(k, positive) the share of its likelihood it keeps where its
+  // factor is positive or not: for each sign, a bound of each sample's
+  // change of term first, the logarithms only where it comes near.
+  auto look_at_values = [&](impl::Kind const& kind, impl::Allowed const* allowed, std::size_t count, auto const& z,
+                            auto const& share) {
+    std::pair<double, double> const values = m_two_values[std::size_t(kind.interaction)];
+    for (int side = 0; side < 2; ++side) {
+      if (allowed[side].empty()) {
+        continue;
+      }
+      double bound = -impl::infinity;
+      impl::rays_at_values(
+          count, z, values.first, values.second, side, allowed[side], value,
+          [&share](std::size_t k, bool positive) { return impl::cubic_log_bound(share(k, positive)); },
+          [&bound](double limit, double) { bound = std::max(bound, limit); });
+      if (!(bound >= value - impl::reach(kind))) {
+        continue;
+      }
+      impl::rays_at_values(
+          count, z, values.first, values.second, side, allowed[side], value,
+          [&share](std::size_t k, bool positive) { return std::log(share(k, positive)); }, to_tops);
+      keep_rays(kind, side);
+    }
+  };
   // The mean-share bounds of the limits of the kinds of ray without an
   // interaction that move many samples (see below), for each side, summed
   // over blocks of samples until none comes near.
@@ -929,33 +1070,77 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
       continue;
     }
     if (many && kind.interaction >= 0) {
-      // Each moved sample's share of its likelihood that it keeps where its
-      // factor is positive and where it is not, in the order of the
-      // covariate, from the columns of every included sample.
-      m_still_share.setZero(m_is_case.size());
-      m_up = m_still_share;
-      m_down = m_still_share;
-      for (int g = 0; g < L; ++g) {
-        int const s = kind.sign[std::size_t(g)];
-        (s == 0 ? m_still_share : s > 0 ? m_up : m_down) += s == 0 ? m_dense_fitted.col(g) : m_probabilities.col(g);
-      }
-      m_share_positive = (m_still_share + m_is_case * m_up + (1 - m_is_case) * m_down) * m_dense_inverse_total;
-      m_share_negative = (m_still_share + m_is_case * m_down + (1 - m_is_case) * m_up) * m_dense_inverse_total;
-      std::vector<int> const& order = dense_order(interaction_z[std::size_t(kind.interaction)], X.rows());
+      // A kind at values and the kind between them of the same levels and
+      // interaction (listed just before it) move the same samples by the
+      // same shares: one sweep serves both.
       impl::Sweep& sweep = m_sweep;
-      sweep.resize(order.size());
-      std::size_t count = 0;
-      for (std::size_t j = 0; j < order.size(); ++j) {
-        int const k = order[j];
-        if (m_up(k) + m_down(k) > 0) {
-          sweep.z[count] = m_dense_ordered_z[j];
-          sweep.positive[count] = m_share_positive(k);
-          sweep.negative[count] = m_share_negative(k);
-          sweep.is_case[count] = m_dense_ordered_case[j];
-          ++count;
+      if (!(kind.at_value && m_sweep_kind != nullptr && m_sweep_kind->sign == kind.sign &&
+            m_sweep_kind->interaction == kind.interaction)) {
+        // Each moved sample's share of its likelihood that it keeps where
+        // its factor is positive and where it is not, in the order of the
+        // covariate, from the columns of every included sample.
+        m_still_share.setZero(m_is_case.size());
+        m_up = m_still_share;
+        m_down = m_still_share;
+        for (int g = 0; g < L; ++g) {
+          int const s = kind.sign[std::size_t(g)];
+          (s == 0 ? m_still_share : s > 0 ? m_up : m_down) += s == 0 ? m_dense_fitted.col(g) : m_probabilities.col(g);
         }
+        m_share_positive = (m_still_share + m_is_case * m_up + (1 - m_is_case) * m_down) * m_dense_inverse_total;
+        m_share_negative = (m_still_share + m_is_case * m_down + (1 - m_is_case) * m_up) * m_dense_inverse_total;
+        std::vector<int> const& order = dense_order(interaction_z[std::size_t(kind.interaction)], X.rows());
+        sweep.resize(order.size());
+        std::size_t count = 0;
+        for (std::size_t j = 0; j < order.size(); ++j) {
+          int const k = order[j];
+          if (m_up(k) + m_down(k) > 0) {
+            sweep.z[count] = m_dense_ordered_z[j];
+            sweep.positive[count] = m_share_positive(k);
+            sweep.negative[count] = m_share_negative(k);
+            sweep.is_case[count] = m_dense_ordered_case[j];
+            ++count;
+          }
+        }
+        sweep.resize(count);
+        m_sweep_kind = &kind;
       }
-      sweep.resize(count);
+      if (kind.at_value) {
+        // At each value, the samples at the other value: at the lower, those
+        // above it, at the higher, those below. Each limit is one sum over
+        // half the samples, taken exactly: from the logarithms where the
+        // kind between the values has taken them, else from the shares'
+        // product.
+        std::pair<double, double> const values = m_two_values[std::size_t(kind.interaction)];
+        double const thresholds[2] = {values.first, values.second};
+        std::size_t const split =
+            std::size_t(std::lower_bound(sweep.z.begin(), sweep.z.end(), values.second) - sweep.z.begin());
+        if (split == 0 || split == sweep.size()) {
+          continue;
+        }
+        for (int side = 0; side < 2; ++side) {
+          for (int at_high = 0; at_high < 2 && !allowed[side].empty(); ++at_high) {
+            if (!allowed[side].admits(thresholds[at_high])) {
+              continue;
+            }
+            bool const of_positive = (side == 0) != (at_high == 1);
+            std::size_t const begin = at_high == 1 ? 0 : split, end = at_high == 1 ? split : sweep.size();
+            double const* const shares = (of_positive ? sweep.positive.data() : sweep.negative.data()) + begin;
+            double sum = 0;
+            if (sweep.logged) {
+              impl::LimitSum logs(0.0);
+              for (std::size_t k = 0; k < end - begin; ++k) {
+                logs.add(shares[k]);
+              }
+              sum = logs.value();
+            } else {
+              sum = impl::sum_of_logs(shares, end - begin);
+            }
+            to_tops(value + sum, thresholds[at_high]);
+          }
+          keep_rays(kind, side);
+        }
+        continue;
+      }
       // The logarithms, and the sweep of the thresholds, only for a sign
       // whose limits the samples' mean shares by block do not hold below
       // the kind's reach at every threshold: by blocks of sweep_block, then
@@ -971,14 +1156,12 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
           near[1] = !allowed[1].empty() && value + bounds.second >= value - impl::reach(kind);
         }
       }
-      bool logs = false;
       for (int side = 0; side < 2; ++side) {
         if (!near[side]) {
           continue;
         }
-        if (!logs) {
+        if (!sweep.logged) {
           sweep.take_logs();
-          logs = true;
         }
         if (sweep.finite) {
           impl::sweep_finite_rays(sweep, side, allowed[side], value, value - impl::reach(kind), to_tops);
@@ -1022,6 +1205,12 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
         sample.toward_if_negative = case_sample ? down : up;
         m_moved.push_back(sample);
       }
+    }
+    if (kind.at_value) {
+      look_at_values(
+          kind, allowed, m_moved.size(), [this](std::size_t k) { return m_moved[k].z; },
+          [this](std::size_t k, bool positive) { return impl::share_kept(m_moved[k], positive); });
+      continue;
     }
     if (kind.interaction >= 0) {
       in_order_of(interaction_z[std::size_t(kind.interaction)], X.rows(), &m_moved);
@@ -1073,6 +1262,65 @@ void gather_included(case_control::RegressionDesign const& design, double const*
   for (SampleRange const& range : design.included_samples()) {
     out = std::copy(column + range.begin(), column + range.end(), out);
   }
+}
+
+// The column of the design that parameter j of identity takes at a level.
+double const* column_at_level(case_control::RegressionDesign const& design,
+                              case_control::LogLikelihood::IntegerMatrix const& identity, Eigen::Index j, int level) {
+  int const column = identity(j, 1);
+  bool const predictor = column >= 1 && column <= design.number_of_predictor_columns();
+  return predictor ? design.predictor_level_columns(level).col(column - 1).data() : design.matrix().col(column).data();
+}
+
+// The rows of some samples at a level, in the parameters of identity.
+Eigen::MatrixXd rows_at_level(case_control::RegressionDesign const& design,
+                              case_control::LogLikelihood::IntegerMatrix const& identity, int level,
+                              std::vector<int> const& samples) {
+  Eigen::MatrixXd rows(Eigen::Index(samples.size()), identity.rows());
+  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+    double const* const values = column_at_level(design, identity, j, level);
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+      rows(Eigen::Index(k), j) = values[samples[k]];
+    }
+  }
+  return rows;
+}
+
+// The changes under a step of the parameters of identity of the linear
+// predictors of some samples at their levels of positive probability,
+// each level's in turn: the moves of RayLimit::add_exact.
+Eigen::ArrayXd moves_of(case_control::RegressionDesign const& design,
+                        case_control::LogLikelihood::IntegerMatrix const& identity, std::vector<int> const& samples,
+                        Eigen::VectorXd const& step) {
+  int const H = design.number_of_predictor_columns();
+  int const L = design.number_of_predictor_levels();
+  Eigen::Index const n = Eigen::Index(samples.size());
+  auto add_columns = [&](bool of_predictors, int level, Eigen::ArrayXd* sums) {
+    for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+      bool const predictor = identity(j, 1) >= 1 && identity(j, 1) <= H;
+      if (predictor == of_predictors && step(j) != 0) {
+        double const* const values = column_at_level(design, identity, j, level);
+        for (Eigen::Index k = 0; k < n; ++k) {
+          (*sums)(k) += step(j) * values[samples[std::size_t(k)]];
+        }
+      }
+    }
+  };
+  Eigen::ArrayXd common = Eigen::ArrayXd::Zero(n);
+  add_columns(false, 0, &common);
+  Eigen::ArrayXd moves(n * L);
+  Eigen::Index count = 0;
+  for (int g = 0; g < L; ++g) {
+    Eigen::ArrayXd level = common;
+    add_columns(true, g, &level);
+    for (Eigen::Index k = 0; k < n; ++k) {
+      if (design.predictor_level_probabilities()(samples[std::size_t(k)], g) > 0) {
+        moves(count++) = std::abs(level(k));
+      }
+    }
+  }
+  moves.conservativeResize(count);
+  return moves;
 }
 }  // namespace
 }  // namespace impl
@@ -1374,13 +1622,20 @@ void LikelihoodRays::build_rows(case_control::LogLikelihood const& ll) {
   m_level_places.assign(std::size_t(L), std::vector<Eigen::Index>());
   m_level_built.assign(std::size_t(L), false);
   m_level_offsets.assign(std::size_t(L), Eigen::ArrayXd());
-  m_interaction_z.resize(std::size_t(design.number_of_interactions()));
-  for (int interaction = 0; interaction < design.number_of_interactions(); ++interaction) {
-    Eigen::ArrayXd& z = m_interaction_z[std::size_t(interaction)];
-    z.resize(n);
-    impl::gather_included(design, design.matrix().col(design.interaction_covariate_column(interaction)).data(),
-                          z.data());
+}
+
+Eigen::ArrayXd const& LikelihoodRays::included_values(case_control::RegressionDesign const& design, int interaction) {
+  if (m_values_call != m_call) {
+    m_values_call = m_call;
+    index_included(design);
+    m_interaction_z.resize(std::size_t(design.number_of_interactions()));
+    for (int k = 0; k < design.number_of_interactions(); ++k) {
+      Eigen::ArrayXd& z = m_interaction_z[std::size_t(k)];
+      z.resize(Eigen::Index(m_included.size()));
+      impl::gather_included(design, design.matrix().col(design.interaction_covariate_column(k)).data(), z.data());
+    }
   }
+  return m_interaction_z[std::size_t(interaction)];
 }
 
 std::vector<int> const& LikelihoodRays::order_of(double const* z, Eigen::Index N) {
@@ -1440,20 +1695,20 @@ void LikelihoodRays::in_order_of(double const* z, Eigen::Index N, std::vector<im
 }
 
 Eigen::ArrayXd LikelihoodRays::toward_mass(case_control::LogLikelihood const& ll, impl::Kind const& kind, double sign,
-                                           double threshold) const {
+                                           double threshold) {
   case_control::RegressionDesign const& design = ll.get_design();
   int const L = design.number_of_predictor_levels();
   Eigen::Index const n = Eigen::Index(m_included.size());
   Eigen::ArrayXd factor = Eigen::ArrayXd::Constant(n, sign);
   if (kind.interaction >= 0) {
-    factor *= m_interaction_z[std::size_t(kind.interaction)] - threshold;
+    factor *= included_values(design, kind.interaction) - threshold;
   }
   Eigen::Array<bool, Eigen::Dynamic, 1> const cases = m_outcome_sign > 0;
   Eigen::ArrayXd toward = Eigen::ArrayXd::Zero(n);
   for (int g = 0; g < L; ++g) {
     int const s = kind.sign[std::size_t(g)];
     if (s != 0) {
-      toward += ((s * factor > 0) == cases).cast<double>() * m_probabilities.col(g).array();
+      toward += (((s * factor > 0) == cases) && factor != 0).cast<double>() * m_probabilities.col(g).array();
     }
   }
   return toward;
@@ -1472,6 +1727,7 @@ double LikelihoodRays::best_threshold(case_control::LogLikelihood const& ll, imp
     }
   }
   impl::Sweep& sweep = m_sweep;
+  m_sweep_kind = nullptr;
   sweep.clear();
   for (int i : order_of(z, design.matrix().rows())) {
     int const k = m_place[std::size_t(i)];
@@ -1568,9 +1824,11 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
   case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
   int const H = design.number_of_predictor_columns();
   int const first = design.included_samples().front().begin();
+  // (A ray at a value leaves every level of the samples there where it is:
+  // each level is still at some sample.)
   std::vector<int> still;
   for (std::size_t g = 0; g < kind.sign.size(); ++g) {
-    if (kind.sign[g] == 0) {
+    if (kind.sign[g] == 0 || kind.at_value) {
       still.push_back(int(g));
     }
   }
@@ -1613,6 +1871,13 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
     build_rows(ll);
   }
   Eigen::Index const n = Eigen::Index(m_included.size());
+  // A ray at a value moves no sample at that value, nor one whose levels
+  // that move have no probability: their terms in its limit are their
+  // terms in the likelihood, which the model computes exactly at any point
+  // (and faster than their rows would). The limit's rows are those of the
+  // other samples, at the levels of sign 0, which alone stay there. (The
+  // threshold of such a ray is not moved.)
+  bool const exact_held = kind.at_value && ll.evaluates_parts();
   for (int g : still) {
     if (one_still && m_level_offsets[std::size_t(g)].size() == 0) {
       Eigen::ArrayXd& offset = m_level_offsets[std::size_t(g)];
@@ -1626,7 +1891,7 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
         }
       }
     }
-    if (!one_still && !m_level_built[std::size_t(g)]) {
+    if (!one_still && !exact_held && !m_level_built[std::size_t(g)]) {
       m_level_built[std::size_t(g)] = true;
       // (Where some samples have no probability of the level, as outside
       // its stratum, the rows are those of the others alone.)
@@ -1660,6 +1925,73 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
   // as their expansion about where the peak's last step started (the
   // likelihood's there, less the other samples'), which the climb barely
   // leaves, and is summed over the others alone (`part`, once use_part).
+  std::vector<Eigen::Index> moved_places;
+  std::vector<int> moved_samples, exact_samples;
+  case_control::LogLikelihood::SampleRanges exact_ranges;
+  std::vector<Eigen::MatrixXd> moved_rows(kind.sign.size());
+  if (exact_held) {
+    Eigen::ArrayXd const& z = included_values(design, kind.interaction);
+    for (Eigen::Index k = 0; k < n; ++k) {
+      double moving = 0;
+      for (std::size_t g = 0; g < kind.sign.size(); ++g) {
+        moving += kind.sign[g] != 0 ? m_probabilities(k, Eigen::Index(g)) : 0.0;
+      }
+      if (z(k) != threshold && moving > 0) {
+        moved_places.push_back(k);
+        moved_samples.push_back(m_included[std::size_t(k)]);
+      }
+    }
+    if (moved_places.empty()) {
+      return false;
+    }
+    if (screen && !passes_at_value_estimate(ll, at_peak, kind, sign, threshold, limit_at_peak, moved_samples)) {
+      return false;
+    }
+    // The others, in the same order.
+    std::size_t next = 0;
+    for (Eigen::Index k = 0; k < n; ++k) {
+      if (next < moved_places.size() && moved_places[next] == k) {
+        ++next;
+      } else {
+        int const i = m_included[std::size_t(k)];
+        exact_samples.push_back(i);
+        impl::append_sample(&exact_ranges, i);
+      }
+    }
+    for (std::size_t g = 0; g < kind.sign.size(); ++g) {
+      if (kind.sign[g] == 0) {
+        moved_rows[g] = impl::rows_at_level(design, identity, int(g), moved_samples);
+      }
+    }
+  }
+  auto exact_limit = [&](double at) {
+    auto moved = [&](Eigen::ArrayXd const& all) {
+      Eigen::ArrayXd result(Eigen::Index(moved_places.size()));
+      for (std::size_t j = 0; j < moved_places.size(); ++j) {
+        result(Eigen::Index(j)) = all(moved_places[j]);
+      }
+      return result;
+    };
+    std::vector<StillRows> rows;
+    for (std::size_t g = 0; g < kind.sign.size(); ++g) {
+      if (kind.sign[g] == 0) {
+        StillRows level;
+        level.rows = &moved_rows[g];
+        level.probability = moved(m_probabilities.col(Eigen::Index(g)));
+        rows.push_back(std::move(level));
+      }
+    }
+    RayLimit limit(std::move(rows), moved(m_outcome_sign), moved(toward_mass(ll, kind, sign, at)));
+    limit.add_exact(
+        [this, &ll, &exact_ranges](Eigen::VectorXd const& theta, double* terms, Eigen::VectorXd* score,
+                                   Eigen::MatrixXd* information) {
+          return held_terms(ll, exact_ranges, theta, terms, score, information);
+        },
+        [&design, &identity, &exact_samples](Eigen::VectorXd const& step) {
+          return impl::moves_of(design, identity, exact_samples, step);
+        });
+    return limit;
+  };
   std::vector<Eigen::Index> part;
   bool use_part = false;
   Eigen::VectorXd expanded_at, expanded_score, column_bounds;
@@ -1676,6 +2008,9 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
     return result;
   };
   auto limit_at = [&](double at) {
+    if (exact_held) {
+      return exact_limit(at);
+    }
     std::vector<StillRows> rows;
     for (int g : still) {
       StillRows level;
@@ -1692,6 +2027,13 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
         }
       } else {
         level.probability = in_part(m_probabilities.col(g).array());
+      }
+      if (kind.at_value && kind.sign[std::size_t(g)] != 0) {
+        // (A moving level stays only at the samples at the value.)
+        Eigen::ArrayXd const& z = included_values(design, kind.interaction);
+        for (Eigen::Index k = 0; k < level.probability.size(); ++k) {
+          level.probability(k) *= z(level.places ? (*level.places)[std::size_t(k)] : k) == at ? 1.0 : 0.0;
+        }
       }
       rows.push_back(std::move(level));
     }
@@ -1755,8 +2097,8 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
   ClimbResult found = one_still ? climb(limit, start, options) : climb_within(limit, start, face, options);
   // A climb that comes near the peak at a threshold that is no longer the
   // best where it stands climbs again from there at the best.
-  for (int move = 0; kind.interaction >= 0 && move < impl::threshold_moves && found.end == ClimbEnd::peak &&
-                     found.value >= value - impl::near_margin;
+  for (int move = 0; kind.interaction >= 0 && !kind.at_value && move < impl::threshold_moves &&
+                     found.end == ClimbEnd::peak && found.value >= value - impl::near_margin;
        ++move) {
     limit.value_at(found.theta);
     // (Samples outside the part are moved by no ray of this kind.)
@@ -1814,6 +2156,146 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
   found.evaluated_information.resize(0, 0);
   look->limit = found;
   return true;
+}
+
+bool LikelihoodRays::held_terms(case_control::LogLikelihood& ll,
+                                case_control::LogLikelihood::SampleRanges const& ranges, Eigen::VectorXd const& theta,
+                                double* value, Eigen::VectorXd* score, Eigen::MatrixXd* information) {
+  bool const derivatives = score != nullptr;
+  for (HeldTerms const& kept : m_held_terms) {
+    if (kept.call == m_call && (kept.derivatives || !derivatives) && kept.theta.size() == theta.size() &&
+        kept.theta == theta && kept.ranges == ranges) {
+      *value = kept.value;
+      if (derivatives) {
+        *score = kept.score;
+        *information = kept.information;
+      }
+      return true;
+    }
+  }
+  if (!ll.evaluate_part(ranges, theta, value, score, information)) {
+    return false;
+  }
+  if (derivatives) {
+    *information = -*information;
+  }
+  // (The oldest kept terms give way.)
+  if (m_held_terms.size() >= impl::held_terms_kept) {
+    m_held_terms.erase(m_held_terms.begin());
+  }
+  HeldTerms kept;
+  kept.call = m_call;
+  kept.ranges = ranges;
+  kept.theta = theta;
+  kept.derivatives = derivatives;
+  kept.value = *value;
+  if (derivatives) {
+    kept.score = *score;
+    kept.information = *information;
+  }
+  m_held_terms.push_back(std::move(kept));
+  return true;
+}
+
+Eigen::VectorXd LikelihoodRays::score_change(case_control::LogLikelihood const& ll, impl::Kind const& kind, double sign,
+                                             double threshold, std::vector<int> const& moved) {
+  case_control::RegressionDesign const& design = ll.get_design();
+  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  int const H = design.number_of_predictor_columns();
+  int const L = design.number_of_predictor_levels();
+  Eigen::Index const p = identity.rows();
+  case_control::LogLikelihood::Matrix const& X = design.matrix();
+  double const* const z = X.col(design.interaction_covariate_column(kind.interaction)).data();
+  Eigen::VectorXd score = Eigen::VectorXd::Zero(p);
+  std::size_t const count = moved.size();
+  Eigen::ArrayXXd weight(Eigen::Index(count), L);
+  Eigen::ArrayXd common = Eigen::ArrayXd::Zero(Eigen::Index(count));
+  std::vector<double> share(static_cast<std::size_t>(L));
+  for (std::size_t m = 0; m < count; ++m) {
+    int const i = moved[m];
+    // (From the dense columns where fill_dense has run in this call: a
+    // level's probability times its own-outcome probability, and the
+    // inverse of the likelihood.)
+    int const place = m_dense ? m_place[std::size_t(i)] : -1;
+    double const* const fitted = place >= 0 ? nullptr : fitted_at_peak(design, i);
+    double const total = place >= 0 ? 1 / m_dense_inverse_total(place) : fitted[L];
+    bool const is_case = design.outcome()(i) == 1;
+    double const factor = sign * (z[i] - threshold);
+    double toward = 0, still = 0;
+    for (int g = 0; g < L; ++g) {
+      double const probability = m_probability_columns[std::size_t(g)][i];
+      share[std::size_t(g)] = probability > 0 ? (place >= 0 ? m_dense_fitted(place, g) : probability * fitted[g]) : 0.0;
+      int const s = kind.sign[std::size_t(g)];
+      if (s == 0) {
+        still += share[std::size_t(g)];
+      } else if (probability > 0 && (s * factor > 0) == is_case) {
+        toward += probability;
+      }
+    }
+    if (!(still + toward > 0)) {
+      return Eigen::VectorXd::Constant(score.size(), std::numeric_limits<double>::quiet_NaN());
+    }
+    for (int g = 0; g < L; ++g) {
+      double const probability = m_probability_columns[std::size_t(g)][i];
+      double const slope = probability > 0 ? share[std::size_t(g)] * (1 - share[std::size_t(g)] / probability) : 0.0;
+      double const w =
+          (is_case ? 1.0 : -1.0) * slope * ((kind.sign[std::size_t(g)] == 0 ? 1 / (still + toward) : 0.0) - 1 / total);
+      weight(Eigen::Index(m), g) = w;
+      common(Eigen::Index(m)) += w;
+    }
+  }
+  // Added to the score, column by column: a predictor's at each level, the
+  // others' the same at every level.
+  for (Eigen::Index j = 0; j < p; ++j) {
+    int const column = identity(j, 1);
+    double sum = 0;
+    if (column >= 1 && column <= H) {
+      for (int g = 0; g < L; ++g) {
+        double const* const values = design.predictor_level_columns(g).col(column - 1).data();
+        for (std::size_t m = 0; m < count; ++m) {
+          sum += weight(Eigen::Index(m), g) * values[moved[m]];
+        }
+      }
+    } else {
+      double const* const values = X.col(column).data();
+      for (std::size_t m = 0; m < count; ++m) {
+        sum += common(Eigen::Index(m)) * values[moved[m]];
+      }
+    }
+    score(j) = sum;
+  }
+  return score;
+}
+
+bool LikelihoodRays::passes_at_value_estimate(case_control::LogLikelihood const& ll, ClimbResult const& at_peak,
+                                              impl::Kind const& kind, double sign, double threshold,
+                                              double limit_at_peak, std::vector<int> const& moved) {
+  Eigen::VectorXd const& peak = at_peak.theta;
+  Eigen::Index const p = peak.size();
+  if (at_peak.evaluated_at.size() != p || at_peak.evaluated_score.size() != p ||
+      at_peak.evaluated_information.rows() != p) {
+    return true;
+  }
+  case_control::RegressionDesign const& design = ll.get_design();
+  // The likelihood's score at the peak, from where its last step was taken,
+  // changed to the limit's.
+  Eigen::VectorXd score = at_peak.evaluated_score - at_peak.evaluated_information * (peak - at_peak.evaluated_at);
+  // Each moved sample's terms change by the weight of each level's row: its
+  // probability times its own-outcome probability's slope, over its sum in
+  // the limit (a still level) less over its likelihood.
+  score += score_change(ll, kind, sign, threshold, moved);
+  if (!score.allFinite()) {
+    return true;
+  }
+  Eigen::VectorXd const direction =
+      impl::direction_of(ll, kind, sign, threshold, design.included_samples().front().begin());
+  if (direction.size() == 0) {
+    return true;
+  }
+  Eigen::MatrixXd const face = impl::face_of(direction);
+  double const gain =
+      impl::newton_gain(face.transpose() * at_peak.evaluated_information * face, face.transpose() * score);
+  return !std::isfinite(gain) || limit_at_peak + impl::at_value_allowance * gain >= at_peak.value - impl::gain_margin;
 }
 
 std::vector<int> const& LikelihoodRays::others_of(case_control::RegressionDesign const& design, int level) {

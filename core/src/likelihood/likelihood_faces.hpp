@@ -30,12 +30,17 @@ namespace impl {
 // moves each other level by its sign's direction (the change of its
 // linear predictor under the combination of the predictor columns), times
 // the ray's sign, or with an interaction times the ray's sign and the
-// covariate less a threshold.
+// covariate less a threshold. A threshold lies between two values of the
+// covariate; or, `at_value`, of a covariate of two values (a level of a
+// discrete one, or sex) at one of them, so that the ray leaves every level
+// of the samples there where it is, and moves those at the other value
+// alone.
 struct Kind {
   int reference = 0;
   Eigen::VectorXd combination;
   std::vector<int> sign;  // of each level's move: -1, 0 or 1
   int interaction = -1;
+  bool at_value = false;
 };
 
 // A ray of a kind in one sign: its threshold, and the likelihood's limit
@@ -109,22 +114,29 @@ private:
 std::size_t const sweep_block = 64;
 std::size_t const fine_sweep_block = 8;
 
+// How many evaluations of held samples' terms a call keeps (see
+// LikelihoodRays::held_terms).
+std::size_t const held_terms_kept = 4;
+
 // The moved samples of a sweep of thresholds, in the order of their values
 // of the covariate: each one's value z, the share of its likelihood that it
 // keeps where its factor is positive and where it is not (or their
 // logarithms, once taken), and whether it is a case.
 struct Sweep {
   std::vector<double> z, positive, negative, is_case;
-  // Whether every logarithm taken is finite.
+  // Whether the logarithms are taken, and whether every one is finite.
+  bool logged = false;
   bool finite = false;
   std::size_t size() const { return z.size(); }
   void clear() {
+    logged = false;
     z.clear();
     positive.clear();
     negative.clear();
     is_case.clear();
   }
   void resize(std::size_t count) {
+    logged = false;
     z.resize(count);
     positive.resize(count);
     negative.resize(count);
@@ -152,6 +164,15 @@ struct Sweep {
   // pass over the shares: a block's means are the same for both.
   std::pair<double, double> bounds(std::size_t block = sweep_block) const;
 };
+
+// The sum of the logarithms of count shares (-infinity where one is 0), as
+// the logarithm of their product: a product a share instead of a
+// logarithm, which the limits of the rays at a value take over thousands
+// of samples. Eight shares at a time, each within 2^-64 to 2^64, multiply
+// two running products, whose exponents are then moved into a sum (they
+// stay within the range of a double); any other share's logarithm is
+// taken apart.
+double sum_of_logs(double const* share, std::size_t count);
 
 // The gain of the Newton step of a function with this information and
 // score, over the directions along which it curves: a limit does not change
@@ -251,6 +272,8 @@ private:
   // not; and the moved samples' shares in the order of the covariate.
   Eigen::ArrayXd m_still_share, m_up, m_down, m_share_positive, m_share_negative;
   impl::Sweep m_sweep;
+  // The kind whose sweep m_sweep holds in this call (or none).
+  impl::Kind const* m_sweep_kind = nullptr;
   // The top limits of a kind's rays in one sign.
   impl::TopLimits m_tops{impl::rays_of_a_side};
   // The included samples, side by side, as the dense columns and the
@@ -325,6 +348,17 @@ private:
   // terms and plus their terms in the limit.
   double common_gain_of_others(case_control::RegressionDesign const& design, ClimbResult const& at_peak,
                                impl::Kind const& kind, double sign, double threshold, int level);
+  // Whether the ray at a value of the kind, sign and threshold passes its
+  // first screen (see impl::at_value_allowance): `moved` are the samples it
+  // moves, limit_at_peak its limit at the peak's parameters.
+  bool passes_at_value_estimate(case_control::LogLikelihood const& ll, ClimbResult const& at_peak,
+                                impl::Kind const& kind, double sign, double threshold, double limit_at_peak,
+                                std::vector<int> const& moved);
+  // The change of the score at the peak, from the likelihood to the limit
+  // of the ray at a value of the kind, sign and threshold, summed over the
+  // samples it moves (`moved`); NaN where one of them keeps nothing.
+  Eigen::VectorXd score_change(case_control::LogLikelihood const& ll, impl::Kind const& kind, double sign,
+                               double threshold, std::vector<int> const& moved);
   // The included samples not certain of `level` alone (some other level has
   // probability, or it has less than 1), found once a call; and how many
   // samples are included.
@@ -335,7 +369,32 @@ private:
   // Each included sample's toward mass along a ray of the kind, sign and
   // threshold.
   Eigen::ArrayXd toward_mass(case_control::LogLikelihood const& ll, impl::Kind const& kind, double sign,
-                             double threshold) const;
+                             double threshold);
+  // Each included sample's value of an interaction's covariate, side by
+  // side as the dense columns take them, gathered once a call.
+  Eigen::ArrayXd const& included_values(case_control::RegressionDesign const& design, int interaction);
+  int m_values_call = -1;
+  // Each interaction's covariate's two values among the included samples,
+  // where it takes two (else NaN), found at each call.
+  std::vector<std::pair<double, double>> m_two_values;
+
+  // The terms in ll of the samples of `ranges` at theta, and their score and
+  // information where score is given (information is then too), as
+  // RayLimit::add_exact takes them: the rays at a value of one covariate
+  // hold the same samples, and their screens and climbs start at the same
+  // point, so the last few are kept for the call.
+  bool held_terms(case_control::LogLikelihood& ll, case_control::LogLikelihood::SampleRanges const& ranges,
+                  Eigen::VectorXd const& theta, double* value, Eigen::VectorXd* score, Eigen::MatrixXd* information);
+  struct HeldTerms {
+    int call = -1;
+    case_control::LogLikelihood::SampleRanges ranges;
+    Eigen::VectorXd theta;
+    bool derivatives = false;
+    double value = 0;
+    Eigen::VectorXd score;
+    Eigen::MatrixXd information;
+  };
+  std::vector<HeldTerms> m_held_terms;
 
   // The kinds of ray of the last call, and its rays to look at, best first.
   std::vector<impl::Kind> m_kinds;

@@ -59,6 +59,29 @@ void RayLimit::add_expanded(Eigen::VectorXd const& at, double value, Eigen::Vect
   m_column_bounds = column_bounds;
 }
 
+void RayLimit::add_exact(ExactTerms terms, ExactMoves moves) {
+  m_exact = std::move(terms);
+  m_exact_moves = std::move(moves);
+}
+
+template <typename Visit>
+void RayLimit::each_move(Eigen::VectorXd const& step, Visit const& visit) const {
+  for (StillRows const& level : m_still) {
+    Eigen::ArrayXd const moves = (*level.rows * step).array().abs();
+    for (Eigen::Index k = 0; k < moves.size(); ++k) {
+      if (level.probability(k) > 0) {
+        visit(moves(k));
+      }
+    }
+  }
+  if (m_exact_moves) {
+    Eigen::ArrayXd const moves = m_exact_moves(step);
+    for (Eigen::Index k = 0; k < moves.size(); ++k) {
+      visit(moves(k));
+    }
+  }
+}
+
 Eigen::Index RayLimit::number_of_parameters() const {
   return m_still.empty() ? 0 : m_still.front().rows->cols();
 }
@@ -93,7 +116,12 @@ double RayLimit::value_at(Eigen::VectorXd const& theta) {
   if (!m_possible || !theta.allFinite()) {
     return -std::numeric_limits<double>::infinity();
   }
-  return shares(theta, true);
+  double value = shares(theta, true);
+  if (m_exact) {
+    double exact = 0;
+    value += m_exact(theta, &exact, nullptr, nullptr) ? exact : std::numeric_limits<double>::quiet_NaN();
+  }
+  return value;
 }
 
 double RayLimit::evaluate_score(Eigen::VectorXd const& theta, bool with_value) {
@@ -110,6 +138,14 @@ double RayLimit::evaluate_score(Eigen::VectorXd const& theta, bool with_value) {
   if (m_expanded_at.size() > 0) {
     m_score += m_expanded_score - m_expanded_information * (theta - m_expanded_at);
   }
+  if (m_exact) {
+    double exact = 0;
+    if (!m_exact(theta, &exact, &m_exact_score, &m_exact_information)) {
+      return std::numeric_limits<double>::quiet_NaN();
+    }
+    m_score += m_exact_score;
+    return with_value ? value + exact : value;
+  }
   return value;
 }
 
@@ -122,6 +158,9 @@ double RayLimit::evaluate(Eigen::VectorXd const& theta) {
   }
   if (m_expanded_at.size() > 0) {
     m_information = m_expanded_information;
+  }
+  if (m_exact) {
+    m_information += m_exact_information;
   }
   // With r the derivative of a sample's term by a still row's predictor
   // and q the second, less r squared: the information is (sum of r x)(sum
@@ -171,20 +210,15 @@ double RayLimit::largest_move(Eigen::VectorXd const& step) {
       largest = std::max(largest, (level.probability > 0).select(moves, 0.0).maxCoeff());
     }
   }
+  if (m_exact_moves) {
+    Eigen::ArrayXd const moves = m_exact_moves(step);
+    largest = std::max(largest, moves.size() > 0 ? moves.maxCoeff() : 0.0);
+  }
   return largest;
 }
 
 double RayLimit::least_move(Eigen::VectorXd const& step) {
-  return least_move_above_share(largest_move(step), [&](auto const& visit) {
-    for (StillRows const& level : m_still) {
-      Eigen::ArrayXd const moves = (*level.rows * step).array().abs();
-      for (Eigen::Index k = 0; k < moves.size(); ++k) {
-        if (level.probability(k) > 0) {
-          visit(moves(k));
-        }
-      }
-    }
-  });
+  return least_move_above_share(largest_move(step), [&](auto const& visit) { each_move(step, visit); });
 }
 
 }  // namespace core

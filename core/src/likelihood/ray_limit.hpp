@@ -12,6 +12,7 @@
 #ifndef CORE_LIKELIHOOD_RAY_LIMIT_HPP
 #define CORE_LIKELIHOOD_RAY_LIMIT_HPP
 
+#include <functional>
 #include <vector>
 
 #include <Eigen/Core>
@@ -52,6 +53,20 @@ public:
   // the sum of column_bounds times the step's sizes.
   void add_expanded(Eigen::VectorXd const& at, double value, Eigen::VectorXd const& score,
                     Eigen::MatrixXd const& information, Eigen::VectorXd const& column_bounds);
+  // The terms, in the likelihood itself, of samples that the ray leaves
+  // where they are (every level of theirs stays): their sum at theta, and
+  // its score and information where those are given; false where they
+  // cannot be computed.
+  typedef std::function<bool(Eigen::VectorXd const& theta, double* value, Eigen::VectorXd* score,
+                             Eigen::MatrixXd* information)>
+      ExactTerms;
+  // The changes under a step of those samples' linear predictors, at
+  // their levels of positive probability.
+  typedef std::function<Eigen::ArrayXd(Eigen::VectorXd const& step)> ExactMoves;
+  // Adds such samples' terms, computed by `terms` at every point (so that
+  // no expansion of them is needed however far a climb goes), and moved as
+  // `moves` says.
+  void add_exact(ExactTerms terms, ExactMoves moves);
   // Whether every sample keeps some probability in the limit (else the
   // limit is -infinity wherever the parameters are).
   bool possible() const { return m_possible; }
@@ -74,6 +89,11 @@ private:
   // Each still level's own-outcome probability at theta, and each sample's
   // sum (the argument of its term); the limit where with_value (else 0).
   double shares(Eigen::VectorXd const& theta, bool with_value);
+  // Each change of a linear predictor under a step, passed to visit: the
+  // still levels' rows of positive probability, then the samples' of
+  // add_exact.
+  template <typename Visit>
+  void each_move(Eigen::VectorXd const& step, Visit const& visit) const;
 
   // Of the samples of a still level: their outcome's sign (each level's
   // own, where it has places), and their sums (of m_total) gathered into
@@ -93,6 +113,12 @@ private:
   Eigen::VectorXd m_expanded_score;
   Eigen::MatrixXd m_expanded_information;
   Eigen::VectorXd m_column_bounds;
+  // The terms of add_exact (empty where none), with their score and
+  // information at the point last evaluated with derivatives.
+  ExactTerms m_exact;
+  ExactMoves m_exact_moves;
+  Eigen::VectorXd m_exact_score;
+  Eigen::MatrixXd m_exact_information;
   Eigen::VectorXd m_score;
   Eigen::MatrixXd m_information;
   // Work storage.
