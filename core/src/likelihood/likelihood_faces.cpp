@@ -1931,12 +1931,14 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
   std::vector<Eigen::MatrixXd> moved_rows(kind.sign.size());
   if (exact_held) {
     Eigen::ArrayXd const& z = included_values(design, kind.interaction);
-    for (Eigen::Index k = 0; k < n; ++k) {
-      double moving = 0;
-      for (std::size_t g = 0; g < kind.sign.size(); ++g) {
-        moving += kind.sign[g] != 0 ? m_probabilities(k, Eigen::Index(g)) : 0.0;
+    Eigen::ArrayXd moving = Eigen::ArrayXd::Zero(n);
+    for (std::size_t g = 0; g < kind.sign.size(); ++g) {
+      if (kind.sign[g] != 0) {
+        moving += m_probabilities.col(Eigen::Index(g));
       }
-      if (z(k) != threshold && moving > 0) {
+    }
+    for (Eigen::Index k = 0; k < n; ++k) {
+      if (z(k) != threshold && moving(k) > 0) {
         moved_places.push_back(k);
         moved_samples.push_back(m_included[std::size_t(k)]);
       }
@@ -2210,7 +2212,13 @@ Eigen::VectorXd LikelihoodRays::score_change(case_control::LogLikelihood const& 
   std::size_t const count = moved.size();
   Eigen::ArrayXXd weight(Eigen::Index(count), L);
   Eigen::ArrayXd common = Eigen::ArrayXd::Zero(Eigen::Index(count));
-  std::vector<double> share(static_cast<std::size_t>(L));
+  double const* const outcome = design.outcome().data();
+  int signs[impl::most_levels];
+  double const* probability_of[impl::most_levels];
+  for (int g = 0; g < L; ++g) {
+    signs[g] = kind.sign[std::size_t(g)];
+    probability_of[g] = m_probability_columns[std::size_t(g)];
+  }
   for (std::size_t m = 0; m < count; ++m) {
     int const i = moved[m];
     // (From the dense columns where fill_dense has run in this call: a
@@ -2218,31 +2226,33 @@ Eigen::VectorXd LikelihoodRays::score_change(case_control::LogLikelihood const& 
     // inverse of the likelihood.)
     int const place = m_dense ? m_place[std::size_t(i)] : -1;
     double const* const fitted = place >= 0 ? nullptr : fitted_at_peak(design, i);
-    double const total = place >= 0 ? 1 / m_dense_inverse_total(place) : fitted[L];
-    bool const is_case = design.outcome()(i) == 1;
+    double const inverse_total = place >= 0 ? m_dense_inverse_total(place) : 1 / fitted[L];
+    bool const is_case = outcome[i] == 1;
     double const factor = sign * (z[i] - threshold);
+    double probability[impl::most_levels], share[impl::most_levels];
     double toward = 0, still = 0;
     for (int g = 0; g < L; ++g) {
-      double const probability = m_probability_columns[std::size_t(g)][i];
-      share[std::size_t(g)] = probability > 0 ? (place >= 0 ? m_dense_fitted(place, g) : probability * fitted[g]) : 0.0;
-      int const s = kind.sign[std::size_t(g)];
-      if (s == 0) {
-        still += share[std::size_t(g)];
-      } else if (probability > 0 && (s * factor > 0) == is_case) {
-        toward += probability;
+      probability[g] = probability_of[g][i];
+      share[g] = probability[g] > 0 ? (place >= 0 ? m_dense_fitted(place, g) : probability[g] * fitted[g]) : 0.0;
+      if (signs[g] == 0) {
+        still += share[g];
+      } else if (probability[g] > 0 && (signs[g] * factor > 0) == is_case) {
+        toward += probability[g];
       }
     }
     if (!(still + toward > 0)) {
       return Eigen::VectorXd::Constant(score.size(), std::numeric_limits<double>::quiet_NaN());
     }
+    double const inverse_kept = 1 / (still + toward);
+    double const outcome_sign = is_case ? 1.0 : -1.0;
+    double sum = 0;
     for (int g = 0; g < L; ++g) {
-      double const probability = m_probability_columns[std::size_t(g)][i];
-      double const slope = probability > 0 ? share[std::size_t(g)] * (1 - share[std::size_t(g)] / probability) : 0.0;
-      double const w =
-          (is_case ? 1.0 : -1.0) * slope * ((kind.sign[std::size_t(g)] == 0 ? 1 / (still + toward) : 0.0) - 1 / total);
+      double const slope = probability[g] > 0 ? share[g] * (1 - share[g] / probability[g]) : 0.0;
+      double const w = outcome_sign * slope * ((signs[g] == 0 ? inverse_kept : 0.0) - inverse_total);
       weight(Eigen::Index(m), g) = w;
-      common(Eigen::Index(m)) += w;
+      sum += w;
     }
+    common(Eigen::Index(m)) = sum;
   }
   // Added to the score, column by column: a predictor's at each level, the
   // others' the same at every level.
