@@ -476,15 +476,15 @@ double const near_margin = 1;
 double const gain_allowance = 3;
 
 // A ray at a value (see Kind) is first screened by the gain of the Newton
-// step of its limit with the peak's own information, which moves in place
-// of the limit's only the terms of the samples the ray moves: that gain
-// has been seen to fall short of the limit's own by up to some 5 times (a
-// low-information common variant of 1,000 samples, where the moved
-// samples are a third of them), and the ray is passed over only where the
-// limit plus this many times it falls short of the peak. (Where the
-// limit's information is not that of a concave function at the peak, its
-// own gain passes every ray; the estimate, at ten times the allowance, has
-// passed every such ray seen.)
+// step of its limit with the peak's own information in place of the
+// limit's (the two differ by the terms of the samples the ray moves, which
+// the limit's would take a pass over every sample's products to find).
+// That gain has been seen to fall short of the limit's own by up to some 5
+// times (a low-information common variant of 1,000 samples, a third of
+// them moved), so the ray is passed over only where the limit plus this
+// many times it falls short of the peak. (Where the limit is not concave
+// at the peak, the second screen passes the ray for want of a gain; at ten
+// times the allowance, the first has passed every such ray seen.)
 double const at_value_allowance = 10 * gain_allowance;
 
 // What the limit plus that many times the gain may fall short of the peak
@@ -1852,7 +1852,8 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
   // with the limit's own information. Where few samples have another level
   // than the one that stays (a rare variant), the screen takes those
   // samples alone, and the rows of every included sample are built only
-  // for a climb.
+  // for a climb. A ray at a value is first screened with the peak's own
+  // information (see impl::at_value_allowance).
   bool const screen = !(limit_at_peak >= value);
   bool const peak_information = one_still && at_peak.evaluated_information.rows() == peak.size();
   bool screened = false;
