@@ -781,11 +781,13 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
   m_class_count.assign(classes, 0);
   m_class_z.resize(classes * stride);
   // The two values of each interaction's covariate among the included
-  // samples, where it takes two (else NaN): its kinds of ray at values.
+  // samples, where it takes two (else NaN): its kinds of ray at values,
+  // whose limits take the samples they leave where they are from the
+  // model's own evaluation of them.
   m_two_values.assign(std::size_t(interactions), std::make_pair(std::numeric_limits<double>::quiet_NaN(),
                                                                 std::numeric_limits<double>::quiet_NaN()));
   std::vector<bool> two_valued(std::size_t(interactions), false);
-  for (int k = 0; k < interactions; ++k) {
+  for (int k = 0; k < interactions && ll.evaluates_parts(); ++k) {
     double const* const z = interaction_z[std::size_t(k)];
     double low = z[first], high = low;
     bool more = false;
@@ -1802,6 +1804,12 @@ bool expansion_of_others(case_control::LogLikelihood& ll, ClimbResult const& at_
   return std::isfinite(*value) && score->allFinite() && information->allFinite();
 }
 
+// The likelihood's score at a climb's peak, from where its last step was
+// taken: as near 0 as the climb's end leaves it.
+Eigen::VectorXd score_at_peak(ClimbResult const& at_peak) {
+  return at_peak.evaluated_score - at_peak.evaluated_information * (at_peak.theta - at_peak.evaluated_at);
+}
+
 // Every parameter's unit direction but that of the one `direction` moves
 // most (columns).
 Eigen::MatrixXd face_of(Eigen::VectorXd const& direction) {
@@ -1878,7 +1886,7 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
   // (and faster than their rows would). The limit's rows are those of the
   // other samples, at the levels of sign 0, which alone stay there. (The
   // threshold of such a ray is not moved.)
-  bool const exact_held = kind.at_value && ll.evaluates_parts();
+  bool const exact_held = kind.at_value;
   for (int g : still) {
     if (one_still && m_level_offsets[std::size_t(g)].size() == 0) {
       Eigen::ArrayXd& offset = m_level_offsets[std::size_t(g)];
@@ -1906,10 +1914,7 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
       Eigen::MatrixXd& rows = m_level_rows[std::size_t(g)];
       rows.resize(Eigen::Index(places.size()), identity.rows());
       for (Eigen::Index j = 0; j < identity.rows(); ++j) {
-        int const column = identity(j, 1);
-        bool const predictor = column >= 1 && column <= H;
-        double const* const values =
-            predictor ? design.predictor_level_columns(g).col(column - 1).data() : design.matrix().col(column).data();
+        double const* const values = impl::column_at_level(design, identity, j, g);
         if (Eigen::Index(places.size()) == n) {
           impl::gather_included(design, values, rows.col(j).data());
         } else {
@@ -1986,9 +1991,15 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
     }
     RayLimit limit(std::move(rows), moved(m_outcome_sign), moved(toward_mass(ll, kind, sign, at)));
     limit.add_exact(
-        [this, &ll, &exact_ranges](Eigen::VectorXd const& theta, double* terms, Eigen::VectorXd* score,
-                                   Eigen::MatrixXd* information) {
-          return held_terms(ll, exact_ranges, theta, terms, score, information);
+        [&ll, &exact_ranges](Eigen::VectorXd const& theta, double* terms, Eigen::VectorXd* score,
+                             Eigen::MatrixXd* information) {
+          if (!ll.evaluate_part(exact_ranges, theta, terms, score, information)) {
+            return false;
+          }
+          if (information) {
+            *information = -*information;
+          }
+          return true;
         },
         [&design, &identity, &exact_samples](Eigen::VectorXd const& step) {
           return impl::moves_of(design, identity, exact_samples, step);
@@ -2030,13 +2041,6 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
         }
       } else {
         level.probability = in_part(m_probabilities.col(g).array());
-      }
-      if (kind.at_value && kind.sign[std::size_t(g)] != 0) {
-        // (A moving level stays only at the samples at the value.)
-        Eigen::ArrayXd const& z = included_values(design, kind.interaction);
-        for (Eigen::Index k = 0; k < level.probability.size(); ++k) {
-          level.probability(k) *= z(level.places ? (*level.places)[std::size_t(k)] : k) == at ? 1.0 : 0.0;
-        }
       }
       rows.push_back(std::move(level));
     }
@@ -2161,45 +2165,6 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
   return true;
 }
 
-bool LikelihoodRays::held_terms(case_control::LogLikelihood& ll,
-                                case_control::LogLikelihood::SampleRanges const& ranges, Eigen::VectorXd const& theta,
-                                double* value, Eigen::VectorXd* score, Eigen::MatrixXd* information) {
-  bool const derivatives = score != nullptr;
-  for (HeldTerms const& kept : m_held_terms) {
-    if (kept.call == m_call && (kept.derivatives || !derivatives) && kept.theta.size() == theta.size() &&
-        kept.theta == theta && kept.ranges == ranges) {
-      *value = kept.value;
-      if (derivatives) {
-        *score = kept.score;
-        *information = kept.information;
-      }
-      return true;
-    }
-  }
-  if (!ll.evaluate_part(ranges, theta, value, score, information)) {
-    return false;
-  }
-  if (derivatives) {
-    *information = -*information;
-  }
-  // (The oldest kept terms give way.)
-  if (m_held_terms.size() >= impl::held_terms_kept) {
-    m_held_terms.erase(m_held_terms.begin());
-  }
-  HeldTerms kept;
-  kept.call = m_call;
-  kept.ranges = ranges;
-  kept.theta = theta;
-  kept.derivatives = derivatives;
-  kept.value = *value;
-  if (derivatives) {
-    kept.score = *score;
-    kept.information = *information;
-  }
-  m_held_terms.push_back(std::move(kept));
-  return true;
-}
-
 Eigen::VectorXd LikelihoodRays::score_change(case_control::LogLikelihood const& ll, impl::Kind const& kind, double sign,
                                              double threshold, std::vector<int> const& moved) {
   case_control::RegressionDesign const& design = ll.get_design();
@@ -2288,9 +2253,8 @@ bool LikelihoodRays::passes_at_value_estimate(case_control::LogLikelihood const&
     return true;
   }
   case_control::RegressionDesign const& design = ll.get_design();
-  // The likelihood's score at the peak, from where its last step was taken,
-  // changed to the limit's.
-  Eigen::VectorXd score = at_peak.evaluated_score - at_peak.evaluated_information * (peak - at_peak.evaluated_at);
+  // The likelihood's score at the peak, changed to the limit's.
+  Eigen::VectorXd score = impl::score_at_peak(at_peak);
   // Each moved sample's terms change by the weight of each level's row: its
   // probability times its own-outcome probability's slope, over its sum in
   // the limit (a still level) less over its likelihood.
@@ -2362,10 +2326,7 @@ void LikelihoodRays::factor_common_information(ClimbResult const& at_peak) {
   m_level_slope.assign(m_probability_columns.size(), Eigen::ArrayXd());
   m_peak_score.resize(0);
   if (at_peak.evaluated_at.size() == at_peak.theta.size() && at_peak.evaluated_score.size() == at_peak.theta.size()) {
-    // The likelihood's score at the peak, from where its last step was
-    // taken: as near 0 as the climb's end leaves it.
-    Eigen::VectorXd const score =
-        at_peak.evaluated_score - at_peak.evaluated_information * (at_peak.theta - at_peak.evaluated_at);
+    Eigen::VectorXd const score = impl::score_at_peak(at_peak);
     m_peak_score.resize(K);
     for (Eigen::Index c = 0; c < K; ++c) {
       m_peak_score(c) = score(m_common_parameters[std::size_t(c)]);

@@ -114,10 +114,6 @@ private:
 std::size_t const sweep_block = 64;
 std::size_t const fine_sweep_block = 8;
 
-// How many evaluations of held samples' terms a call keeps (see
-// LikelihoodRays::held_terms).
-std::size_t const held_terms_kept = 4;
-
 // The moved samples of a sweep of thresholds, in the order of their values
 // of the covariate: each one's value z, the share of its likelihood that it
 // keeps where its factor is positive and where it is not (or their
@@ -377,24 +373,6 @@ private:
   // Each interaction's covariate's two values among the included samples,
   // where it takes two (else NaN), found at each call.
   std::vector<std::pair<double, double>> m_two_values;
-
-  // The terms in ll of the samples of `ranges` at theta, and their score and
-  // information where score is given (information is then too), as
-  // RayLimit::add_exact takes them: the rays at a value of one covariate
-  // hold the same samples, and their screens and climbs start at the same
-  // point, so the last few are kept for the call.
-  bool held_terms(case_control::LogLikelihood& ll, case_control::LogLikelihood::SampleRanges const& ranges,
-                  Eigen::VectorXd const& theta, double* value, Eigen::VectorXd* score, Eigen::MatrixXd* information);
-  struct HeldTerms {
-    int call = -1;
-    case_control::LogLikelihood::SampleRanges ranges;
-    Eigen::VectorXd theta;
-    bool derivatives = false;
-    double value = 0;
-    Eigen::VectorXd score;
-    Eigen::MatrixXd information;
-  };
-  std::vector<HeldTerms> m_held_terms;
 
   // The kinds of ray of the last call, and its rays to look at, best first.
   std::vector<impl::Kind> m_kinds;
