@@ -141,4 +141,123 @@ TEST(RaySweep, SumOfLogsIsTheSumOfTheLogarithms) {
   EXPECT_EQ(core::impl::sum_of_logs(lost.data(), lost.size()), -std::numeric_limits<double>::infinity());
 }
 
+// The best offset of the predictors of a ray at a value's moved samples:
+// against the closed form of a logistic intercept, and elsewhere against
+// the first peak of the sum of the terms, each by std::log, found by
+// walking from 0 the way it rises in steps of 1e-3 and refined by golden
+// sections.
+TEST(RaySweep, BestOffsetIsTheFirstPeakOfTheTermsTheWayTheyRise) {
+  using core::impl::OffsetTerms;
+  struct Sample {
+    bool is_case;
+    double toward;
+    std::vector<double> probability, own;
+  };
+  auto terms_of = [](std::vector<Sample> const& samples) {
+    OffsetTerms terms;
+    Eigen::Index const n = Eigen::Index(samples.size()), S = Eigen::Index(samples[0].own.size());
+    terms.toward.resize(n);
+    terms.outcome_sign.resize(n);
+    terms.probability.resize(n, S);
+    terms.own.resize(n, S);
+    for (Eigen::Index i = 0; i < n; ++i) {
+      terms.toward(i) = samples[std::size_t(i)].toward;
+      terms.outcome_sign(i) = samples[std::size_t(i)].is_case ? 1 : -1;
+      for (Eigen::Index g = 0; g < S; ++g) {
+        terms.probability(i, g) = samples[std::size_t(i)].probability[std::size_t(g)];
+        terms.own(i, g) = samples[std::size_t(i)].own[std::size_t(g)];
+      }
+    }
+    return terms;
+  };
+  // The sum at an offset: each level's linear predictor moved towards the
+  // sample's outcome by the offset times its sign.
+  auto sum_at = [](std::vector<Sample> const& samples, double offset) {
+    double sum = 0;
+    for (Sample const& sample : samples) {
+      double kept = sample.toward;
+      for (std::size_t g = 0; g < sample.own.size(); ++g) {
+        double const logit = std::log(sample.own[g] / (1 - sample.own[g])) + (sample.is_case ? offset : -offset);
+        kept += sample.probability[g] / (1 + std::exp(-logit));
+      }
+      sum += std::log(kept);
+    }
+    return sum;
+  };
+  auto best_of = [](OffsetTerms const& terms, double least_gain) {
+    return core::impl::best_offset(terms, least_gain, core::impl::offset_slopes(terms, 0, nullptr));
+  };
+  auto first_peak = [&](std::vector<Sample> const& samples) {
+    double const way = sum_at(samples, 1e-6) > sum_at(samples, -1e-6) ? 1 : -1;
+    double at = 0;
+    while (std::abs(at) < core::impl::most_offset && sum_at(samples, at + way * 1e-3) > sum_at(samples, at)) {
+      at += way * 1e-3;
+    }
+    double low = at - 1e-3, high = at + 1e-3;
+    for (int step = 0; step < 60; ++step) {
+      double const a = low + 0.382 * (high - low), b = high - 0.382 * (high - low);
+      (sum_at(samples, a) < sum_at(samples, b) ? low : high) = sum_at(samples, a) < sum_at(samples, b) ? a : b;
+    }
+    return std::min(core::impl::most_offset, std::max(-core::impl::most_offset, 0.5 * (low + high)));
+  };
+  // 30 cases and 70 controls certain of a level whose own-outcome
+  // probability is 1/2: the offset is the logit of 0.3.
+  std::vector<Sample> intercept;
+  for (int i = 0; i < 100; ++i) {
+    intercept.push_back(Sample{i < 30, 0.0, {1.0}, {0.5}});
+  }
+  // Imputed samples: two levels that stay, some probability of a level
+  // that runs towards the outcome, own-outcome probabilities spread.
+  std::vector<Sample> imputed;
+  for (int i = 0; i < 400; ++i) {
+    double const u = double((i * 37) % 101) / 101, v = double((i * 61) % 97) / 97;
+    double const away = 0.1 * v;
+    imputed.push_back(Sample{i % 3 == 0, i % 5 == 0 ? 0.3 * u : 0.0,
+                             {(1 - away) * (0.2 + 0.6 * u), (1 - away) * (0.8 - 0.6 * u)},
+                             {0.1 + 0.8 * v, 0.2 + 0.6 * u}});
+  }
+  for (auto const* samples : {&intercept, &imputed}) {
+    SCOPED_TRACE(samples == &intercept ? "an intercept" : "imputed samples");
+    std::pair<double, double> const best = best_of(terms_of(*samples), 0);
+    double const peak = first_peak(*samples);
+    double const gain = sum_at(*samples, peak) - sum_at(*samples, 0);
+    EXPECT_NEAR(best.first, peak, 0.05);
+    EXPECT_NEAR(best.second, gain, 1e-3);
+    EXPECT_NEAR(best.second, sum_at(*samples, best.first) - sum_at(*samples, 0), 1e-9 * (1 + gain));
+  }
+  // Cases alone: the sum rises without end towards each keeping all its
+  // probability; the climb ends where a Newton step would gain less than a
+  // thousandth, within a few thousandths of that (along an exponential tail
+  // the rest is twice the step's gain), its offset within the most.
+  std::vector<Sample> cases_alone;
+  double rise = 0;
+  for (int i = 0; i < 50; ++i) {
+    cases_alone.push_back(Sample{true, 0.05, {0.95}, {0.2 + 0.01 * i}});
+    rise += std::log(1 / (0.05 + 0.95 * (0.2 + 0.01 * i)));
+  }
+  std::pair<double, double> const run_off = best_of(terms_of(cases_alone), 0);
+  EXPECT_NEAR(run_off.second, rise, 3e-3);
+  EXPECT_LE(run_off.second, rise);
+  EXPECT_GT(run_off.first, 0);
+  EXPECT_LE(run_off.first, core::impl::most_offset);
+  EXPECT_NEAR(best_of(terms_of(intercept), 0).first, std::log(0.3 / 0.7), 0.05);
+  EXPECT_NEAR(best_of(terms_of(intercept), 0).second,
+              30 * std::log(0.3) + 70 * std::log(0.7) - 100 * std::log(0.5), 1e-3);
+
+  // Balanced, the terms do not rise; asked for more than three times the
+  // gain of the first Newton step, it gives up; a sample that keeps
+  // nothing has no finite sum.
+  std::vector<Sample> balanced;
+  for (int i = 0; i < 40; ++i) {
+    balanced.push_back(Sample{i % 2 == 0, 0.0, {1.0}, {0.5}});
+  }
+  EXPECT_EQ(best_of(terms_of(balanced), 0), std::make_pair(0.0, 0.0));
+  double const newton = 0.5 * std::pow(70 * 0.5 - 30 * 0.5, 2) / (100 * 0.25);
+  EXPECT_EQ(best_of(terms_of(intercept), 3.01 * newton), std::make_pair(0.0, 0.0));
+  EXPECT_NE(best_of(terms_of(intercept), 2.99 * newton).first, 0.0);
+  std::vector<Sample> lost = intercept;
+  lost[3].own[0] = 0;
+  EXPECT_TRUE(std::isnan(best_of(terms_of(lost), 0).second));
+}
+
 }  // namespace

@@ -501,6 +501,16 @@ double reach(Kind const& kind) {
   return kind.interaction < 0 ? near_margin : far_margin;
 }
 
+// A ray at a value whose limit at the peak's parameters lies beyond reach
+// is looked at with the samples it moves moved alike (see
+// LikelihoodRays::offset_limit) where that limit lies within this of the
+// peak. Such limits have been seen to rise within reach from up to 169
+// below (a common variant of little information, 5,000 samples), where
+// most lie far further: of 2,621 at 400 common variants of 5,000 imputed
+// samples with an interaction with sex, the median lay 1,076 below, and
+// 17% within this.
+double const offset_margin = 4 * far_margin;
+
 // The most times the climb of a ray's limit moves to the threshold best
 // where it stands.
 int const threshold_moves = 3;
@@ -601,6 +611,106 @@ double sum_of_logs(double const* share, std::size_t count) {
     apart += std::log(share[k]);
   }
   return apart + (std::log(product[0] * product[1]) + double(exponent) * 0.69314718055994530942);
+}
+
+OffsetSlopes offset_slopes(OffsetTerms const& terms, double offset, double const* kept_at_0) {
+  // A level's own-outcome probability mu moves to mu / (mu + (1 - mu) e),
+  // e = exp(-offset) for a case and exp(offset) for a control, so no
+  // sample takes an exponential.
+  double const against[2] = {std::exp(offset), std::exp(-offset)};
+  Eigen::Index const n = terms.size(), S = terms.own.cols();
+  OffsetSlopes result;
+  std::vector<double> ratio(kept_at_0 ? std::size_t(n) : 0);
+  for (Eigen::Index i = 0; i < n; ++i) {
+    double const sign = terms.outcome_sign(i);
+    double const e = against[sign > 0 ? 1 : 0];
+    double kept = terms.toward(i), slope = 0, bend = 0;
+    for (Eigen::Index g = 0; g < S; ++g) {
+      double const p = terms.probability(i, g), own = terms.own(i, g);
+      double const mu = own / (own + (1 - own) * e);
+      double const change = p * mu * (1 - mu);
+      kept += p * mu;
+      slope += change;
+      bend += change * (1 - 2 * mu);
+    }
+    double const rate = sign * slope / kept;
+    result.first += rate;
+    result.second += bend / kept - rate * rate;
+    if (kept_at_0) {
+      ratio[std::size_t(i)] = kept / kept_at_0[i];
+    }
+  }
+  if (kept_at_0) {
+    result.gain = sum_of_logs(ratio.data(), ratio.size());
+  }
+  return result;
+}
+
+namespace {
+// The gain of the Newton step of the sum of OffsetTerms where it is concave,
+// else infinity.
+double offset_newton_gain(OffsetSlopes const& at) {
+  return at.second < 0 ? -0.5 * at.first * at.first / at.second : infinity;
+}
+}  // namespace
+
+bool offset_may_gain(OffsetSlopes const& at, double least_gain) {
+  return !(at.gain + gain_allowance * offset_newton_gain(at) < least_gain);
+}
+
+std::pair<double, double> best_offset(OffsetTerms const& terms, double least_gain, OffsetSlopes const& at_0) {
+  std::pair<double, double> const none(0.0, 0.0);
+  OffsetSlopes slopes = at_0;
+  slopes.gain = 0;
+  if (!std::isfinite(slopes.first) || !std::isfinite(slopes.second)) {
+    return std::make_pair(0.0, std::numeric_limits<double>::quiet_NaN());
+  }
+  if (!offset_may_gain(slopes, least_gain)) {
+    return none;
+  }
+  Eigen::ArrayXd kept_at_0 = terms.toward;
+  for (Eigen::Index g = 0; g < terms.own.cols(); ++g) {
+    kept_at_0 += terms.probability.col(g) * terms.own.col(g);
+  }
+  // From 0 the way the sum rises, by Newton steps where it is concave and
+  // steps of 1 where not (at most 8 at a time), to the first point where it
+  // falls; then within that bracket, by Newton steps that stay inside it or
+  // else by halves. It ends where a step would gain less than a thousandth
+  // (the offset is where a climb starts), and gives up where, concave, the
+  // sum's gain so far plus three times that of the next step falls short
+  // of least_gain, as at 0.
+  double const way = slopes.first > 0 ? 1.0 : -1.0;
+  double rising = 0, falling = std::numeric_limits<double>::quiet_NaN();
+  double at = 0;
+  int const most_steps = 60;
+  for (int step = 0; step < most_steps && offset_newton_gain(slopes) >= 1e-3; ++step) {
+    double next = slopes.second < 0 ? at - slopes.first / slopes.second : at + way;
+    if (falling == falling) {
+      if (!((next - rising) * way > 0 && (falling - next) * way > 0)) {
+        next = 0.5 * (rising + falling);
+      }
+    } else {
+      double const length = std::min(8.0, std::abs(next - at));
+      next = std::max(-most_offset, std::min(most_offset, at + way * (length > 0 ? length : 1.0)));
+    }
+    if (next == at) {
+      break;
+    }
+    OffsetSlopes const there = offset_slopes(terms, next, kept_at_0.data());
+    if (!std::isfinite(there.first) || !std::isfinite(there.second) || !(there.gain >= slopes.gain)) {
+      break;
+    }
+    slopes = there;
+    at = next;
+    (slopes.first * way > 0 ? rising : falling) = at;
+    if ((!(falling == falling) && std::abs(at) >= most_offset) || !offset_may_gain(slopes, least_gain)) {
+      break;
+    }
+  }
+  if (!(slopes.gain > 0)) {
+    return none;
+  }
+  return std::make_pair(at, slopes.gain);
 }
 
 void Sweep::take_logs() {
@@ -711,7 +821,7 @@ public:
   bool next(RayLook* look) override {
     while (m_next < m_rays.m_rays.size()) {
       impl::Ray const& ray = m_rays.m_rays[m_next++];
-      if (m_rays.look_along(m_ll, m_peak, *ray.kind, ray.sign, ray.threshold, ray.limit, look)) {
+      if (m_rays.look_along(m_ll, m_peak, *ray.kind, ray.sign, ray.threshold, ray.limit, ray.offset, look)) {
         return true;
       }
     }
@@ -1137,7 +1247,23 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
             } else {
               sum = impl::sum_of_logs(shares, end - begin);
             }
-            to_tops(value + sum, thresholds[at_high]);
+            if (value + sum >= value - impl::reach(kind)) {
+              to_tops(value + sum, thresholds[at_high]);
+              continue;
+            }
+            // Beyond reach at the peak's parameters: within it, perhaps,
+            // once the samples it moves are moved alike.
+            std::pair<double, double> const offset =
+                offset_limit(ll, kind, side == 0 ? 1.0 : -1.0, thresholds[at_high], value, value + sum);
+            if (offset.second != 0) {
+              impl::Ray ray;
+              ray.kind = &kind;
+              ray.sign = side == 0 ? 1.0 : -1.0;
+              ray.threshold = thresholds[at_high];
+              ray.limit = offset.first;
+              ray.offset = offset.second;
+              rays.push_back(ray);
+            }
           }
           keep_rays(kind, side);
         }
@@ -1825,7 +1951,7 @@ Eigen::MatrixXd face_of(Eigen::VectorXd const& direction) {
 }  // namespace impl
 
 bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult const& at_peak, impl::Kind const& kind,
-                                double sign, double threshold, double limit_at_peak, RayLook* look) {
+                                double sign, double threshold, double limit_at_peak, double offset, RayLook* look) {
   Eigen::VectorXd const& peak = at_peak.theta;
   double const value = at_peak.value;
   case_control::RegressionDesign const& design = ll.get_design();
@@ -1846,6 +1972,9 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
   // covariates alone, the predictors' parameters where the peak has them.
   bool const one_still = still.size() == 1;
   Eigen::VectorXd start = peak;
+  if (offset != 0) {
+    start += offset * offset_direction(ll, kind, threshold);
+  }
   if (one_still) {
     start.resize(Eigen::Index(m_common_parameters.size()));
     for (std::size_t c = 0; c < m_common_parameters.size(); ++c) {
@@ -1952,7 +2081,9 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
     if (moved_places.empty()) {
       return false;
     }
-    if (screen && !passes_at_value_estimate(ll, at_peak, kind, sign, threshold, limit_at_peak, moved_samples)) {
+    // (The first screen is taken at the peak's own parameters.)
+    if (screen && offset == 0 &&
+        !passes_at_value_estimate(ll, at_peak, kind, sign, threshold, limit_at_peak, moved_samples)) {
       return false;
     }
     // The others, in the same order.
@@ -2241,6 +2372,143 @@ Eigen::VectorXd LikelihoodRays::score_change(case_control::LogLikelihood const& 
     score(j) = sum;
   }
   return score;
+}
+
+Eigen::VectorXd LikelihoodRays::offset_direction(case_control::LogLikelihood const& ll, impl::Kind const& kind,
+                                                 double threshold) const {
+  case_control::RegressionDesign const& design = ll.get_design();
+  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  std::pair<double, double> const values = m_two_values[std::size_t(kind.interaction)];
+  double const other = threshold == values.first ? values.second : values.first;
+  int const covariate = design.interaction_covariate_column(kind.interaction);
+  Eigen::VectorXd direction = Eigen::VectorXd::Zero(identity.rows());
+  bool covariate_found = false, baseline_found = false;
+  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+    if (identity(j, 1) == covariate) {
+      direction(j) = 1 / (other - threshold);
+      covariate_found = true;
+    } else if (identity(j, 1) == 0) {
+      direction(j) = -threshold / (other - threshold);
+      baseline_found = true;
+    }
+  }
+  if (!covariate_found || !(baseline_found || threshold == 0)) {
+    return Eigen::VectorXd();
+  }
+  return direction;
+}
+
+std::pair<double, double> LikelihoodRays::offset_limit(case_control::LogLikelihood const& ll, impl::Kind const& kind,
+                                                       double sign, double threshold, double value,
+                                                       double limit_at_peak) {
+  std::pair<double, double> const none(std::numeric_limits<double>::quiet_NaN(), 0.0);
+  double const least_gain = value - impl::reach(kind) - limit_at_peak;
+  if (!(least_gain > 0) || !(limit_at_peak >= value - impl::offset_margin) ||
+      offset_direction(ll, kind, threshold).size() == 0) {
+    return none;
+  }
+  case_control::RegressionDesign const& design = ll.get_design();
+  std::pair<double, double> const values = m_two_values[std::size_t(kind.interaction)];
+  double const other = threshold == values.first ? values.second : values.first;
+  // Every sample at the other value moves by the offset, those whose moving
+  // levels have no probability too (their terms are their likelihood's),
+  // and its factor's sign is the same at all of them.
+  bool const positive = sign * (other - threshold) > 0;
+  if (m_offset_slopes_call != m_call || m_offset_slopes_kind != &kind) {
+    m_offset_slopes_call = m_call;
+    m_offset_slopes_kind = &kind;
+    offset_slopes_at_0(design, kind);
+  }
+  impl::OffsetSlopes const& at_0 = m_offset_slopes_at_0[other == values.second ? 1 : 0][positive ? 0 : 1];
+  if (!std::isfinite(at_0.first) || !std::isfinite(at_0.second) || !impl::offset_may_gain(at_0, least_gain)) {
+    return none;
+  }
+  // The terms of those samples.
+  Eigen::ArrayXd const& z = included_values(design, kind.interaction);
+  int const L = design.number_of_predictor_levels();
+  int still[impl::most_levels];
+  int S = 0;
+  for (int g = 0; g < L; ++g) {
+    if (kind.sign[std::size_t(g)] == 0) {
+      still[S++] = g;
+    }
+  }
+  Eigen::Index const count = (z == other).count();
+  impl::OffsetTerms& terms = m_offset_terms;
+  terms.toward.resize(count);
+  terms.outcome_sign.resize(count);
+  terms.probability.resize(count, S);
+  terms.own.resize(count, S);
+  // (Where the factor is positive, a case keeps the levels that move up.)
+  double const* const toward_of_case = positive ? m_up.data() : m_down.data();
+  double const* const toward_of_control = positive ? m_down.data() : m_up.data();
+  for (Eigen::Index k = 0, m = 0; k < z.size(); ++k) {
+    if (z(k) != other) {
+      continue;
+    }
+    bool const is_case = m_is_case(k) == 1;
+    terms.toward(m) = is_case ? toward_of_case[k] : toward_of_control[k];
+    terms.outcome_sign(m) = m_outcome_sign(k);
+    for (int j = 0; j < S; ++j) {
+      double const p = m_probabilities(k, still[j]);
+      terms.probability(m, j) = p;
+      terms.own(m, j) = p > 0 ? m_dense_fitted(k, still[j]) / p : 0.0;
+    }
+    ++m;
+  }
+  std::pair<double, double> const best = impl::best_offset(terms, least_gain, at_0);
+  if (!(best.second >= least_gain)) {
+    return none;
+  }
+  return std::make_pair(limit_at_peak + best.second, best.first);
+}
+
+void LikelihoodRays::offset_slopes_at_0(case_control::RegressionDesign const& design, impl::Kind const& kind) {
+  // impl::offset_slopes at 0 of the four sets of terms at once, from the
+  // dense columns where they lie: each sample's slope and bend of its still
+  // levels' terms in the offset, over what it keeps (the sweep's shares of
+  // its likelihood, times the likelihood). Most rays go no further, so
+  // their terms are gathered only where this passes.
+  int const L = design.number_of_predictor_levels();
+  double const* kept_of[impl::most_levels];
+  double const* probability_of[impl::most_levels];
+  int S = 0;
+  for (int g = 0; g < L; ++g) {
+    if (kind.sign[std::size_t(g)] == 0) {
+      kept_of[S] = m_dense_fitted.col(g).data();
+      probability_of[S] = m_probabilities.col(g).data();
+      ++S;
+    }
+  }
+  Eigen::ArrayXd const& z = included_values(design, kind.interaction);
+  double const high = m_two_values[std::size_t(kind.interaction)].second;
+  double const* const shares[2] = {m_share_positive.data(), m_share_negative.data()};
+  double sums[2][2][2] = {};  // [at high][factor negative][first, second]
+  for (Eigen::Index k = 0; k < z.size(); ++k) {
+    double slope = 0, bend = 0;
+    for (int j = 0; j < S; ++j) {
+      double const p = probability_of[j][k], kept = kept_of[j][k];
+      double const own = p > 0 ? kept / p : 0.0;
+      double const change = kept * (1 - own);
+      slope += change;
+      bend += change * (1 - 2 * own);
+    }
+    double(*const at)[2] = sums[z(k) == high ? 1 : 0];
+    double const signed_slope = m_outcome_sign(k) * slope, inverse_total = m_dense_inverse_total(k);
+    for (int t = 0; t < 2; ++t) {
+      double const inverse_kept = inverse_total / shares[t][k];
+      double const rate = signed_slope * inverse_kept;
+      at[t][0] += rate;
+      at[t][1] += bend * inverse_kept - rate * rate;
+    }
+  }
+  for (int h = 0; h < 2; ++h) {
+    for (int t = 0; t < 2; ++t) {
+      m_offset_slopes_at_0[h][t].first = sums[h][t][0];
+      m_offset_slopes_at_0[h][t].second = sums[h][t][1];
+      m_offset_slopes_at_0[h][t].gain = 0;
+    }
+  }
 }
 
 bool LikelihoodRays::passes_at_value_estimate(case_control::LogLikelihood const& ll, ClimbResult const& at_peak,

@@ -44,12 +44,15 @@ struct Kind {
 };
 
 // A ray of a kind in one sign: its threshold, and the likelihood's limit
-// along it from the peak.
+// along it from the peak; for a ray at a value, the offset of the samples
+// it moves (see LikelihoodRays::offset_limit) at which that limit is
+// taken, else 0.
 struct Ray {
   Kind const* kind = nullptr;
   double sign = 1;
   double threshold = 0;
   double limit = 0;
+  double offset = 0;
 };
 
 // How many rays of a kind and sign are looked at: the highest limits among
@@ -178,6 +181,49 @@ double sum_of_logs(double const* share, std::size_t count);
 // where it does not curve.
 double newton_gain(Eigen::MatrixXd const& information, Eigen::VectorXd const& score);
 
+// Samples' terms log(toward + sum over levels of p mu(offset)), where each
+// level's own-outcome probability mu is that of its linear predictor moved
+// by the offset (towards the sample's outcome where the offset times its
+// outcome's sign is positive): what the samples that a ray at a value moves
+// keep in its limit as the parameters that they alone see move them. For
+// each sample its toward mass and outcome's sign (1 or -1), and for each
+// level (a column) its probability and own-outcome probability at offset
+// 0 (0 where the probability is 0).
+struct OffsetTerms {
+  Eigen::ArrayXd toward, outcome_sign;
+  Eigen::ArrayXXd probability, own;
+  Eigen::Index size() const { return toward.size(); }
+};
+
+// The first and second derivatives of the sum of OffsetTerms at an offset,
+// and the sum there less at 0.
+struct OffsetSlopes {
+  double first = 0, second = 0, gain = 0;
+};
+
+// The most an offset of OffsetTerms moves a predictor: beyond it the rows
+// have run off, which is a ray of its own.
+double const most_offset = 40;
+
+// The slopes of the terms at an offset; their gain from 0 where kept_at_0
+// (each sample's toward mass plus its levels' probabilities times their
+// own-outcome probabilities, at 0) is given, else 0.
+OffsetSlopes offset_slopes(OffsetTerms const& terms, double offset, double const* kept_at_0);
+
+// Whether the terms, with these slopes and gain so far, may yet gain
+// least_gain: unless, concave, three times the gain of the next Newton
+// step, plus the gain so far, falls short of it (the sums seen have gained
+// up to twice the first step's).
+bool offset_may_gain(OffsetSlopes const& at, double least_gain);
+
+// The offset within most_offset of 0 at which the sum of the terms is
+// highest along the way they rise from 0 (their first peak that way: the
+// sum need not be concave), to within a thousandth, and the sum there less
+// at 0, given the slopes at 0. (0, 0) where they do not rise, or where
+// they may not gain least_gain (offset_may_gain, at 0 and after each step);
+// (0, NaN) where some term is not finite at 0.
+std::pair<double, double> best_offset(OffsetTerms const& terms, double least_gain, OffsetSlopes const& at_0);
+
 // A sample that a kind of ray moves, at the peak: its index, its value of the
 // interaction's covariate; the probability of its levels that the ray
 // leaves, each times its own-outcome probability; that of its levels that
@@ -304,8 +350,10 @@ private:
   class Looks;
   // The ray of a kind, sign and threshold climbed (see look), from the peak
   // where its limit is limit_at_peak, into *look; false where it is not.
+  // A ray at a value is climbed from the peak's parameters moved by its
+  // offset (see offset_limit), where limit_at_peak is taken.
   bool look_along(case_control::LogLikelihood& ll, ClimbResult const& peak, impl::Kind const& kind, double sign,
-                  double threshold, double limit_at_peak, RayLook* look);
+                  double threshold, double limit_at_peak, double offset, RayLook* look);
   // The included samples' rows that the limits take, built once a call:
   // of the parameters that no level changes (the baseline and covariates)
   // and, by level, of every parameter; with each level's linear predictor
@@ -350,6 +398,36 @@ private:
   bool passes_at_value_estimate(case_control::LogLikelihood const& ll, ClimbResult const& at_peak,
                                 impl::Kind const& kind, double sign, double threshold, double limit_at_peak,
                                 std::vector<int> const& moved);
+  // Of the ray at a value of the kind, sign and threshold, whose limit at
+  // the peak's parameters is limit_at_peak (beyond the kind's reach of the
+  // peak, within impl::offset_margin): its limit at those parameters moved
+  // by the best offset (see impl::best_offset) of the predictors of the
+  // samples it moves, where that comes within the kind's reach, and the
+  // offset; else (NaN, 0). Those samples alone see the covariate's
+  // parameter, the baseline making up for it at the threshold, so the
+  // samples there keep their terms. Where the peak fits the moved samples
+  // far from what they keep in the limit, the limit at the peak's own
+  // parameters lies far below the one a climb finds. From the dense
+  // columns (see fill_dense) and the kind's sweep (see offset_slopes_at_0):
+  // a kind that moves few samples has none.
+  std::pair<double, double> offset_limit(case_control::LogLikelihood const& ll, impl::Kind const& kind, double sign,
+                                         double threshold, double value, double limit_at_peak);
+  // The direction in ll's parameters that moves every predictor of the
+  // samples off the value `threshold` of the ray at a value's covariate
+  // by 1, and no other sample's; empty where the covariate or the baseline
+  // has no parameter.
+  Eigen::VectorXd offset_direction(case_control::LogLikelihood const& ll, impl::Kind const& kind,
+                                   double threshold) const;
+  // The slopes at 0 of the offsets of the samples at each of a kind at
+  // values' two values (low, high), where the factor is positive and where
+  // not (see impl::best_offset), found once a call and kind: from the dense
+  // columns, and the shares of the kind's sweep (m_share_positive and
+  // m_share_negative, with m_up and m_down, hold the kind's).
+  void offset_slopes_at_0(case_control::RegressionDesign const& design, impl::Kind const& kind);
+  int m_offset_slopes_call = -1;
+  impl::Kind const* m_offset_slopes_kind = nullptr;
+  impl::OffsetSlopes m_offset_slopes_at_0[2][2];
+  impl::OffsetTerms m_offset_terms;
   // The change of the score at the peak, from the likelihood to the limit
   // of the ray at a value of the kind, sign and threshold, summed over the
   // samples it moves (`moved`); NaN where one of them keeps nothing.
