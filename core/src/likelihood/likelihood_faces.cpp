@@ -511,6 +511,12 @@ double reach(Kind const& kind) {
 // 17% within this.
 double const offset_margin = 4 * far_margin;
 
+// Such a ray is screened and climbed where its limit at the best offset
+// comes within this of the peak. The offset has taken the moved samples'
+// own part of the rise; the climbs of such limits from there have been
+// seen to rise by up to 20 more.
+double const offset_reach = far_margin / 2;
+
 // The most times the climb of a ray's limit moves to the threshold best
 // where it stands.
 int const threshold_moves = 3;
@@ -2402,7 +2408,7 @@ std::pair<double, double> LikelihoodRays::offset_limit(case_control::LogLikeliho
                                                        double sign, double threshold, double value,
                                                        double limit_at_peak) {
   std::pair<double, double> const none(std::numeric_limits<double>::quiet_NaN(), 0.0);
-  double const least_gain = value - impl::reach(kind) - limit_at_peak;
+  double const least_gain = value - impl::offset_reach - limit_at_peak;
   if (!(least_gain > 0) || !(limit_at_peak >= value - impl::offset_margin) ||
       offset_direction(ll, kind, threshold).size() == 0) {
     return none;
@@ -2433,7 +2439,20 @@ std::pair<double, double> LikelihoodRays::offset_limit(case_control::LogLikeliho
       still[S++] = g;
     }
   }
-  Eigen::Index const count = (z == other).count();
+  // (The samples at each value are found once a call: the values come in
+  // no order, so a test of each sample would be mispredicted half the time.)
+  if (m_value_places_call != m_call || m_value_places_interaction != kind.interaction) {
+    m_value_places_call = m_call;
+    m_value_places_interaction = kind.interaction;
+    for (int h = 0; h < 2; ++h) {
+      m_value_places[h].clear();
+    }
+    for (Eigen::Index k = 0; k < z.size(); ++k) {
+      m_value_places[z(k) == values.second ? 1 : 0].push_back(k);
+    }
+  }
+  std::vector<Eigen::Index> const& places = m_value_places[other == values.second ? 1 : 0];
+  Eigen::Index const count = Eigen::Index(places.size());
   impl::OffsetTerms& terms = m_offset_terms;
   terms.toward.resize(count);
   terms.outcome_sign.resize(count);
@@ -2442,19 +2461,21 @@ std::pair<double, double> LikelihoodRays::offset_limit(case_control::LogLikeliho
   // (Where the factor is positive, a case keeps the levels that move up.)
   double const* const toward_of_case = positive ? m_up.data() : m_down.data();
   double const* const toward_of_control = positive ? m_down.data() : m_up.data();
-  for (Eigen::Index k = 0, m = 0; k < z.size(); ++k) {
-    if (z(k) != other) {
-      continue;
-    }
-    bool const is_case = m_is_case(k) == 1;
-    terms.toward(m) = is_case ? toward_of_case[k] : toward_of_control[k];
+  for (Eigen::Index m = 0; m < count; ++m) {
+    Eigen::Index const k = places[std::size_t(m)];
+    double const is_case = m_is_case(k);
+    terms.toward(m) = is_case * toward_of_case[k] + (1 - is_case) * toward_of_control[k];
     terms.outcome_sign(m) = m_outcome_sign(k);
-    for (int j = 0; j < S; ++j) {
-      double const p = m_probabilities(k, still[j]);
+  }
+  for (int j = 0; j < S; ++j) {
+    double const* const probability = m_probabilities.col(still[j]).data();
+    double const* const kept = m_dense_fitted.col(still[j]).data();
+    for (Eigen::Index m = 0; m < count; ++m) {
+      Eigen::Index const k = places[std::size_t(m)];
+      double const p = probability[k];
       terms.probability(m, j) = p;
-      terms.own(m, j) = p > 0 ? m_dense_fitted(k, still[j]) / p : 0.0;
+      terms.own(m, j) = p > 0 ? kept[k] / p : 0.0;
     }
-    ++m;
   }
   std::pair<double, double> const best = impl::best_offset(terms, least_gain, at_0);
   if (!(best.second >= least_gain)) {

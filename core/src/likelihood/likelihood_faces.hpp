@@ -402,7 +402,7 @@ private:
   // the peak's parameters is limit_at_peak (beyond the kind's reach of the
   // peak, within impl::offset_margin): its limit at those parameters moved
   // by the best offset (see impl::best_offset) of the predictors of the
-  // samples it moves, where that comes within the kind's reach, and the
+  // samples it moves, where that comes within impl::offset_reach, and the
   // offset; else (NaN, 0). Those samples alone see the covariate's
   // parameter, the baseline making up for it at the threshold, so the
   // samples there keep their terms. Where the peak fits the moved samples
@@ -428,6 +428,10 @@ private:
   impl::Kind const* m_offset_slopes_kind = nullptr;
   impl::OffsetSlopes m_offset_slopes_at_0[2][2];
   impl::OffsetTerms m_offset_terms;
+  // The included samples at the low and the high value of an interaction's
+  // covariate, in this call.
+  int m_value_places_call = -1, m_value_places_interaction = -1;
+  std::vector<Eigen::Index> m_value_places[2];
   // The change of the score at the peak, from the likelihood to the limit
   // of the ray at a value of the kind, sign and threshold, summed over the
   // samples it moves (`moved`); NaN where one of them keeps nothing.
