@@ -212,7 +212,8 @@ TEST(RaySweep, BestOffsetIsTheFirstPeakOfTheTermsTheWayTheyRise) {
   for (int i = 0; i < 400; ++i) {
     double const u = double((i * 37) % 101) / 101, v = double((i * 61) % 97) / 97;
     double const away = 0.1 * v;
-    imputed.push_back(Sample{i % 3 == 0, i % 5 == 0 ? 0.3 * u : 0.0,
+    imputed.push_back(Sample{i % 3 == 0,
+                             i % 5 == 0 ? 0.3 * u : 0.0,
                              {(1 - away) * (0.2 + 0.6 * u), (1 - away) * (0.8 - 0.6 * u)},
                              {0.1 + 0.8 * v, 0.2 + 0.6 * u}});
   }
@@ -241,8 +242,8 @@ TEST(RaySweep, BestOffsetIsTheFirstPeakOfTheTermsTheWayTheyRise) {
   EXPECT_GT(run_off.first, 0);
   EXPECT_LE(run_off.first, core::impl::most_offset);
   EXPECT_NEAR(best_of(terms_of(intercept), 0).first, std::log(0.3 / 0.7), 0.05);
-  EXPECT_NEAR(best_of(terms_of(intercept), 0).second,
-              30 * std::log(0.3) + 70 * std::log(0.7) - 100 * std::log(0.5), 1e-3);
+  EXPECT_NEAR(best_of(terms_of(intercept), 0).second, 30 * std::log(0.3) + 70 * std::log(0.7) - 100 * std::log(0.5),
+              1e-3);
 
   // Balanced, the terms do not rise; asked for more than three times the
   // gain of the first Newton step, it gives up; a sample that keeps
