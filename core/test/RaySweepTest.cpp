@@ -196,7 +196,11 @@ TEST(RaySweep, BestOffsetIsTheFirstPeakOfTheTermsTheWayTheyRise) {
     double low = at - 1e-3, high = at + 1e-3;
     for (int step = 0; step < 60; ++step) {
       double const a = low + 0.382 * (high - low), b = high - 0.382 * (high - low);
-      (sum_at(samples, a) < sum_at(samples, b) ? low : high) = sum_at(samples, a) < sum_at(samples, b) ? a : b;
+      if (sum_at(samples, a) < sum_at(samples, b)) {
+        low = a;
+      } else {
+        high = b;
+      }
     }
     return std::min(core::impl::most_offset, std::max(-core::impl::most_offset, 0.5 * (low + high)));
   };
