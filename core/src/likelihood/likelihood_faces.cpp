@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
@@ -44,15 +45,18 @@ std::vector<Vector> combinations(int P) {
 
 // Every kind of ray the design's levels give: each pattern of signs once
 // (taken with its first move positive), with each interaction and without,
-// and at its values where two_valued says the interaction's covariate
-// takes two. The predictor columns of a level are the same at every
-// sample: those of sample `first` stand for all.
+// and at its values where two_valued says the rays' covariate (see
+// RayCovariate) takes two; then, of the rays' covariates beyond the
+// interactions' own, at their values alone. The predictor columns of a
+// level are the same at every sample: those of sample `first` stand for
+// all.
 std::vector<Kind> kinds_of_rays(case_control::RegressionDesign const& design, int first,
                                 std::vector<bool> const& two_valued) {
   int const L = design.number_of_predictor_levels();
   int const P = design.number_of_uncertain_predictors();
   std::vector<Kind> result;
   std::vector<std::vector<int>> seen;
+  std::vector<Kind> patterns;
   for (int r = 0; r < L; ++r) {
     for (Vector combination : combinations(P)) {
       Vector moves(L);
@@ -81,18 +85,30 @@ std::vector<Kind> kinds_of_rays(case_control::RegressionDesign const& design, in
         continue;
       }
       seen.push_back(sign);
+      Kind kind;
+      kind.reference = r;
+      kind.combination = combination;
+      kind.sign = sign;
+      patterns.push_back(kind);
       for (int interaction = -1; interaction < design.number_of_interactions(); ++interaction) {
-        Kind kind;
-        kind.reference = r;
-        kind.combination = combination;
-        kind.sign = sign;
         kind.interaction = interaction;
+        kind.at_value = false;
         result.push_back(kind);
         if (interaction >= 0 && two_valued[std::size_t(interaction)]) {
           kind.at_value = true;
           result.push_back(kind);
         }
       }
+    }
+  }
+  for (int interaction = design.number_of_interactions(); interaction < int(two_valued.size()); ++interaction) {
+    if (!two_valued[std::size_t(interaction)]) {
+      continue;
+    }
+    for (Kind kind : patterns) {
+      kind.interaction = interaction;
+      kind.at_value = true;
+      result.push_back(kind);
     }
   }
   return result;
@@ -522,52 +538,67 @@ double const offset_reach = far_margin / 2;
 int const threshold_moves = 3;
 
 // The direction, in ll's parameters, of the ray of `kind` with `sign` and
-// `threshold`: the predictor (and interaction) columns moved as the kind
-// says, and the baseline (and the interaction's covariate) so that the
+// `threshold`, whose covariate is `covariate` (none without an
+// interaction): the predictor (and interaction) columns moved as the kind
+// says, and the baseline (and the interactions' covariates) so that the
 // reference level's rows stay where they are at every sample. Empty where
 // some column that moves has no parameter.
-Vector direction_of(case_control::LogLikelihood const& ll, Kind const& kind, double sign, double threshold, int first) {
+Vector direction_of(case_control::LogLikelihood const& ll, Kind const& kind, RayCovariate const* covariate, double sign,
+                    double threshold, int first) {
   case_control::RegressionDesign const& design = ll.get_design();
   case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
   int const P = design.number_of_uncertain_predictors();
   int const H = design.number_of_predictor_columns();
   Vector by_column = Vector::Zero(design.matrix().cols());
-  // The move of every moved row is (its level's move) (a + b z).
+  // The move of every moved row is (its level's move) (a + b z), where z is
+  // the constant plus the sum of the weighted covariates' terms.
   double const a = kind.interaction < 0 ? sign : -sign * threshold;
   double const b = kind.interaction < 0 ? 0.0 : sign;
+  double const a_with_constant = kind.interaction < 0 ? a : a + b * covariate->constant;
   for (int k = 0; k < P; ++k) {
-    by_column(1 + k) = a * kind.combination(k);
+    by_column(1 + k) = a_with_constant * kind.combination(k);
     if (kind.interaction >= 0) {
-      by_column(1 + (kind.interaction + 1) * P + k) = b * kind.combination(k);
+      for (std::pair<int, double> const& term : covariate->terms) {
+        by_column(1 + (term.first + 1) * P + k) = b * term.second * kind.combination(k);
+      }
     }
   }
   // The reference level's change at a sample, before the baseline and the
-  // covariate make up for it: an affine function of the covariate.
-  auto reference_change = [&](int i) {
+  // covariates make up for it: an affine function of the covariates. Of
+  // the predictor columns and those of one interaction alone, where that is
+  // given (its products with the predictors change with its covariate
+  // alone).
+  auto reference_change = [&](int i, int interaction) {
     double change = 0;
     for (int c = 0; c < H; ++c) {
-      change += by_column(1 + c) * design.predictor_level_columns(kind.reference)(i, c);
+      if (interaction < 0 || c < P || c / P == interaction + 1) {
+        change += by_column(1 + c) * design.predictor_level_columns(kind.reference)(i, c);
+      }
     }
     return change;
   };
-  double const at_first = reference_change(first);
+  double const at_first = reference_change(first, -1);
   if (kind.interaction < 0) {
     by_column(0) = -at_first;
   } else {
-    int const covariate = design.interaction_covariate_column(kind.interaction);
-    case_control::LogLikelihood::Matrix::ConstColXpr const z = design.matrix().col(covariate);
-    int other = -1;
-    for (SampleRange const& range : design.included_samples()) {
-      for (int i = range.begin(); i < range.end() && other < 0; ++i) {
-        other = z(i) != z(first) ? i : -1;
+    double at_covariates_0 = at_first;
+    for (std::pair<int, double> const& term : covariate->terms) {
+      int const column = design.interaction_covariate_column(term.first);
+      case_control::LogLikelihood::Matrix::ConstColXpr const z = design.matrix().col(column);
+      int other = -1;
+      for (SampleRange const& range : design.included_samples()) {
+        for (int i = range.begin(); i < range.end() && other < 0; ++i) {
+          other = z(i) != z(first) ? i : -1;
+        }
       }
+      double slope = 0;
+      if (other >= 0) {
+        slope = (reference_change(other, term.first) - reference_change(first, term.first)) / (z(other) - z(first));
+      }
+      by_column(column) -= slope;
+      at_covariates_0 -= slope * z(first);
     }
-    double slope = 0;
-    if (other >= 0) {
-      slope = (reference_change(other) - at_first) / (z(other) - z(first));
-    }
-    by_column(covariate) -= slope;
-    by_column(0) = -(at_first - slope * z(first));
+    by_column(0) = -at_covariates_0;
   }
   Vector direction = Vector::Zero(identity.rows());
   Vector covered = Vector::Zero(by_column.size());
@@ -882,29 +913,16 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
       level_column.push_back(design.predictor_level_columns(g).col(c).data());
     }
   }
-  int const interactions = design.number_of_interactions();
-  std::vector<double const*> interaction_z;
-  for (int k = 0; k < interactions; ++k) {
-    interaction_z.push_back(X.col(design.interaction_covariate_column(k)).data());
-  }
-
-  // The samples of each mask of levels of positive probability and outcome
-  // as a class, with its count and the least and greatest value of each
-  // interaction's covariate among them: what a kind of ray does to the
-  // samples of a class is the same.
-  std::size_t const classes = std::size_t(2) << L;
-  std::size_t const stride = 2 * std::size_t(interactions);
-  m_class_count.assign(classes, 0);
-  m_class_z.resize(classes * stride);
-  // The two values of each interaction's covariate among the included
-  // samples, where it takes two (else NaN): its kinds of ray at values,
-  // whose limits take the samples they leave where they are from the
-  // model's own evaluation of them.
-  m_two_values.assign(std::size_t(interactions), std::make_pair(std::numeric_limits<double>::quiet_NaN(),
-                                                                std::numeric_limits<double>::quiet_NaN()));
-  std::vector<bool> two_valued(std::size_t(interactions), false);
-  for (int k = 0; k < interactions && ll.evaluates_parts(); ++k) {
-    double const* const z = interaction_z[std::size_t(k)];
+  // The rays' covariates (see impl::RayCovariate), with the two values of
+  // each among the included samples, where it takes two (else NaN): its
+  // kinds of ray at values, whose limits take the samples they leave where
+  // they are from the model's own evaluation of them. (A discrete
+  // covariate's reference level is taken where two of its other levels or
+  // more are among the included samples: with one, its indicator's rays
+  // are those of that level's.)
+  std::pair<double, double> const no_values(std::numeric_limits<double>::quiet_NaN(),
+                                            std::numeric_limits<double>::quiet_NaN());
+  auto two_values_of = [&](double const* z) {
     double low = z[first], high = low;
     bool more = false;
     for (SampleRange const& range : design.included_samples()) {
@@ -915,11 +933,53 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
         }
       }
     }
-    if (!more && low < high) {
-      two_valued[std::size_t(k)] = true;
-      m_two_values[std::size_t(k)] = std::make_pair(low, high);
+    return !more && low < high ? std::make_pair(low, high) : no_values;
+  };
+  m_ray_covariates.clear();
+  m_two_values.clear();
+  for (int k = 0; k < design.number_of_interactions(); ++k) {
+    impl::RayCovariate covariate;
+    covariate.terms.emplace_back(k, 1.0);
+    covariate.z = X.col(design.interaction_covariate_column(k)).data();
+    m_ray_covariates.push_back(covariate);
+    m_two_values.push_back(ll.evaluates_parts() ? two_values_of(covariate.z) : no_values);
+  }
+  find_factors(design);
+  for (Factor const& factor : m_factors) {
+    impl::RayCovariate covariate;
+    covariate.constant = 1;
+    covariate.z = factor.reference.data();
+    for (std::size_t m = 0; m < factor.interactions.size(); ++m) {
+      int const k = factor.interactions[m];
+      covariate.constant += factor.low[m] / factor.span[m];
+      if (m_two_values[std::size_t(k)].first < m_two_values[std::size_t(k)].second) {
+        covariate.terms.emplace_back(k, -1 / factor.span[m]);
+      } else {
+        covariate.constant -= X(first, design.interaction_covariate_column(k)) / factor.span[m];
+      }
+    }
+    std::pair<double, double> const values = covariate.terms.size() >= 2 ? two_values_of(covariate.z) : no_values;
+    if (values.first < values.second) {
+      m_ray_covariates.push_back(covariate);
+      m_two_values.push_back(values);
     }
   }
+  int const interactions = int(m_ray_covariates.size());
+  std::vector<double const*> interaction_z;
+  std::vector<bool> two_valued;
+  for (int k = 0; k < interactions; ++k) {
+    interaction_z.push_back(m_ray_covariates[std::size_t(k)].z);
+    two_valued.push_back(m_two_values[std::size_t(k)].first < m_two_values[std::size_t(k)].second);
+  }
+
+  // The samples of each mask of levels of positive probability and outcome
+  // as a class, with its count and the least and greatest value of each
+  // rays' covariate among them: what a kind of ray does to the samples of a
+  // class is the same.
+  std::size_t const classes = std::size_t(2) << L;
+  std::size_t const stride = 2 * std::size_t(interactions);
+  m_class_count.assign(classes, 0);
+  m_class_z.resize(classes * stride);
   m_kinds = impl::kinds_of_rays(design, first, two_valued);
   std::vector<impl::Kind> const& kinds = m_kinds;
   // Which signs (and thresholds) of a kind of ray leave every sample some
@@ -1758,15 +1818,93 @@ void LikelihoodRays::build_rows(case_control::LogLikelihood const& ll) {
   m_level_offsets.assign(std::size_t(L), Eigen::ArrayXd());
 }
 
+void LikelihoodRays::find_factors(case_control::RegressionDesign const& design) {
+  case_control::LogLikelihood::Matrix const& X = design.matrix();
+  std::vector<int> columns;
+  for (int k = 0; k < design.number_of_interactions(); ++k) {
+    columns.push_back(design.interaction_covariate_column(k));
+  }
+  if (m_factors_of == X.data() && m_factors_rows == X.rows() && m_factor_columns == columns) {
+    return;
+  }
+  m_factors_of = X.data();
+  m_factors_rows = X.rows();
+  m_factor_columns = columns;
+  m_factors.clear();
+  // (The orders found are of the storage of the old design, and of the old
+  // factors' values.)
+  m_orders.clear();
+  m_dense_order_of = nullptr;
+  std::vector<std::string> const& names = design.design_matrix_column_names();
+  std::vector<std::string> stems;
+  for (int k = 0; k < design.number_of_interactions(); ++k) {
+    std::string const& name = names[std::size_t(design.interaction_covariate_column(k))];
+    std::size_t const split = name.find('=');
+    if (split == std::string::npos) {
+      continue;
+    }
+    std::string const stem = name.substr(0, split + 1);
+    std::size_t const f = std::size_t(std::find(stems.begin(), stems.end(), stem) - stems.begin());
+    if (f == stems.size()) {
+      stems.push_back(stem);
+      m_factors.emplace_back();
+    }
+    m_factors[f].interactions.push_back(k);
+  }
+  // Each indicator takes two values at the samples that can take part, and
+  // the reference level's (1 less the sum of the others') takes 0 and 1.
+  auto is_factor = [&](Factor& factor) {
+    if (factor.interactions.size() < 2) {
+      return false;
+    }
+    for (int k : factor.interactions) {
+      double const* const z = X.col(design.interaction_covariate_column(k)).data();
+      double low = std::numeric_limits<double>::infinity(), high = -low;
+      for (SampleRange const& range : design.nonmissing_samples()) {
+        for (int i = range.begin(); i < range.end(); ++i) {
+          low = std::min(low, z[i]);
+          high = std::max(high, z[i]);
+        }
+      }
+      factor.low.push_back(low);
+      factor.span.push_back(high - low);
+      if (!(high > low) || !std::isfinite(high - low)) {
+        return false;
+      }
+    }
+    factor.reference = Eigen::VectorXd::Ones(X.rows());
+    for (std::size_t m = 0; m < factor.interactions.size(); ++m) {
+      factor.reference -=
+          (X.col(design.interaction_covariate_column(factor.interactions[m])).array() - factor.low[m]).matrix() /
+          factor.span[m];
+    }
+    for (SampleRange const& range : design.nonmissing_samples()) {
+      for (int i = range.begin(); i < range.end(); ++i) {
+        if (factor.reference(i) != 0 && factor.reference(i) != 1) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  std::vector<Factor> named;
+  named.swap(m_factors);
+  for (Factor& factor : named) {
+    if (is_factor(factor)) {
+      m_factors.push_back(std::move(factor));
+    }
+  }
+}
+
 Eigen::ArrayXd const& LikelihoodRays::included_values(case_control::RegressionDesign const& design, int interaction) {
   if (m_values_call != m_call) {
     m_values_call = m_call;
     index_included(design);
-    m_interaction_z.resize(std::size_t(design.number_of_interactions()));
-    for (int k = 0; k < design.number_of_interactions(); ++k) {
-      Eigen::ArrayXd& z = m_interaction_z[std::size_t(k)];
+    m_interaction_z.resize(m_ray_covariates.size());
+    for (std::size_t k = 0; k < m_ray_covariates.size(); ++k) {
+      Eigen::ArrayXd& z = m_interaction_z[k];
       z.resize(Eigen::Index(m_included.size()));
-      impl::gather_included(design, design.matrix().col(design.interaction_covariate_column(k)).data(), z.data());
+      impl::gather_included(design, m_ray_covariates[k].z, z.data());
     }
   }
   return m_interaction_z[std::size_t(interaction)];
@@ -1851,7 +1989,7 @@ Eigen::ArrayXd LikelihoodRays::toward_mass(case_control::LogLikelihood const& ll
 double LikelihoodRays::best_threshold(case_control::LogLikelihood const& ll, impl::Kind const& kind, double sign,
                                       Eigen::ArrayXd const& still) {
   case_control::RegressionDesign const& design = ll.get_design();
-  double const* const z = design.matrix().col(design.interaction_covariate_column(kind.interaction)).data();
+  double const* const z = covariate_of(kind)->z;
   Eigen::Index const n = Eigen::Index(m_included.size());
   Eigen::ArrayXd up = Eigen::ArrayXd::Zero(n), down = up;
   for (int g = 0; g < design.number_of_predictor_levels(); ++g) {
@@ -2191,7 +2329,7 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
     if (one_still) {
       return Eigen::MatrixXd(Eigen::MatrixXd::Identity(start.size(), start.size()));
     }
-    Eigen::VectorXd const direction = impl::direction_of(ll, kind, sign, at, first);
+    Eigen::VectorXd const direction = impl::direction_of(ll, kind, covariate_of(kind), sign, at, first);
     return direction.size() == 0 ? Eigen::MatrixXd() : impl::face_of(direction);
   };
   Eigen::MatrixXd face = face_at(threshold);
@@ -2269,7 +2407,7 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
     threshold = better;
     limit = other;
   }
-  look->direction = impl::direction_of(ll, kind, sign, threshold, first);
+  look->direction = impl::direction_of(ll, kind, covariate_of(kind), sign, threshold, first);
   // A climb that stalls where the limit already stands at the peak or
   // above it has shown what the look asks: the likelihood comes that high
   // along the ray. Such climbs stall on a flat ridge of the limit, as where
@@ -2310,7 +2448,7 @@ Eigen::VectorXd LikelihoodRays::score_change(case_control::LogLikelihood const& 
   int const L = design.number_of_predictor_levels();
   Eigen::Index const p = identity.rows();
   case_control::LogLikelihood::Matrix const& X = design.matrix();
-  double const* const z = X.col(design.interaction_covariate_column(kind.interaction)).data();
+  double const* const z = covariate_of(kind)->z;
   Eigen::VectorXd score = Eigen::VectorXd::Zero(p);
   std::size_t const count = moved.size();
   Eigen::ArrayXXd weight(Eigen::Index(count), L);
@@ -2386,19 +2524,26 @@ Eigen::VectorXd LikelihoodRays::offset_direction(case_control::LogLikelihood con
   case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
   std::pair<double, double> const values = m_two_values[std::size_t(kind.interaction)];
   double const other = threshold == values.first ? values.second : values.first;
-  int const covariate = design.interaction_covariate_column(kind.interaction);
+  impl::RayCovariate const& covariate = *covariate_of(kind);
+  // The ray's covariate less the threshold, over its span: the covariates'
+  // parameters take their weights, the baseline the rest.
   Eigen::VectorXd direction = Eigen::VectorXd::Zero(identity.rows());
-  bool covariate_found = false, baseline_found = false;
+  std::size_t covariates_found = 0;
+  bool baseline_found = false;
+  double const at_0 = covariate.constant - threshold;
   for (Eigen::Index j = 0; j < identity.rows(); ++j) {
-    if (identity(j, 1) == covariate) {
-      direction(j) = 1 / (other - threshold);
-      covariate_found = true;
-    } else if (identity(j, 1) == 0) {
-      direction(j) = -threshold / (other - threshold);
+    for (std::pair<int, double> const& term : covariate.terms) {
+      if (identity(j, 1) == design.interaction_covariate_column(term.first)) {
+        direction(j) = term.second / (other - threshold);
+        ++covariates_found;
+      }
+    }
+    if (identity(j, 1) == 0) {
+      direction(j) = at_0 / (other - threshold);
       baseline_found = true;
     }
   }
-  if (!covariate_found || !(baseline_found || threshold == 0)) {
+  if (covariates_found != covariate.terms.size() || !(baseline_found || at_0 == 0)) {
     return Eigen::VectorXd();
   }
   return direction;
@@ -2552,7 +2697,7 @@ bool LikelihoodRays::passes_at_value_estimate(case_control::LogLikelihood const&
     return true;
   }
   Eigen::VectorXd const direction =
-      impl::direction_of(ll, kind, sign, threshold, design.included_samples().front().begin());
+      impl::direction_of(ll, kind, covariate_of(kind), sign, threshold, design.included_samples().front().begin());
   if (direction.size() == 0) {
     return true;
   }
@@ -2655,8 +2800,7 @@ double LikelihoodRays::common_gain_of_others(case_control::RegressionDesign cons
   }
   case_control::LogLikelihood::Matrix const& X = design.matrix();
   int const L = design.number_of_predictor_levels();
-  double const* const z =
-      kind.interaction < 0 ? nullptr : X.col(design.interaction_covariate_column(kind.interaction)).data();
+  double const* const z = kind.interaction < 0 ? nullptr : covariate_of(kind)->z;
   Eigen::VectorXd score = m_peak_score;
   for (int i : others_of(design, level)) {
     double const* const fitted = fitted_at_peak(design, i);

@@ -30,7 +30,9 @@ namespace impl {
 // moves each other level by its sign's direction (the change of its
 // linear predictor under the combination of the predictor columns), times
 // the ray's sign, or with an interaction times the ray's sign and the
-// covariate less a threshold. A threshold lies between two values of the
+// covariate less a threshold (`interaction`: the covariate's index among
+// the rays' covariates, see RayCovariate; -1 for none). A threshold lies
+// between two values of the
 // covariate; or, `at_value`, of a covariate of two values (a level of a
 // discrete one, or sex) at one of them, so that the ray leaves every level
 // of the samples there where it is, and moves those at the other value
@@ -41,6 +43,20 @@ struct Kind {
   std::vector<int> sign;  // of each level's move: -1, 0 or 1
   int interaction = -1;
   bool at_value = false;
+};
+
+// A covariate that the rays of an interaction take their thresholds in:
+// `constant` plus, over `terms`, each weight times the covariate of its
+// interaction (by index); its value at every sample is `z`. Each
+// interaction's covariate is one. A discrete covariate of three or more
+// levels, whose other levels' indicators are each an interaction, adds
+// the indicator of its reference level, 1 less the sum of theirs: its rays
+// at a value move the reference level's samples alone, or every other
+// level's together, which no single indicator's rays do.
+struct RayCovariate {
+  double constant = 0;
+  std::vector<std::pair<int, double>> terms;
+  double const* z = nullptr;
 };
 
 // A ray of a kind in one sign: its threshold, and the likelihood's limit
@@ -452,9 +468,34 @@ private:
   // side as the dense columns take them, gathered once a call.
   Eigen::ArrayXd const& included_values(case_control::RegressionDesign const& design, int interaction);
   int m_values_call = -1;
-  // Each interaction's covariate's two values among the included samples,
-  // where it takes two (else NaN), found at each call.
+  // The rays' covariates of this call (see impl::RayCovariate), by index:
+  // each interaction's, then the reference level's of each discrete
+  // covariate of which three levels or more are among the included samples.
+  std::vector<impl::RayCovariate> m_ray_covariates;
+  // The covariate of a kind of ray's interaction in this call, or none.
+  impl::RayCovariate const* covariate_of(impl::Kind const& kind) const {
+    return kind.interaction < 0 ? nullptr : &m_ray_covariates[std::size_t(kind.interaction)];
+  }
+  // Each ray covariate's two values among the included samples, where it
+  // takes two (else NaN), found at each call.
   std::vector<std::pair<double, double>> m_two_values;
+  // The discrete covariates of three or more levels among the interactions
+  // (the interactions whose covariates are named after one covariate and a
+  // level, as "grp=g1", and are indicators of one level each), found once
+  // a design (its storage, size and interactions' columns): their
+  // interactions, each indicator's lower value and the span to its higher,
+  // and the reference level's indicator at every sample (RayCovariate::z,
+  // so it must not move).
+  struct Factor {
+    std::vector<int> interactions;
+    std::vector<double> low, span;
+    Eigen::VectorXd reference;
+  };
+  void find_factors(case_control::RegressionDesign const& design);
+  std::vector<Factor> m_factors;
+  double const* m_factors_of = nullptr;
+  Eigen::Index m_factors_rows = 0;
+  std::vector<int> m_factor_columns;
 
   // The kinds of ray of the last call, and its rays to look at, best first.
   std::vector<impl::Kind> m_kinds;
