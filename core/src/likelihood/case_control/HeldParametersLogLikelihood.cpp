@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <string>
 
 #include "likelihood/case_control/RegressionDesign.hpp"
 
@@ -10,9 +11,9 @@ namespace case_control {
 
 namespace impl {
 namespace {
-// Whether design column `column` is 0 on every included sample of positive
-// probability, or takes one value on all of them.
-bool column_says_nothing(RegressionDesign const& design, int column) {
+// Whether the sum of design columns `columns` is 0 on every included sample
+// of positive probability, or takes one value on all of them.
+bool sum_says_nothing(RegressionDesign const& design, std::vector<int> const& columns) {
   RegressionDesign::Matrix const& X = design.matrix();
   RegressionDesign::Matrix const& probabilities = design.predictor_level_probabilities();
   bool seen = false;
@@ -22,10 +23,14 @@ bool column_says_nothing(RegressionDesign const& design, int column) {
       if (!(probabilities.row(i).sum() > 0)) {
         continue;
       }
+      double sum = 0;
+      for (int c : columns) {
+        sum += X(i, c);
+      }
       if (!seen) {
-        first = X(i, column);
+        first = sum;
         seen = true;
-      } else if (X(i, column) != first) {
+      } else if (sum != first) {
         return false;
       }
     }
@@ -43,15 +48,43 @@ std::vector<int> parameters_to_hold(LogLikelihood const& ll) {
   std::vector<bool> held(std::size_t(D), false);
   bool any = false;
   for (int c = first_covariate; c < D; ++c) {
-    held[std::size_t(c)] = impl::column_says_nothing(design, c);
+    held[std::size_t(c)] = impl::sum_says_nothing(design, {c});
     any = any || held[std::size_t(c)];
+  }
+  // The indicator columns left of one discrete covariate (named after it and
+  // a level, as "batch=b2") sum to 1 on every sample where none of them is
+  // at its first level: the baseline's column. The first of them is held
+  // too, so that its level stands in for the first.
+  std::vector<std::string> const& names = design.design_matrix_column_names();
+  std::vector<std::string> stems;
+  std::vector<std::vector<int>> indicators;
+  for (int c = first_covariate; c < D; ++c) {
+    std::size_t const split = names[std::size_t(c)].find('=');
+    if (held[std::size_t(c)] || split == std::string::npos) {
+      continue;
+    }
+    std::string const stem = names[std::size_t(c)].substr(0, split + 1);
+    std::size_t const k = std::size_t(std::find(stems.begin(), stems.end(), stem) - stems.begin());
+    if (k == stems.size()) {
+      stems.push_back(stem);
+      indicators.emplace_back();
+    }
+    indicators[k].push_back(c);
+  }
+  for (std::vector<int> const& columns : indicators) {
+    if (columns.size() >= 2 && impl::sum_says_nothing(design, columns)) {
+      held[std::size_t(columns.front())] = true;
+      any = true;
+    }
   }
   std::vector<int> result;
   if (!any) {
     return result;
   }
-  // A product of the predictors with a covariate that is the same at every
-  // sample is a multiple of the predictors themselves.
+  // The products of the predictors with a covariate held go too: where it
+  // is the same at every sample they are a multiple of the predictors, and
+  // where it is an indicator held in its covariate's first level's place,
+  // the products of the indicators left sum to the predictors.
   for (int k = 0; k < design.number_of_interactions(); ++k) {
     if (held[std::size_t(design.interaction_covariate_column(k))]) {
       for (int p = 0; p < P; ++p) {

@@ -19,8 +19,10 @@ namespace case_control {
 // The parameters of ll (indices into its parameter vector, increasing) to
 // hold for the variant it was last given: those of every covariate column
 // that is 0 on every included sample of positive probability, or takes one
-// value on all of them, and those of the interaction columns of such a
-// covariate. Never throws but for memory.
+// value on all of them; of the first indicator column left of a discrete
+// covariate where those left sum to one value on all of them (no such
+// sample is at its first level); and those of the interaction columns of
+// such covariates. Never throws but for memory.
 std::vector<int> parameters_to_hold(LogLikelihood const& ll);
 
 class HeldParametersLogLikelihood : public LogLikelihood {
