@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <string>
 
 #include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
@@ -1835,21 +1834,10 @@ void LikelihoodRays::find_factors(case_control::RegressionDesign const& design) 
   // factors' values.)
   m_orders.clear();
   m_dense_order_of = nullptr;
-  std::vector<std::string> const& names = design.design_matrix_column_names();
-  std::vector<std::string> stems;
-  for (int k = 0; k < design.number_of_interactions(); ++k) {
-    std::string const& name = names[std::size_t(design.interaction_covariate_column(k))];
-    std::size_t const split = name.find('=');
-    if (split == std::string::npos) {
-      continue;
-    }
-    std::string const stem = name.substr(0, split + 1);
-    std::size_t const f = std::size_t(std::find(stems.begin(), stems.end(), stem) - stems.begin());
-    if (f == stems.size()) {
-      stems.push_back(stem);
-      m_factors.emplace_back();
-    }
-    m_factors[f].interactions.push_back(k);
+  for (std::vector<std::size_t> const& group : case_control::indicator_groups(design, columns)) {
+    Factor factor;
+    factor.interactions.assign(group.begin(), group.end());
+    m_factors.push_back(factor);
   }
   // Each indicator takes two values at the samples that can take part, and
   // the reference level's (1 less the sum of the others') takes 0 and 1.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <string>
 
 #include "likelihood/case_control/RegressionDesign.hpp"
 
@@ -55,23 +54,17 @@ std::vector<int> parameters_to_hold(LogLikelihood const& ll) {
   // a level, as "batch=b2") sum to 1 on every sample where none of them is
   // at its first level: the baseline's column. The first of them is held
   // too, so that its level stands in for the first.
-  std::vector<std::string> const& names = design.design_matrix_column_names();
-  std::vector<std::string> stems;
-  std::vector<std::vector<int>> indicators;
+  std::vector<int> left;
   for (int c = first_covariate; c < D; ++c) {
-    std::size_t const split = names[std::size_t(c)].find('=');
-    if (held[std::size_t(c)] || split == std::string::npos) {
-      continue;
+    if (!held[std::size_t(c)]) {
+      left.push_back(c);
     }
-    std::string const stem = names[std::size_t(c)].substr(0, split + 1);
-    std::size_t const k = std::size_t(std::find(stems.begin(), stems.end(), stem) - stems.begin());
-    if (k == stems.size()) {
-      stems.push_back(stem);
-      indicators.emplace_back();
-    }
-    indicators[k].push_back(c);
   }
-  for (std::vector<int> const& columns : indicators) {
+  for (std::vector<std::size_t> const& group : indicator_groups(design, left)) {
+    std::vector<int> columns;
+    for (std::size_t place : group) {
+      columns.push_back(left[place]);
+    }
     if (columns.size() >= 2 && impl::sum_says_nothing(design, columns)) {
       held[std::size_t(columns.front())] = true;
       any = true;

@@ -251,5 +251,27 @@ std::string RegressionDesign::get_summary() const {
   }
   return out.str();
 }
+std::vector<std::vector<std::size_t>> indicator_groups(RegressionDesign const& design,
+                                                       std::vector<int> const& columns) {
+  std::vector<std::string> const& names = design.design_matrix_column_names();
+  std::vector<std::string> stems;
+  std::vector<std::vector<std::size_t>> result;
+  for (std::size_t place = 0; place < columns.size(); ++place) {
+    std::string const& name = names[std::size_t(columns[place])];
+    std::size_t const split = name.find('=');
+    if (split == std::string::npos) {
+      continue;
+    }
+    std::string const stem = name.substr(0, split + 1);
+    std::size_t const group = std::size_t(std::find(stems.begin(), stems.end(), stem) - stems.begin());
+    if (group == stems.size()) {
+      stems.push_back(stem);
+      result.emplace_back();
+    }
+    result[group].push_back(place);
+  }
+  return result;
+}
+
 }  // namespace case_control
 }  // namespace core

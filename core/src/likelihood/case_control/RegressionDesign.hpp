@@ -130,6 +130,12 @@ private:
   Vector m_column_means;  // work storage of the centring
   Vector m_column_bounds;
 };
+
+// The columns among `columns` (design columns) named after one discrete
+// covariate and a level, as the sample file's reader names the indicators
+// of its levels but the first ("batch=b2"): their places in `columns`,
+// grouped by covariate, each group in the order its columns come.
+std::vector<std::vector<std::size_t>> indicator_groups(RegressionDesign const& design, std::vector<int> const& columns);
 }  // namespace case_control
 }  // namespace core
 
