@@ -1449,6 +1449,22 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
 
 namespace impl {
 namespace {
+// start plus the sum of weight[m] times values[index[m]] over m < count:
+// four running sums, so that each add need not wait for the one before.
+double sum_of_gathered(double start, double const* weight, double const* values, int const* index, std::size_t count) {
+  double sums[4] = {start, 0, 0, 0};
+  std::size_t m = 0;
+  for (; m + 4 <= count; m += 4) {
+    for (int k = 0; k < 4; ++k) {
+      sums[k] += weight[m + std::size_t(k)] * values[index[m + std::size_t(k)]];
+    }
+  }
+  for (; m < count; ++m) {
+    sums[0] += weight[m] * values[index[m]];
+  }
+  return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+}
+
 // The included samples' values of a column of all the samples, side by side
 // into out.
 void gather_included(case_control::RegressionDesign const& design, double const* column, double* out) {
@@ -2490,16 +2506,11 @@ Eigen::VectorXd LikelihoodRays::score_change(case_control::LogLikelihood const& 
     double sum = 0;
     if (column >= 1 && column <= H) {
       for (int g = 0; g < L; ++g) {
-        double const* const values = design.predictor_level_columns(g).col(column - 1).data();
-        for (std::size_t m = 0; m < count; ++m) {
-          sum += weight(Eigen::Index(m), g) * values[moved[m]];
-        }
+        sum = impl::sum_of_gathered(sum, weight.col(g).data(), design.predictor_level_columns(g).col(column - 1).data(),
+                                    moved.data(), count);
       }
     } else {
-      double const* const values = X.col(column).data();
-      for (std::size_t m = 0; m < count; ++m) {
-        sum += common(Eigen::Index(m)) * values[moved[m]];
-      }
+      sum = impl::sum_of_gathered(sum, common.data(), X.col(column).data(), moved.data(), count);
     }
     score(j) = sum;
   }
