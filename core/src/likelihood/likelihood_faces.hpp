@@ -32,11 +32,10 @@ namespace impl {
 // the ray's sign, or with an interaction times the ray's sign and the
 // covariate less a threshold (`interaction`: the covariate's index among
 // the rays' covariates, see RayCovariate; -1 for none). A threshold lies
-// between two values of the
-// covariate; or, `at_value`, of a covariate of two values (a level of a
-// discrete one, or sex) at one of them, so that the ray leaves every level
-// of the samples there where it is, and moves those at the other value
-// alone.
+// between two values of the covariate; or, `at_value`, of a covariate of
+// two values (a level of a discrete one, or sex) at one of them, so that
+// the ray leaves every level of the samples there where it is, and moves
+// those at the other value alone.
 struct Kind {
   int reference = 0;
   Eigen::VectorXd combination;

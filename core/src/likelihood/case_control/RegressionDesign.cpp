@@ -251,6 +251,7 @@ std::string RegressionDesign::get_summary() const {
   }
   return out.str();
 }
+
 std::vector<std::vector<std::size_t>> indicator_groups(RegressionDesign const& design,
                                                        std::vector<int> const& columns) {
   std::vector<std::string> const& names = design.design_matrix_column_names();
@@ -272,6 +273,5 @@ std::vector<std::vector<std::size_t>> indicator_groups(RegressionDesign const& d
   }
   return result;
 }
-
 }  // namespace case_control
 }  // namespace core
