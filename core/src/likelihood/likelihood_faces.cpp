@@ -1850,9 +1850,14 @@ void LikelihoodRays::find_factors(case_control::RegressionDesign const& design) 
   // factors' values.)
   m_orders.clear();
   m_dense_order_of = nullptr;
-  for (std::vector<std::size_t> const& group : case_control::indicator_groups(design, columns)) {
+  for (std::vector<int> const& indicators : design.discrete_covariates()) {
     Factor factor;
-    factor.interactions.assign(group.begin(), group.end());
+    for (int column : indicators) {
+      std::size_t const k = std::size_t(std::find(columns.begin(), columns.end(), column) - columns.begin());
+      if (k < columns.size()) {
+        factor.interactions.push_back(int(k));
+      }
+    }
     m_factors.push_back(factor);
   }
   // Each indicator takes two values at the samples that can take part, and

@@ -479,8 +479,9 @@ private:
   // takes two (else NaN), found at each call.
   std::vector<std::pair<double, double>> m_two_values;
   // The discrete covariates of three or more levels among the interactions
-  // (the interactions whose covariates are named after one covariate and a
-  // level, as "grp=g1", and are indicators of one level each), found once
+  // (the interactions whose covariates are the design's indicators of one
+  // discrete covariate, see RegressionDesign::discrete_covariates, each of
+  // one level at every sample that can take part), found once
   // a design (its storage, size and interactions' columns): their
   // interactions, each indicator's lower value and the span to its higher,
   // and the reference level's indicator at every sample (RayCovariate::z,

@@ -54,19 +54,15 @@ std::vector<int> parameters_to_hold(LogLikelihood const& ll) {
   // a level, as "batch=b2") sum to 1 on every sample where none of them is
   // at its first level: the baseline's column. The first of them is held
   // too, so that its level stands in for the first.
-  std::vector<int> left;
-  for (int c = first_covariate; c < D; ++c) {
-    if (!held[std::size_t(c)]) {
-      left.push_back(c);
+  for (std::vector<int> const& indicators : design.discrete_covariates()) {
+    std::vector<int> left;
+    for (int c : indicators) {
+      if (!held[std::size_t(c)]) {
+        left.push_back(c);
+      }
     }
-  }
-  for (std::vector<std::size_t> const& group : indicator_groups(design, left)) {
-    std::vector<int> columns;
-    for (std::size_t place : group) {
-      columns.push_back(left[place]);
-    }
-    if (columns.size() >= 2 && impl::sum_says_nothing(design, columns)) {
-      held[std::size_t(columns.front())] = true;
+    if (left.size() >= 2 && impl::sum_says_nothing(design, left)) {
+      held[std::size_t(left.front())] = true;
       any = true;
     }
   }

@@ -105,6 +105,21 @@ void RegressionDesign::build_design_matrix(std::vector<int> const& interactions)
     m_design_matrix_column_names.insert(m_design_matrix_column_names.end(), m_covariate_names.begin(),
                                         m_covariate_names.end());
   }
+  std::vector<std::string> stems;
+  for (int c = 0; c < C; ++c) {
+    std::string const& name = m_covariate_names[std::size_t(c)];
+    std::size_t const split = name.find('=');
+    if (split == std::string::npos) {
+      continue;
+    }
+    std::string const stem = name.substr(0, split + 1);
+    std::size_t const group = std::size_t(std::find(stems.begin(), stems.end(), stem) - stems.begin());
+    if (group == stems.size()) {
+      stems.push_back(stem);
+      m_discrete_covariates.emplace_back();
+    }
+    m_discrete_covariates[group].push_back(D - C + c);
+  }
 }
 
 int RegressionDesign::number_of_predictor_columns() const {
@@ -250,28 +265,6 @@ std::string RegressionDesign::get_summary() const {
     }
   }
   return out.str();
-}
-
-std::vector<std::vector<std::size_t>> indicator_groups(RegressionDesign const& design,
-                                                       std::vector<int> const& columns) {
-  std::vector<std::string> const& names = design.design_matrix_column_names();
-  std::vector<std::string> stems;
-  std::vector<std::vector<std::size_t>> result;
-  for (std::size_t place = 0; place < columns.size(); ++place) {
-    std::string const& name = names[std::size_t(columns[place])];
-    std::size_t const split = name.find('=');
-    if (split == std::string::npos) {
-      continue;
-    }
-    std::string const stem = name.substr(0, split + 1);
-    std::size_t const group = std::size_t(std::find(stems.begin(), stems.end(), stem) - stems.begin());
-    if (group == stems.size()) {
-      stems.push_back(stem);
-      result.emplace_back();
-    }
-    result[group].push_back(place);
-  }
-  return result;
 }
 }  // namespace case_control
 }  // namespace core

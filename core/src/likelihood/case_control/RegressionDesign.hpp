@@ -82,6 +82,10 @@ public:
   int interaction_covariate_column(int interaction) const {
     return m_design_matrix_interaction_cols[std::size_t(interaction)];
   }
+  // The covariate columns of each discrete covariate: those named after it
+  // and a level, as the sample file's reader names the indicators of its
+  // levels but the first ("batch=b2"), in column order.
+  std::vector<std::vector<int>> const& discrete_covariates() const { return m_discrete_covariates; }
   std::string const& outcome_name() const { return m_outcome_name; }
   Vector const& outcome() const { return m_outcome; }
   Vector const& nonmissing_outcome() const { return m_nonmissing_outcome; }
@@ -123,6 +127,7 @@ private:
   SampleRanges m_included_samples;
   Matrix m_design_matrix;
   std::vector<int> m_design_matrix_interaction_cols;
+  std::vector<std::vector<int>> m_discrete_covariates;
   std::vector<std::string> m_design_matrix_column_names;
   Matrix m_predictor_level_probabilities;
   Matrix m_predictor_level_columns;
@@ -130,12 +135,6 @@ private:
   Vector m_column_means;  // work storage of the centring
   Vector m_column_bounds;
 };
-
-// The columns among `columns` (design columns) named after one discrete
-// covariate and a level, as the sample file's reader names the indicators
-// of its levels but the first ("batch=b2"): their places in `columns`,
-// grouped by covariate, each group in the order its columns come.
-std::vector<std::vector<std::size_t>> indicator_groups(RegressionDesign const& design, std::vector<int> const& columns);
 }  // namespace case_control
 }  // namespace core
 
