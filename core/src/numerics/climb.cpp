@@ -310,30 +310,38 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, C
     return likelihood.largest_move(to_peak) <= impl::same_peak_move ||
            likelihood.largest_move(to_peak - step) <= impl::same_peak_move;
   };
-  // Whether the climb, whose last steps ran off, stands on the ray of
-  // known_plateau: its last step runs along that ray, and the likelihood
-  // from where it stands rises along it to within plateau_margin of that
-  // plateau's height, and no higher. Asked every second step of a run-off
-  // (a look along a ray is 4 passes or so), until the likelihood falls
-  // along the ray somewhere.
-  bool ask_known_plateau = true;
-  auto joins_known_plateau = [&]() {
-    ClimbResult const* const known = options.known_plateau;
-    if (!known || known->end != ClimbEnd::plateau || !ask_known_plateau || running < 2 || running % 2 != 0 ||
-        known->direction.size() != last.size() || !(at.value <= known->value)) {
-      return false;
+  // The known plateau (see ClimbOptions::known_plateaus) on whose ray the
+  // climb, whose last steps ran off, stands, if any. Asked every second
+  // step of a run-off (a look along a ray is 4 passes or so), of each
+  // plateau until the likelihood falls along its ray somewhere.
+  std::vector<bool> falls_along;
+  auto joined_plateau = [&]() -> ClimbResult const* {
+    if (!options.known_plateaus || running < 2 || running % 2 != 0) {
+      return nullptr;
     }
-    double const cosine = last.dot(known->direction) / (last.norm() * known->direction.norm());
-    if (!(cosine >= impl::same_ray_cosine)) {
-      return false;
+    std::vector<ClimbResult> const& known = *options.known_plateaus;
+    falls_along.resize(known.size(), false);
+    for (std::size_t k = 0; k < known.size(); ++k) {
+      ClimbResult const& plateau = known[k];
+      if (falls_along[k] || plateau.end != ClimbEnd::plateau || plateau.direction.size() != last.size() ||
+          !(at.value <= plateau.value)) {
+        continue;
+      }
+      double const cosine = last.dot(plateau.direction) / (last.norm() * plateau.direction.norm());
+      if (!(cosine >= impl::same_ray_cosine)) {
+        continue;
+      }
+      double limit = 0;
+      Eigen::VectorXd far;
+      if (!impl::rises_to_plateau(likelihood, at.theta, at.value, plateau.direction, &limit, &far)) {
+        falls_along[k] = true;
+        continue;
+      }
+      if (impl::no_fall(plateau.value, limit) && limit >= plateau.value - impl::plateau_margin) {
+        return &plateau;
+      }
     }
-    double limit = 0;
-    Eigen::VectorXd far;
-    if (!impl::rises_to_plateau(likelihood, at.theta, at.value, known->direction, &limit, &far)) {
-      ask_known_plateau = false;
-      return false;
-    }
-    return impl::no_fall(known->value, limit) && limit >= known->value - impl::plateau_margin;
+    return nullptr;
   };
   // The steps in a row on a shelf, and the largest move of the last.
   int shelf_steps = 0;
@@ -440,8 +448,8 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, C
       result.value = at.value;
       return result;
     }
-    if (joins_known_plateau()) {
-      ClimbResult joined = *options.known_plateau;
+    if (ClimbResult const* const plateau = joined_plateau()) {
+      ClimbResult joined = *plateau;
       joined.not_concave = result.not_concave;
       return joined;
     }
@@ -610,14 +618,22 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
     }
   }
   bool have_peak = false;
-  ClimbResult highest_plateau;
+  // Every plateau found along a ray, once: a later climb that joins one of
+  // them, lower than the highest or not, ends there (see
+  // ClimbOptions::known_plateaus), with a copy of it.
+  std::vector<ClimbResult> plateaus;
   auto consider = [&](ClimbResult const& c) {
     if (c.end == ClimbEnd::peak && not_below_null(c.value) && (!have_peak || c.value > result.peak.value)) {
       result.peak = c;
       have_peak = true;
-    } else if (c.end == ClimbEnd::plateau && c.value > result.plateau) {
-      result.plateau = c.value;
-      highest_plateau = c;
+    } else if (c.end == ClimbEnd::plateau) {
+      result.plateau = std::max(result.plateau, c.value);
+      bool const known = std::any_of(plateaus.begin(), plateaus.end(), [&c](ClimbResult const& plateau) {
+        return plateau.value == c.value && plateau.theta == c.theta;
+      });
+      if (!known && c.direction.size() > 0) {
+        plateaus.push_back(c);
+      }
     }
   };
   consider(start);
@@ -656,11 +672,11 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
       }
       // A climb that comes to stand near the highest peak found, where
       // the likelihood is concave, can only end there, and one that runs
-      // off along the ray of the highest plateau found, rising along it to
-      // that plateau, only on it: it stops.
+      // off along the ray of a plateau found, rising along it to that
+      // plateau, only on it: it stops.
       ClimbOptions options;
       options.known_peak = have_peak ? &result.peak : nullptr;
-      options.known_plateau = highest_plateau.end == ClimbEnd::plateau ? &highest_plateau : nullptr;
+      options.known_plateaus = &plateaus;
       if (screen && !may_change_answer(climb(*screen, other, impl::stand_in_options(options)))) {
         continue;
       }
@@ -695,7 +711,7 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
           Eigen::VectorXd const from = look.limit.theta + (nearer / move) * look.direction;
           ClimbOptions options;
           options.known_peak = &result.peak;
-          options.known_plateau = &highest_plateau;
+          options.known_plateaus = &plateaus;
           if (screen) {
             ClimbResult const screened = climb(*screen, from, impl::stand_in_options(options));
             bool const lower_peak =

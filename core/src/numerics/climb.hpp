@@ -166,14 +166,15 @@ struct ClimbOptions {
   // likelihood is concave, or whose Newton step lands there, ends at once,
   // with known_peak's result.
   ClimbResult const* known_peak = nullptr;
-  // A plateau found before: a climb whose last two steps ran off (see
-  // running), the last along its ray (the same direction to within some 8
-  // degrees), and from where the likelihood rises along that ray, not
+  // Plateaus found before: a climb whose last two steps ran off (see
+  // running), the last along one's ray (the same direction to within some
+  // 8 degrees), and from where the likelihood rises along that ray, not
   // falling until every row the ray moves has saturated, to within 0.01 of
-  // known_plateau's limit and no higher, stands on that plateau: it ends
-  // at once, with known_plateau's result (asked every second step of a
-  // run-off, until the likelihood falls along that ray somewhere).
-  ClimbResult const* known_plateau = nullptr;
+  // that plateau's limit and no higher, stands on that plateau: it ends at
+  // once, with that plateau's result (asked every second step of a
+  // run-off, of each plateau until the likelihood falls along its ray
+  // somewhere).
+  std::vector<ClimbResult> const* known_plateaus = nullptr;
   // The most steps the climb takes before it ends as stalled (from any
   // start the fits here reach a peak or a plateau in far fewer).
   int most_steps = 300;
