@@ -129,15 +129,24 @@ void MultinomialRegressionLogLikelihood::evaluate_at(Point const& parameters, in
 // probabilities pi_k = e^(eta_k - m) / s with s = sum_j e^(eta_j - m), m
 // the largest of the eta (0 included): every exponent is at most 0, so
 // nothing overflows, and s is at least 1.
+//
+// Only the predictor (and interaction) columns differ between the levels:
+// the other columns' part of the linear predictors is formed once.
 void MultinomialRegressionLogLikelihood::compute_F() {
   int const N = m_number_of_samples;
   int const K = m_number_of_outcomes;
   int const L = m_design->number_of_predictor_levels();
+  int const D = int(m_design->matrix().cols());
+  int const H = m_design->number_of_predictor_columns();
+  Matrix const& X = m_design->matrix();
   m_F.resize(N, K * L);
   m_normalisers.resize(N, L);
   m_shifted_outcome_predictors.resize(N, L);
+  m_common_predictors.noalias() = X.col(0) * m_parameter_matrix.row(0);
+  m_common_predictors.noalias() += X.rightCols(D - H - 1) * m_parameter_matrix.bottomRows(D - H - 1);
   for (int g = 0; g < L; ++g) {
-    m_linear_predictors.noalias() = m_design->get_matrix_for_predictor_level(g) * m_parameter_matrix;
+    m_linear_predictors = m_common_predictors;
+    m_linear_predictors.noalias() += m_design->predictor_level_columns(g) * m_parameter_matrix.middleRows(1, H);
     m_shift = m_linear_predictors.rowwise().maxCoeff().cwiseMax(0.0);
     auto normaliser = m_normalisers.col(g);
     m_F.col(g) = (-m_shift).array().exp();
@@ -202,7 +211,9 @@ void MultinomialRegressionLogLikelihood::compute_C() {
 }
 
 // H = sum over included i and levels g of the C weights times x_ig x_igᵀ,
-// block by outcome pair, minus sum over i of w_i w_iᵀ.
+// block by outcome pair, minus sum over i of w_i w_iᵀ: formed in the upper
+// triangle (the sum of w_i w_iᵀ there alone, half its products) and
+// mirrored into the lower.
 void MultinomialRegressionLogLikelihood::compute_value_of_second_derivative() {
   int const D = int(m_design->matrix().cols());
   int const K = m_number_of_outcomes;
@@ -218,11 +229,7 @@ void MultinomialRegressionLogLikelihood::compute_value_of_second_derivative() {
     }
   }
   impl::subtract_cross_product(m_per_sample_gradient, included, H);
-  for (int k1 = 2; k1 < K; ++k1) {
-    for (int k2 = 1; k2 < k1; ++k2) {
-      H.block((k1 - 1) * D, (k2 - 1) * D, D, D) = H.block((k2 - 1) * D, (k1 - 1) * D, D, D).transpose();
-    }
-  }
+  H.triangularView<Eigen::StrictlyLower>() = H.transpose();
 }
 }  // namespace case_control
 }  // namespace core

@@ -73,6 +73,7 @@ private:
   // levels, and eta - m for the observed outcome (included samples).
   Matrix m_normalisers;
   Matrix m_shifted_outcome_predictors;
+  Matrix m_common_predictors;  // work, N x (K - 1): the baseline's and covariates' part, the same at every level
   Matrix m_linear_predictors;  // work, N x (K - 1)
   Vector m_shift;              // work, N: m
   Matrix m_A;                  // N x L, posterior level weights; 0 outside the included samples

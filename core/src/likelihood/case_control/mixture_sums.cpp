@@ -96,7 +96,7 @@ void subtract_cross_product(Eigen::Ref<Eigen::MatrixXd const> const& G, SampleRa
                             Eigen::Ref<Eigen::MatrixXd> result) {
   for (SampleRange const& range : ranges) {
     auto rows = G.middleRows(range.begin(), range.size());
-    result.noalias() -= rows.transpose() * rows;
+    result.selfadjointView<Eigen::Upper>().rankUpdate(rows.transpose(), -1.0);
   }
 }
 }  // namespace impl

@@ -106,8 +106,8 @@ private:
   Eigen::MatrixXd m_block;
 };
 
-// result -= the sum over samples s of the ranges of g_s g_sᵀ, g_s being row s
-// of G.
+// The upper triangle of result -= the sum over samples s of the ranges of
+// g_s g_sᵀ, g_s being row s of G (the lower triangle is left alone).
 void subtract_cross_product(Eigen::Ref<Eigen::MatrixXd const> const& G, SampleRanges const& ranges,
                             Eigen::Ref<Eigen::MatrixXd> result);
 }  // namespace impl
