@@ -3,8 +3,9 @@
 # again, beyond the dip, to a limit at infinity above it (a rare variant
 # with an interaction, its carriers on either side of a covariate
 # threshold; a rare imputed variant whose effect runs off; a common variant
-# whose effect runs off in one group of a discrete covariate alone): the fit
-# says separation; and variants with no call in one
+# whose effect runs off in one group of a discrete covariate alone; a
+# three-level outcome whose levels beyond the first run off together): the
+# fit says separation; and variants with no call in one
 # level of a discrete covariate, whose column is then 0 on every sample
 # the fit uses (or whose interaction with the dosage is), or in its first
 # level, whose other levels' columns then sum to the baseline's: the fit is

@@ -192,7 +192,9 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   // the start where they fell below its value or to no number; again from
   // the start with each predictor parameter at +-1 and +-3 where that climb
   // ends anywhere but at a peak, or met a part of the likelihood that is
-  // not concave.
+  // not concave (and, in a multinomial model, with each predictor column's
+  // parameters at every outcome level alike at +-3 and +-30, while a
+  // finite peak stands above every plateau).
   // The last of those steps in a row that moved some linear predictor far:
   // estimates that run off need no further climb to show it.
   int running = 0;
@@ -217,6 +219,7 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   starts.null_point = start_point;
   starts.null_value = start_value;
   starts.shown = predictors;
+  starts.shown_alike = predictor_parameters_by_column(ll);
   starts.screen = [&]() { return likelihood_screen(ll, start_point, start_value, start_gradient, start_information); };
   starts.rays = [&](ClimbResult const& peak) { return m_rays.look(ll, peak); };
   SearchResult const found = search_highest_point(climbed, starts);

@@ -552,6 +552,21 @@ std::vector<int> predictor_parameters(case_control::LogLikelihood const& ll) {
   return result;
 }
 
+std::vector<std::vector<int>> predictor_parameters_by_column(case_control::LogLikelihood const& ll) {
+  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  std::vector<std::vector<int>> by_column(std::size_t(ll.get_design().number_of_predictor_columns()));
+  for (int j : predictor_parameters(ll)) {
+    by_column[std::size_t(identity(j, 1) - 1)].push_back(j);
+  }
+  std::vector<std::vector<int>> result;
+  for (std::vector<int>& parameters : by_column) {
+    if (parameters.size() >= 2) {
+      result.push_back(std::move(parameters));
+    }
+  }
+  return result;
+}
+
 namespace impl {
 namespace {
 // Rows of the others of a stand-in (see likelihood_screen) have predictor

@@ -121,6 +121,11 @@ bool predictors_informed(Eigen::MatrixXd const& information, std::vector<int> co
 // order.
 std::vector<int> predictor_parameters(case_control::LogLikelihood const& ll);
 
+// The parameters of each predictor or interaction column that has one at
+// two outcome levels or more (a multinomial model's), in parameter order;
+// none for a model of two outcome levels.
+std::vector<std::vector<int>> predictor_parameters_by_column(case_control::LogLikelihood const& ll);
+
 }  // namespace core
 
 #endif

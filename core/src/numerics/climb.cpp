@@ -586,6 +586,11 @@ namespace {
 // their linear predictors' moves, far below this where the few samples
 // are few.
 double const screen_margin = 0.01;
+
+// Where the starts that move parameters alike put them (see
+// SearchStarts::shown_alike): of the plateaus of three-level outcomes
+// seen above a finite peak, starts at 3 reached some, at 30 most.
+double const alike_sizes[] = {3, -3, 30, -30};
 }  // namespace
 }  // namespace impl
 
@@ -666,10 +671,7 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
       }
       return true;
     };
-    for (Eigen::VectorXd const& other : others) {
-      if (other == starts.first || (starts.first_from_null && other == starts.null_point)) {
-        continue;
-      }
+    auto climb_from = [&](Eigen::VectorXd const& other) {
       // A climb that comes to stand near the highest peak found, where
       // the likelihood is concave, can only end there, and one that runs
       // off along the ray of a plateau found, rising along it to that
@@ -678,10 +680,28 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
       options.known_peak = have_peak ? &result.peak : nullptr;
       options.known_plateaus = &plateaus;
       if (screen && !may_change_answer(climb(*screen, other, impl::stand_in_options(options)))) {
-        continue;
+        return;
       }
       consider(climb(likelihood, other, options));
       ++result.climbs;
+    };
+    for (Eigen::VectorXd const& other : others) {
+      if (other == starts.first || (starts.first_from_null && other == starts.null_point)) {
+        continue;
+      }
+      climb_from(other);
+    }
+    for (std::vector<int> const& alike : starts.shown_alike) {
+      for (double size : impl::alike_sizes) {
+        if (!have_peak || impl::no_fall(result.plateau, result.peak.value)) {
+          break;
+        }
+        Eigen::VectorXd other = starts.null_point;
+        for (int j : alike) {
+          other(j) = size;
+        }
+        climb_from(other);
+      }
     }
   }
   // Beyond a dip in the likelihood that no climb from near the peak

@@ -244,6 +244,13 @@ struct SearchStarts {
   // a unit of each for the other starts (1 where not given).
   std::vector<int> shown;
   std::vector<double> scales;
+  // Sets of shown parameters (a predictor column's at each outcome level
+  // of a multinomial model) that further starts move alike, each to +-3
+  // and +-30: where every outcome level but the first runs off together
+  // along a ray, the likelihood may rise to a plateau above a peak that no
+  // start of one parameter leaves. Climbed after the others, and only
+  // while a finite peak stands above every plateau found.
+  std::vector<std::vector<int>> shown_alike;
   // Where given, makes a cheap stand-in for the likelihood (a
   // SplitLikelihood, or none where the likelihood has no few samples to
   // split off), called at most once, where the search climbs again from
