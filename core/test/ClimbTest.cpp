@@ -250,29 +250,26 @@ TEST(Climb, JoinsAPlateauFoundBeforeOnlyOnItsRay) {
   core::ClimbResult const alone = core::climb(counted, at(1));
   int const alone_passes = counted.passes;
   EXPECT_EQ(alone.end, core::ClimbEnd::plateau);
-  // Told of that plateau, a climb from 1 runs along its ray and stops
-  // there, with its result, after two steps and the look along the ray.
-  std::vector<core::ClimbResult> known = {found};
-  core::ClimbOptions options;
-  options.known_plateaus = &known;
-  counted.passes = 0;
-  core::ClimbResult const joined = core::climb(counted, at(1), options);
-  EXPECT_EQ(joined.end, core::ClimbEnd::plateau);
-  EXPECT_EQ(joined.value, found.value);
-  EXPECT_EQ(joined.theta, found.theta);
-  EXPECT_LT(counted.passes, alone_passes);
-  // The same among other plateaus, the first a higher one along the other
-  // way: each known plateau is asked of in turn.
+  // Told of that plateau, alone or after a higher one along the other way
+  // (each known plateau is asked of in turn), a climb from 1 runs along
+  // its ray and stops there, with its result, after two steps and the look
+  // along the ray.
   core::ClimbResult higher_elsewhere = found;
   higher_elsewhere.value = found.value + 5;
   higher_elsewhere.direction = -found.direction;
-  known = {higher_elsewhere, found};
-  counted.passes = 0;
-  core::ClimbResult const among = core::climb(counted, at(1), options);
-  EXPECT_EQ(among.end, core::ClimbEnd::plateau);
-  EXPECT_EQ(among.value, found.value);
-  EXPECT_EQ(among.theta, found.theta);
-  EXPECT_LT(counted.passes, alone_passes);
+  std::vector<core::ClimbResult> known;
+  core::ClimbOptions options;
+  options.known_plateaus = &known;
+  for (std::vector<core::ClimbResult> const& told :
+       {std::vector<core::ClimbResult>{found}, std::vector<core::ClimbResult>{higher_elsewhere, found}}) {
+    known = told;
+    counted.passes = 0;
+    core::ClimbResult const joined = core::climb(counted, at(1), options);
+    EXPECT_EQ(joined.end, core::ClimbEnd::plateau) << told.size();
+    EXPECT_EQ(joined.value, found.value) << told.size();
+    EXPECT_EQ(joined.theta, found.theta) << told.size();
+    EXPECT_LT(counted.passes, alone_passes) << told.size();
+  }
   // Not joined, each climb goes on to the plateau along its own steps: a
   // plateau said to lie lower than the limit along its ray, or more than
   // 0.01 higher (the climb may yet turn towards a higher one), or one
