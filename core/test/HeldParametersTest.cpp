@@ -26,8 +26,9 @@ namespace {
 struct Case {
   char const* name;
   bool multinomial;
-  // c1 on the samples with a genotype: 0, 1 or varying; c2 there: 2.5 or
-  // varying.
+  // c1 on the samples with a genotype: 0, 1, varying, or 'a': 1 on the odd
+  // ones, which are then certain of the first level (whose predictor value
+  // is 0), and 0 on the others; c2 there: 2.5 or varying.
   char c1;
   bool c2_constant;
   std::vector<int> interactions;
@@ -45,9 +46,11 @@ LogLikelihood::UniquePtr make(Case const& c, Matrix* probabilities) {
     outcome(i) = c.multinomial ? i % 3 : (i * 7) % 3 == 0;
     covariates(i, 0) = 0.1 * ((i * 5) % 11) - 0.4;
     bool const genotyped = i < 20;
-    covariates(i, 1) = !genotyped || c.c1 == 'v' ? (i * 3) % 2 : c.c1 - '0';
+    covariates(i, 1) = !genotyped || c.c1 == 'v' ? (i * 3) % 2 : c.c1 == 'a' ? i % 2 : c.c1 - '0';
     covariates(i, 2) = genotyped && c.c2_constant ? 2.5 : 0.3 * ((i * 7) % 5);
-    if (genotyped) {
+    if (genotyped && c.c1 == 'a' && i % 2 == 1) {
+      probabilities->row(i) << 1, 0, 0;
+    } else if (genotyped) {
       probabilities->row(i) << 0.6 - 0.02 * i, 0.3, 0.1 + 0.02 * i;
     }
   }
@@ -66,6 +69,9 @@ TEST(HeldParameters, ColumnsThatSayNothingOnTheSamplesUsed) {
       {"level of every sample", false, '1', false, {0, 1}, {3, 5}},
       {"constant covariate and its interaction", false, 'v', true, {2}, {2, 5}},
       {"every outcome level's parameter", true, '0', true, {}, {3, 4}},
+      // The product is 0 at every level of every sample, the covariate not.
+      {"an interaction whose covariate and predictor never meet", false, 'a', false, {1}, {2}},
+      {"the same, every outcome level's", true, 'a', false, {0, 1}, {3}},
   };
   for (Case const& c : cases) {
     Matrix probabilities;

@@ -36,6 +36,34 @@ bool sum_says_nothing(RegressionDesign const& design, std::vector<int> const& co
   }
   return true;
 }
+
+// Whether predictor column c (a product of the predictors with an
+// interaction's covariate) takes one value at every level of positive
+// probability of every included sample: as where a level and a covariate's
+// value never meet (the heterozygote and males, haploid on X).
+bool level_column_says_nothing(RegressionDesign const& design, int c) {
+  RegressionDesign::Matrix const& probabilities = design.predictor_level_probabilities();
+  int const L = design.number_of_predictor_levels();
+  bool seen = false;
+  double first = 0;
+  for (int g = 0; g < L; ++g) {
+    auto const column = design.predictor_level_columns(g).col(c - 1);
+    for (SampleRange const& range : design.included_samples()) {
+      for (int i = range.begin(); i < range.end(); ++i) {
+        if (!(probabilities(i, g) > 0)) {
+          continue;
+        }
+        if (!seen) {
+          first = column(i);
+          seen = true;
+        } else if (column(i) != first) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
 }  // namespace
 }  // namespace impl
 
@@ -66,20 +94,22 @@ std::vector<int> parameters_to_hold(LogLikelihood const& ll) {
       any = true;
     }
   }
-  std::vector<int> result;
-  if (!any) {
-    return result;
-  }
   // The products of the predictors with a covariate held go too: where it
   // is the same at every sample they are a multiple of the predictors, and
   // where it is an indicator held in its covariate's first level's place,
-  // the products of the indicators left sum to the predictors.
+  // the products of the indicators left sum to the predictors. So does a
+  // product that is the same at every level of every sample by itself.
   for (int k = 0; k < design.number_of_interactions(); ++k) {
-    if (held[std::size_t(design.interaction_covariate_column(k))]) {
-      for (int p = 0; p < P; ++p) {
-        held[std::size_t(1 + (k + 1) * P + p)] = true;
-      }
+    bool const covariate_held = held[std::size_t(design.interaction_covariate_column(k))];
+    for (int p = 0; p < P; ++p) {
+      int const c = 1 + (k + 1) * P + p;
+      held[std::size_t(c)] = covariate_held || impl::level_column_says_nothing(design, c);
+      any = any || held[std::size_t(c)];
     }
+  }
+  std::vector<int> result;
+  if (!any) {
+    return result;
   }
   LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
   for (int j = 0; j < int(identity.rows()); ++j) {
