@@ -46,17 +46,19 @@ bool level_column_says_nothing(RegressionDesign const& design, int c) {
   int const L = design.number_of_predictor_levels();
   bool seen = false;
   double first = 0;
-  for (int g = 0; g < L; ++g) {
-    auto const column = design.predictor_level_columns(g).col(c - 1);
-    for (SampleRange const& range : design.included_samples()) {
-      for (int i = range.begin(); i < range.end(); ++i) {
+  // Sample by sample, its levels together: a sample of two levels tells
+  // most columns apart at once.
+  for (SampleRange const& range : design.included_samples()) {
+    for (int i = range.begin(); i < range.end(); ++i) {
+      for (int g = 0; g < L; ++g) {
         if (!(probabilities(i, g) > 0)) {
           continue;
         }
+        double const value = design.predictor_level_columns(g)(i, c - 1);
         if (!seen) {
-          first = column(i);
+          first = value;
           seen = true;
-        } else if (column(i) != first) {
+        } else if (value != first) {
           return false;
         }
       }
