@@ -10,31 +10,45 @@ namespace case_control {
 
 namespace impl {
 namespace {
-// Whether the sum of design columns `columns` is 0 on every included sample
-// of positive probability, or takes one value on all of them.
-bool sum_says_nothing(RegressionDesign const& design, std::vector<int> const& columns) {
-  RegressionDesign::Matrix const& X = design.matrix();
+// Whether value(i, g) is the same at every level g of positive probability
+// of every included sample i. Sample by sample, its levels together: a
+// sample of two levels tells most product columns apart at once.
+template <typename Value>
+bool one_value_everywhere(RegressionDesign const& design, Value const& value) {
   RegressionDesign::Matrix const& probabilities = design.predictor_level_probabilities();
+  int const L = design.number_of_predictor_levels();
   bool seen = false;
   double first = 0;
   for (SampleRange const& range : design.included_samples()) {
     for (int i = range.begin(); i < range.end(); ++i) {
-      if (!(probabilities.row(i).sum() > 0)) {
-        continue;
-      }
-      double sum = 0;
-      for (int c : columns) {
-        sum += X(i, c);
-      }
-      if (!seen) {
-        first = sum;
-        seen = true;
-      } else if (sum != first) {
-        return false;
+      for (int g = 0; g < L; ++g) {
+        if (!(probabilities(i, g) > 0)) {
+          continue;
+        }
+        double const here = value(i, g);
+        if (!seen) {
+          first = here;
+          seen = true;
+        } else if (here != first) {
+          return false;
+        }
       }
     }
   }
   return true;
+}
+
+// Whether the sum of design columns `columns` is 0 on every included sample
+// of positive probability, or takes one value on all of them.
+bool sum_says_nothing(RegressionDesign const& design, std::vector<int> const& columns) {
+  RegressionDesign::Matrix const& X = design.matrix();
+  return one_value_everywhere(design, [&X, &columns](int i, int) {
+    double sum = 0;
+    for (int c : columns) {
+      sum += X(i, c);
+    }
+    return sum;
+  });
 }
 
 // Whether predictor column c (a product of the predictors with an
@@ -42,29 +56,8 @@ bool sum_says_nothing(RegressionDesign const& design, std::vector<int> const& co
 // probability of every included sample: as where a level and a covariate's
 // value never meet (the heterozygote and males, haploid on X).
 bool level_column_says_nothing(RegressionDesign const& design, int c) {
-  RegressionDesign::Matrix const& probabilities = design.predictor_level_probabilities();
-  int const L = design.number_of_predictor_levels();
-  bool seen = false;
-  double first = 0;
-  // Sample by sample, its levels together: a sample of two levels tells
-  // most columns apart at once.
-  for (SampleRange const& range : design.included_samples()) {
-    for (int i = range.begin(); i < range.end(); ++i) {
-      for (int g = 0; g < L; ++g) {
-        if (!(probabilities(i, g) > 0)) {
-          continue;
-        }
-        double const value = design.predictor_level_columns(g)(i, c - 1);
-        if (!seen) {
-          first = value;
-          seen = true;
-        } else if (value != first) {
-          return false;
-        }
-      }
-    }
-  }
-  return true;
+  return one_value_everywhere(design,
+                              [&design, c](int i, int g) { return design.predictor_level_columns(g)(i, c - 1); });
 }
 }  // namespace
 }  // namespace impl
