@@ -2,7 +2,9 @@
 # Likelihood-model fits whose likelihood dips from a local peak and rises
 # again, beyond the dip, to a limit at infinity above it (a rare variant
 # with an interaction, its carriers on either side of a covariate
-# threshold; a rare imputed variant whose effect runs off; a common variant
+# threshold; a rare imputed variant whose effect runs off; one on
+# chromosome X whose climbs end far out along one such ray, below the limit
+# of another that turns its carriers' rows round; a common variant
 # whose effect runs off in one group of a discrete covariate alone; a
 # three-level outcome whose levels beyond the first run off together): the
 # fit says separation; and variants with no call in one

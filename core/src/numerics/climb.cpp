@@ -519,6 +519,11 @@ namespace {
 // moves has saturated, from the limit's highest point (a value the
 // likelihood takes, its limit along the ray to its rounding). Stalled where
 // neither is known.
+// The rows start where the limit's highest point has them, which may be
+// far on the other side (that point keeps the genetic parameters of a
+// peak far out along another ray, whose rows the ray turns round): each
+// has saturated once it has moved by saturated_move beyond the largest
+// linear predictor there.
 ClimbResult plateau_of(ClimbedLikelihood& likelihood, RayLook const& look) {
   ClimbResult plateau = look.limit;
   plateau.direction = look.direction;
@@ -527,10 +532,11 @@ ClimbResult plateau_of(ClimbedLikelihood& likelihood, RayLook const& look) {
   }
   plateau.end = ClimbEnd::stalled;
   double const move = likelihood.least_move(look.direction);
-  if (look.limit.end != ClimbEnd::peak || !(move > 0) || !std::isfinite(move)) {
+  double const start = likelihood.largest_move(look.limit.theta);
+  if (look.limit.end != ClimbEnd::peak || !(move > 0) || !std::isfinite(move) || !std::isfinite(start)) {
     return plateau;
   }
-  plateau.theta = look.limit.theta + (saturated_move / move) * look.direction;
+  plateau.theta = look.limit.theta + ((saturated_move + start) / move) * look.direction;
   plateau.value = likelihood.value_at(plateau.theta);
   if (std::isfinite(plateau.value)) {
     plateau.end = ClimbEnd::plateau;
