@@ -162,6 +162,49 @@ TEST(LogLikelihood, DerivativesMatchFiniteDifferences) {
   }
 }
 
+// A part's value and derivatives are the sums of its samples' terms: the
+// included samples as one part give the whole model's, and a part and the
+// rest of them add up to it.
+TEST(LogLikelihood, PartsAddUpToTheWhole) {
+  for (Design const& d : designs) {
+    if (d.prior) {
+      continue;
+    }
+    SCOPED_TRACE(d.name);
+    Model m = make_model(d);
+    LogLikelihood& ll = *m.ll;
+    ll.evaluate_at(m.point, 2);
+    double const value = ll.get_value_of_function();
+    Vector const gradient = ll.get_value_of_first_derivative();
+    Matrix const hessian = ll.get_value_of_second_derivative();
+    struct Sum {
+      double value = 0;
+      Vector gradient;
+      Matrix hessian;
+    };
+    auto part_of = [&](Ranges const& part) {
+      Sum sum;
+      EXPECT_TRUE(ll.evaluate_part(part, m.point, &sum.value, &sum.gradient, &sum.hessian));
+      double value_alone = 0;
+      EXPECT_TRUE(ll.evaluate_part(part, m.point, &value_alone, nullptr, nullptr));
+      EXPECT_EQ(value_alone, sum.value);
+      return sum;
+    };
+    Ranges const few{core::SampleRange(2, 5), core::SampleRange(30, 31)};
+    Ranges const rest{core::SampleRange(0, 2), core::SampleRange(5, 15), core::SampleRange(18, 30),
+                      core::SampleRange(31, 40)};
+    Sum const all = part_of(ll.get_design().included_samples());
+    Sum const a = part_of(few), b = part_of(rest);
+    for (Sum const& sum : {all, Sum{a.value + b.value, a.gradient + b.gradient, a.hessian + b.hessian}}) {
+      EXPECT_NEAR(sum.value, value, 1e-12 * std::abs(value));
+      EXPECT_LT((sum.gradient - gradient).cwiseAbs().maxCoeff(), 1e-12 * (1 + gradient.cwiseAbs().maxCoeff()));
+      EXPECT_LT((sum.hessian - hessian).cwiseAbs().maxCoeff(), 1e-12 * (1 + hessian.cwiseAbs().maxCoeff()));
+    }
+    // (The model's own evaluation is left as it was.)
+    EXPECT_EQ(ll.get_value_of_function(), value);
+  }
+}
+
 // With two outcome levels the multinomial model is the logistic model.
 TEST(LogLikelihood, MultinomialWithTwoLevelsIsLogistic) {
   for (Design const& d : designs) {

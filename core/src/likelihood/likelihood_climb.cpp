@@ -632,6 +632,8 @@ std::unique_ptr<ClimbedLikelihood> likelihood_screen(case_control::LogLikelihood
   Vector rest_bounds = Vector::Zero(predictor_columns);
   SampleRanges few;
   int const total = impl::count_range(design.included_samples());
+  int const outcome_levels = identity.rows() == 0 ? 0 : identity.col(0).maxCoeff() + 1;
+  int const at_most_one_in = outcome_levels > 2 ? 10 : 3;
   int count = 0;
   // The columns read for each sample: its probability of each level, and
   // the predictor values of each level.
@@ -667,7 +669,7 @@ std::unique_ptr<ClimbedLikelihood> likelihood_screen(case_control::LogLikelihood
         }
       }
       if (carried > 1) {
-        if (++count * 3 > total) {
+        if (++count * at_most_one_in > total) {
           return nullptr;
         }
         impl::append_sample(&few, i);

@@ -59,7 +59,12 @@ private:
 // given. None (an empty pointer) where those samples are more than a
 // third of the included ones (at imputed variants most samples carry a
 // little probability of a second level, and a pass over a third of them
-// still saves most of a climb's cost), where ll cannot evaluate a part of its
+// still saves most of a climb's cost), or a tenth in a model of more than
+// two outcome levels (whose climbs on the stand-in toward a plateau stall
+// at its cap of steps, and whose part is summed without the grouped
+// columns of the whole's sums: at a fifth of the samples, rare imputed
+// variants with an interaction, it cost half as much again as it saved),
+// where ll cannot evaluate a part of its
 // samples, or where the design's column bounds are not known. ll must
 // outlive the stand-in. Never throws but for memory.
 std::unique_ptr<ClimbedLikelihood> likelihood_screen(case_control::LogLikelihood& ll, Eigen::VectorXd const& at,

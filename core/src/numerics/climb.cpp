@@ -677,7 +677,11 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
       }
       return true;
     };
-    auto climb_from = [&](Eigen::VectorXd const& other) {
+    // (A start that moves parameters alike looks for a plateau, which the
+    // stand-in cannot show: its expansion of the others' terms falls along
+    // every ray that moves their rows at all, as the centred genotype
+    // columns do a little. It is climbed on the likelihood itself.)
+    auto climb_from = [&](Eigen::VectorXd const& other, bool screened) {
       // A climb that comes to stand near the highest peak found, where
       // the likelihood is concave, can only end there, and one that runs
       // off along the ray of a plateau found, rising along it to that
@@ -685,7 +689,7 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
       ClimbOptions options;
       options.known_peak = have_peak ? &result.peak : nullptr;
       options.known_plateaus = &plateaus;
-      if (screen && !may_change_answer(climb(*screen, other, impl::stand_in_options(options)))) {
+      if (screened && screen && !may_change_answer(climb(*screen, other, impl::stand_in_options(options)))) {
         return;
       }
       consider(climb(likelihood, other, options));
@@ -695,7 +699,7 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
       if (other == starts.first || (starts.first_from_null && other == starts.null_point)) {
         continue;
       }
-      climb_from(other);
+      climb_from(other, true);
     }
     for (std::vector<int> const& alike : starts.shown_alike) {
       for (double size : impl::alike_sizes) {
@@ -706,7 +710,7 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
         for (int j : alike) {
           other(j) = size;
         }
-        climb_from(other);
+        climb_from(other, false);
       }
     }
   }

@@ -1,8 +1,10 @@
 #include "likelihood/case_control/MultinomialRegressionLogLikelihood.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 
 #include "genfile/Error.hpp"
@@ -123,6 +125,109 @@ void MultinomialRegressionLogLikelihood::evaluate_at(Point const& parameters, in
     compute_value_of_second_derivative();
     m_state |= SECOND_DERIVATIVE;
   }
+}
+
+// The same sums as evaluate_at's over the part's samples alone, each
+// sample's levels in log space: the terms of a level whose outcome
+// probability underflows drop out of its posterior weights as they do of
+// its likelihood.
+bool MultinomialRegressionLogLikelihood::evaluate_part(SampleRanges const& part, Point const& parameters, double* value,
+                                                       Vector* gradient, Matrix* hessian) {
+  int const D = int(m_design->matrix().cols());
+  int const K = m_number_of_outcomes;
+  int const L = m_design->number_of_predictor_levels();
+  int const H = m_design->number_of_predictor_columns();
+  assert(parameters.size() == D * (K - 1));
+  if (part != m_part) {
+    std::vector<int> samples;
+    for (SampleRange const& range : part) {
+      for (int i = range.begin(); i < range.end(); ++i) {
+        samples.push_back(i);
+      }
+    }
+    int const n = int(samples.size());
+    m_part_rows.assign(std::size_t(L), Matrix(n, D));
+    m_part_probabilities.resize(n, L);
+    m_part_outcomes.resize(std::size_t(n));
+    for (int s = 0; s < n; ++s) {
+      int const i = samples[std::size_t(s)];
+      m_part_outcomes[std::size_t(s)] = m_outcome_codes[std::size_t(i)];
+      for (int g = 0; g < L; ++g) {
+        m_part_rows[std::size_t(g)].row(s) = m_design->matrix().row(i);
+        m_part_rows[std::size_t(g)].row(s).segment(1, H) = m_design->predictor_level_columns(g).row(i);
+        m_part_probabilities(s, g) = m_design->predictor_level_probabilities()(i, g);
+      }
+    }
+    m_part = part;
+  }
+  int const n = int(m_part_outcomes.size());
+  Eigen::Map<Matrix const> const beta(parameters.data(), D, K - 1);
+  // Of each level g: the outcome probabilities (n x K, column k) and the
+  // logarithm of the level's probability times that of the sample's outcome.
+  std::vector<Matrix> probabilities(static_cast<std::size_t>(L));
+  Matrix log_weights(n, L);
+  for (int g = 0; g < L; ++g) {
+    Matrix const eta = m_part_rows[std::size_t(g)] * beta;
+    Matrix& pi = probabilities[std::size_t(g)];
+    pi.resize(n, K);
+    for (int s = 0; s < n; ++s) {
+      double const shift = std::max(0.0, eta.row(s).maxCoeff());
+      pi(s, 0) = std::exp(-shift);
+      for (int k = 1; k < K; ++k) {
+        pi(s, k) = std::exp(eta(s, k - 1) - shift);
+      }
+      double const normaliser = pi.row(s).sum();
+      pi.row(s) /= normaliser;
+      int const y = m_part_outcomes[std::size_t(s)];
+      double const own = (y == 0 ? 0.0 : eta(s, y - 1)) - shift - std::log(normaliser);
+      double const p = m_part_probabilities(s, g);
+      log_weights(s, g) = p > 0 ? std::log(p) + own : -std::numeric_limits<double>::infinity();
+    }
+  }
+  // Each sample's term, and its levels' posterior weights.
+  Matrix A(n, L);
+  double total = 0;
+  for (int s = 0; s < n; ++s) {
+    double const largest = log_weights.row(s).maxCoeff();
+    double const term = largest + std::log((log_weights.row(s).array() - largest).exp().sum());
+    A.row(s) = (log_weights.row(s).array() - term).exp();
+    total += term;
+  }
+  *value = total;
+  if (!gradient) {
+    return true;
+  }
+  int const Q = D * (K - 1);
+  // Each sample's gradient, row by row, and the weighted cross products of
+  // the design rows, outcome pair by outcome pair, in the upper blocks.
+  Matrix per_sample = Matrix::Zero(n, Q);
+  Matrix& second = *hessian;
+  second.setZero(Q, Q);
+  Vector residual1(n), residual2(n);
+  for (int g = 0; g < L; ++g) {
+    Matrix const& rows = m_part_rows[std::size_t(g)];
+    Matrix const& pi = probabilities[std::size_t(g)];
+    for (int k1 = 1; k1 < K; ++k1) {
+      for (int s = 0; s < n; ++s) {
+        residual1(s) = (m_part_outcomes[std::size_t(s)] == k1 ? 1.0 : 0.0) - pi(s, k1);
+      }
+      per_sample.middleCols((k1 - 1) * D, D) += (A.col(g).array() * residual1.array()).matrix().asDiagonal() * rows;
+      for (int k2 = k1; k2 < K; ++k2) {
+        for (int s = 0; s < n; ++s) {
+          residual2(s) = (m_part_outcomes[std::size_t(s)] == k2 ? 1.0 : 0.0) - pi(s, k2);
+        }
+        double const delta = k1 == k2 ? 1.0 : 0.0;
+        Vector const weight = (A.col(g).array() * (residual1.array() * residual2.array() -
+                                                   pi.col(k1).array() * (delta - pi.col(k2).array())))
+                                  .matrix();
+        second.block((k1 - 1) * D, (k2 - 1) * D, D, D).noalias() += rows.transpose() * weight.asDiagonal() * rows;
+      }
+    }
+  }
+  *gradient = per_sample.colwise().sum().transpose();
+  second.triangularView<Eigen::StrictlyLower>() = second.transpose();
+  second.noalias() -= per_sample.transpose() * per_sample;
+  return true;
 }
 
 // For each predictor level g, with eta_0 = 0 and eta_k = x beta_k, the

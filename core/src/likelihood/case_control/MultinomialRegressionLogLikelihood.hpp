@@ -39,6 +39,12 @@ public:
   double get_value_of_function() const override { return m_value_of_function; }
   Vector const& get_value_of_first_derivative() const override { return m_value_of_first_derivative; }
   Matrix const& get_value_of_second_derivative() const override { return m_value_of_second_derivative; }
+  // The few samples of a part (the carriers of a rare variant, say) are
+  // gathered once, each level's design rows side by side, so that a
+  // search's cheap stand-in costs a pass over them alone.
+  bool evaluate_part(SampleRanges const& part, Point const& parameters, double* value, Vector* gradient,
+                     Matrix* hessian) override;
+  bool evaluates_parts() const override { return true; }
   // "MultinomialRegressionLogLikelihood( N samples, K outcomes )", N the
   // design's rows.
   std::string get_summary() const override;
@@ -84,6 +90,13 @@ private:
   Matrix m_C;
   Matrix m_per_sample_gradient;  // N x Q
   impl::MixtureSums m_sums;
+  // The part that evaluate_part last gathered: its samples' design rows at
+  // each predictor level (L matrices of n x D), their level probabilities
+  // (n x L) and outcome codes.
+  SampleRanges m_part;
+  std::vector<Matrix> m_part_rows;
+  Matrix m_part_probabilities;
+  std::vector<int> m_part_outcomes;
   double m_value_of_function;
   Vector m_value_of_first_derivative;
   Matrix m_value_of_second_derivative;
