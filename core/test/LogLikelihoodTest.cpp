@@ -483,6 +483,12 @@ TEST(LogLikelihood, CacheFollowsPointAndLevels) {
     m.ll->evaluate_at(m.point, 1);
     EXPECT_EQ(m.ll->get_value_of_first_derivative(), gradient);
 
+    // (A part evaluated before the levels change is gathered again.)
+    Ranges const part{core::SampleRange(2, 5), core::SampleRange(30, 31)};
+    double part_before = 0, part_after = 0, part_fresh = 0;
+    bool const parts = m.ll->evaluate_part(part, m.point, &part_before, nullptr, nullptr);
+    EXPECT_EQ(parts, !d.prior);
+
     Ranges const included{core::SampleRange(0, 15), core::SampleRange(18, 40)};
     m.ll->set_predictor_levels(levels, probabilities, included);
     fresh.ll->set_predictor_levels(levels, probabilities, included);
@@ -491,6 +497,12 @@ TEST(LogLikelihood, CacheFollowsPointAndLevels) {
     EXPECT_NE(m.ll->get_value_of_function(), before);
     EXPECT_EQ(m.ll->get_value_of_function(), fresh.ll->get_value_of_function());
     EXPECT_EQ(m.ll->get_value_of_second_derivative(), fresh.ll->get_value_of_second_derivative());
+    if (parts) {
+      ASSERT_TRUE(m.ll->evaluate_part(part, m.point, &part_after, nullptr, nullptr));
+      ASSERT_TRUE(fresh.ll->evaluate_part(part, m.point, &part_fresh, nullptr, nullptr));
+      EXPECT_NE(part_after, part_before);
+      EXPECT_EQ(part_after, part_fresh);
+    }
 
     Vector nan_point = m.point;
     nan_point(0) = NaN;

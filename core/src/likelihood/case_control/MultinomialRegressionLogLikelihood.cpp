@@ -76,6 +76,7 @@ void MultinomialRegressionLogLikelihood::set_predictor_levels(Matrix const& leve
   m_design->set_predictor_levels(levels, probabilities, included_samples);
   compute_psi();
   m_state = 0;
+  m_part.clear();
 }
 
 std::string MultinomialRegressionLogLikelihood::get_summary() const {
