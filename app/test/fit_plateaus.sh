@@ -5,7 +5,8 @@
 # threshold; a rare imputed variant whose effect runs off; one on
 # chromosome X whose climbs end far out along one such ray, below the limit
 # of another that turns its carriers' rows round; a common variant
-# whose effect runs off in one group of a discrete covariate alone; a
+# whose effect runs off in one group of a discrete covariate alone, or in
+# all groups but the first together; a
 # three-level outcome whose levels beyond the first run off together): the
 # fit says separation; and variants with no call in one
 # level of a discrete covariate, whose column is then 0 on every sample

@@ -502,6 +502,21 @@ double const gain_allowance = 3;
 // times the allowance, the first has passed every such ray seen.)
 double const at_value_allowance = 10 * gain_allowance;
 
+// A ray at a value of a covariate beyond the interactions' own (the
+// reference level's indicator of a discrete covariate of three levels or
+// more, see RayCovariate) moves the samples of several levels at once, and
+// the climb of its limit fits each level's interaction columns anew: its
+// limit's own Newton gain from the peak's other parameters has been seen
+// to fall short of the climb's rise by some 15 times (common variants of
+// little information, 1,000 samples, a three-level group: a limit 9.6
+// below the peak at a gain of 0.64 rose by 11.1). Such a ray is screened
+// with at_value_allowance throughout. Such rays are few (those of one
+// covariate for each discrete interaction of three levels or more): the
+// runs measured took at most 1% more.
+double gain_allowance_of(Kind const& kind, int interactions) {
+  return kind.at_value && kind.interaction >= interactions ? at_value_allowance : gain_allowance;
+}
+
 // What the limit plus that many times the gain may fall short of the peak
 // by for the ray to be climbed: the rounding of a climb's gain.
 double const gain_margin = 0.01;
@@ -2147,8 +2162,9 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
   bool const screen = !(limit_at_peak >= value);
   bool const peak_information = one_still && at_peak.evaluated_information.rows() == peak.size();
   bool screened = false;
+  double const allowance = impl::gain_allowance_of(kind, design.number_of_interactions());
   auto passes = [&](double gain) {
-    return !std::isfinite(gain) || limit_at_peak + impl::gain_allowance * gain >= value - impl::gain_margin;
+    return !std::isfinite(gain) || limit_at_peak + allowance * gain >= value - impl::gain_margin;
   };
   if (screen && peak_information && at_peak.evaluated_at.size() == peak.size() &&
       at_peak.evaluated_score.size() == peak.size() &&
