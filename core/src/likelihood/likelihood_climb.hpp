@@ -52,21 +52,20 @@ private:
 
 // The cheap stand-in of ll for the searches of its highest point (a
 // SplitLikelihood): the included samples that may have more than one
-// predictor level, or whose one level has a predictor or interaction
-// value far from 0 (the carriers of a rare variant), evaluated by
-// evaluate_part, and the others' terms expanded about `at`, where ll has
-// the value, gradient and information (minus its second derivative)
-// given. None (an empty pointer) where those samples are more than a
-// third of the included ones (at imputed variants most samples carry a
-// little probability of a second level, and a pass over a third of them
-// still saves most of a climb's cost), or a tenth in a model of more than
-// two outcome levels (whose climbs on the stand-in toward a plateau stall
-// at its cap of steps, and whose part is summed without the grouped
-// columns of the whole's sums: at a fifth of the samples, rare imputed
-// variants with an interaction, it cost half as much again as it saved),
-// where ll cannot evaluate a part of its
-// samples, or where the design's column bounds are not known. ll must
-// outlive the stand-in. Never throws but for memory.
+// predictor level, or whose one level has a predictor or interaction value
+// far from 0 (the carriers of a rare variant), evaluated by evaluate_part,
+// and the others' terms expanded about `at`, where ll has the value,
+// gradient and information (minus its second derivative) given. None (an
+// empty pointer) where those samples are more than a third of the included
+// ones (at imputed variants most samples carry a little probability of a
+// second level, and a pass over a third of them still saves most of a
+// climb's cost), or a tenth in a model of more than two outcome levels
+// (whose climbs on the stand-in toward a plateau stall at its cap of steps,
+// and whose part is summed without the grouped columns of the whole's sums:
+// at a fifth of the samples, rare imputed variants with an interaction, it
+// cost up to half as much again as it saved), where ll cannot evaluate a
+// part of its samples, or where the design's column bounds are not known.
+// ll must outlive the stand-in. Never throws but for memory.
 std::unique_ptr<ClimbedLikelihood> likelihood_screen(case_control::LogLikelihood& ll, Eigen::VectorXd const& at,
                                                      double value, Eigen::VectorXd const& gradient,
                                                      Eigen::MatrixXd const& information);

@@ -270,7 +270,9 @@ public:
   // where that limit comes within near_margin of the peak, or where it
   // comes within far_margin and the limit plus gain_allowance times the
   // gain of its Newton step reaches the peak (that gain with the peak's own
-  // information where one level stays, with the limit's where several do);
+  // information where one level stays, with the limit's where several do;
+  // at_value_allowance times it for a ray at a value of a discrete
+  // covariate's reference level);
   // a climb that comes near the peak moves to the threshold best where it
   // stands, and climbs again. A kind of ray along which some sample
   // would keep no probability is passed over at a look at the samples'

@@ -248,8 +248,9 @@ struct SearchStarts {
   // of a multinomial model) that further starts move alike, each to +-3
   // and +-30: where every outcome level but the first runs off together
   // along a ray, the likelihood may rise to a plateau above a peak that no
-  // start of one parameter leaves. Climbed after the others, and only
-  // while a finite peak stands above every plateau found.
+  // start of one parameter leaves. Climbed after the others, on the
+  // likelihood itself (not on a stand-in, which shows no such plateau),
+  // and only while a finite peak stands above every plateau found.
   std::vector<std::vector<int>> shown_alike;
   // Where given, makes a cheap stand-in for the likelihood (a
   // SplitLikelihood, or none where the likelihood has no few samples to
@@ -316,33 +317,34 @@ private:
 };
 
 // The highest point of the likelihood: climbs from `first`; where that
-// climb ends at a peak not below null_value, without meeting an
-// information that is not positive definite (and where the steps that led
-// to `first` met none either), and the likelihood falls from that peak
-// along each shown parameter at least as its quadratic approximation
-// foretells (see falls_as_foretold, asked of the stand-in where there is
-// one), that peak is the answer. Otherwise the likelihood is climbed again
-// from the null point and from it with each shown parameter in turn at
-// +1, -1, +3 and -3 times its scale, and the highest peak is the answer
-// where it lies above every plateau found (by more than the rounding of
-// the likelihood), a plateau where one is as high, else none. With a
-// stand-in (SearchStarts::screen), a start is climbed on the likelihood
-// only where the stand-in's climb from it stalls, or ends at a peak
-// elsewhere than the highest peak found, or at a peak or a plateau within
-// screen_margin (0.01) below the highest point found or above it (a
-// plateau only where a peak was found: where the likelihood's climbs
-// ended on a plateau, one on the stand-in changes nothing).
-// Deterministic: the same starts give the same answer. Never throws but
-// for memory. Where the answer would be a peak, the rays that
+// climb ends at a peak not below null_value, without meeting an information
+// that is not positive definite (and where the steps that led to `first`
+// met none either), and the likelihood falls from that peak along each
+// shown parameter at least as its quadratic approximation foretells (see
+// falls_as_foretold, asked of the stand-in where there is one), that peak
+// is the answer. Otherwise the likelihood is climbed again from the null
+// point and from it with each shown parameter in turn at +1, -1, +3 and -3
+// times its scale, and the highest peak is the answer where it lies above
+// every plateau found (by more than the rounding of the likelihood), a
+// plateau where one is as high, else none. With a stand-in
+// (SearchStarts::screen), a start other than those that move parameters
+// alike is climbed on the likelihood only where the stand-in's climb from
+// it stalls, or ends at a peak elsewhere than the highest peak found, or at
+// a peak or a plateau within screen_margin (0.01) below the highest point
+// found or above it (a plateau only where a peak was found: where the
+// likelihood's climbs ended on a plateau, one on the stand-in changes
+// nothing). Deterministic: the same starts give the same answer. Never
+// throws but for memory. Where the answer would be a peak, the rays that
 // SearchStarts::rays gives whose limits reach the highest point found are
-// looked along, until a plateau is at least as high: the likelihood's
-// value where every row a ray moves has saturated, from the limit's
-// highest point, is a plateau; before it is taken, the likelihood is
-// climbed from points along the ray nearer the limit's highest point
-// (where the ray's rows have moved by 1, 4 and 16 in linear predictor),
-// where a finite peak beyond a dip may lie, and the highest point found,
-// finite or not, is the answer. The stand-in's climbs take at most 60
-// steps; one that has not ended by then is taken as stalled.
+// looked along, until a plateau is at least as high: the likelihood's value
+// where every row a ray moves has saturated, from the limit's highest point
+// (each row moved past the largest linear predictor there), is a plateau;
+// before it is taken, the likelihood is climbed from points along the ray
+// nearer the limit's highest point (where the ray's rows have moved by 1, 4
+// and 16 in linear predictor), where a finite peak beyond a dip may lie,
+// and the highest point found, finite or not, is the answer. The stand-in's
+// climbs take at most 60 steps; one that has not ended by then is taken as
+// stalled.
 SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts const& starts);
 
 // Whether, from a peak (theta, value) where the information is `information`
