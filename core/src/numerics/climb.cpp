@@ -18,8 +18,12 @@ namespace {
 // The most steps of a climb of a stand-in (see SearchStarts): its climbs
 // that reach a peak or a plateau take some 20, and one that runs on past
 // this crawls where its expansion of the others' terms no longer holds.
-// It then ends as stalled, and the likelihood itself is climbed.
-int const most_stand_in_steps = 60;
+// It then ends as stalled, and the likelihood itself is climbed. (At 60,
+// the crawls of rare imputed variants with an interaction took a fifth of
+// their runs' time, every printed value the same; at 20, climbs that would
+// have ended were climbed again on the likelihood, and a rare variant on
+// X took a tenth longer.)
+int const most_stand_in_steps = 30;
 
 // Along a ray of a plateau, the rows it moves are saturated once they
 // have moved by this much in linear predictor: their logistic terms are

@@ -343,7 +343,7 @@ private:
 // nearer the limit's highest point (where the ray's rows have moved by 1, 4
 // and 16 in linear predictor), where a finite peak beyond a dip may lie,
 // and the highest point found, finite or not, is the answer. The stand-in's
-// climbs take at most 60 steps; one that has not ended by then is taken as
+// climbs take at most 30 steps; one that has not ended by then is taken as
 // stalled.
 SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts const& starts);
 
