@@ -535,9 +535,12 @@ ClimbResult plateau_of(ClimbedLikelihood& likelihood, RayLook const& look) {
     return plateau;
   }
   plateau.end = ClimbEnd::stalled;
+  if (look.limit.end != ClimbEnd::peak) {
+    return plateau;
+  }
   double const move = likelihood.least_move(look.direction);
   double const start = likelihood.largest_move(look.limit.theta);
-  if (look.limit.end != ClimbEnd::peak || !(move > 0) || !std::isfinite(move) || !std::isfinite(start)) {
+  if (!(move > 0) || !std::isfinite(move) || !std::isfinite(start)) {
     return plateau;
   }
   plateau.theta = look.limit.theta + ((saturated_move + start) / move) * look.direction;

@@ -28,6 +28,66 @@ struct MultinomialOutcome {
     return shifted_outcome_predictors(s, g) - std::log(normalisers(s, g));
   }
 };
+
+typedef Eigen::MatrixXd Matrix;
+typedef Eigen::VectorXd Vector;
+
+// Of the linear predictors eta at predictor level g of L (a row a sample,
+// column k - 1 outcome level k's; level 0's is 0): each outcome level k's
+// probability into column k L + g of F and the normaliser s into column g
+// of normalisers (see compute_F), and, of the rows of `ranges`, the
+// linear predictor of the row's outcome (outcome_codes) less m into column
+// g of shifted. shift is work storage.
+void level_outcome_probabilities(Matrix const& eta, int g, int L, std::vector<int> const& outcome_codes,
+                                 std::vector<SampleRange> const& ranges, Vector* shift, Matrix* F, Matrix* normalisers,
+                                 Matrix* shifted) {
+  int const K = int(eta.cols()) + 1;
+  *shift = eta.rowwise().maxCoeff().cwiseMax(0.0);
+  auto normaliser = normalisers->col(g);
+  F->col(g) = (-*shift).array().exp();
+  normaliser = F->col(g);
+  for (int k = 1; k < K; ++k) {
+    F->col(k * L + g) = (eta.col(k - 1) - *shift).array().exp();
+    normaliser += F->col(k * L + g);
+  }
+  for (int k = 0; k < K; ++k) {
+    F->col(k * L + g).array() /= normaliser.array();
+  }
+  for (SampleRange const& range : ranges) {
+    for (int i = range.begin(); i < range.end(); ++i) {
+      int const k = outcome_codes[std::size_t(i)];
+      double const own = (k == 0) ? 0.0 : eta(i, k - 1);
+      (*shifted)(i, g) = own - (*shift)(i);
+    }
+  }
+}
+
+// Column (k - 1) L + g of B: A (psi - F) of outcome level k at predictor
+// level g, psi the observed-outcome indicators (as F, a column k L + g).
+void residual_weights(Matrix const& psi, Matrix const& F, Matrix const& A, int K, int L, Matrix* B) {
+  B->resize(A.rows(), (K - 1) * L);
+  for (int k = 1; k < K; ++k) {
+    B->middleCols((k - 1) * L, L).array() = A.array() * (psi.middleCols(k * L, L) - F.middleCols(k * L, L)).array();
+  }
+}
+
+// Block (k1 - 1)(K - 1) + (k2 - 1) of L columns of C, for k2 >= k1:
+// A [(psi2 - F2)(psi1 - F1) - F1 (delta - F2)]. Only those pairs are
+// needed: the Hessian's lower blocks are mirrored from the upper ones.
+void curvature_weights(Matrix const& psi, Matrix const& F, Matrix const& A, int K, int L, Matrix* C) {
+  C->resize(A.rows(), (K - 1) * (K - 1) * L);
+  for (int k1 = 1; k1 < K; ++k1) {
+    auto psi1 = psi.middleCols(k1 * L, L).array();
+    auto F1 = F.middleCols(k1 * L, L).array();
+    for (int k2 = k1; k2 < K; ++k2) {
+      auto psi2 = psi.middleCols(k2 * L, L).array();
+      auto F2 = F.middleCols(k2 * L, L).array();
+      double const delta = (k1 == k2) ? 1.0 : 0.0;
+      C->middleCols(((k1 - 1) * (K - 1) + (k2 - 1)) * L, L).array() =
+          A.array() * ((psi2 - F2) * (psi1 - F1) - F1 * (delta - F2));
+    }
+  }
+}
 }  // namespace
 }  // namespace impl
 
@@ -76,7 +136,7 @@ void MultinomialRegressionLogLikelihood::set_predictor_levels(Matrix const& leve
   m_design->set_predictor_levels(levels, probabilities, included_samples);
   compute_psi();
   m_state = 0;
-  m_part.clear();
+  m_part.ranges.clear();
 }
 
 std::string MultinomialRegressionLogLikelihood::get_summary() const {
@@ -117,21 +177,19 @@ void MultinomialRegressionLogLikelihood::evaluate_at(Point const& parameters, in
     m_state |= VALUE;
   }
   if (number_of_derivatives >= 1 && !(m_state & FIRST_DERIVATIVE)) {
-    compute_B();
+    impl::residual_weights(m_psi, m_F, m_A, m_number_of_outcomes, m_design->number_of_predictor_levels(), &m_B);
     compute_value_of_first_derivative();
     m_state |= FIRST_DERIVATIVE;
   }
   if (number_of_derivatives >= 2 && !(m_state & SECOND_DERIVATIVE)) {
-    compute_C();
+    impl::curvature_weights(m_psi, m_F, m_A, m_number_of_outcomes, m_design->number_of_predictor_levels(), &m_C);
     compute_value_of_second_derivative();
     m_state |= SECOND_DERIVATIVE;
   }
 }
 
-// The same sums as evaluate_at's over the part's samples alone, each
-// sample's levels in log space: the terms of a level whose outcome
-// probability underflows drop out of its posterior weights as they do of
-// its likelihood.
+// The same sums as evaluate_at's over the part's samples alone, from
+// their rows gathered once a variant.
 bool MultinomialRegressionLogLikelihood::evaluate_part(SampleRanges const& part, Point const& parameters, double* value,
                                                        Vector* gradient, Matrix* hessian) {
   int const D = int(m_design->matrix().cols());
@@ -139,7 +197,8 @@ bool MultinomialRegressionLogLikelihood::evaluate_part(SampleRanges const& part,
   int const L = m_design->number_of_predictor_levels();
   int const H = m_design->number_of_predictor_columns();
   assert(parameters.size() == D * (K - 1));
-  if (part != m_part) {
+  Part& p = m_part;
+  if (part != p.ranges) {
     std::vector<int> samples;
     for (SampleRange const& range : part) {
       for (int i = range.begin(); i < range.end(); ++i) {
@@ -147,87 +206,55 @@ bool MultinomialRegressionLogLikelihood::evaluate_part(SampleRanges const& part,
       }
     }
     int const n = int(samples.size());
-    m_part_rows.assign(std::size_t(L), Matrix(n, D));
-    m_part_probabilities.resize(n, L);
-    m_part_outcomes.resize(std::size_t(n));
+    p.rows.assign(std::size_t(L), Matrix(n, D));
+    p.probabilities.resize(n, L);
+    p.psi.resize(n, K * L);
+    p.outcome_codes.resize(std::size_t(n));
     for (int s = 0; s < n; ++s) {
       int const i = samples[std::size_t(s)];
-      m_part_outcomes[std::size_t(s)] = m_outcome_codes[std::size_t(i)];
+      p.outcome_codes[std::size_t(s)] = m_outcome_codes[std::size_t(i)];
+      p.psi.row(s) = m_psi.row(i);
       for (int g = 0; g < L; ++g) {
-        m_part_rows[std::size_t(g)].row(s) = m_design->matrix().row(i);
-        m_part_rows[std::size_t(g)].row(s).segment(1, H) = m_design->predictor_level_columns(g).row(i);
-        m_part_probabilities(s, g) = m_design->predictor_level_probabilities()(i, g);
+        p.rows[std::size_t(g)].row(s) = m_design->matrix().row(i);
+        p.rows[std::size_t(g)].row(s).segment(1, H) = m_design->predictor_level_columns(g).row(i);
+        p.probabilities(s, g) = m_design->predictor_level_probabilities()(i, g);
       }
     }
-    m_part = part;
+    p.F.resize(n, K * L);
+    p.normalisers.resize(n, L);
+    p.shifted.resize(n, L);
+    p.all = SampleRanges{SampleRange(0, n)};
+    p.ranges = part;
   }
-  int const n = int(m_part_outcomes.size());
   Eigen::Map<Matrix const> const beta(parameters.data(), D, K - 1);
-  // Of each level g: the outcome probabilities (n x K, column k) and the
-  // logarithm of the level's probability times that of the sample's outcome.
-  std::vector<Matrix> probabilities(static_cast<std::size_t>(L));
-  Matrix log_weights(n, L);
   for (int g = 0; g < L; ++g) {
-    Matrix const eta = m_part_rows[std::size_t(g)] * beta;
-    Matrix& pi = probabilities[std::size_t(g)];
-    pi.resize(n, K);
-    for (int s = 0; s < n; ++s) {
-      double const shift = std::max(0.0, eta.row(s).maxCoeff());
-      pi(s, 0) = std::exp(-shift);
-      for (int k = 1; k < K; ++k) {
-        pi(s, k) = std::exp(eta(s, k - 1) - shift);
-      }
-      double const normaliser = pi.row(s).sum();
-      pi.row(s) /= normaliser;
-      int const y = m_part_outcomes[std::size_t(s)];
-      double const own = (y == 0 ? 0.0 : eta(s, y - 1)) - shift - std::log(normaliser);
-      double const p = m_part_probabilities(s, g);
-      log_weights(s, g) = p > 0 ? std::log(p) + own : -std::numeric_limits<double>::infinity();
-    }
+    p.eta.noalias() = p.rows[std::size_t(g)] * beta;
+    impl::level_outcome_probabilities(p.eta, g, L, p.outcome_codes, p.all, &p.shift, &p.F, &p.normalisers, &p.shifted);
   }
-  // Each sample's term, and its levels' posterior weights.
-  Matrix A(n, L);
-  double total = 0;
-  for (int s = 0; s < n; ++s) {
-    double const largest = log_weights.row(s).maxCoeff();
-    double const term = largest + std::log((log_weights.row(s).array() - largest).exp().sum());
-    A.row(s) = (log_weights.row(s).array() - term).exp();
-    total += term;
-  }
-  *value = total;
+  impl::MultinomialOutcome const outcome{p.F, p.shifted, p.normalisers, p.outcome_codes, L};
+  *value = impl::compute_log_mixture(outcome, p.probabilities, p.all, &p.A);
   if (!gradient) {
     return true;
   }
-  int const Q = D * (K - 1);
   // Each sample's gradient, row by row, and the weighted cross products of
   // the design rows, outcome pair by outcome pair, in the upper blocks.
-  Matrix per_sample = Matrix::Zero(n, Q);
-  Matrix& second = *hessian;
-  second.setZero(Q, Q);
-  Vector residual1(n), residual2(n);
+  impl::residual_weights(p.psi, p.F, p.A, K, L, &p.B);
+  impl::curvature_weights(p.psi, p.F, p.A, K, L, &p.C);
+  p.per_sample_gradient.setZero(p.A.rows(), D * (K - 1));
+  hessian->setZero(D * (K - 1), D * (K - 1));
   for (int g = 0; g < L; ++g) {
-    Matrix const& rows = m_part_rows[std::size_t(g)];
-    Matrix const& pi = probabilities[std::size_t(g)];
+    Matrix const& rows = p.rows[std::size_t(g)];
     for (int k1 = 1; k1 < K; ++k1) {
-      for (int s = 0; s < n; ++s) {
-        residual1(s) = (m_part_outcomes[std::size_t(s)] == k1 ? 1.0 : 0.0) - pi(s, k1);
-      }
-      per_sample.middleCols((k1 - 1) * D, D) += (A.col(g).array() * residual1.array()).matrix().asDiagonal() * rows;
+      p.per_sample_gradient.middleCols((k1 - 1) * D, D) += p.B.col((k1 - 1) * L + g).asDiagonal() * rows;
       for (int k2 = k1; k2 < K; ++k2) {
-        for (int s = 0; s < n; ++s) {
-          residual2(s) = (m_part_outcomes[std::size_t(s)] == k2 ? 1.0 : 0.0) - pi(s, k2);
-        }
-        double const delta = k1 == k2 ? 1.0 : 0.0;
-        Vector const weight = (A.col(g).array() * (residual1.array() * residual2.array() -
-                                                   pi.col(k1).array() * (delta - pi.col(k2).array())))
-                                  .matrix();
-        second.block((k1 - 1) * D, (k2 - 1) * D, D, D).noalias() += rows.transpose() * weight.asDiagonal() * rows;
+        hessian->block((k1 - 1) * D, (k2 - 1) * D, D, D).noalias() +=
+            rows.transpose() * p.C.col(((k1 - 1) * (K - 1) + (k2 - 1)) * L + g).asDiagonal() * rows;
       }
     }
   }
-  *gradient = per_sample.colwise().sum().transpose();
-  second.triangularView<Eigen::StrictlyLower>() = second.transpose();
-  second.noalias() -= per_sample.transpose() * per_sample;
+  *gradient = p.per_sample_gradient.colwise().sum().transpose();
+  hessian->triangularView<Eigen::StrictlyLower>() = hessian->transpose();
+  hessian->noalias() -= p.per_sample_gradient.transpose() * p.per_sample_gradient;
   return true;
 }
 
@@ -253,34 +280,8 @@ void MultinomialRegressionLogLikelihood::compute_F() {
   for (int g = 0; g < L; ++g) {
     m_linear_predictors = m_common_predictors;
     m_linear_predictors.noalias() += m_design->predictor_level_columns(g) * m_parameter_matrix.middleRows(1, H);
-    m_shift = m_linear_predictors.rowwise().maxCoeff().cwiseMax(0.0);
-    auto normaliser = m_normalisers.col(g);
-    m_F.col(g) = (-m_shift).array().exp();
-    normaliser = m_F.col(g);
-    for (int k = 1; k < K; ++k) {
-      m_F.col(k * L + g) = (m_linear_predictors.col(k - 1) - m_shift).array().exp();
-      normaliser += m_F.col(k * L + g);
-    }
-    for (int k = 0; k < K; ++k) {
-      m_F.col(k * L + g).array() /= normaliser.array();
-    }
-    for (SampleRange const& range : m_design->included_samples()) {
-      for (int i = range.begin(); i < range.end(); ++i) {
-        int const k = m_outcome_codes[std::size_t(i)];
-        double const eta = (k == 0) ? 0.0 : m_linear_predictors(i, k - 1);
-        m_shifted_outcome_predictors(i, g) = eta - m_shift(i);
-      }
-    }
-  }
-}
-
-void MultinomialRegressionLogLikelihood::compute_B() {
-  int const K = m_number_of_outcomes;
-  int const L = m_design->number_of_predictor_levels();
-  m_B.resize(m_number_of_samples, (K - 1) * L);
-  for (int k = 1; k < K; ++k) {
-    m_B.middleCols((k - 1) * L, L).array() =
-        m_A.array() * (m_psi.middleCols(k * L, L) - m_F.middleCols(k * L, L)).array();
+    impl::level_outcome_probabilities(m_linear_predictors, g, L, m_outcome_codes, m_design->included_samples(),
+                                      &m_shift, &m_F, &m_normalisers, &m_shifted_outcome_predictors);
   }
 }
 
@@ -295,25 +296,6 @@ void MultinomialRegressionLogLikelihood::compute_value_of_first_derivative() {
     m_sums.add_scaled_rows(*m_design, m_B.middleCols((k - 1) * L, L), m_per_sample_gradient.middleCols((k - 1) * D, D));
   }
   m_value_of_first_derivative = m_per_sample_gradient.colwise().sum().transpose();
-}
-
-// Only the pairs k2 >= k1 are needed: the Hessian's lower blocks are
-// mirrored from the upper ones.
-void MultinomialRegressionLogLikelihood::compute_C() {
-  int const K = m_number_of_outcomes;
-  int const L = m_design->number_of_predictor_levels();
-  m_C.resize(m_number_of_samples, (K - 1) * (K - 1) * L);
-  for (int k1 = 1; k1 < K; ++k1) {
-    auto psi1 = m_psi.middleCols(k1 * L, L).array();
-    auto F1 = m_F.middleCols(k1 * L, L).array();
-    for (int k2 = k1; k2 < K; ++k2) {
-      auto psi2 = m_psi.middleCols(k2 * L, L).array();
-      auto F2 = m_F.middleCols(k2 * L, L).array();
-      double const delta = (k1 == k2) ? 1.0 : 0.0;
-      m_C.middleCols(((k1 - 1) * (K - 1) + (k2 - 1)) * L, L).array() =
-          m_A.array() * ((psi2 - F2) * (psi1 - F1) - F1 * (delta - F2));
-    }
-  }
 }
 
 // H = sum over included i and levels g of the C weights times x_ig x_igᵀ,

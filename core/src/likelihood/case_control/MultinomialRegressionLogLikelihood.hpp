@@ -56,9 +56,7 @@ private:
 
   void compute_psi();
   void compute_F();
-  void compute_B();
   void compute_value_of_first_derivative();
-  void compute_C();
   void compute_value_of_second_derivative();
 
   RegressionDesign::UniquePtr m_design;
@@ -91,12 +89,21 @@ private:
   Matrix m_per_sample_gradient;  // N x Q
   impl::MixtureSums m_sums;
   // The part that evaluate_part last gathered: its samples' design rows at
-  // each predictor level (L matrices of n x D), their level probabilities
-  // (n x L) and outcome codes.
-  SampleRanges m_part;
-  std::vector<Matrix> m_part_rows;
-  Matrix m_part_probabilities;
-  std::vector<int> m_part_outcomes;
+  // each predictor level (L matrices of n x D), their level probabilities,
+  // observed-outcome indicators and outcome codes, in the layouts of the
+  // whole's; `all` its n rows as one range; the rest work storage, as the
+  // whole's of the same names.
+  struct Part {
+    SampleRanges ranges;
+    std::vector<Matrix> rows;
+    Matrix probabilities;
+    Matrix psi;
+    std::vector<int> outcome_codes;
+    SampleRanges all;
+    Matrix eta, F, normalisers, shifted, A, B, C, per_sample_gradient;
+    Vector shift;
+  };
+  Part m_part;
   double m_value_of_function;
   Vector m_value_of_first_derivative;
   Matrix m_value_of_second_derivative;
