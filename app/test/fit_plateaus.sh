@@ -7,8 +7,9 @@
 # of another that turns its carriers' rows round; a common variant
 # whose effect runs off in one group of a discrete covariate alone, or in
 # all groups but the first together; a
-# three-level outcome whose levels beyond the first run off together): the
-# fit says separation; and variants with no call in one
+# three-level outcome whose levels beyond the first run off together, or
+# one of them alone either side of a covariate threshold): the fit says
+# separation; and variants with no call in one
 # level of a discrete covariate, whose column is then 0 on every sample
 # the fit uses (or whose interaction with the dosage is), or in its first
 # level, whose other levels' columns then sum to the baseline's: the fit is

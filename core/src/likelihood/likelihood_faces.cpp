@@ -25,94 +25,6 @@ typedef case_control::LogLikelihood::Vector Vector;
 
 double const infinity = std::numeric_limits<double>::infinity();
 
-// The combinations of the predictor columns that the rays take: each
-// column, and with two columns (the general coding) their sum and
-// difference too.
-std::vector<Vector> combinations(int P) {
-  std::vector<Vector> result;
-  for (int k = 0; k < P; ++k) {
-    result.push_back(Vector::Unit(P, k));
-  }
-  if (P == 2) {
-    result.push_back(Vector::Ones(2));
-    Vector difference(2);
-    difference << 1.0, -1.0;
-    result.push_back(difference);
-  }
-  return result;
-}
-
-// Every kind of ray the design's levels give: each pattern of signs once
-// (taken with its first move positive), with each interaction and without,
-// and at its values where two_valued says the rays' covariate (see
-// RayCovariate) takes two; then, of the rays' covariates beyond the
-// interactions' own, at their values alone. The predictor columns of a
-// level are the same at every sample: those of sample `first` stand for
-// all.
-std::vector<Kind> kinds_of_rays(case_control::RegressionDesign const& design, int first,
-                                std::vector<bool> const& two_valued) {
-  int const L = design.number_of_predictor_levels();
-  int const P = design.number_of_uncertain_predictors();
-  std::vector<Kind> result;
-  std::vector<std::vector<int>> seen;
-  std::vector<Kind> patterns;
-  for (int r = 0; r < L; ++r) {
-    for (Vector combination : combinations(P)) {
-      Vector moves(L);
-      for (int g = 0; g < L; ++g) {
-        moves(g) = 0;
-        for (int k = 0; k < P; ++k) {
-          moves(g) += combination(k) *
-                      (design.predictor_level_columns(g)(first, k) - design.predictor_level_columns(r)(first, k));
-        }
-      }
-      double const largest = moves.cwiseAbs().maxCoeff();
-      if (!(largest > 0) || !std::isfinite(largest)) {
-        continue;
-      }
-      std::vector<int> sign(std::size_t(L), 0);
-      for (int g = 0; g < L; ++g) {
-        sign[std::size_t(g)] = std::abs(moves(g)) <= 1e-9 * largest ? 0 : (moves(g) > 0 ? 1 : -1);
-      }
-      if (*std::find_if(sign.begin(), sign.end(), [](int s) { return s != 0; }) < 0) {
-        combination = -combination;
-        for (int& s : sign) {
-          s = -s;
-        }
-      }
-      if (std::find(seen.begin(), seen.end(), sign) != seen.end()) {
-        continue;
-      }
-      seen.push_back(sign);
-      Kind kind;
-      kind.reference = r;
-      kind.combination = combination;
-      kind.sign = sign;
-      patterns.push_back(kind);
-      for (int interaction = -1; interaction < design.number_of_interactions(); ++interaction) {
-        kind.interaction = interaction;
-        kind.at_value = false;
-        result.push_back(kind);
-        if (interaction >= 0 && two_valued[std::size_t(interaction)]) {
-          kind.at_value = true;
-          result.push_back(kind);
-        }
-      }
-    }
-  }
-  for (int interaction = design.number_of_interactions(); interaction < int(two_valued.size()); ++interaction) {
-    if (!two_valued[std::size_t(interaction)]) {
-      continue;
-    }
-    for (Kind kind : patterns) {
-      kind.interaction = interaction;
-      kind.at_value = true;
-      result.push_back(kind);
-    }
-  }
-  return result;
-}
-
 // The thresholds a ray of an interaction may take, for each of its signs:
 // the open interval that every sample whose levels all move in one
 // direction allows (its row must run towards its outcome); empty where
@@ -137,21 +49,6 @@ struct Classified {
   bool alive = false;
   Allowed allowed[2];
   std::size_t moved = 0;
-};
-
-// A sum of samples' changes of term, some of which may be -infinity (a
-// sample that keeps no probability): those are counted apart, so that
-// taking one off again leaves the finite sum as it was.
-class LimitSum {
-public:
-  explicit LimitSum(double start) : m_sum(start) {}
-  void add(double change) { std::isfinite(change) ? void(m_sum += change) : void(++m_lost); }
-  void take(double change) { std::isfinite(change) ? void(m_sum -= change) : void(--m_lost); }
-  double value() const { return m_lost > 0 ? -infinity : m_sum; }
-
-private:
-  double m_sum;
-  int m_lost = 0;
 };
 
 // Two doubles at a time (the width of the baseline x86-64 registers): the
@@ -472,24 +369,6 @@ inline double share_kept(MovedSample const& sample, bool positive) {
   return (sample.still + (positive ? sample.toward_if_positive : sample.toward_if_negative)) / sample.total;
 }
 
-// Rays without an interaction whose limits at the peak's other parameters
-// lie within this of the peak, or above it, are looked at: the other
-// parameters, climbed, raise a limit by the few hundredths that the
-// samples the ray moves shift them by at most variants, but by more than
-// half a unit where a few carriers at a covariate's threshold pull the
-// covariates' fit. Also how near the peak the climb of a limit must come to
-// move to another threshold.
-double const near_margin = 1;
-
-// From below the peak, the climb of a limit is foretold by the gain of its
-// Newton step from the peak's other parameters, which the climb has been
-// seen to exceed by up to some 2 times (a common variant of little
-// information, whose limit along a ray of its interaction has its highest
-// point far from the peak's other parameters, where the heterozygote's
-// effect is large): the ray is climbed where the limit plus gain_allowance
-// times that gain reaches the peak, to within gain_margin.
-double const gain_allowance = 3;
-
 // A ray at a value (see Kind) is first screened by the gain of the Newton
 // step of its limit with the peak's own information in place of the
 // limit's (the two differ by the terms of the samples the ray moves, which
@@ -517,20 +396,6 @@ double gain_allowance_of(Kind const& kind, int interactions) {
   return kind.at_value && kind.interaction >= interactions ? at_value_allowance : gain_allowance;
 }
 
-// What the limit plus that many times the gain may fall short of the peak
-// by for the ray to be climbed: the rounding of a climb's gain.
-double const gain_margin = 0.01;
-
-// Rays of an interaction whose limits at the peak's other parameters lie
-// farther than this below the peak are passed over; without an
-// interaction, those beyond near_margin (their limits' sums over all the
-// samples are bounded first by the samples' mean shares).
-double const far_margin = 60;
-
-double reach(Kind const& kind) {
-  return kind.interaction < 0 ? near_margin : far_margin;
-}
-
 // A ray at a value whose limit at the peak's parameters lies beyond reach
 // is looked at with the samples it moves moved alike (see
 // LikelihoodRays::offset_limit) where that limit lies within this of the
@@ -551,82 +416,6 @@ double const offset_reach = far_margin / 2;
 // where it stands.
 int const threshold_moves = 3;
 
-// The direction, in ll's parameters, of the ray of `kind` with `sign` and
-// `threshold`, whose covariate is `covariate` (none without an
-// interaction): the predictor (and interaction) columns moved as the kind
-// says, and the baseline (and the interactions' covariates) so that the
-// reference level's rows stay where they are at every sample. Empty where
-// some column that moves has no parameter.
-Vector direction_of(case_control::LogLikelihood const& ll, Kind const& kind, RayCovariate const* covariate, double sign,
-                    double threshold, int first) {
-  case_control::RegressionDesign const& design = ll.get_design();
-  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
-  int const P = design.number_of_uncertain_predictors();
-  int const H = design.number_of_predictor_columns();
-  Vector by_column = Vector::Zero(design.matrix().cols());
-  // The move of every moved row is (its level's move) (a + b z), where z is
-  // the constant plus the sum of the weighted covariates' terms.
-  double const a = kind.interaction < 0 ? sign : -sign * threshold;
-  double const b = kind.interaction < 0 ? 0.0 : sign;
-  double const a_with_constant = kind.interaction < 0 ? a : a + b * covariate->constant;
-  for (int k = 0; k < P; ++k) {
-    by_column(1 + k) = a_with_constant * kind.combination(k);
-    if (kind.interaction >= 0) {
-      for (std::pair<int, double> const& term : covariate->terms) {
-        by_column(1 + (term.first + 1) * P + k) = b * term.second * kind.combination(k);
-      }
-    }
-  }
-  // The reference level's change at a sample, before the baseline and the
-  // covariates make up for it: an affine function of the covariates. Of
-  // the predictor columns and those of one interaction alone, where that is
-  // given (its products with the predictors change with its covariate
-  // alone).
-  auto reference_change = [&](int i, int interaction) {
-    double change = 0;
-    for (int c = 0; c < H; ++c) {
-      if (interaction < 0 || c < P || c / P == interaction + 1) {
-        change += by_column(1 + c) * design.predictor_level_columns(kind.reference)(i, c);
-      }
-    }
-    return change;
-  };
-  double const at_first = reference_change(first, -1);
-  if (kind.interaction < 0) {
-    by_column(0) = -at_first;
-  } else {
-    double at_covariates_0 = at_first;
-    for (std::pair<int, double> const& term : covariate->terms) {
-      int const column = design.interaction_covariate_column(term.first);
-      case_control::LogLikelihood::Matrix::ConstColXpr const z = design.matrix().col(column);
-      int other = -1;
-      for (SampleRange const& range : design.included_samples()) {
-        for (int i = range.begin(); i < range.end() && other < 0; ++i) {
-          other = z(i) != z(first) ? i : -1;
-        }
-      }
-      double slope = 0;
-      if (other >= 0) {
-        slope = (reference_change(other, term.first) - reference_change(first, term.first)) / (z(other) - z(first));
-      }
-      by_column(column) -= slope;
-      at_covariates_0 -= slope * z(first);
-    }
-    by_column(0) = -at_covariates_0;
-  }
-  Vector direction = Vector::Zero(identity.rows());
-  Vector covered = Vector::Zero(by_column.size());
-  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
-    direction(j) = by_column(identity(j, 1));
-    covered(identity(j, 1)) = 1;
-  }
-  for (Eigen::Index c = 0; c < by_column.size(); ++c) {
-    if (by_column(c) != 0 && covered(c) == 0) {
-      return Vector();
-    }
-  }
-  return direction;
-}
 }  // namespace
 }  // namespace impl
 
@@ -899,6 +688,9 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
   case_control::RegressionDesign const& design = ll.get_design();
   case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
   int const outcome_levels = identity.rows() == 0 ? 0 : identity.col(0).maxCoeff();
+  if (outcome_levels >= 2) {
+    return m_multinomial.look(ll, at_peak);
+  }
   int const L = design.number_of_predictor_levels();
   if (outcome_levels != 1 || design.number_of_uncertain_predictors() == 0 || design.included_samples().empty() ||
       L > impl::most_levels) {
@@ -2104,17 +1896,6 @@ Eigen::VectorXd score_at_peak(ClimbResult const& at_peak) {
   return at_peak.evaluated_score - at_peak.evaluated_information * (at_peak.theta - at_peak.evaluated_at);
 }
 
-// Every parameter's unit direction but that of the one `direction` moves
-// most (columns).
-Eigen::MatrixXd face_of(Eigen::VectorXd const& direction) {
-  Eigen::Index held = 0;
-  direction.cwiseAbs().maxCoeff(&held);
-  Eigen::Index const n = direction.size();
-  Eigen::MatrixXd const identity = Eigen::MatrixXd::Identity(n, n);
-  Eigen::MatrixXd face(n, n - 1);
-  face << identity.leftCols(held), identity.rightCols(n - held - 1);
-  return face;
-}
 }  // namespace
 }  // namespace impl
 

@@ -21,43 +21,13 @@
 #include <Eigen/Core>
 
 #include "likelihood/case_control/LogLikelihood.hpp"
+#include "likelihood/multinomial_rays.hpp"
+#include "likelihood/ray_kinds.hpp"
 #include "numerics/climb.hpp"
 
 namespace core {
 
 namespace impl {
-// A kind of ray: it leaves the levels of `reference` where they are and
-// moves each other level by its sign's direction (the change of its
-// linear predictor under the combination of the predictor columns), times
-// the ray's sign, or with an interaction times the ray's sign and the
-// covariate less a threshold (`interaction`: the covariate's index among
-// the rays' covariates, see RayCovariate; -1 for none). A threshold lies
-// between two values of the covariate; or, `at_value`, of a covariate of
-// two values (a level of a discrete one, or sex) at one of them, so that
-// the ray leaves every level of the samples there where it is, and moves
-// those at the other value alone.
-struct Kind {
-  int reference = 0;
-  Eigen::VectorXd combination;
-  std::vector<int> sign;  // of each level's move: -1, 0 or 1
-  int interaction = -1;
-  bool at_value = false;
-};
-
-// A covariate that the rays of an interaction take their thresholds in:
-// `constant` plus, over `terms`, each weight times the covariate of its
-// interaction (by index); its value at every sample is `z`. Each
-// interaction's covariate is one. A discrete covariate of three or more
-// levels, whose other levels' indicators are each an interaction, adds
-// the indicator of its reference level, 1 less the sum of theirs: its rays
-// at a value move the reference level's samples alone, or every other
-// level's together, which no single indicator's rays do.
-struct RayCovariate {
-  double constant = 0;
-  std::vector<std::pair<int, double>> terms;
-  double const* z = nullptr;
-};
-
 // A ray of a kind in one sign: its threshold, and the likelihood's limit
 // along it from the peak; for a ray at a value, the offset of the samples
 // it moves (see LikelihoodRays::offset_limit) at which that limit is
@@ -276,10 +246,10 @@ public:
   // a climb that comes near the peak moves to the threshold best where it
   // stands, and climbs again. A kind of ray along which some sample
   // would keep no probability is passed over at a look at the samples'
-  // probabilities alone. None for a model of more than two outcome levels,
-  // a prior-weighted model (whose mode is finite whatever the data), one
-  // without predictors and one of more than 12 predictor levels. Never
-  // throws but for memory.
+  // probabilities alone. A model of more than two outcome levels has the
+  // rays of MultinomialRays; none for a prior-weighted model (whose mode is
+  // finite whatever the data), one without predictors and one of more than
+  // 12 predictor levels. Never throws but for memory.
   // The looks refer to this and to ll, which must outlive them, and end
   // with the next call.
   std::unique_ptr<RayLooks> look(case_control::LogLikelihood& ll, ClimbResult const& peak);
@@ -502,6 +472,8 @@ private:
   // The kinds of ray of the last call, and its rays to look at, best first.
   std::vector<impl::Kind> m_kinds;
   std::vector<impl::Ray> m_rays;
+  // The rays of a model of more than two outcome levels.
+  MultinomialRays m_multinomial;
   bool m_rows_built = false;
   // The parameters that no level changes (the baseline and covariates), and
   // their design columns.

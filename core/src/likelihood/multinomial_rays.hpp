@@ -1,0 +1,90 @@
+// Where the likelihood of a multinomial model over genotype probabilities
+// may be higher at infinity than at a peak. A ray sends the linear
+// predictors of some outcome levels (beyond the first), at the rows of some
+// genotype levels, to plus or minus infinity together, as a genetic effect
+// of those outcome levels, or its interaction with a covariate, runs off.
+// In the limit each sample keeps, of each genotype level the ray moves up,
+// its outcome's share among the outcome levels that run up (none where its
+// outcome is not among them), and of each level moved down its outcome's
+// share among the others (none where it is among them): unlike a binary
+// model's, those shares still depend on the other parameters. The levels
+// the ray leaves keep their terms.
+#ifndef CORE_LIKELIHOOD_MULTINOMIAL_RAYS_HPP
+#define CORE_LIKELIHOOD_MULTINOMIAL_RAYS_HPP
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <Eigen/Core>
+
+#include "likelihood/case_control/LogLikelihood.hpp"
+#include "likelihood/ray_kinds.hpp"
+#include "numerics/climb.hpp"
+
+namespace core {
+
+class MultinomialRays {
+public:
+  // The rays of ll's parameters along which its limit may reach a climb's
+  // peak, each with the climb of that limit, the other parameters climbed
+  // on the likelihood itself where every row the ray moves has saturated.
+  // The rays are those of the binary model's kinds (impl::kinds_of_rays:
+  // the thresholds of each interaction's covariate between the samples'
+  // values, and at each value of one that takes two), moving the outcome levels beyond the first all together or
+  // each alone. Of each kind, sign and set of outcome levels, the two
+  // thresholds whose limits at the peak's other parameters are highest
+  // (among those whose neighbours' are no higher) are climbed where that
+  // limit comes within reach of the peak (impl::reach) and, from below
+  // it, the limit plus gain_allowance times the gain of a Newton step from
+  // there (the peak's own information, the likelihood's score on the ray)
+  // reaches the peak: highest limits first. None for a model of two
+  // outcome levels, a prior-weighted model and one without predictors.
+  // The looks refer to this and to ll, which must outlive them, and end
+  // with the next call. Never throws but for memory.
+  std::unique_ptr<RayLooks> look(case_control::LogLikelihood& ll, ClimbResult const& peak);
+
+private:
+  class Looks;
+  // A ray whose limit at the peak's other parameters comes within reach:
+  // its kind (an index into m_kinds), sign, threshold (NaN without an
+  // interaction), the outcome levels it moves (bit k - 1 for level k) and
+  // that limit.
+  struct Candidate {
+    std::size_t kind = 0;
+    double sign = 1;
+    double threshold = 0;
+    unsigned outcomes = 0;
+    double limit = 0;
+  };
+  // The direction of a candidate in ll's parameters (empty where some
+  // column it moves has no parameter).
+  Eigen::VectorXd direction_of(case_control::LogLikelihood const& ll, Candidate const& candidate) const;
+  // Each included sample's term in the limit of `kind` moved by `sign`
+  // (at a sample whose factor is positive), of the outcome levels in
+  // `outcomes`, at the peak's parameters: computed once a look for each
+  // pattern of moves, which kinds with and without an interaction share.
+  Eigen::ArrayXd const& limit_terms(impl::Kind const& kind, double sign, unsigned outcomes);
+
+  std::vector<impl::Kind> m_kinds;
+  std::vector<impl::RayCovariate> m_covariates;
+  std::vector<Candidate> m_candidates;
+  int m_first = 0;
+  // Of the included samples (by place): their indices, outcome codes,
+  // genotype level probabilities (a row each) and, at the peak's
+  // parameters, the linear predictors of every outcome level (the first's
+  // 0) at each genotype level: row place * levels + level; and their
+  // exponentials scaled by the largest of each row's.
+  std::vector<int> m_included;
+  std::vector<int> m_outcome;
+  Eigen::MatrixXd m_probabilities;
+  Eigen::MatrixXd m_eta;
+  Eigen::MatrixXd m_scaled;
+  std::map<std::pair<std::vector<int>, unsigned>, Eigen::ArrayXd> m_terms;
+  std::map<unsigned, std::vector<Eigen::ArrayXXd>> m_shares;
+};
+
+}  // namespace core
+
+#endif
