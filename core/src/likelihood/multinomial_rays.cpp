@@ -335,14 +335,14 @@ Eigen::ArrayXd const& MultinomialRays::limit_terms(impl::Kind const& kind, doubl
           continue;
         }
         Eigen::Index const row = k * L + g;
-        double all = 0, moved = 0;
+        // (Each sum taken apart: a difference of two could cancel to 0.)
+        double moved = 0, others = 0;
         for (Eigen::Index o = 0; o < K; ++o) {
-          all += m_scaled(row, o);
-          moved += (o >= 1 && ((outcomes >> (o - 1)) & 1u) != 0) ? m_scaled(row, o) : 0.0;
+          (o >= 1 && ((outcomes >> (o - 1)) & 1u) != 0 ? moved : others) += m_scaled(row, o);
         }
         double const own = p * m_scaled(row, y);
-        shares[0](k, g) = own / all;
-        shares[moved_outcome ? 1 : 2](k, g) = own / (moved_outcome ? moved : all - moved);
+        shares[0](k, g) = own / (moved + others);
+        shares[moved_outcome ? 1 : 2](k, g) = own / (moved_outcome ? moved : others);
       }
     }
   }
