@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "LikelihoodFixture.hpp"
+#include "RayLimitExpectations.hpp"
 #include "likelihood/SampleRange.hpp"
 #include "likelihood/case_control/LogisticRegressionLogLikelihood.hpp"
 #include "likelihood/ray_limit.hpp"
@@ -58,32 +59,6 @@ Matrix rows_of(LogLikelihood const& ll, int level) {
     }
   }
   return rows;
-}
-
-// The limit at theta is the likelihood far along the ray (every moved row
-// moved by at least 100: the covariate takes the values -0.8, -0.7, ...,
-// 0.8), its score and information are the finite differences of its value
-// and score, and it does not depend on where along the ray it is taken.
-void expect_limit_along(RayLimit& limit, LogLikelihood& ll, Vector const& theta, Vector const& direction) {
-  Eigen::Index const K = theta.size();
-  double const value = limit.evaluate(theta);
-  Vector const score = limit.score();
-  Matrix const information = limit.information();
-  ll.evaluate_at(theta + 2000 * direction, 0);
-  EXPECT_NEAR(value, ll.get_value_of_function(), 1e-10 * std::abs(value));
-  double const h = 1e-5;
-  for (Eigen::Index j = 0; j < K; ++j) {
-    Vector const step = h * Vector::Unit(K, j);
-    EXPECT_NEAR(score(j), (limit.value_at(theta + step) - limit.value_at(theta - step)) / (2 * h), 1e-6);
-    limit.evaluate(theta + step);
-    Vector const up = limit.score();
-    limit.evaluate(theta - step);
-    Vector const down = limit.score();
-    for (Eigen::Index k = 0; k < K; ++k) {
-      EXPECT_NEAR(information(k, j), -(up(k) - down(k)) / (2 * h), 1e-6);
-    }
-  }
-  EXPECT_NEAR(limit.value_at(theta + 7 * direction), value, 1e-12 * std::abs(value));
 }
 
 struct Case {

@@ -412,10 +412,6 @@ double const offset_margin = 4 * far_margin;
 // seen to rise by up to 20 more.
 double const offset_reach = far_margin / 2;
 
-// The most times the climb of a ray's limit moves to the threshold best
-// where it stands.
-int const threshold_moves = 3;
-
 }  // namespace
 }  // namespace impl
 

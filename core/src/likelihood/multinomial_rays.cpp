@@ -7,8 +7,8 @@
 #include <limits>
 #include <numeric>
 
-#include "likelihood/likelihood_climb.hpp"
 #include "likelihood/likelihood_faces.hpp"
+#include "likelihood/multinomial_ray_limit.hpp"
 #include "numerics/climb_within.hpp"
 
 namespace core {
@@ -28,22 +28,15 @@ double add_logs(double a, double b) {
   return a == -infinity ? a : a + std::log1p(std::exp(b - a));
 }
 
-// The most steps of a climb of a ray's limit: those that came as high as
-// the peak took at most 16 evaluations (common variants of little
-// information with a three-level outcome and an interaction), where those
-// that did not crawled on for hundreds.
-int const most_limit_steps = 30;
-
 }  // namespace
 }  // namespace impl
 
 // The candidates of MultinomialRays::look, looked along as they are asked
-// for: each screened and climbed on the likelihood where its rows have
-// saturated.
+// for: each screened and climbed on its limit.
 class MultinomialRays::Looks : public RayLooks {
 public:
   Looks(MultinomialRays& rays, case_control::LogLikelihood& ll, ClimbResult const& peak)
-      : m_rays(rays), m_ll(ll), m_climbed(ll), m_peak(peak) {}
+      : m_rays(rays), m_ll(ll), m_peak(peak) {}
   bool next(RayLook* look) override {
     while (m_next < m_rays.m_candidates.size()) {
       if (look_along(m_rays.m_candidates[m_next++], look)) {
@@ -59,25 +52,18 @@ private:
     if (direction.size() == 0) {
       return false;
     }
-    // The limit is climbed where every row the ray moves has saturated,
-    // from the peak's largest linear predictor: there the likelihood is
-    // its limit to its rounding, and its other parameters are the limit's.
-    double const move = m_climbed.least_move(direction);
-    double const start = m_climbed.largest_move(m_peak.theta);
-    if (!(move > 0) || !std::isfinite(move) || !std::isfinite(start)) {
+    MultinomialRayLimit limit = m_rays.limit_of(m_ll, candidate);
+    if (!limit.possible()) {
       return false;
     }
-    double const distance = (impl::saturated_move + start) / move;
-    Eigen::VectorXd const far = m_peak.theta + distance * direction;
     Eigen::MatrixXd const face = impl::face_of(direction);
     double const value = m_peak.value;
+    // From below the peak, the ray is screened by the gain of the Newton
+    // step of its limit's other parameters there.
     if (!(candidate.limit >= value)) {
-      // The shares the ray leaves its samples change with the other
-      // parameters, as a binary model's do not: the gain of the Newton
-      // step of the likelihood there.
-      m_climbed.evaluate(far);
+      limit.evaluate(m_peak.theta);
       double const gain =
-          impl::newton_gain(face.transpose() * m_climbed.information() * face, face.transpose() * m_climbed.score());
+          impl::newton_gain(face.transpose() * limit.information() * face, face.transpose() * limit.score());
       if (std::isfinite(gain) && !(candidate.limit + impl::gain_allowance * gain >= value - impl::gain_margin)) {
         return false;
       }
@@ -85,31 +71,51 @@ private:
     ClimbOptions options;
     options.give_up_below = value - impl::near_margin;
     options.give_up_allowance = impl::gain_allowance;
-    options.enough = value;
-    options.most_steps = impl::most_limit_steps;
-    ClimbResult found = climb_within(m_climbed, far, face, options);
+    ClimbResult found = climb_within(limit, m_peak.theta, face, options);
+    // A climb that comes near the peak at a threshold that is no longer the
+    // best where it stands climbs again from there at the best.
+    Candidate at = candidate;
+    impl::Kind const& kind = m_rays.m_kinds[candidate.kind];
+    for (int move = 0; kind.interaction >= 0 && !kind.at_value && move < impl::threshold_moves &&
+                       found.end == ClimbEnd::peak && found.value >= value - impl::near_margin;
+         ++move) {
+      m_rays.at_parameters(m_ll, found.theta);
+      Candidate better = at;
+      better.threshold = m_rays.best_threshold(kind, at.sign, at.outcomes).second;
+      if (!(better.threshold == better.threshold) || better.threshold == at.threshold) {
+        break;
+      }
+      MultinomialRayLimit other = m_rays.limit_of(m_ll, better);
+      Eigen::VectorXd const other_direction = m_rays.direction_of(m_ll, better);
+      if (!other.possible() || other_direction.size() == 0) {
+        break;
+      }
+      ClimbResult again = climb_within(other, found.theta, impl::face_of(other_direction), options);
+      if (!(again.value > found.value) || again.end == ClimbEnd::stalled) {
+        break;
+      }
+      found = again;
+      at = better;
+    }
+    // A climb that stops where the limit stands at the peak or above it
+    // has shown what the look asks: the likelihood comes that high along
+    // the ray.
     if (found.end == ClimbEnd::stalled && found.value >= value) {
       found.end = ClimbEnd::peak;
     }
     if (found.end == ClimbEnd::stalled) {
       return false;
     }
-    if (found.end == ClimbEnd::peak) {
-      // The other parameters where the limit is highest, the ray's own
-      // where the peak has it.
-      found.theta -= distance * direction;
-    }
     found.evaluated_at.resize(0);
     found.evaluated_score.resize(0);
     found.evaluated_information.resize(0, 0);
-    look->direction = direction;
+    look->direction = at.threshold == candidate.threshold ? direction : m_rays.direction_of(m_ll, at);
     look->limit = found;
     return true;
   }
 
   MultinomialRays& m_rays;
   case_control::LogLikelihood& m_ll;
-  LogLikelihoodClimb m_climbed;
   ClimbResult const m_peak;
   std::size_t m_next = 0;
 };
@@ -135,14 +141,10 @@ std::unique_ptr<RayLooks> MultinomialRays::look(case_control::LogLikelihood& ll,
   if (!moves_predictors) {
     return result;
   }
-  // The peak's parameters by column and outcome level (0 for a column held
-  // out), and each included sample's linear predictors at each level.
+  // Each included sample's design row and probability at each genotype
+  // level, and, at the peak's parameters, its linear predictors.
   case_control::LogLikelihood::Matrix const& X = design.matrix();
   Eigen::Index const D = X.cols();
-  Eigen::MatrixXd beta = Eigen::MatrixXd::Zero(D, outcome_levels);
-  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
-    beta(identity(j, 1), identity(j, 0) - 1) = at_peak.theta(j);
-  }
   m_first = design.included_samples().front().begin();
   m_included.clear();
   m_outcome.clear();
@@ -153,29 +155,19 @@ std::unique_ptr<RayLooks> MultinomialRays::look(case_control::LogLikelihood& ll,
     }
   }
   Eigen::Index const n = Eigen::Index(m_included.size());
-  int const K = outcome_levels + 1;
   m_probabilities.resize(n, L);
-  m_eta.resize(n * L, K);
-  m_scaled.resize(n * L, K);
-  // (Formed over every sample at once, then gathered.)
-  Eigen::MatrixXd common = X.col(0) * beta.row(0);
-  if (D > H + 1) {
-    common.noalias() += X.rightCols(D - H - 1) * beta.bottomRows(D - H - 1);
-  }
+  m_design_rows.resize(n * L, D);
   for (int g = 0; g < L; ++g) {
-    Eigen::MatrixXd const level = common + design.predictor_level_columns(g) * beta.middleRows(1, H);
     for (Eigen::Index k = 0; k < n; ++k) {
       int const i = m_included[std::size_t(k)];
       Eigen::Index const row = k * L + g;
       m_probabilities(k, g) = design.predictor_level_probabilities()(i, g);
-      m_eta(row, 0) = 0;
-      m_eta.row(row).tail(outcome_levels) = level.row(i);
-      double const top = m_eta.row(row).maxCoeff();
-      for (Eigen::Index o = 0; o < K; ++o) {
-        m_scaled(row, o) = std::exp(m_eta(row, o) - top);
-      }
+      m_design_rows(row, 0) = X(i, 0);
+      m_design_rows.row(row).segment(1, H) = design.predictor_level_columns(g).row(i);
+      m_design_rows.row(row).tail(D - H - 1) = X.row(i).tail(D - H - 1);
     }
   }
+  at_parameters(ll, at_peak.theta);
   // Each interaction's covariate, and its two values among the included
   // samples where it takes two (sex, or a level's indicator), at which its
   // rays may also stand (leaving the samples there where they are).
@@ -205,18 +197,15 @@ std::unique_ptr<RayLooks> MultinomialRays::look(case_control::LogLikelihood& ll,
   for (int o = 0; o < outcome_levels; ++o) {
     outcome_sets.push_back(1u << o);
   }
-  std::vector<std::vector<int>> order(m_covariates.size());
+  m_order.assign(m_covariates.size(), std::vector<int>());
   for (std::size_t c = 0; c < m_covariates.size(); ++c) {
     double const* z = m_covariates[c].z;
-    order[c].resize(std::size_t(n));
-    std::iota(order[c].begin(), order[c].end(), 0);
-    std::stable_sort(order[c].begin(), order[c].end(),
+    m_order[c].resize(std::size_t(n));
+    std::iota(m_order[c].begin(), m_order[c].end(), 0);
+    std::stable_sort(m_order[c].begin(), m_order[c].end(),
                      [&](int a, int b) { return z[m_included[std::size_t(a)]] < z[m_included[std::size_t(b)]]; });
   }
   double const value = at_peak.value;
-  m_terms.clear();
-  m_shares.clear();
-  impl::TopLimits tops(1);
   for (std::size_t q = 0; q < m_kinds.size(); ++q) {
     impl::Kind const& kind = m_kinds[q];
     double const lowest = value - impl::reach(kind);
@@ -259,31 +248,11 @@ std::unique_ptr<RayLooks> MultinomialRays::look(case_control::LogLikelihood& ll,
           }
           continue;
         }
-        // Every threshold between two values of the covariate, lowest
-        // first: the samples below it take their terms of the other sign.
-        std::vector<int> const& by_z = order[std::size_t(kind.interaction)];
-        double const* z = m_covariates[std::size_t(kind.interaction)].z;
-        impl::LimitSum sum(0);
-        for (Eigen::Index k = 0; k < n; ++k) {
-          sum.add(positive(k));
-        }
-        tops.clear();
-        for (std::size_t r = 0; r + 1 < by_z.size(); ++r) {
-          int const k = by_z[r];
-          sum.take(positive(k));
-          sum.add(negative(k));
-          double const here = z[m_included[std::size_t(k)]];
-          double const next = z[m_included[std::size_t(by_z[r + 1])]];
-          if (next > here) {
-            tops.add(sum.value(), here + (next - here) / 2);
-          }
-        }
-        for (std::pair<double, double> const& top : tops.finish()) {
-          candidate.threshold = top.second;
-          candidate.limit = top.first;
-          if (candidate.limit >= lowest) {
-            m_candidates.push_back(candidate);
-          }
+        std::pair<double, double> const top = best_threshold(kind, sign, outcomes);
+        candidate.threshold = top.second;
+        candidate.limit = top.first;
+        if (candidate.limit >= lowest) {
+          m_candidates.push_back(candidate);
         }
       }
     }
@@ -291,6 +260,83 @@ std::unique_ptr<RayLooks> MultinomialRays::look(case_control::LogLikelihood& ll,
   std::stable_sort(m_candidates.begin(), m_candidates.end(),
                    [](Candidate const& a, Candidate const& b) { return a.limit > b.limit; });
   return result;
+}
+
+void MultinomialRays::at_parameters(case_control::LogLikelihood const& ll, Eigen::VectorXd const& theta) {
+  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  int const K = identity.col(0).maxCoeff() + 1;
+  Eigen::MatrixXd beta = Eigen::MatrixXd::Zero(m_design_rows.cols(), K);
+  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+    beta(identity(j, 1), identity(j, 0)) = theta(j);
+  }
+  m_eta.noalias() = m_design_rows * beta;
+  m_scaled.resize(m_eta.rows(), K);
+  for (Eigen::Index row = 0; row < m_eta.rows(); ++row) {
+    m_scaled.row(row) = (m_eta.row(row).array() - m_eta.row(row).maxCoeff()).exp();
+  }
+  m_terms.clear();
+  m_shares.clear();
+}
+
+std::pair<double, double> MultinomialRays::best_threshold(impl::Kind const& kind, double sign, unsigned outcomes) {
+  // Every threshold between two values of the covariate, lowest first: the
+  // samples below it take their terms of the other sign.
+  Eigen::ArrayXd const& positive = limit_terms(kind, sign, outcomes);
+  Eigen::ArrayXd const& negative = limit_terms(kind, -sign, outcomes);
+  std::vector<int> const& by_z = m_order[std::size_t(kind.interaction)];
+  double const* z = m_covariates[std::size_t(kind.interaction)].z;
+  impl::LimitSum sum(0);
+  for (Eigen::Index k = 0; k < positive.size(); ++k) {
+    sum.add(positive(k));
+  }
+  impl::TopLimits tops(1);
+  for (std::size_t r = 0; r + 1 < by_z.size(); ++r) {
+    int const k = by_z[r];
+    sum.take(positive(k));
+    sum.add(negative(k));
+    double const here = z[m_included[std::size_t(k)]];
+    double const next = z[m_included[std::size_t(by_z[r + 1])]];
+    if (next > here) {
+      tops.add(sum.value(), here + (next - here) / 2);
+    }
+  }
+  std::vector<std::pair<double, double>> const& best = tops.finish();
+  return best.empty() ? std::make_pair(-impl::infinity, std::numeric_limits<double>::quiet_NaN()) : best.front();
+}
+
+MultinomialRayLimit MultinomialRays::limit_of(case_control::LogLikelihood const& ll, Candidate const& candidate) const {
+  impl::Kind const& kind = m_kinds[candidate.kind];
+  Eigen::Index const n = Eigen::Index(m_included.size());
+  Eigen::Index const L = m_probabilities.cols();
+  int const K = int(m_eta.cols());
+  unsigned const every = (1u << K) - 1;
+  unsigned const moved = candidate.outcomes << 1;
+  double const* z = kind.interaction < 0 ? nullptr : m_covariates[std::size_t(kind.interaction)].z;
+  std::vector<MultinomialRayLimit::Row> rows;
+  std::vector<Eigen::Index> design_rows;
+  for (Eigen::Index k = 0; k < n; ++k) {
+    double factor = 1;
+    if (z) {
+      double const here = z[m_included[std::size_t(k)]];
+      factor = here > candidate.threshold ? 1 : here < candidate.threshold ? -1 : 0;
+    }
+    for (Eigen::Index g = 0; g < L; ++g) {
+      MultinomialRayLimit::Row row;
+      row.sample = int(k);
+      row.probability = m_probabilities(k, g);
+      double const move = kind.sign[std::size_t(g)] * candidate.sign * factor;
+      row.kept = move > 0 ? moved : move < 0 ? every & ~moved : every;
+      if (row.probability > 0) {
+        rows.push_back(row);
+        design_rows.push_back(k * L + g);
+      }
+    }
+  }
+  Eigen::MatrixXd matrix(Eigen::Index(design_rows.size()), m_design_rows.cols());
+  for (std::size_t r = 0; r < design_rows.size(); ++r) {
+    matrix.row(Eigen::Index(r)) = m_design_rows.row(design_rows[r]);
+  }
+  return MultinomialRayLimit(std::move(matrix), std::move(rows), m_outcome, K, ll.identify_parameters());
 }
 
 Eigen::VectorXd MultinomialRays::direction_of(case_control::LogLikelihood const& ll, Candidate const& candidate) const {

@@ -20,6 +20,7 @@
 #include <Eigen/Core>
 
 #include "likelihood/case_control/LogLikelihood.hpp"
+#include "likelihood/multinomial_ray_limit.hpp"
 #include "likelihood/ray_kinds.hpp"
 #include "numerics/climb.hpp"
 
@@ -28,21 +29,22 @@ namespace core {
 class MultinomialRays {
 public:
   // The rays of ll's parameters along which its limit may reach a climb's
-  // peak, each with the climb of that limit, the other parameters climbed
-  // on the likelihood itself where every row the ray moves has saturated.
-  // The rays are those of the binary model's kinds (impl::kinds_of_rays:
-  // the thresholds of each interaction's covariate between the samples'
-  // values, and at each value of one that takes two), moving the outcome levels beyond the first all together or
-  // each alone. Of each kind, sign and set of outcome levels, the two
-  // thresholds whose limits at the peak's other parameters are highest
-  // (among those whose neighbours' are no higher) are climbed where that
-  // limit comes within reach of the peak (impl::reach) and, from below
-  // it, the limit plus gain_allowance times the gain of a Newton step from
-  // there (the peak's own information, the likelihood's score on the ray)
-  // reaches the peak: highest limits first. None for a model of two
-  // outcome levels, a prior-weighted model and one without predictors.
-  // The looks refer to this and to ll, which must outlive them, and end
-  // with the next call. Never throws but for memory.
+  // peak, each with the climb of that limit (a MultinomialRayLimit) from
+  // the peak's other parameters. The rays are those of the binary model's
+  // kinds (impl::kinds_of_rays: the thresholds of each interaction's
+  // covariate between the samples' values, and at each value of one that
+  // takes two), moving the outcome levels beyond the first all together
+  // or each alone. Of each kind, sign and set of outcome levels, the
+  // threshold whose limit at the peak's parameters is highest (among those
+  // whose neighbours' are no higher) is climbed where that limit comes
+  // within reach of the peak (impl::reach) and, from below it, where the
+  // limit plus gain_allowance times the gain of its Newton step there
+  // reaches the peak: highest limits first. A climb that comes within
+  // near_margin of the peak moves to the threshold best where it stands
+  // and climbs again (at most threshold_moves times). None for a model of
+  // two outcome levels, a prior-weighted model and one without
+  // predictors. The looks refer to this and to ll, which must outlive
+  // them, and end with the next call. Never throws but for memory.
   std::unique_ptr<RayLooks> look(case_control::LogLikelihood& ll, ClimbResult const& peak);
 
 private:
@@ -61,6 +63,17 @@ private:
   // The direction of a candidate in ll's parameters (empty where some
   // column it moves has no parameter).
   Eigen::VectorXd direction_of(case_control::LogLikelihood const& ll, Candidate const& candidate) const;
+  // The linear predictors of every included sample at each level, at
+  // theta (ll's parameters), for the limits' terms.
+  void at_parameters(case_control::LogLikelihood const& ll, Eigen::VectorXd const& theta);
+  // Of the rays of kind (of an interaction, not at a value) with sign and
+  // the outcome levels in `outcomes`: the highest limit at the parameters
+  // of at_parameters among the thresholds whose neighbours' are no higher,
+  // with its threshold (-infinity and NaN where none is finite).
+  std::pair<double, double> best_threshold(impl::Kind const& kind, double sign, unsigned outcomes);
+  // The limit of a candidate's ray, from the samples' rows and
+  // probabilities kept by look().
+  MultinomialRayLimit limit_of(case_control::LogLikelihood const& ll, Candidate const& candidate) const;
   // Each included sample's term in the limit of `kind` moved by `sign`
   // (at a sample whose factor is positive), of the outcome levels in
   // `outcomes`, at the peak's parameters: computed once a look for each
@@ -69,6 +82,9 @@ private:
 
   std::vector<impl::Kind> m_kinds;
   std::vector<impl::RayCovariate> m_covariates;
+  // The included samples' places in the order of each ray covariate's
+  // values.
+  std::vector<std::vector<int>> m_order;
   std::vector<Candidate> m_candidates;
   int m_first = 0;
   // Of the included samples (by place): their indices, outcome codes,
@@ -81,6 +97,9 @@ private:
   Eigen::MatrixXd m_probabilities;
   Eigen::MatrixXd m_eta;
   Eigen::MatrixXd m_scaled;
+  // Each included sample's design row at each genotype level (the same
+  // rows as m_eta's).
+  Eigen::MatrixXd m_design_rows;
   std::map<std::pair<std::vector<int>, unsigned>, Eigen::ArrayXd> m_terms;
   std::map<unsigned, std::vector<Eigen::ArrayXXd>> m_shares;
 };

@@ -104,6 +104,10 @@ double const gain_margin = 0.01;
 // samples are bounded first by the samples' mean shares).
 double const far_margin = 60;
 
+// The most times the climb of a ray's limit moves to the threshold best
+// where it stands.
+int const threshold_moves = 3;
+
 inline double reach(Kind const& kind) {
   return kind.interaction < 0 ? near_margin : far_margin;
 }

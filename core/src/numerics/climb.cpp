@@ -25,6 +25,12 @@ namespace {
 // X took a tenth longer.)
 int const most_stand_in_steps = 30;
 
+// Along a ray of a plateau, the rows it moves are saturated once they
+// have moved by this much in linear predictor: their logistic terms are
+// within 1e-17 of their limits, below the rounding of a likelihood summed
+// over the samples.
+double const saturated_move = 40;
+
 double const infinity = std::numeric_limits<double>::infinity();
 
 // The options of a climb of a stand-in.
@@ -441,7 +447,7 @@ ClimbResult climb(ClimbedLikelihood& likelihood, Eigen::VectorXd const& theta, C
     last = step;
     running = (move >= run_off_move) ? running + 1 : 0;
     impl::evaluate(likelihood, at.theta + step, &at);
-    if (!std::isfinite(at.value) || at.value >= options.enough) {
+    if (!std::isfinite(at.value)) {
       result.theta = at.theta;
       result.value = at.value;
       return result;

@@ -39,14 +39,6 @@
 
 namespace core {
 
-namespace impl {
-// Along a ray of a plateau, the rows it moves are saturated once they
-// have moved by this much in linear predictor: their logistic terms are
-// within 1e-17 of their limits, below the rounding of a likelihood summed
-// over the samples.
-double const saturated_move = 40;
-}  // namespace impl
-
 // A log-likelihood as the climbs see it. evaluate() computes, at a point,
 // the value with its score and observed information (minus the second
 // derivatives); value_at() the value alone, which may leave score() and
@@ -193,9 +185,6 @@ struct ClimbOptions {
   // it comes that high (the limit along a ray, against a peak).
   double give_up_below = -std::numeric_limits<double>::infinity();
   double give_up_allowance = 1;
-  // A climb that comes this high ends there, as stalled: where all it must
-  // tell is whether it comes that high (and the point where it does).
-  double enough = std::numeric_limits<double>::infinity();
 };
 
 // Climbs from theta (where the likelihood must be finite, else the climb
