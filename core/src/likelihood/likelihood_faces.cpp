@@ -724,19 +724,6 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
   // are those of that level's.)
   std::pair<double, double> const no_values(std::numeric_limits<double>::quiet_NaN(),
                                             std::numeric_limits<double>::quiet_NaN());
-  auto two_values_of = [&](double const* z) {
-    double low = z[first], high = low;
-    bool more = false;
-    for (SampleRange const& range : design.included_samples()) {
-      for (int i = range.begin(); i < range.end() && !more; ++i) {
-        if (z[i] != low && z[i] != high) {
-          more = high != low;
-          (z[i] < low ? low : high) = z[i];
-        }
-      }
-    }
-    return !more && low < high ? std::make_pair(low, high) : no_values;
-  };
   m_ray_covariates.clear();
   m_two_values.clear();
   for (int k = 0; k < design.number_of_interactions(); ++k) {
@@ -744,7 +731,7 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
     covariate.terms.emplace_back(k, 1.0);
     covariate.z = X.col(design.interaction_covariate_column(k)).data();
     m_ray_covariates.push_back(covariate);
-    m_two_values.push_back(ll.evaluates_parts() ? two_values_of(covariate.z) : no_values);
+    m_two_values.push_back(ll.evaluates_parts() ? impl::two_values_of(design, covariate.z) : no_values);
   }
   find_factors(design);
   for (Factor const& factor : m_factors) {
@@ -760,7 +747,8 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
         covariate.constant -= X(first, design.interaction_covariate_column(k)) / factor.span[m];
       }
     }
-    std::pair<double, double> const values = covariate.terms.size() >= 2 ? two_values_of(covariate.z) : no_values;
+    std::pair<double, double> const values =
+        covariate.terms.size() >= 2 ? impl::two_values_of(design, covariate.z) : no_values;
     if (values.first < values.second) {
       m_ray_covariates.push_back(covariate);
       m_two_values.push_back(values);

@@ -40,6 +40,9 @@ public:
   // Whether every sample keeps some probability (else the limit is
   // -infinity wherever the parameters are).
   bool possible() const { return m_possible; }
+  // Each sample's term of the limit at the point last evaluated (-infinity
+  // at a sample without a row).
+  Eigen::ArrayXd const& terms() const { return m_term; }
   Eigen::Index number_of_parameters() const override { return m_parameters.rows(); }
   double evaluate(Eigen::VectorXd const& theta) override;
   double value_at(Eigen::VectorXd const& theta) override;

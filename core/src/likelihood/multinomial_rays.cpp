@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <numeric>
 
@@ -15,19 +13,6 @@ namespace core {
 namespace impl {
 namespace {
 double const infinity = std::numeric_limits<double>::infinity();
-
-// Below this logarithm of a sample's term in a ray's limit, a share summed
-// into it may have underflowed: it is summed again in log space.
-double const smallest_log_sum = -600;
-
-// log(e^a + e^b), either of which may be -infinity.
-double add_logs(double a, double b) {
-  if (a < b) {
-    std::swap(a, b);
-  }
-  return a == -infinity ? a : a + std::log1p(std::exp(b - a));
-}
-
 }  // namespace
 }  // namespace impl
 
@@ -52,7 +37,7 @@ private:
     if (direction.size() == 0) {
       return false;
     }
-    MultinomialRayLimit limit = m_rays.limit_of(m_ll, candidate);
+    MultinomialRayLimit limit = m_rays.limit_of(candidate);
     if (!limit.possible()) {
       return false;
     }
@@ -79,13 +64,13 @@ private:
     for (int move = 0; kind.interaction >= 0 && !kind.at_value && move < impl::threshold_moves &&
                        found.end == ClimbEnd::peak && found.value >= value - impl::near_margin;
          ++move) {
-      m_rays.at_parameters(m_ll, found.theta);
+      m_rays.at_parameters(found.theta);
       Candidate better = at;
       better.threshold = m_rays.best_threshold(kind, at.sign, at.outcomes).second;
       if (!(better.threshold == better.threshold) || better.threshold == at.threshold) {
         break;
       }
-      MultinomialRayLimit other = m_rays.limit_of(m_ll, better);
+      MultinomialRayLimit other = m_rays.limit_of(better);
       Eigen::VectorXd const other_direction = m_rays.direction_of(m_ll, better);
       if (!other.possible() || other_direction.size() == 0) {
         break;
@@ -167,7 +152,9 @@ std::unique_ptr<RayLooks> MultinomialRays::look(case_control::LogLikelihood& ll,
       m_design_rows.row(row).tail(D - H - 1) = X.row(i).tail(D - H - 1);
     }
   }
-  at_parameters(ll, at_peak.theta);
+  m_parameters = identity;
+  m_levels = outcome_levels + 1;
+  at_parameters(at_peak.theta);
   // Each interaction's covariate, and its two values among the included
   // samples where it takes two (sex, or a level's indicator), at which its
   // rays may also stand (leaving the samples there where they are).
@@ -179,17 +166,8 @@ std::unique_ptr<RayLooks> MultinomialRays::look(case_control::LogLikelihood& ll,
     covariate.terms.emplace_back(k, 1.0);
     covariate.z = X.col(design.interaction_covariate_column(k)).data();
     m_covariates.push_back(covariate);
-    double low = covariate.z[m_included.front()], high = low;
-    bool more = false;
-    for (int i : m_included) {
-      double const z = covariate.z[i];
-      if (z != low && z != high) {
-        more = more || high != low;
-        (z < low ? low : high) = z;
-      }
-    }
-    values.emplace_back(low, high);
-    two_valued.push_back(!more && low < high);
+    values.push_back(impl::two_values_of(design, covariate.z));
+    two_valued.push_back(values.back().first < values.back().second);
   }
   m_kinds = impl::kinds_of_rays(design, m_first, two_valued);
   // The outcome levels beyond the first together, and each alone.
@@ -262,20 +240,9 @@ std::unique_ptr<RayLooks> MultinomialRays::look(case_control::LogLikelihood& ll,
   return result;
 }
 
-void MultinomialRays::at_parameters(case_control::LogLikelihood const& ll, Eigen::VectorXd const& theta) {
-  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
-  int const K = identity.col(0).maxCoeff() + 1;
-  Eigen::MatrixXd beta = Eigen::MatrixXd::Zero(m_design_rows.cols(), K);
-  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
-    beta(identity(j, 1), identity(j, 0)) = theta(j);
-  }
-  m_eta.noalias() = m_design_rows * beta;
-  m_scaled.resize(m_eta.rows(), K);
-  for (Eigen::Index row = 0; row < m_eta.rows(); ++row) {
-    m_scaled.row(row) = (m_eta.row(row).array() - m_eta.row(row).maxCoeff()).exp();
-  }
+void MultinomialRays::at_parameters(Eigen::VectorXd const& theta) {
+  m_theta = theta;
   m_terms.clear();
-  m_shares.clear();
 }
 
 std::pair<double, double> MultinomialRays::best_threshold(impl::Kind const& kind, double sign, unsigned outcomes) {
@@ -304,27 +271,25 @@ std::pair<double, double> MultinomialRays::best_threshold(impl::Kind const& kind
   return best.empty() ? std::make_pair(-impl::infinity, std::numeric_limits<double>::quiet_NaN()) : best.front();
 }
 
-MultinomialRayLimit MultinomialRays::limit_of(case_control::LogLikelihood const& ll, Candidate const& candidate) const {
-  impl::Kind const& kind = m_kinds[candidate.kind];
+MultinomialRayLimit MultinomialRays::limit_of(impl::Kind const& kind, double sign, unsigned outcomes, double const* z,
+                                              double threshold) const {
   Eigen::Index const n = Eigen::Index(m_included.size());
   Eigen::Index const L = m_probabilities.cols();
-  int const K = int(m_eta.cols());
-  unsigned const every = (1u << K) - 1;
-  unsigned const moved = candidate.outcomes << 1;
-  double const* z = kind.interaction < 0 ? nullptr : m_covariates[std::size_t(kind.interaction)].z;
+  unsigned const every = (1u << m_levels) - 1;
+  unsigned const moved = outcomes << 1;
   std::vector<MultinomialRayLimit::Row> rows;
   std::vector<Eigen::Index> design_rows;
   for (Eigen::Index k = 0; k < n; ++k) {
     double factor = 1;
     if (z) {
       double const here = z[m_included[std::size_t(k)]];
-      factor = here > candidate.threshold ? 1 : here < candidate.threshold ? -1 : 0;
+      factor = here > threshold ? 1 : here < threshold ? -1 : 0;
     }
     for (Eigen::Index g = 0; g < L; ++g) {
       MultinomialRayLimit::Row row;
       row.sample = int(k);
       row.probability = m_probabilities(k, g);
-      double const move = kind.sign[std::size_t(g)] * candidate.sign * factor;
+      double const move = kind.sign[std::size_t(g)] * sign * factor;
       row.kept = move > 0 ? moved : move < 0 ? every & ~moved : every;
       if (row.probability > 0) {
         rows.push_back(row);
@@ -336,7 +301,13 @@ MultinomialRayLimit MultinomialRays::limit_of(case_control::LogLikelihood const&
   for (std::size_t r = 0; r < design_rows.size(); ++r) {
     matrix.row(Eigen::Index(r)) = m_design_rows.row(design_rows[r]);
   }
-  return MultinomialRayLimit(std::move(matrix), std::move(rows), m_outcome, K, ll.identify_parameters());
+  return MultinomialRayLimit(std::move(matrix), std::move(rows), m_outcome, m_levels, m_parameters);
+}
+
+MultinomialRayLimit MultinomialRays::limit_of(Candidate const& candidate) const {
+  impl::Kind const& kind = m_kinds[candidate.kind];
+  double const* z = kind.interaction < 0 ? nullptr : m_covariates[std::size_t(kind.interaction)].z;
+  return limit_of(kind, candidate.sign, candidate.outcomes, z, candidate.threshold);
 }
 
 Eigen::VectorXd MultinomialRays::direction_of(case_control::LogLikelihood const& ll, Candidate const& candidate) const {
@@ -359,70 +330,10 @@ Eigen::ArrayXd const& MultinomialRays::limit_terms(impl::Kind const& kind, doubl
     moves[g] = int(kind.sign[g] * sign);
   }
   Eigen::ArrayXd& terms = m_terms[std::make_pair(moves, outcomes)];
-  if (terms.size() > 0) {
-    return terms;
-  }
-  Eigen::Index const n = Eigen::Index(m_included.size());
-  Eigen::Index const L = m_probabilities.cols();
-  Eigen::Index const K = m_eta.cols();
-  // Of each sample and level (a column each), its probability times its
-  // outcome's share among the outcome levels the row keeps: every one where
-  // it stays (state 0), those that run up where it runs up (1; none where
-  // its outcome is not among them), the others where it runs down (2).
-  std::vector<Eigen::ArrayXXd>& shares = m_shares[outcomes];
-  if (shares.empty()) {
-    shares.assign(3, Eigen::ArrayXXd::Zero(n, L));
-    for (Eigen::Index k = 0; k < n; ++k) {
-      int const y = m_outcome[std::size_t(k)];
-      bool const moved_outcome = y >= 1 && ((outcomes >> (y - 1)) & 1u) != 0;
-      for (Eigen::Index g = 0; g < L; ++g) {
-        double const p = m_probabilities(k, g);
-        if (!(p > 0)) {
-          continue;
-        }
-        Eigen::Index const row = k * L + g;
-        // (Each sum taken apart: a difference of two could cancel to 0.)
-        double moved = 0, others = 0;
-        for (Eigen::Index o = 0; o < K; ++o) {
-          (o >= 1 && ((outcomes >> (o - 1)) & 1u) != 0 ? moved : others) += m_scaled(row, o);
-        }
-        double const own = p * m_scaled(row, y);
-        shares[0](k, g) = own / (moved + others);
-        shares[moved_outcome ? 1 : 2](k, g) = own / (moved_outcome ? moved : others);
-      }
-    }
-  }
-  Eigen::ArrayXd sum = Eigen::ArrayXd::Zero(n);
-  for (Eigen::Index g = 0; g < L; ++g) {
-    int const move = moves[std::size_t(g)];
-    sum += shares[move == 0 ? 0 : move > 0 ? 1 : 2].col(g);
-  }
-  terms = sum.log();
-  // Where a share may have underflowed, the term again in log space.
-  for (Eigen::Index k = 0; k < n; ++k) {
-    if (terms(k) >= impl::smallest_log_sum) {
-      continue;
-    }
-    int const y = m_outcome[std::size_t(k)];
-    bool const moved_outcome = y >= 1 && ((outcomes >> (y - 1)) & 1u) != 0;
-    double term = -impl::infinity;
-    for (Eigen::Index g = 0; g < L; ++g) {
-      double const p = m_probabilities(k, g);
-      int const move = moves[std::size_t(g)];
-      if (!(p > 0) || (move > 0 && !moved_outcome) || (move < 0 && moved_outcome)) {
-        continue;
-      }
-      Eigen::Index const row = k * L + g;
-      double normaliser = -impl::infinity;
-      for (Eigen::Index o = 0; o < K; ++o) {
-        bool const moved = o >= 1 && ((outcomes >> (o - 1)) & 1u) != 0;
-        if (move == 0 || (move > 0) == moved) {
-          normaliser = impl::add_logs(normaliser, m_eta(row, o));
-        }
-      }
-      term = impl::add_logs(term, std::log(p) + m_eta(row, y) - normaliser);
-    }
-    terms(k) = term;
+  if (terms.size() == 0) {
+    MultinomialRayLimit limit = limit_of(kind, sign, outcomes, nullptr, 0);
+    limit.value_at(m_theta);
+    terms = limit.terms();
   }
   return terms;
 }

@@ -63,20 +63,25 @@ private:
   // The direction of a candidate in ll's parameters (empty where some
   // column it moves has no parameter).
   Eigen::VectorXd direction_of(case_control::LogLikelihood const& ll, Candidate const& candidate) const;
-  // The linear predictors of every included sample at each level, at
-  // theta (ll's parameters), for the limits' terms.
-  void at_parameters(case_control::LogLikelihood const& ll, Eigen::VectorXd const& theta);
+  // The parameters (ll's) at which limit_terms and best_threshold take the
+  // limits.
+  void at_parameters(Eigen::VectorXd const& theta);
   // Of the rays of kind (of an interaction, not at a value) with sign and
   // the outcome levels in `outcomes`: the highest limit at the parameters
   // of at_parameters among the thresholds whose neighbours' are no higher,
   // with its threshold (-infinity and NaN where none is finite).
   std::pair<double, double> best_threshold(impl::Kind const& kind, double sign, unsigned outcomes);
-  // The limit of a candidate's ray, from the samples' rows and
-  // probabilities kept by look().
-  MultinomialRayLimit limit_of(case_control::LogLikelihood const& ll, Candidate const& candidate) const;
+  // The limit of the rays of kind with sign, moving the outcome levels in
+  // `outcomes`, from the samples' rows and probabilities kept by look():
+  // with z, at the threshold of the covariate whose values it gives (a
+  // sample there left where it is); without, every sample moved as one
+  // whose factor is positive.
+  MultinomialRayLimit limit_of(impl::Kind const& kind, double sign, unsigned outcomes, double const* z,
+                               double threshold) const;
+  MultinomialRayLimit limit_of(Candidate const& candidate) const;
   // Each included sample's term in the limit of `kind` moved by `sign`
   // (at a sample whose factor is positive), of the outcome levels in
-  // `outcomes`, at the peak's parameters: computed once a look for each
+  // `outcomes`, at the parameters of at_parameters: computed once for each
   // pattern of moves, which kinds with and without an interaction share.
   Eigen::ArrayXd const& limit_terms(impl::Kind const& kind, double sign, unsigned outcomes);
 
@@ -87,21 +92,19 @@ private:
   std::vector<std::vector<int>> m_order;
   std::vector<Candidate> m_candidates;
   int m_first = 0;
-  // Of the included samples (by place): their indices, outcome codes,
-  // genotype level probabilities (a row each) and, at the peak's
-  // parameters, the linear predictors of every outcome level (the first's
-  // 0) at each genotype level: row place * levels + level; and their
-  // exponentials scaled by the largest of each row's.
+  // Of the included samples (by place): their indices, outcome codes and
+  // genotype level probabilities (a row each), and their design rows at
+  // each genotype level (row place * levels + level).
   std::vector<int> m_included;
   std::vector<int> m_outcome;
   Eigen::MatrixXd m_probabilities;
-  Eigen::MatrixXd m_eta;
-  Eigen::MatrixXd m_scaled;
-  // Each included sample's design row at each genotype level (the same
-  // rows as m_eta's).
   Eigen::MatrixXd m_design_rows;
+  // ll's parameters: of each, its outcome level and design column; the
+  // number of outcome levels.
+  Eigen::MatrixXi m_parameters;
+  int m_levels = 0;
+  Eigen::VectorXd m_theta;
   std::map<std::pair<std::vector<int>, unsigned>, Eigen::ArrayXd> m_terms;
-  std::map<unsigned, std::vector<Eigen::ArrayXXd>> m_shares;
 };
 
 }  // namespace core

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace core {
 namespace impl {
@@ -159,6 +160,24 @@ Vector direction_of(case_control::LogLikelihood const& ll, Kind const& kind, Ray
     }
   }
   return direction;
+}
+
+std::pair<double, double> two_values_of(case_control::RegressionDesign const& design, double const* z) {
+  double const none = std::numeric_limits<double>::quiet_NaN();
+  if (design.included_samples().empty()) {
+    return std::make_pair(none, none);
+  }
+  double low = z[design.included_samples().front().begin()], high = low;
+  bool more = false;
+  for (SampleRange const& range : design.included_samples()) {
+    for (int i = range.begin(); i < range.end() && !more; ++i) {
+      if (z[i] != low && z[i] != high) {
+        more = high != low;
+        (z[i] < low ? low : high) = z[i];
+      }
+    }
+  }
+  return !more && low < high ? std::make_pair(low, high) : std::make_pair(none, none);
 }
 
 Eigen::MatrixXd face_of(Eigen::VectorXd const& direction) {

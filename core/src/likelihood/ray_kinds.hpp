@@ -50,6 +50,11 @@ struct RayCovariate {
   double const* z = nullptr;
 };
 
+// The two values the covariate z (a value a sample of the design) takes
+// among the included samples, lower first, where it takes two; else NaN
+// and NaN.
+std::pair<double, double> two_values_of(case_control::RegressionDesign const& design, double const* z);
+
 // Every kind of ray the design's levels give: each pattern of signs once
 // (taken with its first move positive), with each interaction and without,
 // and at its values where two_valued says the rays' covariate (see
