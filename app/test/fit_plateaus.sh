@@ -8,7 +8,8 @@
 # whose effect runs off in one group of a discrete covariate alone, or in
 # all groups but the first together; a
 # three-level outcome whose levels beyond the first run off together, or
-# one of them alone either side of a covariate threshold): the fit says
+# one of them alone either side of a covariate threshold, seen from the
+# peak or, where the peak lies far out, from the null model): the fit says
 # separation; and variants with no call in one
 # level of a discrete covariate, whose column is then 0 on every sample
 # the fit uses (or whose interaction with the dosage is), or in its first

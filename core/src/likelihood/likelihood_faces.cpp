@@ -671,7 +671,8 @@ private:
   std::size_t m_next = 0;
 };
 
-std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, ClimbResult const& at_peak) {
+std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, ClimbResult const& at_peak,
+                                               Eigen::VectorXd const& null_point) {
   Eigen::VectorXd const& peak = at_peak.theta;
   double const value = at_peak.value;
   m_rays.clear();
@@ -685,7 +686,7 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
   case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
   int const outcome_levels = identity.rows() == 0 ? 0 : identity.col(0).maxCoeff();
   if (outcome_levels >= 2) {
-    return m_multinomial.look(ll, at_peak);
+    return m_multinomial.look(ll, at_peak, null_point);
   }
   int const L = design.number_of_predictor_levels();
   if (outcome_levels != 1 || design.number_of_uncertain_predictors() == 0 || design.included_samples().empty() ||

@@ -250,9 +250,11 @@ public:
   // rays of MultinomialRays; none for a prior-weighted model (whose mode is
   // finite whatever the data), one without predictors and one of more than
   // 12 predictor levels. Never throws but for memory.
-  // The looks refer to this and to ll, which must outlive them, and end
-  // with the next call.
-  std::unique_ptr<RayLooks> look(case_control::LogLikelihood& ll, ClimbResult const& peak);
+  // null_point, the null model's parameters, is where MultinomialRays
+  // also takes its rays from. The looks refer to this and to ll, which
+  // must outlive them, and end with the next call.
+  std::unique_ptr<RayLooks> look(case_control::LogLikelihood& ll, ClimbResult const& peak,
+                                 Eigen::VectorXd const& null_point);
 
 private:
   // The own-outcome probability of every included sample at each of its

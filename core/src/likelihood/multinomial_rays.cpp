@@ -20,8 +20,9 @@ double const infinity = std::numeric_limits<double>::infinity();
 // for: each screened and climbed on its limit.
 class MultinomialRays::Looks : public RayLooks {
 public:
-  Looks(MultinomialRays& rays, case_control::LogLikelihood& ll, ClimbResult const& peak)
-      : m_rays(rays), m_ll(ll), m_peak(peak) {}
+  Looks(MultinomialRays& rays, case_control::LogLikelihood& ll, ClimbResult const& peak,
+        Eigen::VectorXd const& null_point)
+      : m_rays(rays), m_ll(ll), m_peak(peak), m_null_point(null_point) {}
   bool next(RayLook* look) override {
     while (m_next < m_rays.m_candidates.size()) {
       if (look_along(m_rays.m_candidates[m_next++], look)) {
@@ -43,10 +44,11 @@ private:
     }
     Eigen::MatrixXd const face = impl::face_of(direction);
     double const value = m_peak.value;
+    Eigen::VectorXd const& anchor = candidate.from_null ? m_null_point : m_peak.theta;
     // From below the peak, the ray is screened by the gain of the Newton
-    // step of its limit's other parameters there.
+    // step of its limit's other parameters at its anchor.
     if (!(candidate.limit >= value)) {
-      limit.evaluate(m_peak.theta);
+      limit.evaluate(anchor);
       double const gain =
           impl::newton_gain(face.transpose() * limit.information() * face, face.transpose() * limit.score());
       if (std::isfinite(gain) && !(candidate.limit + impl::gain_allowance * gain >= value - impl::gain_margin)) {
@@ -56,7 +58,7 @@ private:
     ClimbOptions options;
     options.give_up_below = value - impl::near_margin;
     options.give_up_allowance = impl::gain_allowance;
-    ClimbResult found = climb_within(limit, m_peak.theta, face, options);
+    ClimbResult found = climb_within(limit, anchor, face, options);
     // A climb that comes near the peak at a threshold that is no longer the
     // best where it stands climbs again from there at the best.
     Candidate at = candidate;
@@ -102,12 +104,14 @@ private:
   MultinomialRays& m_rays;
   case_control::LogLikelihood& m_ll;
   ClimbResult const m_peak;
+  Eigen::VectorXd const m_null_point;
   std::size_t m_next = 0;
 };
 
-std::unique_ptr<RayLooks> MultinomialRays::look(case_control::LogLikelihood& ll, ClimbResult const& at_peak) {
+std::unique_ptr<RayLooks> MultinomialRays::look(case_control::LogLikelihood& ll, ClimbResult const& at_peak,
+                                                Eigen::VectorXd const& null_point) {
   m_candidates.clear();
-  std::unique_ptr<RayLooks> result(new Looks(*this, ll, at_peak));
+  std::unique_ptr<RayLooks> result(new Looks(*this, ll, at_peak, null_point));
   case_control::RegressionDesign const& design = ll.get_design();
   case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
   int const outcome_levels = identity.rows() == 0 ? 0 : identity.col(0).maxCoeff();
@@ -159,21 +163,21 @@ std::unique_ptr<RayLooks> MultinomialRays::look(case_control::LogLikelihood& ll,
   // samples where it takes two (sex, or a level's indicator), at which its
   // rays may also stand (leaving the samples there where they are).
   m_covariates.clear();
-  std::vector<std::pair<double, double>> values;
+  m_values.clear();
   std::vector<bool> two_valued;
   for (int k = 0; k < design.number_of_interactions(); ++k) {
     impl::RayCovariate covariate;
     covariate.terms.emplace_back(k, 1.0);
     covariate.z = X.col(design.interaction_covariate_column(k)).data();
     m_covariates.push_back(covariate);
-    values.push_back(impl::two_values_of(design, covariate.z));
-    two_valued.push_back(values.back().first < values.back().second);
+    m_values.push_back(impl::two_values_of(design, covariate.z));
+    two_valued.push_back(m_values.back().first < m_values.back().second);
   }
   m_kinds = impl::kinds_of_rays(design, m_first, two_valued);
   // The outcome levels beyond the first together, and each alone.
-  std::vector<unsigned> outcome_sets = {(1u << outcome_levels) - 1};
+  m_outcome_sets = {(1u << outcome_levels) - 1};
   for (int o = 0; o < outcome_levels; ++o) {
-    outcome_sets.push_back(1u << o);
+    m_outcome_sets.push_back(1u << o);
   }
   m_order.assign(m_covariates.size(), std::vector<int>());
   for (std::size_t c = 0; c < m_covariates.size(); ++c) {
@@ -183,16 +187,51 @@ std::unique_ptr<RayLooks> MultinomialRays::look(case_control::LogLikelihood& ll,
     std::stable_sort(m_order[c].begin(), m_order[c].end(),
                      [&](int a, int b) { return z[m_included[std::size_t(a)]] < z[m_included[std::size_t(b)]]; });
   }
+  // The best ray of each kind, sign, set of outcome levels (and value)
+  // at the peak's parameters, those within reach of the peak taken.
+  std::vector<Candidate> const at_peak_rays = rays_at_parameters(false);
   double const value = at_peak.value;
+  auto const within_reach = [&](Candidate const& c) {
+    return c.limit >= value - impl::reach(m_kinds[c.kind]);
+  };
+  std::copy_if(at_peak_rays.begin(), at_peak_rays.end(), std::back_inserter(m_candidates), within_reach);
+  // Where the peak's parameters lie far out, as at a variant of little
+  // information, a ray's limit there can lie thousands below what it
+  // rises to once they are climbed: each ray is also taken, and climbed,
+  // from the null model's parameters, where its limit there is higher
+  // than at the peak's and within reach of the peak.
+  if (null_point.size() == at_peak.theta.size() &&
+      largest_move(at_peak.theta - null_point) > impl::far_peak_move) {
+    at_parameters(null_point);
+    std::vector<Candidate> const at_null_rays = rays_at_parameters(true);
+    at_parameters(at_peak.theta);
+    for (std::size_t r = 0; r < at_null_rays.size(); ++r) {
+      Candidate const& c = at_null_rays[r];
+      if (within_reach(c) && c.limit > at_peak_rays[r].limit) {
+        m_candidates.push_back(c);
+      }
+    }
+  }
+  // Highest limits first, those from the peak before those from the null
+  // point.
+  std::stable_sort(m_candidates.begin(), m_candidates.end(), [](Candidate const& a, Candidate const& b) {
+    return a.from_null != b.from_null ? !a.from_null : a.limit > b.limit;
+  });
+  return result;
+}
+
+std::vector<MultinomialRays::Candidate> MultinomialRays::rays_at_parameters(bool from_null) {
+  std::vector<Candidate> result;
+  Eigen::Index const n = Eigen::Index(m_included.size());
   for (std::size_t q = 0; q < m_kinds.size(); ++q) {
     impl::Kind const& kind = m_kinds[q];
-    double const lowest = value - impl::reach(kind);
-    for (unsigned outcomes : outcome_sets) {
+    for (unsigned outcomes : m_outcome_sets) {
       for (double sign : {1.0, -1.0}) {
         Candidate candidate;
         candidate.kind = q;
         candidate.sign = sign;
         candidate.outcomes = outcomes;
+        candidate.from_null = from_null;
         Eigen::ArrayXd const& positive = limit_terms(kind, sign, outcomes);
         if (kind.interaction < 0) {
           impl::LimitSum sum(0);
@@ -201,9 +240,7 @@ std::unique_ptr<RayLooks> MultinomialRays::look(case_control::LogLikelihood& ll,
           }
           candidate.threshold = std::numeric_limits<double>::quiet_NaN();
           candidate.limit = sum.value();
-          if (candidate.limit >= lowest) {
-            m_candidates.push_back(candidate);
-          }
+          result.push_back(candidate);
           continue;
         }
         Eigen::ArrayXd const& negative = limit_terms(kind, -sign, outcomes);
@@ -211,7 +248,7 @@ std::unique_ptr<RayLooks> MultinomialRays::look(case_control::LogLikelihood& ll,
           // At each value the samples there keep their terms.
           Eigen::ArrayXd const& still = limit_terms(kind, 0, outcomes);
           double const* z = m_covariates[std::size_t(kind.interaction)].z;
-          std::pair<double, double> const& two = values[std::size_t(kind.interaction)];
+          std::pair<double, double> const& two = m_values[std::size_t(kind.interaction)];
           for (double at : {two.first, two.second}) {
             impl::LimitSum sum(0);
             for (Eigen::Index k = 0; k < n; ++k) {
@@ -220,24 +257,37 @@ std::unique_ptr<RayLooks> MultinomialRays::look(case_control::LogLikelihood& ll,
             }
             candidate.threshold = at;
             candidate.limit = sum.value();
-            if (candidate.limit >= lowest) {
-              m_candidates.push_back(candidate);
-            }
+            result.push_back(candidate);
           }
           continue;
         }
         std::pair<double, double> const top = best_threshold(kind, sign, outcomes);
         candidate.threshold = top.second;
         candidate.limit = top.first;
-        if (candidate.limit >= lowest) {
-          m_candidates.push_back(candidate);
-        }
+        result.push_back(candidate);
       }
     }
   }
-  std::stable_sort(m_candidates.begin(), m_candidates.end(),
-                   [](Candidate const& a, Candidate const& b) { return a.limit > b.limit; });
   return result;
+}
+
+double MultinomialRays::largest_move(Eigen::VectorXd const& step) const {
+  double largest = 0;
+  for (int k = 1; k < m_levels; ++k) {
+    Eigen::VectorXd by_column = Eigen::VectorXd::Zero(m_design_rows.cols());
+    for (Eigen::Index j = 0; j < step.size(); ++j) {
+      if (m_parameters(j, 0) == k) {
+        by_column(m_parameters(j, 1)) = step(j);
+      }
+    }
+    Eigen::VectorXd const moves = m_design_rows * by_column;
+    for (Eigen::Index row = 0; row < moves.size(); ++row) {
+      if (m_probabilities(row / m_probabilities.cols(), row % m_probabilities.cols()) > 0) {
+        largest = std::max(largest, std::abs(moves(row)));
+      }
+    }
+  }
+  return largest;
 }
 
 void MultinomialRays::at_parameters(Eigen::VectorXd const& theta) {

@@ -41,11 +41,17 @@ public:
   // limit plus gain_allowance times the gain of its Newton step there
   // reaches the peak: highest limits first. A climb that comes within
   // near_margin of the peak moves to the threshold best where it stands
-  // and climbs again (at most threshold_moves times). None for a model of
-  // two outcome levels, a prior-weighted model and one without
-  // predictors. The looks refer to this and to ll, which must outlive
-  // them, and end with the next call. Never throws but for memory.
-  std::unique_ptr<RayLooks> look(case_control::LogLikelihood& ll, ClimbResult const& peak);
+  // and climbs again (at most threshold_moves times). Where the peak moves
+  // some row by more than impl::far_peak_move in linear predictor from
+  // null_point (the null model's parameters, its genetic ones 0), the
+  // rays are also taken at null_point, and those whose limits there are
+  // higher than at the peak's, and within reach of the peak, are screened
+  // and climbed from there, after the others. None for a model of two
+  // outcome levels, a prior-weighted model and one without predictors.
+  // The looks refer to this and to ll, which must outlive them, and end
+  // with the next call. Never throws but for memory.
+  std::unique_ptr<RayLooks> look(case_control::LogLikelihood& ll, ClimbResult const& peak,
+                                 Eigen::VectorXd const& null_point);
 
 private:
   class Looks;
@@ -59,10 +65,23 @@ private:
     double threshold = 0;
     unsigned outcomes = 0;
     double limit = 0;
+    // Whether the limit is taken, and climbed, from the null model's
+    // parameters rather than the peak's.
+    bool from_null = false;
   };
+  // Of each kind, sign and set of outcome levels, the best ray at the
+  // parameters of at_parameters (the peak's, or the null point's where
+  // from_null), with its limit there: of an interaction's thresholds, the
+  // best (best_threshold); at each value of a covariate that takes two,
+  // that value's. The same rays in the same order at any parameters.
+  std::vector<Candidate> rays_at_parameters(bool from_null);
   // The direction of a candidate in ll's parameters (empty where some
   // column it moves has no parameter).
   Eigen::VectorXd direction_of(case_control::LogLikelihood const& ll, Candidate const& candidate) const;
+  // The largest change, under a step of ll's parameters, of the linear
+  // predictor of any outcome level at a row (a sample's genotype level of
+  // positive probability).
+  double largest_move(Eigen::VectorXd const& step) const;
   // The parameters (ll's) at which limit_terms and best_threshold take the
   // limits.
   void at_parameters(Eigen::VectorXd const& theta);
@@ -91,6 +110,11 @@ private:
   // values.
   std::vector<std::vector<int>> m_order;
   std::vector<Candidate> m_candidates;
+  // The sets of outcome levels the rays move (bit k - 1 for level k), and
+  // the two values of each interaction's covariate (equal where it takes
+  // more).
+  std::vector<unsigned> m_outcome_sets;
+  std::vector<std::pair<double, double>> m_values;
   int m_first = 0;
   // Of the included samples (by place): their indices, outcome codes and
   // genotype level probabilities (a row each), and their design rows at

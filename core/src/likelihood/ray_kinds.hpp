@@ -109,6 +109,13 @@ double const gain_margin = 0.01;
 // samples are bounded first by the samples' mean shares).
 double const far_margin = 60;
 
+// The largest move of the rows' linear predictors from the null model's
+// parameters beyond which a peak's parameters lie far out: a row moved
+// that far has its odds changed some 2e4 times, and the rays' limits at
+// the peak's parameters may lie far below what they rise to once those
+// are climbed.
+double const far_peak_move = 10;
+
 // The most times the climb of a ray's limit moves to the threshold best
 // where it stands.
 int const threshold_moves = 3;
