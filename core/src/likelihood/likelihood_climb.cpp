@@ -780,6 +780,10 @@ bool LogLikelihoodClimb::moves_at_least(Eigen::VectorXd const& step, double limi
   return largest_move(step) >= limit;
 }
 
+double largest_move_of_rows(case_control::LogLikelihood& ll, Eigen::VectorXd const& step) {
+  return impl::largest_move(ll, ll.get_design().included_samples(), step);
+}
+
 double LogLikelihoodClimb::largest_move(Eigen::VectorXd const& step) {
   double const bound = impl::move_bound(m_ll, step);
   if (bound <= settled_move_limit) {

@@ -50,6 +50,12 @@ private:
   Eigen::MatrixXd m_information;
 };
 
+// The largest change, under a step of ll's parameters, of the linear
+// predictor of any outcome level at a row ll reads (an included sample's
+// predictor level of positive probability); NaN where the step is not
+// finite.
+double largest_move_of_rows(case_control::LogLikelihood& ll, Eigen::VectorXd const& step);
+
 // The cheap stand-in of ll for the searches of its highest point (a
 // SplitLikelihood): the included samples that may have more than one
 // predictor level, or whose one level has a predictor or interaction value

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numeric>
 
+#include "likelihood/likelihood_climb.hpp"
 #include "likelihood/likelihood_faces.hpp"
 #include "likelihood/multinomial_ray_limit.hpp"
 #include "numerics/climb_within.hpp"
@@ -191,9 +192,7 @@ std::unique_ptr<RayLooks> MultinomialRays::look(case_control::LogLikelihood& ll,
   // at the peak's parameters, those within reach of the peak taken.
   std::vector<Candidate> const at_peak_rays = rays_at_parameters(false);
   double const value = at_peak.value;
-  auto const within_reach = [&](Candidate const& c) {
-    return c.limit >= value - impl::reach(m_kinds[c.kind]);
-  };
+  auto const within_reach = [&](Candidate const& c) { return c.limit >= value - impl::reach(m_kinds[c.kind]); };
   std::copy_if(at_peak_rays.begin(), at_peak_rays.end(), std::back_inserter(m_candidates), within_reach);
   // Where the peak's parameters lie far out, as at a variant of little
   // information, a ray's limit there can lie thousands below what it
@@ -201,7 +200,7 @@ std::unique_ptr<RayLooks> MultinomialRays::look(case_control::LogLikelihood& ll,
   // from the null model's parameters, where its limit there is higher
   // than at the peak's and within reach of the peak.
   if (null_point.size() == at_peak.theta.size() &&
-      largest_move(at_peak.theta - null_point) > impl::far_peak_move) {
+      largest_move_of_rows(ll, at_peak.theta - null_point) > impl::far_peak_move) {
     at_parameters(null_point);
     std::vector<Candidate> const at_null_rays = rays_at_parameters(true);
     at_parameters(at_peak.theta);
@@ -269,25 +268,6 @@ std::vector<MultinomialRays::Candidate> MultinomialRays::rays_at_parameters(bool
     }
   }
   return result;
-}
-
-double MultinomialRays::largest_move(Eigen::VectorXd const& step) const {
-  double largest = 0;
-  for (int k = 1; k < m_levels; ++k) {
-    Eigen::VectorXd by_column = Eigen::VectorXd::Zero(m_design_rows.cols());
-    for (Eigen::Index j = 0; j < step.size(); ++j) {
-      if (m_parameters(j, 0) == k) {
-        by_column(m_parameters(j, 1)) = step(j);
-      }
-    }
-    Eigen::VectorXd const moves = m_design_rows * by_column;
-    for (Eigen::Index row = 0; row < moves.size(); ++row) {
-      if (m_probabilities(row / m_probabilities.cols(), row % m_probabilities.cols()) > 0) {
-        largest = std::max(largest, std::abs(moves(row)));
-      }
-    }
-  }
-  return largest;
 }
 
 void MultinomialRays::at_parameters(Eigen::VectorXd const& theta) {

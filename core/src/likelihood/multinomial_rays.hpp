@@ -78,10 +78,6 @@ private:
   // The direction of a candidate in ll's parameters (empty where some
   // column it moves has no parameter).
   Eigen::VectorXd direction_of(case_control::LogLikelihood const& ll, Candidate const& candidate) const;
-  // The largest change, under a step of ll's parameters, of the linear
-  // predictor of any outcome level at a row (a sample's genotype level of
-  // positive probability).
-  double largest_move(Eigen::VectorXd const& step) const;
   // The parameters (ll's) at which limit_terms and best_threshold take the
   // limits.
   void at_parameters(Eigen::VectorXd const& theta);
