@@ -696,11 +696,7 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
   int const H = design.number_of_predictor_columns();
   // A model that fixes the predictors' effects (a null model) has no ray
   // that moves them.
-  bool moves_predictors = false;
-  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
-    moves_predictors = moves_predictors || (identity(j, 1) >= 1 && identity(j, 1) <= H);
-  }
-  if (!moves_predictors) {
+  if (!impl::moves_predictors(identity, H)) {
     return result;
   }
   int const first = design.included_samples().front().begin();

@@ -46,12 +46,16 @@ MultinomialRayLimit::MultinomialRayLimit(Eigen::MatrixXd design_rows, std::vecto
   m_information = Eigen::MatrixXd::Zero(m_parameters.rows(), m_parameters.rows());
 }
 
-double MultinomialRayLimit::shares(Eigen::VectorXd const& theta) {
+Eigen::MatrixXd MultinomialRayLimit::linear_predictors(Eigen::VectorXd const& theta) const {
   Eigen::MatrixXd beta = Eigen::MatrixXd::Zero(m_design_rows.cols(), m_levels);
   for (Eigen::Index j = 0; j < m_parameters.rows(); ++j) {
     beta(m_parameters(j, 1), m_parameters(j, 0)) = theta(j);
   }
-  m_eta.noalias() = m_design_rows * beta;
+  return m_design_rows * beta;
+}
+
+double MultinomialRayLimit::shares(Eigen::VectorXd const& theta) {
+  m_eta = linear_predictors(theta);
   Eigen::Index const n = Eigen::Index(m_rows.size());
   m_log_share.resize(n);
   for (Eigen::Index r = 0; r < n; ++r) {
@@ -164,24 +168,19 @@ double MultinomialRayLimit::evaluate(Eigen::VectorXd const& theta) {
   return value;
 }
 
-Eigen::MatrixXd MultinomialRayLimit::moves(Eigen::VectorXd const& step) const {
-  Eigen::MatrixXd beta = Eigen::MatrixXd::Zero(m_design_rows.cols(), m_levels);
-  for (Eigen::Index j = 0; j < m_parameters.rows(); ++j) {
-    beta(m_parameters(j, 1), m_parameters(j, 0)) = step(j);
-  }
-  return m_design_rows * beta;
-}
-
 double MultinomialRayLimit::largest_move(Eigen::VectorXd const& step) {
   if (!step.allFinite()) {
     return std::numeric_limits<double>::quiet_NaN();
   }
-  return m_rows.empty() ? 0.0 : moves(step).cwiseAbs().maxCoeff();
+  return m_rows.empty() ? 0.0 : linear_predictors(step).cwiseAbs().maxCoeff();
 }
 
 double MultinomialRayLimit::least_move(Eigen::VectorXd const& step) {
-  double const largest = largest_move(step);
-  Eigen::MatrixXd const all = moves(step).cwiseAbs();
+  if (!step.allFinite()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  Eigen::MatrixXd const all = linear_predictors(step).cwiseAbs();
+  double const largest = m_rows.empty() ? 0.0 : all.maxCoeff();
   return least_move_above_share(largest, [&all](auto const& visit) {
     for (Eigen::Index k = 0; k < all.size(); ++k) {
       visit(all.data()[k]);

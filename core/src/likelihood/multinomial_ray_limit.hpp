@@ -58,7 +58,10 @@ private:
   // m_eta, and each row's log share of its sample's term into m_log_share;
   // the limit.
   double shares(Eigen::VectorXd const& theta);
-  Eigen::MatrixXd moves(Eigen::VectorXd const& step) const;
+  // Each row's linear predictor of every outcome level (a column each) at
+  // theta: the design rows times its coefficients. Linear, so at a step
+  // they are the step's moves.
+  Eigen::MatrixXd linear_predictors(Eigen::VectorXd const& theta) const;
 
   Eigen::MatrixXd m_design_rows;
   std::vector<Row> m_rows;

@@ -124,15 +124,11 @@ std::unique_ptr<RayLooks> MultinomialRays::look(case_control::LogLikelihood& ll,
       design.number_of_uncertain_predictors() == 0 || design.included_samples().empty()) {
     return result;
   }
-  bool moves_predictors = false;
-  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
-    moves_predictors = moves_predictors || (identity(j, 1) >= 1 && identity(j, 1) <= H);
-  }
-  if (!moves_predictors) {
+  if (!impl::moves_predictors(identity, H)) {
     return result;
   }
   // Each included sample's design row and probability at each genotype
-  // level, and, at the peak's parameters, its linear predictors.
+  // level.
   case_control::LogLikelihood::Matrix const& X = design.matrix();
   Eigen::Index const D = X.cols();
   m_first = design.included_samples().front().begin();

@@ -162,6 +162,15 @@ Vector direction_of(case_control::LogLikelihood const& ll, Kind const& kind, Ray
   return direction;
 }
 
+bool moves_predictors(case_control::LogLikelihood::IntegerMatrix const& identity, int H) {
+  for (Eigen::Index j = 0; j < identity.rows(); ++j) {
+    if (identity(j, 1) >= 1 && identity(j, 1) <= H) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::pair<double, double> two_values_of(case_control::RegressionDesign const& design, double const* z) {
   double const none = std::numeric_limits<double>::quiet_NaN();
   if (design.included_samples().empty()) {

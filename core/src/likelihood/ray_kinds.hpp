@@ -50,6 +50,10 @@ struct RayCovariate {
   double const* z = nullptr;
 };
 
+// Whether some parameter of a model (of identify_parameters) is that of a
+// predictor column (1 to H): one without (a null model) has no ray.
+bool moves_predictors(case_control::LogLikelihood::IntegerMatrix const& identity, int H);
+
 // The two values the covariate z (a value a sample of the design) takes
 // among the included samples, lower first, where it takes two; else NaN
 // and NaN.
