@@ -636,11 +636,18 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
     }
   }
   bool have_peak = false;
+  // The highest climb that stalled, where no peak or plateau is found: the
+  // highest finite point known, from which the rays are looked along.
+  ClimbResult highest_stalled;
+  highest_stalled.value = -impl::infinity;
   // Every plateau found along a ray, once: a later climb that joins one of
   // them, lower than the highest or not, ends there (see
   // ClimbOptions::known_plateaus), with a copy of it.
   std::vector<ClimbResult> plateaus;
   auto consider = [&](ClimbResult const& c) {
+    if (c.end == ClimbEnd::stalled && std::isfinite(c.value) && c.value > highest_stalled.value) {
+      highest_stalled = c;
+    }
     if (c.end == ClimbEnd::peak && not_below_null(c.value) && (!have_peak || c.value > result.peak.value)) {
       result.peak = c;
       have_peak = true;
@@ -724,12 +731,17 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
   // Beyond a dip in the likelihood that no climb from near the peak
   // crosses, the likelihood may rise to a plateau above it, or to a higher
   // peak out along a ray: each ray whose limit reaches the highest finite
-  // point found, until a plateau stands at least as high.
-  if (have_peak && !impl::no_fall(result.plateau, result.peak.value) && starts.rays) {
-    std::unique_ptr<RayLooks> const looks = starts.rays(result.peak);
+  // point found, until a plateau stands at least as high. Where every climb
+  // stalled (each running off ever more slowly, say, as its direction
+  // turns), the rays are looked along from the highest of them: a plateau
+  // at least as high tells the supremum at infinity.
+  bool const only_stalled = !have_peak && result.plateau == -impl::infinity && highest_stalled.theta.size() > 0;
+  auto highest_finite = [&]() { return have_peak ? result.peak.value : highest_stalled.value; };
+  if (((have_peak && !impl::no_fall(result.plateau, result.peak.value)) || only_stalled) && starts.rays) {
+    std::unique_ptr<RayLooks> const looks = starts.rays(have_peak ? result.peak : highest_stalled);
     RayLook look;
     while (looks->next(&look)) {
-      if (!impl::no_fall(look.limit.value, result.peak.value)) {
+      if (!impl::no_fall(look.limit.value, highest_finite())) {
         continue;
       }
       ClimbResult const plateau = impl::plateau_of(likelihood, look);
@@ -747,13 +759,13 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
         for (double nearer : impl::nearer_moves) {
           Eigen::VectorXd const from = look.limit.theta + (nearer / move) * look.direction;
           ClimbOptions options;
-          options.known_peak = &result.peak;
+          options.known_peak = have_peak ? &result.peak : nullptr;
           options.known_plateaus = &plateaus;
           if (screen) {
             ClimbResult const screened = climb(*screen, from, impl::stand_in_options(options));
             bool const lower_peak =
                 screened.end == ClimbEnd::peak &&
-                !(screened.value >= std::max(result.peak.value, result.plateau) - impl::screen_margin);
+                !(screened.value >= std::max(highest_finite(), result.plateau) - impl::screen_margin);
             if (screened.end == ClimbEnd::plateau || lower_peak) {
               continue;
             }
@@ -762,7 +774,7 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
           ++result.climbs;
         }
       }
-      if (impl::no_fall(result.plateau, result.peak.value)) {
+      if (impl::no_fall(result.plateau, highest_finite())) {
         break;
       }
     }

@@ -336,7 +336,8 @@ private:
 // nothing). Deterministic: the same starts give the same answer. Never
 // throws but for memory. Where the answer would be a peak, the rays that
 // SearchStarts::rays gives whose limits reach the highest point found are
-// looked along, until a plateau is at least as high: the likelihood's value
+// looked along, until a plateau is at least as high (and where every climb
+// stalled, the rays from the highest of them, whose limits reach it): the likelihood's value
 // where every row a ray moves has saturated, from the limit's highest point
 // (each row moved past the largest linear predictor there), is a plateau;
 // before it is taken, the likelihood is climbed from points along the ray
