@@ -151,7 +151,7 @@ TEST(LikelihoodClimb, LeastMoveIsTheLeastRowMoveAboveAShareOfTheLargest) {
 
 // Profiles are followed of the genetic effect itself (design column 1 under
 // the additive coding), not of its interaction, and only in a binary model
-// with an interaction.
+// with an interaction (and one genetic column).
 TEST(LikelihoodClimb, ProfilesTheMainEffectOfABinaryModelWithAnInteractionAlone) {
   for (Shape const& shape : shapes) {
     SCOPED_TRACE(shape.name);

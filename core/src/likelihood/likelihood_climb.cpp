@@ -556,7 +556,8 @@ std::vector<int> profiled_parameters(case_control::LogLikelihood const& ll) {
   case_control::RegressionDesign const& design = ll.get_design();
   case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
   std::vector<int> result;
-  if (design.number_of_interactions() == 0 || identity.rows() == 0 || identity.col(0).maxCoeff() != 1) {
+  if (design.number_of_interactions() == 0 || design.number_of_uncertain_predictors() != 1 || identity.rows() == 0 ||
+      identity.col(0).maxCoeff() != 1) {
     return result;
   }
   for (int j : predictor_parameters(ll)) {

@@ -478,15 +478,17 @@ namespace {
 double const weak_standard_error = 1;
 
 // The listed parameters whose standard error, from the information, is
-// above weak_standard_error: every one where the information cannot be
-// inverted, none where it is not given (empty).
-std::vector<int> weak_parameters(Eigen::MatrixXd const& information, std::vector<int> const& listed) {
+// above weak_standard_error; where the information cannot be inverted,
+// every one if `singular_weak`, else none; none where it is not given
+// (empty).
+std::vector<int> weak_parameters(Eigen::MatrixXd const& information, std::vector<int> const& listed,
+                                 bool singular_weak) {
   if (information.size() == 0) {
     return {};
   }
   Eigen::MatrixXd covariance;
   if (!invert_positive_definite(information, &covariance)) {
-    return listed;
+    return singular_weak ? listed : std::vector<int>();
   }
   std::vector<int> weak;
   for (int j : listed) {
@@ -499,7 +501,7 @@ std::vector<int> weak_parameters(Eigen::MatrixXd const& information, std::vector
 
 // Whether some shown parameter is weak (see weak_parameters).
 bool some_parameter_weak(Eigen::MatrixXd const& information, std::vector<int> const& shown) {
-  return information.size() > 0 && !weak_parameters(information, shown).empty();
+  return information.size() > 0 && !weak_parameters(information, shown, true).empty();
 }
 }  // namespace
 }  // namespace impl
@@ -817,7 +819,10 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
   // the profiles of its weak parameters lead there.
   if (!starts.profiled.empty() && have_peak && !impl::no_fall(result.plateau, result.peak.value)) {
     double const before = result.peak.value;
-    for (int k : impl::weak_parameters(result.peak.evaluated_information, starts.profiled)) {
+    // (Not where the information is singular: along a flat ridge, as where
+    // two genetic columns coincide at every sample, the others follow a
+    // held parameter and its profile stays at the peak.)
+    for (int k : impl::weak_parameters(result.peak.evaluated_information, starts.profiled, false)) {
       Eigen::Index const p = starts.null_point.size();
       Eigen::MatrixXd others(p, p - 1);
       for (Eigen::Index j = 0, c = 0; j < p; ++j) {
