@@ -139,8 +139,8 @@ std::vector<int> predictor_parameters(case_control::LogLikelihood const& ll);
 // that no other start or ray reaches. Without an interaction they would
 // cost fits that must keep their earlier speed more than twice the time;
 // in three-level models they led nowhere new at up to twice it, and under
-// the general coding, with two genetic columns, they moved one draw of
-// some 400 at up to 1.4 times it.)
+// the general coding, with two genetic columns, held at 8 and 64, they
+// moved none of 360 blurred and soft draws at up to 1.4 times it.)
 std::vector<int> profiled_parameters(case_control::LogLikelihood const& ll);
 
 // The parameters of each predictor or interaction column that has one at
