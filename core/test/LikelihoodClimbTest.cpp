@@ -148,21 +148,3 @@ TEST(LikelihoodClimb, LeastMoveIsTheLeastRowMoveAboveAShareOfTheLargest) {
 }
 
 }  // namespace
-
-// Profiles are followed of the genetic effect itself (design column 1 under
-// the additive coding), not of its interaction, and only in a binary model
-// with an interaction (and one genetic column).
-TEST(LikelihoodClimb, ProfilesTheMainEffectOfABinaryModelWithAnInteractionAlone) {
-  for (Shape const& shape : shapes) {
-    SCOPED_TRACE(shape.name);
-    LogLikelihood::UniquePtr const ll = make_ll(shape);
-    std::vector<int> const profiled = core::profiled_parameters(*ll);
-    if (shape.outcomes != 2 || !shape.interaction) {
-      EXPECT_TRUE(profiled.empty());
-      continue;
-    }
-    ASSERT_EQ(profiled.size(), 1u);
-    EXPECT_EQ(ll->identify_parameters()(profiled[0], 1), 1);
-    EXPECT_EQ(core::predictor_parameters(*ll).size(), 2u);
-  }
-}

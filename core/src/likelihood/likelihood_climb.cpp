@@ -552,22 +552,6 @@ std::vector<int> predictor_parameters(case_control::LogLikelihood const& ll) {
   return result;
 }
 
-std::vector<int> profiled_parameters(case_control::LogLikelihood const& ll) {
-  case_control::RegressionDesign const& design = ll.get_design();
-  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
-  std::vector<int> result;
-  if (design.number_of_interactions() == 0 || design.number_of_uncertain_predictors() != 1 || identity.rows() == 0 ||
-      identity.col(0).maxCoeff() != 1) {
-    return result;
-  }
-  for (int j : predictor_parameters(ll)) {
-    if (identity(j, 1) <= design.number_of_uncertain_predictors()) {
-      result.push_back(j);
-    }
-  }
-  return result;
-}
-
 std::vector<std::vector<int>> predictor_parameters_by_column(case_control::LogLikelihood const& ll) {
   case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
   std::vector<std::vector<int>> by_column(std::size_t(ll.get_design().number_of_predictor_columns()));

@@ -131,18 +131,6 @@ bool predictors_informed(Eigen::MatrixXd const& information, std::vector<int> co
 // order.
 std::vector<int> predictor_parameters(case_control::LogLikelihood const& ll);
 
-// The parameters whose profiles a fit's search follows at a weak peak (see
-// SearchStarts::profiled): that of the genetic column itself, not of its
-// interactions, in a model of two outcome levels with an interaction and
-// one genetic column (the additive coding, say); none in any other. (At
-// blurred low-information variants those profiles lead to higher points
-// that no other start or ray reaches. Without an interaction they would
-// cost fits that must keep their earlier speed more than twice the time;
-// in three-level models they led nowhere new at up to twice it, and under
-// the general coding, with two genetic columns, held at 8 and 64, they
-// moved none of 360 blurred and soft draws at up to 1.4 times it.)
-std::vector<int> profiled_parameters(case_control::LogLikelihood const& ll);
-
 // The parameters of each predictor or interaction column that has one at
 // two outcome levels or more (a multinomial model's), in parameter order;
 // none for a model of two outcome levels.
