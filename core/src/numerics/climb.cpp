@@ -636,8 +636,9 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
     }
   }
   bool have_peak = false;
-  // The highest climb that stalled, where no peak or plateau is found: the
-  // highest finite point known, from which the rays are looked along.
+  // The highest climb that stalled: where no climb ends at a peak or a
+  // plateau, the highest finite point known, from which the rays are
+  // looked along.
   ClimbResult highest_stalled;
   highest_stalled.value = -impl::infinity;
   // Every plateau found along a ray, once: a later climb that joins one of
@@ -736,7 +737,12 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
   // turns), the rays are looked along from the highest of them: a plateau
   // at least as high tells the supremum at infinity.
   bool const only_stalled = !have_peak && result.plateau == -impl::infinity && highest_stalled.theta.size() > 0;
-  auto highest_finite = [&]() { return have_peak ? result.peak.value : highest_stalled.value; };
+  // (A peak that a climb from along a ray then finds is compared with it
+  // too.)
+  auto highest_finite = [&]() {
+    double const peak = have_peak ? result.peak.value : -impl::infinity;
+    return only_stalled ? std::max(peak, highest_stalled.value) : peak;
+  };
   if (((have_peak && !impl::no_fall(result.plateau, result.peak.value)) || only_stalled) && starts.rays) {
     std::unique_ptr<RayLooks> const looks = starts.rays(have_peak ? result.peak : highest_stalled);
     RayLook look;

@@ -337,13 +337,14 @@ private:
 // throws but for memory. Where the answer would be a peak, the rays that
 // SearchStarts::rays gives whose limits reach the highest point found are
 // looked along, until a plateau is at least as high (and where every climb
-// stalled, the rays from the highest of them, whose limits reach it): the likelihood's value
-// where every row a ray moves has saturated, from the limit's highest point
-// (each row moved past the largest linear predictor there), is a plateau;
-// before it is taken, the likelihood is climbed from points along the ray
-// nearer the limit's highest point (where the ray's rows have moved by 1, 4
-// and 16 in linear predictor), where a finite peak beyond a dip may lie,
-// and the highest point found, finite or not, is the answer. The stand-in's
+// stalled, the rays from the highest of them, whose limits reach it): the
+// likelihood's value where every row a ray moves has saturated, from the
+// limit's highest point (each row moved past the largest linear predictor
+// there), is a plateau; before it is taken, the likelihood is climbed from
+// points along the ray nearer the limit's highest point (where the ray's
+// rows have moved by 1, 4 and 16 in linear predictor), where a finite peak
+// beyond a dip may lie, and the highest point found, finite or not, is the
+// answer. The stand-in's
 // climbs take at most 30 steps; one that has not ended by then is taken as
 // stalled.
 SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts const& starts);
