@@ -11,10 +11,11 @@
 # one of them alone either side of a covariate threshold, seen from the
 # peak or, where the peak lies far out, from the null model; a variant
 # whose every climb still runs off when its steps run out, seen from the
-# highest of them): the fit says separation; and variants with no call in one
-# level of a discrete covariate, whose column is then 0 on every sample
-# the fit uses (or whose interaction with the dosage is), or in its first
-# level, whose other levels' columns then sum to the baseline's: the fit is
+# highest of them; a weak peak of blurred rows, below points that the
+# profile of its effect leads to): the fit says separation; and variants
+# with no call in one level of a discrete covariate, whose column is then
+# 0 on every sample the fit uses (or whose interaction with the dosage
+# is), or in its first level, whose other levels' columns then sum to the baseline's: the fit is
 # that of the other columns, in whatever order the samples come. Fixtures:
 # data/plateaus/<case>/ (cmd.txt the options), decided outside the program
 # (references.txt).

@@ -148,3 +148,56 @@ TEST(LikelihoodClimb, LeastMoveIsTheLeastRowMoveAboveAShareOfTheLargest) {
 }
 
 }  // namespace
+
+namespace {
+// 40 samples whose genotypes 0, 1, 1, 2 repeat (frequencies 1/4, 1/2, 1/4)
+// and whose rows are `certain` of them and blurred toward those
+// frequencies by the rest: the expected values spread by certain^2 times
+// the genotypes' spread, each row by (1 - certain^2) times it on average, so
+// that the information is certain^2.
+LogLikelihood::UniquePtr make_blurred_ll(double certain, int outcomes, bool interaction) {
+  int const N = 40;
+  Vector outcome(N);
+  Matrix covariates(N, 1);
+  Matrix probabilities(N, 3);
+  for (int i = 0; i < N; ++i) {
+    outcome(i) = (i * 7 + 3) % outcomes;
+    covariates(i, 0) = std::sin(1.3 * i);
+    int const genotype = i % 4 == 0 ? 0 : i % 4 == 3 ? 2 : 1;
+    probabilities.row(i) << 0.25, 0.5, 0.25;
+    probabilities.row(i) *= 1 - certain;
+    probabilities(i, genotype) += certain;
+  }
+  auto design = make_design(outcome, covariates, {"add"}, interaction ? std::vector<int>{0} : std::vector<int>());
+  LogLikelihood::UniquePtr ll;
+  if (outcomes == 2) {
+    ll = LogisticRegressionLogLikelihood::create(std::move(design));
+  } else {
+    ll = MultinomialRegressionLogLikelihood::create(std::move(design), outcomes);
+  }
+  ll->set_predictor_levels(additive_levels(), probabilities, {core::SampleRange(0, N)});
+  return ll;
+}
+}  // namespace
+
+TEST(LikelihoodClimb, PredictorInformationIsTheShareOfTheSpreadThatTheRowsTellApart) {
+  for (double certain : {0.0, 0.2, 0.3, 0.5, 1.0}) {
+    SCOPED_TRACE(certain);
+    EXPECT_NEAR(core::predictor_information(make_blurred_ll(certain, 2, true)->get_design()), certain * certain, 1e-12);
+  }
+}
+
+// Profiles are followed of the genetic effect itself (design column 1 under
+// the additive coding), not of its interaction, and only in a binary model
+// with an interaction (and one genetic column) at a blurred variant.
+TEST(LikelihoodClimb, ProfilesTheMainEffectOfABlurredBinaryModelWithAnInteractionAlone) {
+  LogLikelihood::UniquePtr const blurred = make_blurred_ll(0.2, 2, true);
+  std::vector<int> const profiled = core::profiled_parameters(*blurred);
+  ASSERT_EQ(profiled.size(), 1u);
+  EXPECT_EQ(blurred->identify_parameters()(profiled[0], 1), 1);
+  EXPECT_EQ(core::predictor_parameters(*blurred).size(), 2u);
+  EXPECT_TRUE(core::profiled_parameters(*make_blurred_ll(0.2, 2, false)).empty());
+  EXPECT_TRUE(core::profiled_parameters(*make_blurred_ll(0.2, 3, true)).empty());
+  // Information 0.1: no longer blurred.
+  EXPECT_TRUE(core::profiled_parameters(*make_blurred_ll(std::sqrt(0.1) + 1e-9, 2, true)).empty());
+}

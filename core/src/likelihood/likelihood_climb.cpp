@@ -552,6 +552,56 @@ std::vector<int> predictor_parameters(case_control::LogLikelihood const& ll) {
   return result;
 }
 
+double predictor_information(case_control::RegressionDesign const& design) {
+  int const L = design.number_of_predictor_levels();
+  Eigen::MatrixXd const& probabilities = design.predictor_level_probabilities();
+  // Over the included samples, each weighted alike: the sum and the sum of
+  // squares of their expected values, and the sum of their own spreads.
+  double count = 0, sum = 0, squares = 0, within = 0;
+  for (SampleRange const& range : design.included_samples()) {
+    for (int i = range.begin(); i < range.end(); ++i) {
+      double total = 0, first = 0, second = 0;
+      for (int l = 0; l < L; ++l) {
+        double const p = probabilities(i, l);
+        double const x = design.predictor_level_columns(l)(i, 0);
+        total += p;
+        first += p * x;
+        second += p * x * x;
+      }
+      if (!(total > 0)) {
+        continue;
+      }
+      double const mean = first / total;
+      count += 1;
+      sum += mean;
+      squares += mean * mean;
+      within += std::max(0.0, second / total - mean * mean);
+    }
+  }
+  if (!(count > 0)) {
+    return 1;
+  }
+  double const between = std::max(0.0, squares / count - (sum / count) * (sum / count));
+  double const whole = between + within / count;
+  return whole > 0 ? between / whole : 1;
+}
+
+std::vector<int> profiled_parameters(case_control::LogLikelihood const& ll) {
+  case_control::RegressionDesign const& design = ll.get_design();
+  case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
+  std::vector<int> result;
+  if (design.number_of_interactions() == 0 || design.number_of_uncertain_predictors() != 1 || identity.rows() == 0 ||
+      identity.col(0).maxCoeff() != 1 || !(predictor_information(design) < blurred_information)) {
+    return result;
+  }
+  for (int j : predictor_parameters(ll)) {
+    if (identity(j, 1) <= design.number_of_uncertain_predictors()) {
+      result.push_back(j);
+    }
+  }
+  return result;
+}
+
 std::vector<std::vector<int>> predictor_parameters_by_column(case_control::LogLikelihood const& ll) {
   case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
   std::vector<std::vector<int>> by_column(std::size_t(ll.get_design().number_of_predictor_columns()));

@@ -7,6 +7,7 @@
 
 #include <Eigen/Eigenvalues>
 
+#include "numerics/climb_within.hpp"
 #include "numerics/information.hpp"
 #include "numerics/run_off.hpp"
 #include "numerics/settling.hpp"
@@ -476,19 +477,31 @@ namespace {
 // estimates.
 double const weak_standard_error = 1;
 
-// Whether some shown parameter's standard error, from the information, is
-// above weak_standard_error (or the information cannot be inverted).
-bool some_parameter_weak(Eigen::MatrixXd const& information, std::vector<int> const& shown) {
+// The listed parameters whose standard error, from the information, is
+// above weak_standard_error; where the information cannot be inverted,
+// every one if `singular_weak`, else none; none where it is not given
+// (empty).
+std::vector<int> weak_parameters(Eigen::MatrixXd const& information, std::vector<int> const& listed,
+                                 bool singular_weak) {
+  if (information.size() == 0) {
+    return {};
+  }
   Eigen::MatrixXd covariance;
   if (!invert_positive_definite(information, &covariance)) {
-    return true;
+    return singular_weak ? listed : std::vector<int>();
   }
-  for (int j : shown) {
+  std::vector<int> weak;
+  for (int j : listed) {
     if (!(std::sqrt(covariance(j, j)) <= weak_standard_error)) {
-      return true;
+      weak.push_back(j);
     }
   }
-  return false;
+  return weak;
+}
+
+// Whether some shown parameter is weak (see weak_parameters).
+bool some_parameter_weak(Eigen::MatrixXd const& information, std::vector<int> const& shown) {
+  return information.size() > 0 && !weak_parameters(information, shown, true).empty();
 }
 }  // namespace
 }  // namespace impl
@@ -604,6 +617,25 @@ double const screen_margin = 0.01;
 // SearchStarts::shown_alike): of the plateaus of three-level outcomes
 // seen above a finite peak, starts at 3 reached some, at 30 most.
 double const alike_sizes[] = {3, -3, 30, -30};
+
+// Where a profile holds its parameter (see SearchStarts::profiled), in
+// turn, the others climbed from where the one before left them. Of the
+// higher points that profiles at 1, 2, 4, ..., 64 led to at blurred
+// low-information variants, these two reached most; the others cost a
+// typical cohort's weak rare variants an eighth more time and changed
+// none of them. (Until a plateau stands as high as the peak, as the rays
+// are looked along.)
+double const profile_sizes[] = {8, 64};
+
+// The most steps of the climb of the others at a profile's point: where
+// it has not ended by then, the point it reached serves (more steps
+// changed no answer that was seen).
+int const profile_steps = 30;
+
+// How far below the peak a profile's point may lie for the profile to go
+// on further out: a profile that rose above the peak further out never
+// fell more than 7 below it first.
+double const profile_fall = 10;
 }  // namespace
 }  // namespace impl
 
@@ -743,8 +775,8 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
     double const peak = have_peak ? result.peak.value : -impl::infinity;
     return only_stalled ? std::max(peak, highest_stalled.value) : peak;
   };
-  if (((have_peak && !impl::no_fall(result.plateau, result.peak.value)) || only_stalled) && starts.rays) {
-    std::unique_ptr<RayLooks> const looks = starts.rays(have_peak ? result.peak : highest_stalled);
+  auto look_along_rays = [&](ClimbResult const& anchor) {
+    std::unique_ptr<RayLooks> const looks = starts.rays(anchor);
     RayLook look;
     while (looks->next(&look)) {
       if (!impl::no_fall(look.limit.value, highest_finite())) {
@@ -783,6 +815,54 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
       if (impl::no_fall(result.plateau, highest_finite())) {
         break;
       }
+    }
+  };
+  if (((have_peak && !impl::no_fall(result.plateau, result.peak.value)) || only_stalled) && starts.rays) {
+    look_along_rays(have_peak ? result.peak : highest_stalled);
+  }
+  // A weak peak where rows are blurred may lie far below where the
+  // likelihood rises along thresholds that differ from sample to sample:
+  // the profiles of its weak parameters lead there.
+  if (!starts.profiled.empty() && have_peak && !impl::no_fall(result.plateau, result.peak.value)) {
+    double const before = result.peak.value;
+    // (Not where the information is singular: along a flat ridge, as where
+    // two genetic columns coincide at every sample, the others follow a
+    // held parameter and its profile stays at the peak.)
+    for (int k : impl::weak_parameters(result.peak.evaluated_information, starts.profiled, false)) {
+      Eigen::Index const p = starts.null_point.size();
+      Eigen::MatrixXd others(p, p - 1);
+      for (Eigen::Index j = 0, c = 0; j < p; ++j) {
+        if (j != k) {
+          others.col(c++) = Eigen::VectorXd::Unit(p, j);
+        }
+      }
+      ClimbOptions held;
+      held.most_steps = impl::profile_steps;
+      for (double sign : {1.0, -1.0}) {
+        Eigen::VectorXd theta = starts.null_point;
+        for (double size : impl::profile_sizes) {
+          if (impl::no_fall(result.plateau, result.peak.value)) {
+            break;
+          }
+          theta(k) = sign * size;
+          ClimbResult const point = climb_within(likelihood, theta, others, held);
+          ++result.climbs;
+          if (!std::isfinite(point.value) || point.value < result.peak.value - impl::profile_fall) {
+            break;
+          }
+          theta = point.theta;
+          if (point.value > std::max(result.peak.value, result.plateau) + impl::plateau_margin) {
+            ClimbOptions options;
+            options.known_peak = &result.peak;
+            options.known_plateaus = &plateaus;
+            consider(climb(likelihood, theta, options));
+            ++result.climbs;
+          }
+        }
+      }
+    }
+    if (result.peak.value > before && !impl::no_fall(result.plateau, result.peak.value) && starts.rays) {
+      look_along_rays(result.peak);
     }
   }
   if (have_peak && !impl::no_fall(result.plateau, result.peak.value)) {

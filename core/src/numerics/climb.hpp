@@ -267,6 +267,17 @@ struct SearchStarts {
   // highest finite point are checked on the likelihood itself (see
   // search_highest_point).
   std::function<std::unique_ptr<RayLooks>(ClimbResult const& peak)> rays;
+  // Parameters whose profiles are followed where the answer would be a
+  // peak at which their standard error is above 1: each is held in turn at
+  // plus and minus profile sizes (8, then 64) from the null point, the
+  // others climbed there, and the likelihood is climbed freely from each
+  // such point that lies above the highest point found. Where rows are
+  // blurred at every sample, the likelihood can rise far beyond a weak
+  // peak along directions that move each sample's genotypes by a threshold
+  // of its own (its covariates' combination): no kind of ray and no start
+  // near the null point reaches them, but the others climbed with the
+  // effect held far out come near.
+  std::vector<int> profiled;
 };
 
 // A likelihood split in two, as a cheap stand-in for the whole: the terms
@@ -337,14 +348,15 @@ private:
 // throws but for memory. Where the answer would be a peak, the rays that
 // SearchStarts::rays gives whose limits reach the highest point found are
 // looked along, until a plateau is at least as high (and where every climb
-// stalled, the rays from the highest of them, whose limits reach it): the
-// likelihood's value where every row a ray moves has saturated, from the
-// limit's highest point (each row moved past the largest linear predictor
-// there), is a plateau; before it is taken, the likelihood is climbed from
-// points along the ray nearer the limit's highest point (where the ray's
-// rows have moved by 1, 4 and 16 in linear predictor), where a finite peak
-// beyond a dip may lie, and the highest point found, finite or not, is the
-// answer. The stand-in's
+// stalled, the rays from the highest of them, whose limits reach it); then
+// the profiles of SearchStarts::profiled, and the rays again from a higher
+// peak they lead to: the likelihood's value where every row a ray moves has
+// saturated, from the limit's highest point (each row moved past the
+// largest linear predictor there), is a plateau; before it is taken, the
+// likelihood is climbed from points along the ray nearer the limit's
+// highest point (where the ray's rows have moved by 1, 4 and 16 in linear
+// predictor), where a finite peak beyond a dip may lie, and the highest
+// point found, finite or not, is the answer. The stand-in's
 // climbs take at most 30 steps; one that has not ended by then is taken as
 // stalled.
 SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts const& starts);
