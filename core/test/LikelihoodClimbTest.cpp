@@ -150,12 +150,25 @@ TEST(LikelihoodClimb, LeastMoveIsTheLeastRowMoveAboveAShareOfTheLargest) {
 }  // namespace
 
 namespace {
-// 40 samples whose genotypes 0, 1, 1, 2 repeat (frequencies 1/4, 1/2, 1/4)
-// and whose rows are `certain` of them and blurred toward those
-// frequencies by the rest: the expected values spread by certain^2 times
-// the genotypes' spread, each row by (1 - certain^2) times it on average, so
-// that the information is certain^2.
-LogLikelihood::UniquePtr make_blurred_ll(double certain, int outcomes, bool interaction) {
+// Genotypes that repeat in samples' order, and frequencies equal to theirs.
+struct Genotypes {
+  char const* name;
+  std::vector<int> cycle;
+  double frequencies[3];
+  double spread;         // of the genotypes themselves
+  double off_commonest;  // 1 less the commonest genotype's frequency
+};
+Genotypes const common = {"common", {0, 1, 1, 2}, {0.25, 0.5, 0.25}, 0.5, 0.5};
+Genotypes const rare = {
+    "rare", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {0.95, 0.05, 0}, 0.0475, 0.05};
+
+// 40 samples whose rows are `certain` of their genotypes and blurred
+// toward those frequencies by the rest: the expected values spread by
+// certain^2 times the genotypes' spread, each row by (1 - certain^2) times
+// it on average, so that the information is certain^2 and the whole spread
+// the genotypes'.
+LogLikelihood::UniquePtr make_blurred_ll(double certain, int outcomes, bool interaction,
+                                         Genotypes const& genotypes = common) {
   int const N = 40;
   Vector outcome(N);
   Matrix covariates(N, 1);
@@ -163,10 +176,10 @@ LogLikelihood::UniquePtr make_blurred_ll(double certain, int outcomes, bool inte
   for (int i = 0; i < N; ++i) {
     outcome(i) = (i * 7 + 3) % outcomes;
     covariates(i, 0) = std::sin(1.3 * i);
-    int const genotype = i % 4 == 0 ? 0 : i % 4 == 3 ? 2 : 1;
-    probabilities.row(i) << 0.25, 0.5, 0.25;
-    probabilities.row(i) *= 1 - certain;
-    probabilities(i, genotype) += certain;
+    for (int g = 0; g < 3; ++g) {
+      probabilities(i, g) = (1 - certain) * genotypes.frequencies[g];
+    }
+    probabilities(i, genotypes.cycle[std::size_t(i) % genotypes.cycle.size()]) += certain;
   }
   auto design = make_design(outcome, covariates, {"add"}, interaction ? std::vector<int>{0} : std::vector<int>());
   LogLikelihood::UniquePtr ll;
@@ -180,16 +193,22 @@ LogLikelihood::UniquePtr make_blurred_ll(double certain, int outcomes, bool inte
 }
 }  // namespace
 
-TEST(LikelihoodClimb, PredictorInformationIsTheShareOfTheSpreadThatTheRowsTellApart) {
-  for (double certain : {0.0, 0.2, 0.3, 0.5, 1.0}) {
-    SCOPED_TRACE(certain);
-    EXPECT_NEAR(core::predictor_information(make_blurred_ll(certain, 2, true)->get_design()), certain * certain, 1e-12);
+TEST(LikelihoodClimb, PredictorSpreadSplitsTheGenotypesSpreadByTheRowsCertainty) {
+  for (Genotypes const* genotypes : {&common, &rare}) {
+    for (double certain : {0.0, 0.2, 0.3, 0.5, 1.0}) {
+      SCOPED_TRACE(std::string(genotypes->name) + " " + std::to_string(certain));
+      core::PredictorSpread const spread =
+          core::predictor_spread(make_blurred_ll(certain, 2, true, *genotypes)->get_design());
+      EXPECT_NEAR(spread.information(), certain * certain, 1e-12);
+      EXPECT_NEAR(spread.whole(), genotypes->spread, 1e-12);
+      EXPECT_NEAR(spread.off_commonest, genotypes->off_commonest, 1e-12);
+    }
   }
 }
 
 // Profiles are followed of the genetic effect itself (design column 1 under
 // the additive coding), not of its interaction, and only in a binary model
-// with an interaction (and one genetic column) at a blurred variant.
+// with an interaction (and one genetic column) at a blurred common variant.
 TEST(LikelihoodClimb, ProfilesTheMainEffectOfABlurredBinaryModelWithAnInteractionAlone) {
   LogLikelihood::UniquePtr const blurred = make_blurred_ll(0.2, 2, true);
   std::vector<int> const profiled = core::profiled_parameters(*blurred);
@@ -198,6 +217,8 @@ TEST(LikelihoodClimb, ProfilesTheMainEffectOfABlurredBinaryModelWithAnInteractio
   EXPECT_EQ(core::predictor_parameters(*blurred).size(), 2u);
   EXPECT_TRUE(core::profiled_parameters(*make_blurred_ll(0.2, 2, false)).empty());
   EXPECT_TRUE(core::profiled_parameters(*make_blurred_ll(0.2, 3, true)).empty());
-  // Information 0.1: no longer blurred.
+  // Information 0.1: no longer blurred; 5% away from the commonest
+  // genotype: rare.
   EXPECT_TRUE(core::profiled_parameters(*make_blurred_ll(std::sqrt(0.1) + 1e-9, 2, true)).empty());
+  EXPECT_TRUE(core::profiled_parameters(*make_blurred_ll(0.2, 2, true, rare)).empty());
 }

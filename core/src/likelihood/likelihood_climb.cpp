@@ -552,38 +552,43 @@ std::vector<int> predictor_parameters(case_control::LogLikelihood const& ll) {
   return result;
 }
 
-double predictor_information(case_control::RegressionDesign const& design) {
+PredictorSpread predictor_spread(case_control::RegressionDesign const& design) {
   int const L = design.number_of_predictor_levels();
   Eigen::MatrixXd const& probabilities = design.predictor_level_probabilities();
   // Over the included samples, each weighted alike: the sum and the sum of
-  // squares of their expected values, and the sum of their own spreads.
+  // squares of their expected values, the sum of their own spreads, and
+  // each level's sum of probabilities.
   double count = 0, sum = 0, squares = 0, within = 0;
+  Eigen::VectorXd at_level = Eigen::VectorXd::Zero(L);
   for (SampleRange const& range : design.included_samples()) {
     for (int i = range.begin(); i < range.end(); ++i) {
       double total = 0, first = 0, second = 0;
       for (int l = 0; l < L; ++l) {
-        double const p = probabilities(i, l);
-        double const x = design.predictor_level_columns(l)(i, 0);
-        total += p;
-        first += p * x;
-        second += p * x * x;
+        total += probabilities(i, l);
       }
       if (!(total > 0)) {
         continue;
       }
-      double const mean = first / total;
+      for (int l = 0; l < L; ++l) {
+        double const p = probabilities(i, l) / total;
+        double const x = design.predictor_level_columns(l)(i, 0);
+        first += p * x;
+        second += p * x * x;
+        at_level(l) += p;
+      }
       count += 1;
-      sum += mean;
-      squares += mean * mean;
-      within += std::max(0.0, second / total - mean * mean);
+      sum += first;
+      squares += first * first;
+      within += std::max(0.0, second - first * first);
     }
   }
-  if (!(count > 0)) {
-    return 1;
+  PredictorSpread spread;
+  if (count > 0) {
+    spread.between = std::max(0.0, squares / count - (sum / count) * (sum / count));
+    spread.within = within / count;
+    spread.off_commonest = 1 - at_level.maxCoeff() / count;
   }
-  double const between = std::max(0.0, squares / count - (sum / count) * (sum / count));
-  double const whole = between + within / count;
-  return whole > 0 ? between / whole : 1;
+  return spread;
 }
 
 std::vector<int> profiled_parameters(case_control::LogLikelihood const& ll) {
@@ -591,7 +596,11 @@ std::vector<int> profiled_parameters(case_control::LogLikelihood const& ll) {
   case_control::LogLikelihood::IntegerMatrix const& identity = ll.identify_parameters();
   std::vector<int> result;
   if (design.number_of_interactions() == 0 || design.number_of_uncertain_predictors() != 1 || identity.rows() == 0 ||
-      identity.col(0).maxCoeff() != 1 || !(predictor_information(design) < blurred_information)) {
+      identity.col(0).maxCoeff() != 1) {
+    return result;
+  }
+  PredictorSpread const spread = predictor_spread(design);
+  if (!(spread.information() < blurred_information && spread.off_commonest >= common_share)) {
     return result;
   }
   for (int j : predictor_parameters(ll)) {

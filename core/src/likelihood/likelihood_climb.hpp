@@ -131,31 +131,46 @@ bool predictors_informed(Eigen::MatrixXd const& information, std::vector<int> co
 // order.
 std::vector<int> predictor_parameters(case_control::LogLikelihood const& ll);
 
-// The share of the first genetic column's spread over the included
-// samples that their rows tell apart: the spread of the samples' expected
-// values against the whole (that and the mean of each sample's own spread
-// among its levels), as an imputation's information measures it; 1 where
-// the column does not spread at all.
-double predictor_information(case_control::RegressionDesign const& design);
+// The spread of the first genetic column over the included samples, each
+// weighted alike: that of the samples' expected values (between), and the
+// mean of each sample's own spread among its levels (within); and the
+// samples' mean probability away from the level that has the most.
+struct PredictorSpread {
+  double between = 0;
+  double within = 0;
+  double off_commonest = 0;
+  double whole() const { return between + within; }
+  // The share of the whole that the rows tell apart, as an imputation's
+  // information measures it; 1 where the column does not spread at all.
+  double information() const { return whole() > 0 ? between / whole() : 1; }
+};
+PredictorSpread predictor_spread(case_control::RegressionDesign const& design);
 
 // Below this information a variant's rows are blurred: every sample keeps
 // much of its probability at every genotype.
 double const blurred_information = 0.1;
 
+// From this probability away from the commonest genotype a variant is
+// common: a minor allele frequency above some 5% at Hardy-Weinberg
+// proportions (whatever the coding of its column).
+double const common_share = 0.1;
+
 // The parameters whose profiles a fit's search follows at a weak peak (see
 // SearchStarts::profiled): that of the genetic column itself, not of its
 // interactions, in a model of two outcome levels with an interaction and
-// one genetic column (the additive coding, say), at a variant whose rows
-// are blurred (predictor_information below blurred_information); none in
-// any other. (At such variants those profiles lead to higher points that
-// no other start or ray reaches: every draw they moved had an information
-// below 0.08. At better-informed variants, rare and common, on X or not,
-// they moved nothing and cost weak rare variants up to a quarter more
-// time. Without an interaction they would cost fits that must keep their
-// earlier speed more than twice the time; in three-level models they led
-// nowhere new at up to twice it, and under the general coding, with two
-// genetic columns, held at 8 and 64, they moved none of 360 blurred and
-// soft draws at up to 1.4 times it.)
+// one genetic column (the additive coding, say), at a common variant whose
+// rows are blurred (information below blurred_information, off_commonest
+// from common_share); none in any other. (At such variants those
+// profiles lead to higher points that no other start or ray reaches: every
+// draw they moved had an information below 0.08 and a minor allele
+// frequency above 0.2. At better-informed variants, rare and common, on X
+// or not, and at rare variants of little information, they moved nothing
+// and cost weak rare variants up to a quarter more time. Without an
+// interaction they would cost fits that must keep their earlier speed
+// more than twice the time; in three-level models they led nowhere new at
+// up to twice it, and under the general coding, with two genetic columns,
+// held at 8 and 64, they moved none of 360 blurred and soft draws at up to
+// 1.4 times it.)
 std::vector<int> profiled_parameters(case_control::LogLikelihood const& ll);
 
 // The parameters of each predictor or interaction column that has one at
