@@ -208,7 +208,8 @@ TEST(LikelihoodClimb, PredictorSpreadSplitsTheGenotypesSpreadByTheRowsCertainty)
 
 // Profiles are followed of the genetic effect itself (design column 1 under
 // the additive coding), not of its interaction, and only in a binary model
-// with an interaction (and one genetic column) at a blurred common variant.
+// with an interaction (and one genetic column), at a blurred common
+// variant.
 TEST(LikelihoodClimb, ProfilesTheMainEffectOfABlurredBinaryModelWithAnInteractionAlone) {
   LogLikelihood::UniquePtr const blurred = make_blurred_ll(0.2, 2, true);
   std::vector<int> const profiled = core::profiled_parameters(*blurred);
@@ -217,8 +218,9 @@ TEST(LikelihoodClimb, ProfilesTheMainEffectOfABlurredBinaryModelWithAnInteractio
   EXPECT_EQ(core::predictor_parameters(*blurred).size(), 2u);
   EXPECT_TRUE(core::profiled_parameters(*make_blurred_ll(0.2, 2, false)).empty());
   EXPECT_TRUE(core::profiled_parameters(*make_blurred_ll(0.2, 3, true)).empty());
+  EXPECT_TRUE(core::blurred_common_variant(blurred->get_design()));
   // Information 0.1: no longer blurred; 5% away from the commonest
   // genotype: rare.
-  EXPECT_TRUE(core::profiled_parameters(*make_blurred_ll(std::sqrt(0.1) + 1e-9, 2, true)).empty());
-  EXPECT_TRUE(core::profiled_parameters(*make_blurred_ll(0.2, 2, true, rare)).empty());
+  EXPECT_FALSE(core::blurred_common_variant(make_blurred_ll(std::sqrt(0.1) + 1e-9, 2, true)->get_design()));
+  EXPECT_FALSE(core::blurred_common_variant(make_blurred_ll(0.2, 2, true, rare)->get_design()));
 }

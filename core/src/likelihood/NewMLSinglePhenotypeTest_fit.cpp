@@ -221,6 +221,7 @@ std::pair<bool, int> NewMLSinglePhenotypeTest::fit_model(case_control::LogLikeli
   starts.shown = predictors;
   starts.shown_alike = predictor_parameters_by_column(ll);
   starts.profiled = profiled_parameters(ll);
+  starts.blurred = [&ll]() { return blurred_common_variant(ll.get_design()); };
   starts.screen = [&]() { return likelihood_screen(ll, start_point, start_value, start_gradient, start_information); };
   starts.rays = [&](ClimbResult const& peak) { return m_rays.look(ll, peak, start_point); };
   SearchResult const found = search_highest_point(climbed, starts);

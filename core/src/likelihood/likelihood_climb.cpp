@@ -555,26 +555,33 @@ std::vector<int> predictor_parameters(case_control::LogLikelihood const& ll) {
 PredictorSpread predictor_spread(case_control::RegressionDesign const& design) {
   int const L = design.number_of_predictor_levels();
   Eigen::MatrixXd const& probabilities = design.predictor_level_probabilities();
+  std::vector<double const*> probability(std::size_t(L), nullptr);
+  std::vector<double const*> value(std::size_t(L), nullptr);
+  for (int l = 0; l < L; ++l) {
+    probability[std::size_t(l)] = probabilities.col(l).data();
+    value[std::size_t(l)] = design.predictor_level_columns(l).col(0).data();
+  }
   // Over the included samples, each weighted alike: the sum and the sum of
   // squares of their expected values, the sum of their own spreads, and
   // each level's sum of probabilities.
   double count = 0, sum = 0, squares = 0, within = 0;
-  Eigen::VectorXd at_level = Eigen::VectorXd::Zero(L);
+  std::vector<double> at_level(std::size_t(L), 0.0);
   for (SampleRange const& range : design.included_samples()) {
     for (int i = range.begin(); i < range.end(); ++i) {
-      double total = 0, first = 0, second = 0;
+      double total = 0;
       for (int l = 0; l < L; ++l) {
-        total += probabilities(i, l);
+        total += probability[std::size_t(l)][i];
       }
       if (!(total > 0)) {
         continue;
       }
+      double first = 0, second = 0;
       for (int l = 0; l < L; ++l) {
-        double const p = probabilities(i, l) / total;
-        double const x = design.predictor_level_columns(l)(i, 0);
+        double const p = probability[std::size_t(l)][i] / total;
+        double const x = value[std::size_t(l)][i];
         first += p * x;
         second += p * x * x;
-        at_level(l) += p;
+        at_level[std::size_t(l)] += p;
       }
       count += 1;
       sum += first;
@@ -586,9 +593,14 @@ PredictorSpread predictor_spread(case_control::RegressionDesign const& design) {
   if (count > 0) {
     spread.between = std::max(0.0, squares / count - (sum / count) * (sum / count));
     spread.within = within / count;
-    spread.off_commonest = 1 - at_level.maxCoeff() / count;
+    spread.off_commonest = 1 - *std::max_element(at_level.begin(), at_level.end()) / count;
   }
   return spread;
+}
+
+bool blurred_common_variant(case_control::RegressionDesign const& design) {
+  PredictorSpread const spread = predictor_spread(design);
+  return spread.information() < blurred_information && spread.off_commonest >= common_share;
 }
 
 std::vector<int> profiled_parameters(case_control::LogLikelihood const& ll) {
@@ -597,10 +609,6 @@ std::vector<int> profiled_parameters(case_control::LogLikelihood const& ll) {
   std::vector<int> result;
   if (design.number_of_interactions() == 0 || design.number_of_uncertain_predictors() != 1 || identity.rows() == 0 ||
       identity.col(0).maxCoeff() != 1) {
-    return result;
-  }
-  PredictorSpread const spread = predictor_spread(design);
-  if (!(spread.information() < blurred_information && spread.off_commonest >= common_share)) {
     return result;
   }
   for (int j : predictor_parameters(ll)) {

@@ -155,22 +155,25 @@ double const blurred_information = 0.1;
 // proportions (whatever the coding of its column).
 double const common_share = 0.1;
 
-// The parameters whose profiles a fit's search follows at a weak peak (see
-// SearchStarts::profiled): that of the genetic column itself, not of its
-// interactions, in a model of two outcome levels with an interaction and
-// one genetic column (the additive coding, say), at a common variant whose
-// rows are blurred (information below blurred_information, off_commonest
-// from common_share); none in any other. (At such variants those
-// profiles lead to higher points that no other start or ray reaches: every
-// draw they moved had an information below 0.08 and a minor allele
-// frequency above 0.2. At better-informed variants, rare and common, on X
-// or not, and at rare variants of little information, they moved nothing
-// and cost weak rare variants up to a quarter more time. Without an
-// interaction they would cost fits that must keep their earlier speed
-// more than twice the time; in three-level models they led nowhere new at
-// up to twice it, and under the general coding, with two genetic columns,
-// held at 8 and 64, they moved none of 360 blurred and soft draws at up to
-// 1.4 times it.)
+// Whether a variant is common and its rows blurred (information below
+// blurred_information, off_commonest from common_share): where a fit's
+// search follows profiles (see SearchStarts::blurred). At such variants
+// those profiles lead to higher points that no other start or ray
+// reaches: every draw they moved had an information below 0.08 and a
+// minor allele frequency above 0.2. At better-informed variants, rare and
+// common, on X or not, and at rare variants of little information, they
+// moved nothing and cost weak rare variants up to a quarter more time.
+bool blurred_common_variant(case_control::RegressionDesign const& design);
+
+// The parameters whose profiles a fit's search follows at a weak peak of a
+// blurred common variant (see SearchStarts::profiled): that of the genetic
+// column itself, not of its interactions, in a model of two outcome levels
+// with an interaction and one genetic column (the additive coding, say);
+// none in any other. (Without an interaction they would cost fits that
+// must keep their earlier speed more than twice the time; in three-level
+// models they led nowhere new at up to twice it, and under the general
+// coding, with two genetic columns, held at 8 and 64, they moved none of
+// 360 blurred and soft draws at up to 1.4 times it.)
 std::vector<int> profiled_parameters(case_control::LogLikelihood const& ll);
 
 // The parameters of each predictor or interaction column that has one at

@@ -828,7 +828,11 @@ SearchResult search_highest_point(ClimbedLikelihood& likelihood, SearchStarts co
     // (Not where the information is singular: along a flat ridge, as where
     // two genetic columns coincide at every sample, the others follow a
     // held parameter and its profile stays at the peak.)
-    for (int k : impl::weak_parameters(result.peak.evaluated_information, starts.profiled, false)) {
+    std::vector<int> weak = impl::weak_parameters(result.peak.evaluated_information, starts.profiled, false);
+    if (!weak.empty() && starts.blurred && !starts.blurred()) {
+      weak.clear();
+    }
+    for (int k : weak) {
       Eigen::Index const p = starts.null_point.size();
       Eigen::MatrixXd others(p, p - 1);
       for (Eigen::Index j = 0, c = 0; j < p; ++j) {

@@ -278,6 +278,10 @@ struct SearchStarts {
   // near the null point reaches them, but the others climbed with the
   // effect held far out come near.
   std::vector<int> profiled;
+  // Whether the rows are blurred so, where profiles are followed at all:
+  // asked only at a peak where some profiled parameter is weak (it takes a
+  // pass over the samples). Always where not given.
+  std::function<bool()> blurred;
 };
 
 // A likelihood split in two, as a cheap stand-in for the whole: the terms
