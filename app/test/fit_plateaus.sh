@@ -15,8 +15,9 @@
 # profile of its effect leads to): the fit says separation; and variants
 # with no call in one level of a discrete covariate, whose column is then
 # 0 on every sample the fit uses (or whose interaction with the dosage
-# is), or in its first level, whose other levels' columns then sum to the baseline's: the fit is
-# that of the other columns, in whatever order the samples come. Fixtures:
+# is), or in its first level, whose other levels' columns then sum to the
+# baseline's: the fit is that of the other columns, in whatever order the
+# samples come. Fixtures:
 # data/plateaus/<case>/ (cmd.txt the options), decided outside the program
 # (references.txt).
 # Arguments: $1 the tamsel binary, $2 the app/test/data folder.

@@ -501,7 +501,7 @@ std::vector<int> weak_parameters(Eigen::MatrixXd const& information, std::vector
 
 // Whether some shown parameter is weak (see weak_parameters).
 bool some_parameter_weak(Eigen::MatrixXd const& information, std::vector<int> const& shown) {
-  return information.size() > 0 && !weak_parameters(information, shown, true).empty();
+  return !weak_parameters(information, shown, true).empty();
 }
 }  // namespace
 }  // namespace impl
