@@ -147,6 +147,20 @@ TEST(RayLimit, IsTheLikelihoodFarAlongTheRayAndHasItsDerivatives) {
     RayLimit limit(still, sign, toward);
     ASSERT_TRUE(limit.possible());
     expect_limit_along(limit, *ll, theta, direction);
+    // Evaluated again, at the same point or after others, it gives what a
+    // limit evaluated there first gives.
+    RayLimit fresh(still, sign, toward);
+    double const value = fresh.evaluate(theta);
+    Vector const other = theta + 0.5 * Vector::Ones(K);
+    for (int order = 0; order < 3; ++order) {
+      SCOPED_TRACE(order);
+      limit.evaluate(theta);
+      order == 0 ? limit.evaluate(theta) : order == 1 ? limit.evaluate(other) : limit.value_at(other);
+      EXPECT_EQ(limit.evaluate(theta), value);
+      EXPECT_EQ(limit.score(), fresh.score());
+      EXPECT_EQ(limit.information(), fresh.information());
+      EXPECT_EQ(limit.still_share().matrix(), fresh.still_share().matrix());
+    }
   }
 }
 

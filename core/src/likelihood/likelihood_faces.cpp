@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
@@ -678,6 +679,7 @@ std::unique_ptr<RayLooks> LikelihoodRays::look(case_control::LogLikelihood& ll, 
   m_rays.clear();
   m_rows_built = false;
   m_indexed = false;
+  m_held_terms.clear();
   std::unique_ptr<RayLooks> result(new Looks(*this, ll, at_peak));
   if (ll.prior_weighted()) {
     return result;
@@ -2053,15 +2055,9 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
     }
     RayLimit limit(std::move(rows), moved(m_outcome_sign), moved(toward_mass(ll, kind, sign, at)));
     limit.add_exact(
-        [&ll, &exact_ranges](Eigen::VectorXd const& theta, double* terms, Eigen::VectorXd* score,
-                             Eigen::MatrixXd* information) {
-          if (!ll.evaluate_part(exact_ranges, theta, terms, score, information)) {
-            return false;
-          }
-          if (information) {
-            *information = -*information;
-          }
-          return true;
+        [this, &ll, &exact_ranges](Eigen::VectorXd const& theta, double* terms, Eigen::VectorXd* score,
+                                   Eigen::MatrixXd* information) {
+          return held_terms(ll, exact_ranges, theta, terms, score, information);
         },
         [&design, &identity, &exact_samples](Eigen::VectorXd const& step) {
           return impl::moves_of(design, identity, exact_samples, step);
@@ -2123,12 +2119,16 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
   if (face.size() == 0) {
     return false;
   }
+  // (The limit a screen evaluates where the climb starts is the limit
+  // climbed: no part is taken apart without the peak's information.)
+  std::optional<RayLimit> screened_limit;
   if (screen && !screened) {
     double gain = std::numeric_limits<double>::quiet_NaN();
     if (peak_information) {
       gain = common_gain(at_peak, still.front(), start, toward_mass(ll, kind, sign, threshold));
     } else {
-      RayLimit limit = limit_at(threshold);
+      screened_limit.emplace(limit_at(threshold));
+      RayLimit& limit = *screened_limit;
       double const limit_here = limit.evaluate(start);
       if (std::isfinite(limit_here)) {
         gain = impl::newton_gain(face.transpose() * limit.information() * face, face.transpose() * limit.score());
@@ -2154,7 +2154,7 @@ bool LikelihoodRays::look_along(case_control::LogLikelihood& ll, ClimbResult con
     }
     column_bounds = m_common_rows.cwiseAbs().colwise().maxCoeff().transpose();
   }
-  RayLimit limit = limit_at(threshold);
+  RayLimit limit = screened_limit && !use_part ? std::move(*screened_limit) : limit_at(threshold);
   if (!limit.possible()) {
     return false;
   }
@@ -2487,6 +2487,34 @@ bool LikelihoodRays::passes_at_value_estimate(case_control::LogLikelihood const&
   double const gain =
       impl::newton_gain(face.transpose() * at_peak.evaluated_information * face, face.transpose() * score);
   return !std::isfinite(gain) || limit_at_peak + impl::at_value_allowance * gain >= at_peak.value - impl::gain_margin;
+}
+
+bool LikelihoodRays::held_terms(case_control::LogLikelihood& ll,
+                                case_control::LogLikelihood::SampleRanges const& samples, Eigen::VectorXd const& theta,
+                                double* value, Eigen::VectorXd* score, Eigen::MatrixXd* information) {
+  if (!score || !information) {
+    return ll.evaluate_part(samples, theta, value, score, information);
+  }
+  for (HeldTerms const& held : m_held_terms) {
+    if (held.theta.size() == theta.size() && held.theta == theta && held.samples == samples) {
+      *value = held.value;
+      *score = held.score;
+      *information = held.information;
+      return true;
+    }
+  }
+  if (!ll.evaluate_part(samples, theta, value, score, information)) {
+    return false;
+  }
+  // As a limit takes them: the likelihood's second derivatives turned.
+  *information = -*information;
+  // (A few are kept: the rays of each value, at the peak and at a few
+  // offsets from it.)
+  if (m_held_terms.size() == 4) {
+    m_held_terms.erase(m_held_terms.begin());
+  }
+  m_held_terms.push_back(HeldTerms{samples, theta, *value, *score, *information});
+  return true;
 }
 
 std::vector<int> const& LikelihoodRays::others_of(case_control::RegressionDesign const& design, int level) {

@@ -489,6 +489,22 @@ private:
   std::vector<std::vector<Eigen::Index>> m_level_places;
   std::vector<bool> m_level_built;
   std::vector<Eigen::ArrayXd> m_level_offsets;
+  // The terms of the samples that rays at a value leave where they are,
+  // with their score and information, where this call last asked them: the
+  // rays at one value, of every kind, leave the same samples, and their
+  // screens all start at the peak.
+  struct HeldTerms {
+    case_control::LogLikelihood::SampleRanges samples;
+    Eigen::VectorXd theta;
+    double value = 0;
+    Eigen::VectorXd score;
+    Eigen::MatrixXd information;
+  };
+  std::vector<HeldTerms> m_held_terms;
+  // Those terms at theta, as case_control::LogLikelihood::evaluate_part
+  // gives them (with score and information, where asked, as a limit's).
+  bool held_terms(case_control::LogLikelihood& ll, case_control::LogLikelihood::SampleRanges const& samples,
+                  Eigen::VectorXd const& theta, double* value, Eigen::VectorXd* score, Eigen::MatrixXd* information);
   // What the common gains keep for a call: the factor of the peak's
   // information of the baseline and covariates, the likelihood's score of
   // them at the peak, and each level's share and slope.

@@ -52,6 +52,7 @@ Eigen::ArrayXd const& RayLimit::total_of(std::size_t s) {
 
 void RayLimit::add_expanded(Eigen::VectorXd const& at, double value, Eigen::VectorXd const& score,
                             Eigen::MatrixXd const& information, Eigen::VectorXd const& column_bounds) {
+  m_evaluated_at.resize(0);
   m_expanded_at = at;
   m_expanded_value = value;
   m_expanded_score = score;
@@ -60,6 +61,7 @@ void RayLimit::add_expanded(Eigen::VectorXd const& at, double value, Eigen::Vect
 }
 
 void RayLimit::add_exact(ExactTerms terms, ExactMoves moves) {
+  m_evaluated_at.resize(0);
   m_exact = std::move(terms);
   m_exact_moves = std::move(moves);
 }
@@ -113,6 +115,7 @@ double RayLimit::shares(Eigen::VectorXd const& theta, bool with_value) {
 }
 
 double RayLimit::value_at(Eigen::VectorXd const& theta) {
+  m_evaluated_at.resize(0);
   if (!m_possible || !theta.allFinite()) {
     return -std::numeric_limits<double>::infinity();
   }
@@ -125,6 +128,7 @@ double RayLimit::value_at(Eigen::VectorXd const& theta) {
 }
 
 double RayLimit::evaluate_score(Eigen::VectorXd const& theta, bool with_value) {
+  m_evaluated_at.resize(0);
   m_score = Eigen::VectorXd::Zero(number_of_parameters());
   if (!m_possible || !theta.allFinite()) {
     return -std::numeric_limits<double>::infinity();
@@ -150,12 +154,17 @@ double RayLimit::evaluate_score(Eigen::VectorXd const& theta, bool with_value) {
 }
 
 double RayLimit::evaluate(Eigen::VectorXd const& theta) {
+  if (m_evaluated_at.size() > 0 && theta.size() == m_evaluated_at.size() && theta == m_evaluated_at) {
+    return m_evaluated_value;
+  }
   Eigen::Index const K = number_of_parameters();
   m_information = Eigen::MatrixXd::Zero(K, K);
   double const value = evaluate_score(theta, true);
   if (!std::isfinite(value)) {
     return value;
   }
+  m_evaluated_at = theta;
+  m_evaluated_value = value;
   if (m_expanded_at.size() > 0) {
     m_information = m_expanded_information;
   }

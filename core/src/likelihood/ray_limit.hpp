@@ -121,6 +121,11 @@ private:
   Eigen::MatrixXd m_exact_information;
   Eigen::VectorXd m_score;
   Eigen::MatrixXd m_information;
+  // Where evaluate() last ran, and its value, while its score and
+  // information stand: a ray's screen evaluates its limit where the limit's
+  // climb starts.
+  Eigen::VectorXd m_evaluated_at;
+  double m_evaluated_value = 0;
   // Work storage.
   std::vector<Eigen::ArrayXd> m_mu;
   Eigen::ArrayXd m_total;
