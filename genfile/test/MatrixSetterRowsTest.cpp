@@ -1,6 +1,6 @@
-// The VCF, binary PED and dosage readers write the samples that are plainly
-// valid straight into the genotype matrix setter's matrix and pass the
-// others through the setter's ordinary calls. Read both ways, samples of
+// The VCF, GEN, binary PED and dosage readers write the samples that pass
+// the setter's checks straight into the genotype matrix setter's matrix
+// and pass the others through the setter's ordinary calls. Read both ways, samples of
 // every kind must leave the same rows (worked by hand here), the same error
 // and the same setter state.
 #include <gtest/gtest.h>
@@ -82,6 +82,32 @@ TEST(MatrixSetterRows, PlainSamplesTakenDirectlyMatchTheSetterCalls) {
             "0/1:0.5,.,0.5", "1/1:0,0,1"}),
        "GP",
        {1, 0, 0, 0.25, 0.5, 0.25, 0, 0, 0, 0, 0, 0, 0.3, 0, 0.7, 1.004, 0, 0, 0.1, 0.9, 0, 0, 0, 0, 0, 0, 1},
+       ""},
+      // Rounded text sums a little above 1, and a hair below 0 is allowed;
+      // such rows are stored as they stand, whichever way they go.
+      {"GEN rows plain, rounded above 1 and a hair below 0, each way",
+       "rounded.gen",
+       "SNP1 rs1 1000 A G 1 0 0 0.9827 0.0172 0.0002 0.5 0.5 -0.00000005 0 0.0172 0.9827 1 0 0\n",
+       "GP",
+       {1, 0, 0, 0.9827, 0.0172, 0.0002, 0.5, 0.5, -0.00000005, 0, 0.0172, 0.9827, 1, 0, 0},
+       ""},
+      {"GEN row summing to more than 1 after rounded ones",
+       "sum.gen",
+       "SNP1 rs1 1000 A G 0.9827 0.0172 0.0002 0.6 0.6 0 0 0 1\n",
+       "GP",
+       {0.9827, 0.0172, 0.0002, 0, 0, 0, 0, 0, 0},
+       "the genotype probabilities sum to 1.2, more than 1"},
+      {"GEN row below 0 beyond rounding",
+       "negative.gen",
+       "SNP1 rs1 1000 A G 1 0 0 0.5 0.5 -0.001 0 0 1\n",
+       "GP",
+       {1, 0, 0, 0, 0, 0, 0, 0, 0},
+       "the genotype probability -0.001 is negative"},
+      {"GP rounded above 1 between plain ones",
+       "rounded.vcf",
+       vcf("G", "GT:GP", {"0/0:1,0,0", "0/0:0.9827,0.0172,0.0002", "0/1:0.2,0.8,0", "1/1:0,0,1"}),
+       "GP",
+       {1, 0, 0, 0.9827, 0.0172, 0.0002, 0.2, 0.8, 0, 0, 0, 1},
        ""},
       {"GP summing to more than 1",
        "sum.vcf",

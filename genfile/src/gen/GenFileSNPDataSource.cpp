@@ -35,37 +35,31 @@ public:
     std::size_t const N = get_number_of_samples();
     setter.set_number_of_samples(N);
     setter.set_number_of_alleles(2);
-    // The genotype matrix setter takes plainly valid samples (each
-    // probability in [0, 1], their sum at most 1) straight into its matrix,
-    // as its ordinary calls would store them; the first sample that needs
-    // their checks, and the last one, whose calls leave the setter as the
-    // calls for every sample would, go through those calls with the rest.
-    std::size_t first = 0;
-    if (Eigen::MatrixXd* const matrix =
-            vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(setter)) {
-      double* const AA = matrix->col(0).data();
-      double* const AB = matrix->col(1).data();
-      double* const BB = matrix->col(2).data();
-      double const* g = m_genotypes.data();
-      for (; first + 1 < N; ++first, g += 3) {
-        bool const plain =
-            g[0] >= 0 && g[0] <= 1 && g[1] >= 0 && g[1] <= 1 && g[2] >= 0 && g[2] <= 1 && g[0] + g[1] + g[2] <= 1;
-        if (!plain) {
-          break;
-        }
-        AA[first] = g[0];
-        AB[first] = g[1];
-        BB[first] = g[2];
-      }
-    }
+    // The genotype matrix setter takes samples that pass its checks
+    // straight into its matrix, as its ordinary calls would store them
+    // (rounded text often sums a little above 1, so that is most samples);
+    // any other sample, and the last one, whose calls leave the setter as
+    // the calls for every sample would, go through those calls.
+    Eigen::MatrixXd* const matrix =
+        vcf::GenotypeSetter<Eigen::MatrixBase<Eigen::MatrixXd>>::direct_probability_matrix(setter);
+    double* const AA = matrix ? matrix->col(0).data() : nullptr;
+    double* const AB = matrix ? matrix->col(1).data() : nullptr;
+    double* const BB = matrix ? matrix->col(2).data() : nullptr;
     try {
-      for (std::size_t i = first; i < N; ++i) {
+      for (std::size_t i = 0; i < N; ++i) {
+        double const* const g = m_genotypes.data() + 3 * i;
+        if (matrix && i + 1 < N && vcf::GenotypeSetterBase::passes_probability_checks(g[0], g[1], g[2])) {
+          AA[i] = g[0];
+          AB[i] = g[1];
+          BB[i] = g[2];
+          continue;
+        }
         setter.set_sample(i);
         setter.set_number_of_entries(3);
         setter.set_order_type(ePerUnorderedGenotype, eProbability);
-        setter(m_genotypes[3 * i]);
-        setter(m_genotypes[3 * i + 1]);
-        setter(m_genotypes[3 * i + 2]);
+        setter(g[0]);
+        setter(g[1]);
+        setter(g[2]);
       }
     } catch (vcf::InvalidProbabilityError const& error) {
       // A faulty sum is reported at the sample's first field.

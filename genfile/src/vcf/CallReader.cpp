@@ -85,10 +85,9 @@ bool plain_call_row(std::int64_t const* call, std::uint64_t ploidy, double* row)
 }
 
 // The three probabilities of a value "p,q,r" of plain decimals (as
-// string_utils::strtod reads them) that are plainly probabilities: each
-// from 0 to 1 and their sum at most 1. The genotype setter stores such a
-// value as it stands. Returns false for any other value, which needs the
-// value type's parsing and the setter's checks.
+// string_utils::strtod reads them) that pass the genotype setter's checks,
+// which then stores them as they stand. Returns false for any other value,
+// which needs the value type's parsing and the setter's checks.
 bool plain_probability_row(string_utils::slice const& value, double* row) {
   char const* p = value.begin();
   char const* const end = value.end();
@@ -99,11 +98,11 @@ bool plain_probability_row(string_utils::slice const& value, double* row) {
     } else {
       p = string_utils::parse_plain_decimal(p, end, &row[k]);
     }
-    if (!p || !(row[k] >= 0 && row[k] <= 1) || (k < 2 && (p == end || *p++ != ','))) {
+    if (!p || (k < 2 && (p == end || *p++ != ','))) {
       return false;
     }
   }
-  return p == end && row[0] + row[1] + row[2] <= 1;
+  return p == end && GenotypeSetterBase::passes_probability_checks(row[0], row[1], row[2]);
 }
 }  // namespace
 

@@ -28,12 +28,6 @@ void fail(std::string const& operation, std::string const& arguments, std::strin
   throw genfile::BadArgumentError(std::string(function_name) + "::" + operation + "()", arguments, message);
 }
 
-// Text files write probabilities rounded, so their sum may exceed 1 a little.
-double const sum_tolerance = 0.01;
-// Binary formats compute the last probability as 1 minus the others, which
-// rounding can leave a hair below 0.
-double const negative_tolerance = 1e-7;
-
 std::string number_text(double value) {
   std::ostringstream out;
   out << value;
@@ -233,9 +227,9 @@ void GenotypeSetterBase::check_probabilities() const {
       fault = "is not a number";
     } else if (std::isinf(p)) {
       fault = "is infinite";
-    } else if (p < -impl::negative_tolerance) {
+    } else if (p < -negative_probability_tolerance) {
       fault = "is negative";
-    } else if (p > 1.0 + impl::sum_tolerance) {
+    } else if (p > 1.0 + probability_sum_tolerance) {
       fault = "is above 1";
     }
     if (fault) {
@@ -245,7 +239,7 @@ void GenotypeSetterBase::check_probabilities() const {
   }
   // Phred-scaled values often come from likelihoods, which need not sum to 1.
   double const sum = m_store[0] + m_store[1] + m_store[2];
-  if (m_scale == eIdentity && sum > 1.0 + impl::sum_tolerance) {
+  if (m_scale == eIdentity && sum > 1.0 + probability_sum_tolerance) {
     throw InvalidProbabilityError(std::size_t(m_sample), -1,
                                   "the genotype probabilities sum to " + impl::number_text(sum) + ", more than 1");
   }

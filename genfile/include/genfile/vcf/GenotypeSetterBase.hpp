@@ -111,6 +111,22 @@ public:
   // Whether probabilities are stored as given (scale "identity").
   bool stores_probabilities_as_given() const { return m_scale == eIdentity; }
 
+  // Text files write probabilities rounded, so their sum may exceed 1 a
+  // little; binary formats compute the last probability as 1 minus the
+  // others, which rounding can leave a hair below 0.
+  static constexpr double probability_sum_tolerance = 0.01;
+  static constexpr double negative_probability_tolerance = 1e-7;
+
+  // Whether three probabilities on the identity scale pass the checks of
+  // a complete sample, which then stores them as they stand: a reader
+  // that writes rows straight into a probability matrix may take such a
+  // row there. (A NaN or an infinity fails.)
+  static bool passes_probability_checks(double AA, double AB, double BB) {
+    double const most = 1.0 + probability_sum_tolerance;
+    return AA >= -negative_probability_tolerance && AA <= most && AB >= -negative_probability_tolerance && AB <= most &&
+           BB >= -negative_probability_tolerance && BB <= most && AA + AB + BB <= most;
+  }
+
 private:
   enum Scale { eIdentity = 0, ePhred = 1 };
   std::int32_t const m_scale;
