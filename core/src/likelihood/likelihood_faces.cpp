@@ -2492,28 +2492,33 @@ bool LikelihoodRays::passes_at_value_estimate(case_control::LogLikelihood const&
 bool LikelihoodRays::held_terms(case_control::LogLikelihood& ll,
                                 case_control::LogLikelihood::SampleRanges const& samples, Eigen::VectorXd const& theta,
                                 double* value, Eigen::VectorXd* score, Eigen::MatrixXd* information) {
-  if (!score || !information) {
-    return ll.evaluate_part(samples, theta, value, score, information);
-  }
-  for (HeldTerms const& held : m_held_terms) {
-    if (held.theta.size() == theta.size() && held.theta == theta && held.samples == samples) {
-      *value = held.value;
-      *score = held.score;
-      *information = held.information;
-      return true;
+  // (Only evaluations with score and information are kept.)
+  bool const kept = score && information;
+  if (kept) {
+    for (HeldTerms const& held : m_held_terms) {
+      if (held.theta.size() == theta.size() && held.theta == theta && held.samples == samples) {
+        *value = held.value;
+        *score = held.score;
+        *information = held.information;
+        return true;
+      }
     }
   }
   if (!ll.evaluate_part(samples, theta, value, score, information)) {
     return false;
   }
   // As a limit takes them: the likelihood's second derivatives turned.
-  *information = -*information;
+  if (information) {
+    *information = -*information;
+  }
   // (A few are kept: the rays of each value, at the peak and at a few
   // offsets from it.)
-  if (m_held_terms.size() == 4) {
-    m_held_terms.erase(m_held_terms.begin());
+  if (kept) {
+    if (m_held_terms.size() == 4) {
+      m_held_terms.erase(m_held_terms.begin());
+    }
+    m_held_terms.push_back(HeldTerms{samples, theta, *value, *score, *information});
   }
-  m_held_terms.push_back(HeldTerms{samples, theta, *value, *score, *information});
   return true;
 }
 
